@@ -1,0 +1,234 @@
+/* The seam between the portable core and a native shell.
+ *
+ * Every operation the core needs from a platform is declared here with C linkage. A program
+ * links exactly one shell that defines all of them (window/gtk for the editor, window/headless
+ * for tests and benchmarks).
+ *
+ * Conventions
+ * - Everything runs on the main thread, one call at a time.
+ * - Geometry is in display points, doubles, y growing downward, except where a comment says
+ *   otherwise (mouse and scroll locations arrive with the origin at the bottom left of the
+ *   content area, y upward; the core flips them).
+ * - Text crosses as (pointer, byte length) pairs of UTF-8; no terminating zero is required.
+ * - Character indices crossing this seam are BYTE OFFSETS INTO THE PARAGRAPH'S UTF-8 TEXT.
+ *   The core counts positions in bytes too, so no conversion happens on either side. A shell
+ *   only ever returns offsets that lie on character boundaries.
+ * - Handles (pl_app, pl_window, pl_layer, pl_menu, pl_menu_item, pl_updater, pl_text, pl_line,
+ *   pl_text_field) are reference counted. A function that returns a handle hands the caller one
+ *   reference, which the caller gives back with pl_release. A shell keeps its own references
+ *   to whatever it stores. Drawing contexts are only valid during the draw callback that
+ *   receives them and are never retained.
+ * - Callbacks cross as closures: a function, user data and a destroy function. The shell calls
+ *   destroy (when not NULL) exactly once, when the native object holding the closure dies.
+ */
+#ifndef PENLARK_OS_PLATFORM_H
+#define PENLARK_OS_PLATFORM_H
+
+#include <stdbool.h>
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* ---- Values ------------------------------------------------------------------------------ */
+
+typedef struct pl_point { double x, y; } pl_point;
+typedef struct pl_size { double width, height; } pl_size;
+typedef struct pl_rect { double x, y, width, height; } pl_rect;
+typedef struct pl_color { double red, green, blue, alpha; } pl_color;
+typedef struct pl_text_style { double font_size, line_height; } pl_text_style;
+typedef struct pl_range { int64_t start, end; } pl_range; /* end exclusive */
+typedef struct pl_line_location { int64_t index; double fraction; } pl_line_location;
+
+/* Modifier flags of key events (the same bit values on every shell). */
+enum {
+  PL_MOD_CAPS_LOCK = 0x10000,
+  PL_MOD_SHIFT = 0x20000,
+  PL_MOD_CONTROL = 0x40000,
+  PL_MOD_OPTION = 0x80000,
+  PL_MOD_COMMAND = 0x100000,
+  PL_MOD_NUMERIC_PAD = 0x200000,
+  PL_MOD_HELP = 0x400000,
+  PL_MOD_FUNCTION = 0x800000
+};
+
+/* Scroll phase codes: 1 began, 2 changed, 3 ended, anything else 0. */
+typedef struct pl_scroll_event {
+  pl_point location; /* bottom-left origin, y upward */
+  double delta_x;
+  double delta_y; /* as the platform reports it; the core negates it */
+  bool precise;   /* pixel deltas (true) or wheel lines (false) */
+  int phase;
+} pl_scroll_event;
+
+/* Cursor codes: 0 arrow, 1 I-beam, 2 crosshair, 3 closed hand, 4 open hand, 5 pointing hand,
+ * anything else arrow. */
+
+/* ---- Handles ------------------------------------------------------------------------------ */
+
+typedef struct pl_app pl_app;
+typedef struct pl_window pl_window;
+typedef struct pl_layer pl_layer;
+typedef struct pl_menu pl_menu;
+typedef struct pl_menu_item pl_menu_item;
+typedef struct pl_updater pl_updater;
+typedef struct pl_text pl_text;
+typedef struct pl_line pl_line;
+typedef struct pl_text_field pl_text_field;
+typedef struct pl_draw_context pl_draw_context;
+
+/* Reference counting for every handle type above (except pl_draw_context). NULL is ignored. */
+void pl_retain(void *handle);
+void pl_release(void *handle);
+
+/* Strings returned by the shell are allocated with malloc; the caller frees them with pl_free. */
+void pl_free(void *p);
+
+/* ---- Closures ----------------------------------------------------------------------------- */
+
+typedef struct pl_closure {
+  void (*fn)(void *data);
+  void *data;
+  void (*destroy)(void *data);
+} pl_closure;
+
+/* app_run's start callback: called with the application before the event loop starts; fills in
+ * the `started` and `reopen` callbacks the application delegate will hold. */
+typedef struct pl_start_closure {
+  void (*fn)(void *data, pl_app *app, pl_closure *started, pl_closure *reopen);
+  void *data;
+  void (*destroy)(void *data);
+} pl_start_closure;
+
+/* The window callback record, held by the window until it is destroyed. All functions receive
+ * `data`. `key_down` answers true for "continue propagation" (hand the key to text input) and
+ * false for "prevent default". */
+typedef struct pl_window_callbacks {
+  void *data;
+  void (*destroy)(void *data);
+  void (*opened)(void *data);
+  void (*resized)(void *data, pl_size content_size);
+  void (*update)(void *data, double target_time);
+  void (*close)(void *data);
+  bool (*key_down)(void *data, uint16_t key_code, const char *chars, size_t chars_len, uint32_t modifier_flags);
+  void (*mouse_down)(void *data, pl_point location);
+  void (*mouse_up)(void *data, pl_point location);
+  void (*mouse_drag)(void *data, pl_point location);
+  void (*scroll)(void *data, pl_scroll_event event);
+} pl_window_callbacks;
+
+/* app_open_window's setup: receives the new window, returns its callback record. */
+typedef struct pl_window_setup {
+  pl_window_callbacks (*fn)(void *data, pl_window *window);
+  void *data;
+  void (*destroy)(void *data);
+} pl_window_setup;
+
+/* A layer's draw callback: draws with the origin at the layer's top left, y downward. */
+typedef struct pl_draw_closure {
+  void (*fn)(void *data, pl_draw_context *context);
+  void *data;
+  void (*destroy)(void *data);
+} pl_draw_closure;
+
+/* Text input callbacks of a text field. `replace` gets start = -1 when the input system gave no
+ * replacement range. `selection` answers false when there is no selection. */
+typedef struct pl_text_field_callbacks {
+  void *data;
+  void (*destroy)(void *data);
+  void (*replace)(void *data, const char *text, size_t text_len, int64_t start, int64_t stop);
+  bool (*selection)(void *data, int64_t *start, int64_t *stop);
+  void (*do_command)(void *data, const char *selector, size_t selector_len);
+} pl_text_field_callbacks;
+
+/* ---- Application, menus, updates, directories --------------------------------------------- */
+
+/* Runs the application: calls `start` with the application before the event loop, then calls
+ * `started` once launching has finished, and `reopen` whenever the user asks for the
+ * application again while no window is visible. Returns when the event loop ends. */
+void app_run(pl_start_closure start);
+bool app_is_full_keyboard_access_enabled(pl_app *app);
+void app_quit(pl_app *app);
+void app_hide(pl_app *app);
+void app_hide_others(pl_app *app);
+void app_unhide_others(pl_app *app);
+void app_set_main_menu(pl_app *app, pl_menu *menu);
+void app_set_services_menu(pl_app *app, pl_menu *menu);
+void app_set_help_menu(pl_app *app, pl_menu *menu);
+void app_set_windows_menu(pl_app *app, pl_menu *menu);
+void app_show_about(pl_app *app);
+/* Paths of the per-user data and cache directories; malloc'd, free with pl_free. */
+char *application_support_directory(void);
+char *cache_directory(void);
+
+pl_menu *menu_create(void);
+pl_menu *menu_create_with_title(const char *title, size_t title_len);
+/* `callback` may be NULL (an item with no action). `key` is one character or empty. */
+pl_menu_item *menu_item_create(const char *title, size_t title_len, const pl_closure *callback, const char *key,
+                               size_t key_len);
+pl_menu_item *menu_item_create_blank(void);
+void menu_add_submenu(pl_menu_item *item, pl_menu *menu);
+void menu_item_set_state(pl_menu_item *item, bool on);
+void menu_add_item(pl_menu *menu, pl_menu_item *item);
+void menu_add_separator(pl_menu *menu);
+
+/* NULL when no update framework is available. */
+pl_updater *sparkle_create(void);
+void sparkle_check_for_updates(pl_updater *updater);
+
+/* ---- Windows, layers, drawing -------------------------------------------------------------- */
+
+/* Creates and shows a 600 x 400 window; calls `setup` with it before `opened`. */
+pl_window *app_open_window(pl_app *app, pl_window_setup setup);
+pl_size window_content_size(pl_window *window);
+void window_set_cursor(pl_window *window, int cursor_code);
+/* Makes these layers, in order (later on top), the content's only layers. */
+void window_set_layers(pl_window *window, pl_layer *const *layers, size_t count);
+
+pl_layer *layer_create(void);
+/* Installs the draw callback (replacing the previous one) and asks for a redraw. */
+void layer_update(pl_layer *layer, pl_draw_closure callback);
+pl_rect layer_frame(pl_layer *layer);
+void layer_set_frame(pl_layer *layer, pl_rect frame);
+
+void draw_rect(pl_draw_context *context, pl_point origin, pl_size size, pl_color color);
+void draw_rect_outline(pl_draw_context *context, pl_point origin, pl_size size, pl_color color, double line_width);
+void draw_text(pl_draw_context *context, pl_point origin, pl_text *text);
+
+/* ---- Typesetting --------------------------------------------------------------------------- */
+
+/* Typesets one paragraph (no line break inside) into `max_size` with the embedded 15-point font
+ * and line spacing style.line_height - style.font_size. line_break: 0 word wrap, 1 character
+ * wrap, 2 clip, 3 truncate head, 4 truncate middle, 5 truncate tail, other word wrap.
+ * An empty paragraph measures as a zero-width box one line high with one line of range (0, 0).
+ * Frames are relative to the paragraph's top left; a line's frame is relative to the paragraph;
+ * points and locations of a line are relative to the paragraph's left edge (x) and the line's
+ * top (y). */
+pl_text *typesetting_create(pl_text_style style, pl_size max_size, int line_break, const char *text, size_t text_len);
+pl_rect typesetting_layout_frame(pl_text *text);
+pl_rect typesetting_render_frame(pl_text *text);
+/* Number of visual lines; fills up to `capacity` new line references, top to bottom. */
+size_t typesetting_lines(pl_text *text, pl_line **lines, size_t capacity);
+pl_rect typesetting_line_layout_frame(pl_line *line);
+pl_range typesetting_line_character_range(pl_line *line);
+/* The character under the point (byte offset of its first byte) and the fraction of the
+ * distance through its glyph. */
+pl_line_location typesetting_line_location(pl_line *line, pl_point point);
+/* The caret point of a byte offset on the line. */
+pl_point typesetting_line_point(pl_line *line, int64_t index);
+
+/* ---- Text input ---------------------------------------------------------------------------- */
+
+pl_text_field *text_field_create(pl_text_field_callbacks callbacks);
+/* Makes the field the window's input target and discards any composition in progress. */
+void text_field_activate(pl_window *window, pl_text_field *field);
+/* Deactivates text input; the last activated field stays the target of the view. */
+void text_field_deactivate(pl_window *window);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* PENLARK_OS_PLATFORM_H */

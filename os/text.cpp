@@ -1,0 +1,39 @@
+#include "os/text.h"
+
+namespace penlark::os {
+
+Rect Line::layout_frame() const { return of_pl(typesetting_line_layout_frame(h_.get())); }
+
+std::pair<std::int64_t, std::int64_t> Line::character_range() const {
+  pl_range r = typesetting_line_character_range(h_.get());
+  return {r.start, r.end};
+}
+
+std::pair<std::int64_t, double> Line::location(Point p) const {
+  pl_line_location l = typesetting_line_location(h_.get(), to_pl(p));
+  return {l.index, l.fraction};
+}
+
+Point Line::point(std::int64_t index) const { return of_pl(typesetting_line_point(h_.get(), index)); }
+
+Text Text::create(Text_style style, Size max_size, int line_break, std::string_view text) {
+  return Text(Handle<pl_text>::adopt(typesetting_create(pl_text_style{style.font_size, style.line_height},
+                                                        to_pl(max_size), line_break, text.data(), text.size())));
+}
+
+Rect Text::layout_frame() const { return of_pl(typesetting_layout_frame(h_.get())); }
+Rect Text::render_frame() const { return of_pl(typesetting_render_frame(h_.get())); }
+
+std::size_t Text::line_count() const { return typesetting_lines(h_.get(), nullptr, 0); }
+
+std::vector<Line> Text::lines() const {
+  std::size_t n = typesetting_lines(h_.get(), nullptr, 0);
+  std::vector<pl_line *> raw(n);
+  n = typesetting_lines(h_.get(), raw.data(), n);
+  std::vector<Line> out;
+  out.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) out.emplace_back(Handle<pl_line>::adopt(raw[i]));
+  return out;
+}
+
+}  // namespace penlark::os

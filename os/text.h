@@ -1,0 +1,54 @@
+// Core-side typesetting: one typeset paragraph (Text) and its visual lines (Line).
+// Character indices are byte offsets into the paragraph's UTF-8 text.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "os/handle.h"
+#include "primitives/primitives.h"
+
+namespace penlark::os {
+
+class Line {
+ public:
+  explicit Line(Handle<pl_line> h) : h_(std::move(h)) {}
+  Rect layout_frame() const;
+  // (start, end), end exclusive.
+  std::pair<std::int64_t, std::int64_t> character_range() const;
+  // (character index, fraction through its glyph).
+  std::pair<std::int64_t, double> location(Point p) const;
+  Point point(std::int64_t index) const;
+  pl_line *raw() const { return h_.get(); }
+
+ private:
+  Handle<pl_line> h_;
+};
+
+class Text {
+ public:
+  explicit Text(Handle<pl_text> h) : h_(std::move(h)) {}
+  static Text create(Text_style style, Size max_size, int line_break, std::string_view text);
+  Rect layout_frame() const;
+  Rect render_frame() const;
+  std::vector<Line> lines() const;
+  std::size_t line_count() const;
+  pl_text *raw() const { return h_.get(); }
+  friend bool operator==(const Text &a, const Text &b) { return a.h_ == b.h_; }
+
+ private:
+  Handle<pl_text> h_;
+};
+
+// Conversions between the core's records and the seam's plain structs.
+inline pl_point to_pl(Point p) { return {p.x, p.y}; }
+inline pl_size to_pl(Size s) { return {s.width, s.height}; }
+inline pl_rect to_pl(const Rect &r) { return {r.x, r.y, r.width, r.height}; }
+inline pl_color to_pl(const Color &c) { return {c.red, c.green, c.blue, c.alpha}; }
+inline Point of_pl(pl_point p) { return {p.x, p.y}; }
+inline Size of_pl(pl_size s) { return {s.width, s.height}; }
+inline Rect of_pl(pl_rect r) { return {r.x, r.y, r.width, r.height}; }
+
+}  // namespace penlark::os

@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Penlark needs to build, test and run.
+# Idempotent: packages already present are skipped, and nothing is asked.
+set -euo pipefail
+
+packages=(
+  build-essential cmake pkg-config ninja-build
+  libgtest-dev libgmock-dev googletest libbenchmark-dev
+  capnproto libcapnp-dev
+  libutf8proc-dev
+  libgtk-4-dev libpango1.0-dev libcairo2-dev
+  fonts-inter
+  xvfb xdotool imagemagick x11-utils
+  clang libclang-rt-14-dev
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+
+if [ "${#missing[@]}" -eq 0 ]; then
+  exit 0
+fi
+
+sudo=""
+if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+echo "Installing: ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -qq
+$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"

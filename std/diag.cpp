@@ -1,0 +1,32 @@
+#include "std/diag.h"
+
+#include <cstdio>
+#include <string>
+
+namespace penlark {
+namespace {
+std::function<void(std::string_view)> &sink() {
+  static std::function<void(std::string_view)> s;
+  return s;
+}
+}  // namespace
+
+void diag_line(std::string_view line) {
+  if (sink()) {
+    sink()(line);
+    return;
+  }
+  std::fwrite(line.data(), 1, line.size(), stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+}
+
+void diag(const Sexp &s) { diag_line(s.to_string()); }
+
+Diag_capture::Diag_capture(std::function<void(std::string_view)> s) : previous_(std::move(sink())) {
+  sink() = std::move(s);
+}
+
+Diag_capture::~Diag_capture() { sink() = std::move(previous_); }
+
+}  // namespace penlark

@@ -1,0 +1,28 @@
+// Diagnostic lines on standard output. Tests may redirect them.
+#pragma once
+
+#include <functional>
+#include <string_view>
+
+#include "std/sexp.h"
+
+namespace penlark {
+
+// Writes one line (a newline is added) to the current sink, standard output by default.
+void diag_line(std::string_view line);
+// Writes the one-line form of the S-expression as one line.
+void diag(const Sexp &s);
+
+// Replaces the sink until the returned guard is destroyed (for tests).
+class Diag_capture {
+ public:
+  explicit Diag_capture(std::function<void(std::string_view)> sink);
+  ~Diag_capture();
+  Diag_capture(const Diag_capture &) = delete;
+  Diag_capture &operator=(const Diag_capture &) = delete;
+
+ private:
+  std::function<void(std::string_view)> previous_;
+};
+
+}  // namespace penlark
