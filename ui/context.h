@@ -1,0 +1,71 @@
+// What a view learns from its place in a tree while an operation visits it.
+#pragma once
+
+#include <optional>
+#include <variant>
+#include <vector>
+
+#include "primitives/primitives.h"
+#include "ui/id.h"
+#include "ui/metrics.h"
+#include "ui/parent_map.h"
+#include "ui/selection.h"
+
+namespace penlark::ui {
+
+namespace mouse_action {
+struct Empty {
+  friend bool operator==(const Empty &, const Empty &) = default;
+};
+struct Button_press {
+  Id button;
+  bool hovered = false;
+  friend bool operator==(const Button_press &, const Button_press &) = default;
+};
+struct Text_selection {
+  Id text_field;
+  Selection selection;
+  friend bool operator==(const Text_selection &, const Text_selection &) = default;
+};
+}  // namespace mouse_action
+using Mouse_action = std::variant<mouse_action::Empty, mouse_action::Button_press, mouse_action::Text_selection>;
+
+// Global state of one live tree, stored beside its top view.
+struct Root_context {
+  Parent_map parent_map;
+  Size size;
+  std::optional<Id> focus;
+  Mouse_action mouse_action;
+  friend bool operator==(const Root_context &, const Root_context &) = default;
+};
+
+// Recomputed by the parent for each child; never stored.
+struct Env {
+  std::vector<Id> reverse_path;  // ancestors, nearest first
+  Metrics prefix;
+  Metrics suffix;
+  Point parent_origin_from_root;
+  static Env default_() { return {}; }
+  friend bool operator==(const Env &, const Env &) = default;
+};
+
+struct Context {
+  Id_set inflight_splices;
+  std::optional<Text_selections> text_selections;
+  std::optional<Id> nearest_text_field;
+  Root_context root;
+  Env env;
+
+  static Context of_root(const Root_context &root);
+  // The same context with `env` replaced.
+  static Context for_child(const Context &c, Env env);
+  // a with its env replaced by b's.
+  static Context merge(const Context &a, const Context &b);
+};
+
+Sexp to_sexp(const Mouse_action &m);
+Sexp to_sexp(const Root_context &r);
+Sexp to_sexp(const Env &e);
+Sexp to_sexp(const Context &c);
+
+}  // namespace penlark::ui

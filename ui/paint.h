@@ -1,0 +1,21 @@
+// The paint pass: white background, selection highlights, paragraph text, carets.
+#pragma once
+
+#include "os/draw.h"
+#include "os/handle.h"
+#include "ui/view.h"
+
+namespace penlark::ui::Paint {
+
+// Installs a draw callback on the layer that clears it and paints the tree.
+void apply(const os::Handle<pl_layer> &layer, const Visited_view &root);
+// Paints one laid-out subtree into a drawing context.
+void paint(const Visited_view &v, const os::Draw_context &context);
+
+// round(v * 2) / 2, halves rounded up.
+double snap(double v);
+// Left and top edges snapped; width and height chosen so the right and bottom edges land on
+// the grid too.
+Rect snap_rect(const Rect &r);
+
+}  // namespace penlark::ui::Paint

@@ -1,0 +1,128 @@
+// Text indices, positions, selections, and how edits and moves carry them.
+//
+// An index is a byte offset through a text field's paragraphs laid end to end, each paragraph
+// contributing its UTF-8 length plus one for the break that follows it.
+#pragma once
+
+#include <compare>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string_view>
+#include <utility>
+#include <variant>
+
+#include "primitives/primitives.h"
+
+namespace penlark::os {
+class Line;
+}
+
+namespace penlark::ui {
+
+using Index = std::int64_t;
+namespace index {
+inline Index of_int(std::int64_t i) { return i; }
+// Number of indices a paragraph occupies: its byte length + 1.
+inline Index of_paragraph(std::string_view paragraph) { return static_cast<Index>(paragraph.size()) + 1; }
+}  // namespace index
+
+struct Position {
+  Index index = 0;
+  Affinity affinity = Affinity::Upstream;
+  // By index, then Upstream before Downstream.
+  friend auto operator<=>(const Position &a, const Position &b) {
+    if (auto c = a.index <=> b.index; c != 0) return c;
+    return static_cast<int>(a.affinity) <=> static_cast<int>(b.affinity);
+  }
+  friend bool operator==(const Position &, const Position &) = default;
+};
+Sexp to_sexp(const Position &p);
+inline Position min(const Position &a, const Position &b) { return b < a ? b : a; }
+inline Position max(const Position &a, const Position &b) { return a < b ? b : a; }
+
+namespace inset {
+struct From_left {
+  double x = 0;
+  friend bool operator==(const From_left &, const From_left &) = default;
+};
+struct From_right {
+  double x = 0;
+  friend bool operator==(const From_right &, const From_right &) = default;
+};
+}  // namespace inset
+using Inset = std::variant<inset::From_left, inset::From_right>;
+Sexp to_sexp(const Inset &i);
+
+struct Selection {
+  Position anchor;
+  Position extent;
+  Inset inset = inset::From_left{0.0};
+
+  struct Id {
+    std::int64_t value = 0;
+    // The next value of the process-wide counter (the first is 1).
+    static Id create();
+    friend auto operator<=>(const Id &, const Id &) = default;
+    friend bool operator==(const Id &, const Id &) = default;
+  };
+
+  bool collapsed() const { return anchor.index == extent.index; }
+  friend bool operator==(const Selection &, const Selection &) = default;
+};
+Sexp to_sexp(const Selection &s);
+inline Sexp to_sexp(Selection::Id id) { return sexp::of_int(id.value); }
+
+using Selection_map = std::map<Selection::Id, Selection>;
+Sexp to_sexp(const Selection_map &m);  // ((id selection) ...)
+
+struct Text_selections {
+  Selection_map selections;
+  bool needs_inset_update = false;
+  friend bool operator==(const Text_selections &, const Text_selections &) = default;
+};
+Sexp to_sexp(const Text_selections &t);
+
+struct Intersection {
+  enum class Orientation { Anchor_first, Extent_first };
+  std::optional<Position> start;
+  std::optional<Position> stop;
+  Orientation orientation = Orientation::Anchor_first;
+
+  // Clips to the piece [piece_start, piece_start + length) and shifts into its own indices.
+  static std::optional<Intersection> slice(const Intersection &r, Index piece_start, Index length);
+  friend bool operator==(const Intersection &, const Intersection &) = default;
+};
+Sexp to_sexp(const Intersection &i);
+
+struct Splice {
+  enum class End { Start, Stop };
+  Selection_map contained;                              // relative to the span's start
+  std::map<Selection::Id, std::pair<Index, End>> overlaps;  // inside end's offset
+  Index length = 0;
+  static Splice empty() { return {}; }
+  friend bool operator==(const Splice &, const Splice &) = default;
+};
+
+// The position under a point on a typeset line whose paragraph starts at `paragraph_start`.
+Position of_line_point(const os::Line &line, Point point, Index paragraph_start);
+Intersection to_intersection(const Selection &s);
+// (low index, high index); affinities ignored.
+std::pair<Index, Index> to_range(const Selection &s);
+// (lower position, higher position).
+std::pair<Position, Position> to_position_range(const Selection &s);
+template <class F>
+Selection map_indices(Selection s, F f) {
+  s.anchor.index = f(s.anchor.index);
+  s.extent.index = f(s.extent.index);
+  return s;
+}
+// Text between indices a and b (a <= b) replaced by `inserted` indices' worth of new text.
+Selection map_indices_for_replace(const Selection &s, Index a, Index b, Index inserted);
+
+Text_selections replace(Index start, Index stop, Index inserted, const Text_selections &t);
+std::pair<Text_selections, Splice> splice_out(Index start, Index stop, bool track_overlaps, const Text_selections &t);
+// Raises "duplicate selection id" (key) when an id is on both sides.
+Text_selections splice_in(const Splice &sp, Index at, const Text_selections &t);
+
+}  // namespace penlark::ui

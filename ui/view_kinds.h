@@ -1,0 +1,244 @@
+// The eight kinds of view and their records.
+//
+// A view is an immutable, shared node (`View`). Children are views, so an update rebuilds only
+// the path to the change and shares every untouched sibling. Records are built only through the
+// `With` builders, which recompute `metrics` every time.
+//
+// Views carry no context: a template is a `View`; a live (stored) tree is a `Root` (the top view
+// and its `Root_context`); a view being visited is a `Visited_view` (a view and its full
+// `Context`).
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "os/text.h"
+#include "ui/common.h"
+#include "ui/context.h"
+#include "ui/metrics.h"
+#include "ui/selection.h"
+#include "ui/stack_override.h"
+
+namespace penlark::ui {
+
+struct Node;
+using View = std::shared_ptr<const Node>;
+
+// A live tree: its top view and its global state.
+struct Root {
+  View view;
+  Root_context ctx;
+};
+
+// One node of a live tree with its full context, as handed to callbacks during a walk.
+struct Visited_view {
+  View view;
+  Context ctx;
+};
+
+// What a text field hands to its edit handler: spans of text (low end first) and what replaces
+// each of them.
+struct Edit {
+  struct Newline {
+    friend bool operator==(const Newline &, const Newline &) = default;
+  };
+  using Content = std::variant<std::string, Newline>;
+  std::vector<std::pair<Position, Position>> ranges;
+  Content content;
+};
+
+enum class Button_event { Pressed, Canceled, Clicked };
+enum class Overlay_tag { Default };
+
+// Applies an edit to the tree rooted at the given root and returns the new root.
+using Edit_handler = std::function<Root(const Edit &, const Root &)>;
+using Responsive_callback = std::function<Visited_view(const Visited_view &child, const Size_constraint &)>;
+using Overlay_callback = std::function<Visited_view(const Visited_view &observer, const Visited_view &main)>;
+using Button_callback = std::function<Root(Button_event, const Root &)>;
+
+struct Text_record {
+  Common common;
+  Metrics metrics;
+  std::string text;                      // one paragraph, no break inside
+  std::optional<os::Text> layout_data;   // set by layout
+  int nominal_size = 10;
+};
+
+struct Text_field_record {
+  Common common;
+  Metrics metrics;
+  View child;
+  Selection_map selections;
+  bool needs_inset_update = false;
+  std::shared_ptr<const Edit_handler> edit_handler;  // null: none
+};
+
+struct Stack_child {
+  View view;
+  Stack_override stack_override;
+};
+
+struct Stack_record {
+  Common common;
+  Metrics metrics;
+  Orientation orientation = Orientation::Vertical;
+  Stack_length leading_space;
+  Stack_length trailing_space;
+  Stack_length spacing;
+  Stack_length cross_space_before;
+  Stack_length cross_space_after;
+  std::vector<Stack_child> children;
+};
+
+struct Responsive_record {
+  Common common;
+  Metrics metrics;
+  View child;
+  std::shared_ptr<const Responsive_callback> callback;  // never null
+};
+
+struct Overlay_record {
+  Common common;
+  Metrics metrics;
+  View main;
+  View observer;
+  Overlay_tag tag = Overlay_tag::Default;
+  std::shared_ptr<const Overlay_callback> callback;  // never null
+};
+
+struct Button_record {
+  Common common;
+  Metrics metrics;
+  View child;
+  std::shared_ptr<const Button_callback> callback;  // null: none
+};
+
+struct Scroll_record {
+  Common common;
+  Metrics metrics;
+  View child;
+  double offset = 0;  // points scrolled down
+};
+
+struct Empty_record {
+  Common common;
+  Metrics metrics;
+};
+
+// Tag order: Text, Text_field, Stack, Responsive, Overlay, Button, Scroll, Empty.
+using Kind = std::variant<Text_record, Text_field_record, Stack_record, Responsive_record, Overlay_record,
+                          Button_record, Scroll_record, Empty_record>;
+
+struct Node {
+  Kind kind;
+};
+
+// Wraps a record into a shared node.
+View make_view(Kind record);
+
+namespace Default {
+Text_record text();
+Text_field_record text_field();
+Stack_record stack();
+Responsive_record responsive();
+Overlay_record overlay();
+Button_record button();
+Scroll_record scroll();
+Empty_record empty();
+}  // namespace Default
+
+// Builders: every given field replaces the base's, absent ones keep it, metrics are recomputed.
+namespace With {
+struct Text_args {
+  std::optional<std::string> text;
+  std::optional<std::optional<os::Text>> layout_data;
+  std::optional<int> nominal_size;
+  std::optional<Common> common;
+};
+struct Text_field_args {
+  std::optional<View> child;
+  std::optional<Selection_map> selections;
+  std::optional<bool> needs_inset_update;
+  std::optional<std::shared_ptr<const Edit_handler>> edit_handler;
+  std::optional<Common> common;
+};
+struct Stack_args {
+  std::optional<Orientation> orientation;
+  std::optional<Stack_length> leading_space;
+  std::optional<Stack_length> trailing_space;
+  std::optional<Stack_length> spacing;
+  std::optional<Stack_length> cross_space_before;
+  std::optional<Stack_length> cross_space_after;
+  std::optional<std::vector<Stack_child>> children;
+  std::optional<Common> common;
+};
+struct Responsive_args {
+  std::optional<View> child;
+  std::optional<std::shared_ptr<const Responsive_callback>> callback;
+  std::optional<Common> common;
+};
+struct Overlay_args {
+  std::optional<View> main;
+  std::optional<View> observer;
+  std::optional<Overlay_tag> tag;
+  std::optional<std::shared_ptr<const Overlay_callback>> callback;
+  std::optional<Common> common;
+};
+struct Button_args {
+  std::optional<View> child;
+  std::optional<std::shared_ptr<const Button_callback>> callback;
+  std::optional<Common> common;
+};
+struct Scroll_args {
+  std::optional<View> child;
+  std::optional<double> offset;
+  std::optional<Common> common;
+};
+struct Empty_args {
+  std::optional<Common> common;
+};
+
+Text_record text(Text_record base, Text_args args);
+Text_field_record text_field(Text_field_record base, Text_field_args args);
+Stack_record stack(Stack_record base, Stack_args args);
+Responsive_record responsive(Responsive_record base, Responsive_args args);
+Overlay_record overlay(Overlay_record base, Overlay_args args);
+Button_record button(Button_record base, Button_args args);
+Scroll_record scroll(Scroll_record base, Scroll_args args);
+Empty_record empty(Empty_record base, Empty_args args);
+}  // namespace With
+
+// Inspecting a view without knowing its kind.
+const char *kind_string(const View &v);
+const Common &common(const View &v);
+const Metrics &metrics(const View &v);
+// [] for Text and Empty; [child] for Text_field, Responsive, Button, Scroll; the stack's views in
+// order; [main, observer] for Overlay.
+std::vector<View> children(const View &v);
+
+// The record when the view is of that kind, else null.
+const Text_record *text_val(const View &v);
+const Text_field_record *text_field_val(const View &v);
+const Stack_record *stack_val(const View &v);
+const Responsive_record *responsive_val(const View &v);
+const Overlay_record *overlay_val(const View &v);
+const Empty_record *empty_val(const View &v);
+const Button_record *button_val(const View &v);
+const Scroll_record *scroll_val(const View &v);
+
+// The record, or the error "view did not match expected type".
+const Text_record &text_val_exn(const View &v);
+const Text_field_record &text_field_val_exn(const View &v);
+const Stack_record &stack_val_exn(const View &v);
+const Responsive_record &responsive_val_exn(const View &v);
+const Overlay_record &overlay_val_exn(const View &v);
+const Empty_record &empty_val_exn(const View &v);
+const Button_record &button_val_exn(const View &v);
+const Scroll_record &scroll_val_exn(const View &v);
+
+}  // namespace penlark::ui
