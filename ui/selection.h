@@ -104,8 +104,10 @@ struct Splice {
   friend bool operator==(const Splice &, const Splice &) = default;
 };
 
-// The position under a point on a typeset line whose paragraph starts at `paragraph_start`.
-Position of_line_point(const os::Line &line, Point point, Index paragraph_start);
+// The position under a point on a typeset line of `paragraph` (whose first index is
+// `paragraph_start`): the nearer side of the glyph under the point. The side after a glyph is
+// the next character boundary of the paragraph's UTF-8 text, never inside a character.
+Position of_line_point(const os::Line &line, Point point, Index paragraph_start, std::string_view paragraph);
 Intersection to_intersection(const Selection &s);
 // (low index, high index); affinities ignored.
 std::pair<Index, Index> to_range(const Selection &s);
