@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <unordered_map>
 
 namespace penlark {
 
@@ -71,10 +72,33 @@ void write_flat(const Sexp &s, std::string &out) {
   out.push_back(')');
 }
 
-std::size_t flat_width(const Sexp &s) {
-  if (s.is_atom()) return atom_to_string(s.text()).size();
+// Printed width of an atom, without building its printed form.
+std::size_t atom_width(std::string_view text) {
+  if (!atom_must_escape(text)) return text.size();
   std::size_t w = 2;
-  for (std::size_t i = 0; i < s.items().size(); ++i) w += flat_width(s.items()[i]) + (i > 0 ? 1 : 0);
+  for (char ch : text) {
+    unsigned char c = static_cast<unsigned char>(ch);
+    if (c == '"' || c == '\\' || c == '\n' || c == '\t' || c == '\r' || c == '\b') {
+      w += 2;
+    } else if (c < 32 || c >= 127) {
+      w += 4;
+    } else {
+      w += 1;
+    }
+  }
+  return w;
+}
+
+// Flat widths of every list node, computed once bottom-up so that printing stays linear.
+std::size_t measure(const Sexp &s, std::unordered_map<const Sexp *, std::size_t> &widths) {
+  std::size_t w;
+  if (s.is_atom()) {
+    w = atom_width(s.text());
+  } else {
+    w = 2;
+    for (std::size_t i = 0; i < s.items().size(); ++i) w += measure(s.items()[i], widths) + (i > 0 ? 1 : 0);
+  }
+  widths[&s] = w;
   return w;
 }
 
@@ -86,6 +110,7 @@ struct Hum {
   int indent;
   std::string out;
   std::size_t column = 0;
+  std::unordered_map<const Sexp *, std::size_t> widths;
 
   void text(std::string_view t) {
     out += t;
@@ -113,7 +138,7 @@ struct Hum {
       bool last = i + 1 == items.size();
       std::size_t after = last ? trailing + 1 : 0;
       if (i > 0) {
-        std::size_t need = 1 + flat_width(items[i]) + after;
+        std::size_t need = 1 + widths.at(&items[i]) + after;
         if (column + need > margin && box < column) {
           newline(box);
         } else {
@@ -135,7 +160,8 @@ std::string Sexp::to_string() const {
 }
 
 std::string Sexp::to_string_hum(int indent) const {
-  Hum h{indent, {}, 0};
+  Hum h{indent, {}, 0, {}};
+  measure(*this, h.widths);
   h.print(*this, 0);
   return std::move(h.out);
 }

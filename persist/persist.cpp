@@ -1,0 +1,341 @@
+#include "persist/persist.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <limits>
+#include <optional>
+
+#include <capnp/message.h>
+#include <capnp/serialize.h>
+#include <kj/exception.h>
+
+#include "persist/storage.h"
+#include "std/diag.h"
+#include "std/error.h"
+
+namespace penlark::Persist {
+
+Sexp to_sexp(const Stored_selection &selection) {
+  return sexp::record({{"anchor", sexp::of_int(selection.anchor)}, {"extent", sexp::of_int(selection.extent)}});
+}
+
+namespace {
+Sexp selections_sexp(const std::vector<Stored_selection> &selections) {
+  std::vector<Sexp> items;
+  items.reserve(selections.size());
+  for (const auto &s : selections) items.push_back(to_sexp(s));
+  return Sexp::list(std::move(items));
+}
+}  // namespace
+
+Sexp to_sexp(const Document &document) {
+  return sexp::record({{"contents", sexp::of_string(document.contents)},
+                       {"selections", selections_sexp(document.selections)}});
+}
+
+Document default_document() { return Document{"", {Stored_selection{0, 0}}}; }
+
+// ---------------------------------------------------------------------------------------
+// Framing
+
+namespace {
+
+constexpr std::size_t word_bytes = sizeof(capnp::word);
+
+std::uint32_t read_le32(const char *p) {
+  const auto *u = reinterpret_cast<const unsigned char *>(p);
+  return static_cast<std::uint32_t>(u[0]) | static_cast<std::uint32_t>(u[1]) << 8 |
+         static_cast<std::uint32_t>(u[2]) << 16 | static_cast<std::uint32_t>(u[3]) << 24;
+}
+
+void append_le32(std::string &out, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
+}
+
+// What the first bytes of an input say about its first frame.
+struct Frame_scan {
+  enum Kind { Complete, Incomplete, Unsupported } kind;
+  // Complete: the frame's length in bytes. Incomplete: how many bytes the input must have
+  // before the scan can go further.
+  std::uint64_t size = 0;
+};
+
+// The largest segment the reader can address (the library counts segment words in 29 bits).
+constexpr std::uint64_t max_segment_words = (std::uint64_t{1} << capnp::SEGMENT_WORD_COUNT_BITS) - 1;
+
+Frame_scan scan_frame(std::string_view bytes) {
+  if (bytes.size() < 4) return {Frame_scan::Incomplete, 4};
+  std::uint32_t count_minus_one = read_le32(bytes.data());
+  // 2^32 segments: the count itself does not fit the 32-bit count the reader works with.
+  if (count_minus_one == std::numeric_limits<std::uint32_t>::max()) return {Frame_scan::Unsupported};
+  std::uint64_t count = std::uint64_t{count_minus_one} + 1;
+  std::uint64_t header = (4 + 4 * count + 7) / 8 * 8;
+  if (bytes.size() < header) return {Frame_scan::Incomplete, header};
+  std::uint64_t words = 0;  // at most (2^32 - 1) * (2^32 - 1): no overflow
+  for (std::uint64_t i = 0; i < count; ++i) {
+    std::uint32_t size = read_le32(bytes.data() + 4 + 4 * i);
+    if (size > max_segment_words) return {Frame_scan::Unsupported};
+    words += size;
+  }
+  if (words > (std::numeric_limits<std::size_t>::max() - header) / word_bytes) return {Frame_scan::Unsupported};
+  std::uint64_t total = header + words * word_bytes;
+  if (bytes.size() < total) return {Frame_scan::Incomplete, total};
+  return {Frame_scan::Complete, total};
+}
+
+// Cap'n Proto reports its errors as kj::Exception, which is no std::exception: turn them into
+// the program's error type carrying the library's description.
+[[noreturn]] void raise_library_error(const kj::Exception &e) {
+  kj::StringPtr description = e.getDescription();
+  throw Error(std::string(description.begin(), description.size()));
+}
+
+}  // namespace
+
+std::string to_string(const Document &document) {
+  if (document.contents.size() > storage::max_contents_bytes) {
+    throw Error("document too large to store", {{"contents_bytes", sexp::of_int(static_cast<std::int64_t>(document.contents.size()))},
+                                                {"limit", sexp::of_int(storage::max_contents_bytes)}});
+  }
+  if (document.selections.size() > max_segment_words / 2) {
+    throw Error("too many selections to store", {{"selections", sexp::of_int(static_cast<std::int64_t>(document.selections.size()))}});
+  }
+  try {
+    capnp::MallocMessageBuilder message;
+    storage::write_document(message.initRoot<storage::StoredDocument>(), document);
+    kj::ArrayPtr<const kj::ArrayPtr<const capnp::word>> segments = message.getSegmentsForOutput();
+    std::size_t count = segments.size();
+    std::size_t words = 0;
+    for (const auto &segment : segments) words += segment.size();
+    std::string out;
+    out.reserve((4 + 4 * count + 7) / 8 * 8 + words * word_bytes);
+    append_le32(out, static_cast<std::uint32_t>(count - 1));
+    for (const auto &segment : segments) append_le32(out, static_cast<std::uint32_t>(segment.size()));
+    if (count % 2 == 0) append_le32(out, 0);
+    for (const auto &segment : segments) {
+      out.append(reinterpret_cast<const char *>(segment.begin()), segment.size() * word_bytes);
+    }
+    return out;
+  } catch (const kj::Exception &e) {
+    raise_library_error(e);
+  }
+}
+
+Document of_string(std::string_view bytes) {
+  Frame_scan scan = scan_frame(bytes);
+  if (scan.kind == Frame_scan::Incomplete) throw Error("incomplete frame");
+  if (scan.kind == Frame_scan::Unsupported) throw Error("unsupported frame");
+  // The library reads from word-aligned memory and is handed exactly the first frame.
+  std::size_t words = scan.size / word_bytes;
+  kj::Array<capnp::word> aligned = kj::heapArray<capnp::word>(words);
+  std::memcpy(aligned.begin(), bytes.data(), scan.size);
+  // A hostile message can point many times at the same data; bound the work by the frame's
+  // own size (a well-formed document reads each of its words once) and the nesting by the
+  // schema's depth.
+  capnp::ReaderOptions options;
+  options.traversalLimitInWords = 2 * std::uint64_t{words} + 64;
+  options.nestingLimit = 8;
+  try {
+    capnp::FlatArrayMessageReader reader(aligned.asPtr(), options);
+    auto root = reader.getRoot<storage::StoredDocument>();
+    Document document;
+    document.selections = storage::read_selections(root);
+    diag_line(sexp::list({Sexp::atom("selections"), selections_sexp(document.selections)}).to_string_hum());
+    document.contents = storage::read_contents(root);
+    return document;
+  } catch (const kj::Exception &e) {
+    raise_library_error(e);
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// The store
+
+namespace {
+
+Error system_error(int err, std::string_view op, std::string_view path) {
+  return Error(std::strerror(err), {{"op", Sexp::atom(std::string(op))}, {"path", Sexp::atom(std::string(path))}});
+}
+
+[[noreturn]] void raise_system(int err, std::string_view op, std::string_view path) {
+  throw system_error(err, op, path);
+}
+
+Error combined(const Error &first, const Error &second) {
+  return Error::of_sexp(Sexp::list({first.to_sexp(), second.to_sexp()}));
+}
+
+// Closes `fd`; when `pending` holds an error already, raises it (together with a close error).
+void close_then_raise(int fd, const std::string &path, const std::optional<Error> &pending) {
+  if (::close(fd) != 0) {
+    Error close_error = system_error(errno, "close", path);
+    if (pending) throw combined(*pending, close_error);
+    throw close_error;
+  }
+  if (pending) throw *pending;
+}
+
+std::string parent_directory(const std::string &path) {
+  std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+// Reads the input's first frame and nothing after it. A regular file shorter than what its
+// header announces is not read further: the frame is incomplete whatever the rest holds.
+std::string read_first_frame(int fd, const std::string &path) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0) raise_system(errno, "fstat", path);
+  bool regular = S_ISREG(st.st_mode);
+  std::string bytes;
+  for (;;) {
+    Frame_scan scan = scan_frame(bytes);
+    if (scan.kind != Frame_scan::Incomplete) break;
+    if (regular && scan.size > static_cast<std::uint64_t>(st.st_size)) break;
+    std::size_t have = bytes.size();
+    // Regular files: the target is bounded by the file's size. Anything else grows stepwise.
+    std::uint64_t target = regular ? scan.size : std::min<std::uint64_t>(scan.size, std::max<std::uint64_t>(2 * have, 1 << 16));
+    bytes.resize(target);
+    bool eof = false;
+    while (have < target) {
+      ssize_t n = ::read(fd, bytes.data() + have, target - have);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        raise_system(errno, "read", path);
+      }
+      if (n == 0) {
+        eof = true;
+        break;
+      }
+      have += static_cast<std::size_t>(n);
+    }
+    bytes.resize(have);
+    if (eof) break;
+  }
+  return bytes;
+}
+
+std::string read_file(const std::string &path) {
+  // No symbolic links: the store's file is a plain file of its own.
+  int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) raise_system(errno, "open", path);
+  std::string bytes;
+  std::optional<Error> failure;
+  try {
+    bytes = read_first_frame(fd, path);
+  } catch (const Error &e) {
+    failure = e;
+  }
+  close_then_raise(fd, path, failure);
+  return bytes;
+}
+
+// mkdir -p with 0700 for every directory made.
+void make_directories(const std::string &dir) {
+  for (std::size_t i = 1; i <= dir.size(); ++i) {
+    if (i < dir.size() && dir[i] != '/') continue;
+    std::string prefix = dir.substr(0, i);
+    if (::mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST) raise_system(errno, "mkdir", prefix);
+  }
+}
+
+void write_all(int fd, std::string_view bytes, const std::string &path) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      raise_system(errno, "write", path);
+    }
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+void sync_directory(const std::string &dir) {
+  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) raise_system(errno, "open", dir);
+  std::optional<Error> failure;
+  // Some file systems cannot sync a directory (EINVAL); the rename stands there anyway.
+  if (::fsync(fd) != 0 && errno != EINVAL) failure = system_error(errno, "fsync", dir);
+  close_then_raise(fd, dir, failure);
+}
+
+// Replaces the file at `path` with `bytes` so that it holds the complete old or the complete
+// new contents at every moment: write a temporary file beside it, sync it, rename it over the
+// file, sync the directory. The file's permission bits are kept; a new file gets 0666 less the
+// process's file-creation mask.
+void replace_file(const std::string &path, std::string_view bytes) {
+  std::string dir = parent_directory(path);
+  std::optional<mode_t> keep_mode;
+  struct stat st;
+  if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) keep_mode = st.st_mode & 07777;
+
+  // One temporary name per process, so two running copies never share one. A leftover of a
+  // run that died with the same process id is replaced.
+  std::string temp = path + ".tmp." + std::to_string(::getpid());
+  ::unlink(temp.c_str());
+  const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+  int fd = ::open(temp.c_str(), flags, 0666);
+  if (fd < 0 && errno == ENOENT) {
+    make_directories(dir);
+    fd = ::open(temp.c_str(), flags, 0666);
+  }
+  if (fd < 0) raise_system(errno, "open", temp);
+
+  std::optional<Error> failure;
+  try {
+    if (keep_mode) {
+      struct stat now;
+      if (::fstat(fd, &now) != 0) raise_system(errno, "fstat", temp);
+      if ((now.st_mode & 07777) != *keep_mode && ::fchmod(fd, *keep_mode) != 0) raise_system(errno, "fchmod", temp);
+    }
+    write_all(fd, bytes, temp);
+    if (::fsync(fd) != 0) raise_system(errno, "fsync", temp);
+  } catch (const Error &e) {
+    failure = e;
+  }
+  try {
+    close_then_raise(fd, temp, failure);
+  } catch (...) {
+    ::unlink(temp.c_str());
+    throw;
+  }
+  if (::rename(temp.c_str(), path.c_str()) != 0) {
+    Error e = system_error(errno, "rename", path);
+    ::unlink(temp.c_str());
+    throw e;
+  }
+  sync_directory(dir);
+}
+
+}  // namespace
+
+Store create(std::string path) {
+  Document document;
+  struct stat st;
+  if (::lstat(path.c_str(), &st) == 0) {
+    document = of_string(read_file(path));
+  } else if (errno == ENOENT) {
+    document = default_document();
+  } else {
+    raise_system(errno, "stat", path);
+  }
+  diag_line(sexp::list({Sexp::atom("doc"), to_sexp(document)}).to_string_hum());
+  return Store(std::move(path), std::move(document));
+}
+
+const Document &get(const Store &store) { return store.document_; }
+
+void save(Store &store, Document document) {
+  std::string bytes = to_string(document);
+  store.document_ = std::move(document);
+  replace_file(store.path_, bytes);
+}
+
+}  // namespace penlark::Persist

@@ -1,0 +1,67 @@
+// The stored document: its record, its byte form (one Cap'n Proto stream frame, no packing)
+// and the store that keeps it in the file "v1.data".
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "std/sexp.h"
+
+namespace penlark::Persist {
+
+struct Stored_selection {
+  std::int64_t anchor = 0;
+  std::int64_t extent = 0;
+  friend bool operator==(const Stored_selection &, const Stored_selection &) = default;
+};
+
+struct Document {
+  std::string contents;  // all paragraphs joined with "\n"
+  std::vector<Stored_selection> selections;
+  friend bool operator==(const Document &, const Document &) = default;
+};
+
+// ((anchor A) (extent E))
+Sexp to_sexp(const Stored_selection &selection);
+// ((contents S) (selections (X ...)))
+Sexp to_sexp(const Document &document);
+
+// Contents "" and one caret at 0: what a first start shows.
+Document default_document();
+
+// The framed message: segment table, then the segments.
+std::string to_string(const Document &document);
+// Decodes the first frame of `bytes` (anything after it is ignored) and writes the line
+// (selections (...)). Raises "incomplete frame", "unsupported frame", or the decoding error.
+Document of_string(std::string_view bytes);
+
+// The single document, in memory and in its file.
+class Store {
+ public:
+  const std::string &path() const { return path_; }
+
+ private:
+  Store(std::string path, Document document) : path_(std::move(path)), document_(std::move(document)) {}
+  friend Store create(std::string path);
+  friend const Document &get(const Store &store);
+  friend void save(Store &store, Document document);
+
+  std::string path_;
+  Document document_;
+};
+
+// Reads the file at `path` if anything is there (the default document otherwise; nothing is
+// written to disk) and writes the line (doc ...). Raises on unreadable or undecodable files,
+// which are left as they are.
+Store create(std::string path);
+// The document last loaded or saved. Never touches the file.
+const Document &get(const Store &store);
+// Makes `document` current, then replaces the file with it: the file holds either the old or
+// the new frame at every moment, a crash included. A missing directory is created (0700).
+// Raises the system error on failure; the old file is then left as it was.
+void save(Store &store, Document document);
+
+}  // namespace penlark::Persist

@@ -1,0 +1,383 @@
+// The store: loading, saving, its diagnostic lines, and what it does when the file or the
+// directory is not what it expects.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <random>
+
+#include "persist/persist.h"
+#include "std/error.h"
+#include "tests/persist/test_util.h"
+
+namespace penlark::Persist {
+namespace {
+
+using persist_test::Lines;
+using persist_test::list_dir;
+using persist_test::read_whole;
+using persist_test::Scratch_dir;
+using persist_test::write_whole;
+
+const char *const default_doc_line = "(doc ((contents \"\") (selections (((anchor 0) (extent 0))))))";
+
+struct stat stat_of(const std::string &path) {
+  struct stat st {};
+  EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+  return st;
+}
+
+// Runs `body` in a child process; the child's exit status is 0 when it returns true.
+bool in_child(const std::function<bool()> &body) {
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    bool ok = false;
+    try {
+      ok = body();
+    } catch (...) {
+    }
+    ::_exit(ok ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+class Store_test : public ::testing::Test {
+ protected:
+  Scratch_dir dir;
+  std::string path = dir / "v1.data";
+};
+
+TEST_F(Store_test, missing_file_gives_the_default_document_and_writes_nothing) {
+  Lines lines;
+  Store store = create(path);
+  EXPECT_EQ(get(store), default_document());
+  EXPECT_EQ(get(store), (Document{"", {{0, 0}}}));
+  EXPECT_EQ(lines.lines(), std::vector<std::string>{default_doc_line});
+  EXPECT_TRUE(list_dir(dir.path()).empty());
+}
+
+TEST_F(Store_test, saved_document_is_current_and_loads_back) {
+  Document d{"first line\nsecond \xc3\xa9", {{3, 1}, {14, 14}}};
+  {
+    Lines quiet;
+    Store store = create(path);
+    save(store, d);
+    EXPECT_EQ(get(store), d);
+  }
+  Lines lines;
+  Store again = create(path);
+  EXPECT_EQ(get(again), d);
+  EXPECT_EQ(lines.lines(), (std::vector<std::string>{
+                               "(selections (((anchor 3) (extent 1)) ((anchor 14) (extent 14))))",
+                               "(doc\n  ((contents \"first line\\nsecond \\195\\169\")\n    (selections (((anchor 3) (extent 1)) ((anchor 14) (extent 14))))))",
+                           }));
+  EXPECT_EQ(list_dir(dir.path()), std::vector<std::string>{"v1.data"});
+}
+
+TEST_F(Store_test, each_save_replaces_the_whole_file) {
+  Lines quiet;
+  Store store = create(path);
+  save(store, Document{std::string(5000, 'x'), {{1, 2}}});
+  Document small{"y", {}};
+  save(store, small);
+  EXPECT_EQ(read_whole(path), to_string(small));
+}
+
+TEST_F(Store_test, no_selections_stay_none) {
+  {
+    Lines quiet;
+    Store store = create(path);
+    save(store, Document{"text", {}});
+  }
+  Lines lines;
+  Store again = create(path);
+  EXPECT_EQ(get(again), (Document{"text", {}}));
+  EXPECT_EQ(lines.lines(), (std::vector<std::string>{"(selections ())", "(doc ((contents text) (selections ())))"}));
+}
+
+// Files that cannot be decoded: create raises, writes no document line, and leaves the file
+// and its directory exactly as they were.
+TEST_F(Store_test, undecodable_files_are_refused_and_untouched) {
+  std::mt19937 rng(99);
+  std::string garbage(4096, '\0');
+  for (char &c : garbage) c = static_cast<char>(rng());
+  std::string valid = to_string(Document{"abc", {{1, 1}}});
+  std::string amplified = persist_test::wire::frame(
+      {{persist_test::wire::struct_ptr(0, 0, 2), persist_test::wire::list_ptr(1, 7, 0), 0,
+        persist_test::wire::composite_tag(4'000'000, 0, 0)}});
+  struct Case {
+    const char *name;
+    std::string bytes;
+    const char *error;  // nullptr: any decoding error
+  };
+  const Case cases[] = {
+      {"empty", "", "incomplete frame"},
+      {"one segment, no size word", std::string(4, '\0'), "incomplete frame"},
+      {"2^32 segments", std::string("\xff\xff\xff\xff", 4) + std::string(100, '\0'), "unsupported frame"},
+      {"2^32 - 1 segments", std::string("\xfe\xff\xff\xff", 4) + std::string(100, '\0'), "incomplete frame"},
+      {"cut short", valid.substr(0, valid.size() - 1), "incomplete frame"},
+      {"segment larger than the file", valid.substr(0, 4) + "\xff\x00\x00\x00" + valid.substr(8), "incomplete frame"},
+      {"random garbage", garbage, nullptr},
+      {"amplified list", amplified, nullptr},
+  };
+  for (const Case &c : cases) {
+    write_whole(path, c.bytes);
+    ::chmod(path.c_str(), 0640);
+    struct stat before = stat_of(path);
+    Lines lines;
+    try {
+      create(path);
+      ADD_FAILURE() << c.name << ": no error";
+    } catch (const Error &e) {
+      if (c.error) {
+        EXPECT_EQ(e.message(), c.error) << c.name;
+      }
+    }
+    EXPECT_TRUE(lines.lines().empty()) << c.name;
+    EXPECT_EQ(read_whole(path), c.bytes) << c.name;
+    struct stat after = stat_of(path);
+    EXPECT_EQ(after.st_ino, before.st_ino) << c.name;
+    EXPECT_EQ(after.st_mode, before.st_mode) << c.name;
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec) << c.name;
+    EXPECT_EQ(list_dir(dir.path()), std::vector<std::string>{"v1.data"}) << c.name;
+  }
+}
+
+// A huge file whose header already says the frame cannot be complete or cannot be read is
+// refused from its first bytes (the file is sparse: it takes no disk space).
+TEST_F(Store_test, huge_file_is_judged_by_its_header) {
+  struct Case {
+    std::string header;
+    const char *error;
+  };
+  const Case cases[] = {
+      {std::string("\0\0\0\0\xff\xff\xff\x1f", 8), "incomplete frame"},  // one segment of 2^29 - 1 words
+      {std::string("\0\0\0\0\x00\x00\x00\x20", 8), "unsupported frame"},  // one segment of 2^29 words
+  };
+  for (const Case &c : cases) {
+    write_whole(path, c.header);
+    ASSERT_EQ(::truncate(path.c_str(), off_t{1} << 30), 0);
+    Lines lines;
+    try {
+      create(path);
+      ADD_FAILURE() << "no error";
+    } catch (const Error &e) {
+      EXPECT_EQ(e.message(), c.error);
+    }
+    EXPECT_EQ(stat_of(path).st_size, off_t{1} << 30);
+  }
+}
+
+TEST_F(Store_test, directory_in_place_of_the_file) {
+  ASSERT_EQ(::mkdir(path.c_str(), 0755), 0);
+  write_whole(path + "/inside", "keep");
+  Lines lines;
+  try {
+    create(path);
+    ADD_FAILURE() << "no error";
+  } catch (const Error &e) {
+    EXPECT_EQ(e.message(), std::strerror(EISDIR));
+    EXPECT_EQ(e.to_sexp().to_string(), "(\"Is a directory\" (op read) (path " + path + "))");
+  }
+  EXPECT_TRUE(lines.lines().empty());
+
+  // A store made before the directory appeared cannot save over it either.
+  std::filesystem::rename(path, dir / "aside");
+  Store store = create(path);
+  std::filesystem::rename(dir / "aside", path);
+  Document d{"new", {}};
+  try {
+    save(store, d);
+    ADD_FAILURE() << "no error";
+  } catch (const Error &e) {
+    EXPECT_EQ(e.message(), std::strerror(EISDIR));
+  }
+  EXPECT_EQ(get(store), d);
+  EXPECT_EQ(read_whole(path + "/inside"), "keep");
+  EXPECT_EQ(list_dir(dir.path()), std::vector<std::string>{"v1.data"}) << "temporary file removed";
+}
+
+// The file is a symbolic link to a file elsewhere: loading refuses it, and a save replaces
+// the link itself without writing to its target.
+TEST_F(Store_test, symbolic_link_in_place_of_the_file) {
+  Scratch_dir elsewhere;
+  std::string target = elsewhere / "target";
+  std::string target_bytes = to_string(Document{"outside", {{0, 0}}});
+  write_whole(target, target_bytes);
+  ASSERT_EQ(::symlink(target.c_str(), path.c_str()), 0);
+  Lines lines;
+  try {
+    create(path);
+    ADD_FAILURE() << "no error";
+  } catch (const Error &e) {
+    EXPECT_EQ(e.message(), std::strerror(ELOOP));
+    EXPECT_EQ(e.to_sexp().items()[1].to_string(), "(op open)");
+  }
+  EXPECT_TRUE(lines.lines().empty());
+  EXPECT_TRUE(S_ISLNK(stat_of(path).st_mode));
+
+  // A dangling link counts as a file that is there, not as a missing one.
+  std::string dangling = dir / "dangling";
+  ASSERT_EQ(::symlink((elsewhere / "nothing").c_str(), dangling.c_str()), 0);
+  EXPECT_THROW(create(dangling), Error);
+
+  ::unlink(path.c_str());
+  Store store = create(path);
+  ASSERT_EQ(::symlink(target.c_str(), path.c_str()), 0);
+  Document d{"inside", {}};
+  save(store, d);
+  EXPECT_TRUE(S_ISREG(stat_of(path).st_mode));
+  EXPECT_EQ(read_whole(path), to_string(d));
+  EXPECT_EQ(read_whole(target), target_bytes);
+}
+
+// A leftover temporary file of this process id (from a run that died) is not written through
+// when it is a link, and is replaced.
+TEST_F(Store_test, leftover_temporary_link_is_not_followed) {
+  Scratch_dir elsewhere;
+  std::string target = elsewhere / "target";
+  write_whole(target, "precious");
+  std::string temp = path + ".tmp." + std::to_string(::getpid());
+  ASSERT_EQ(::symlink(target.c_str(), temp.c_str()), 0);
+  Lines quiet;
+  Store store = create(path);
+  Document d{"doc", {{1, 1}}};
+  save(store, d);
+  EXPECT_EQ(read_whole(target), "precious");
+  EXPECT_EQ(read_whole(path), to_string(d));
+  EXPECT_EQ(list_dir(dir.path()), std::vector<std::string>{"v1.data"});
+}
+
+TEST_F(Store_test, missing_directories_are_made_on_the_first_save) {
+  std::string deep = dir / "data/penlark";
+  std::string deep_path = deep + "/v1.data";
+  Lines lines;
+  Store store = create(deep_path);
+  EXPECT_EQ(get(store), default_document());
+  EXPECT_TRUE(list_dir(dir.path()).empty()) << "create makes nothing";
+  Document d{"made", {{4, 4}}};
+  save(store, d);
+  EXPECT_EQ(stat_of(dir / "data").st_mode & 07777, 0700u);
+  EXPECT_EQ(stat_of(deep).st_mode & 07777, 0700u);
+  Store again = create(deep_path);
+  EXPECT_EQ(get(again), d);
+}
+
+TEST_F(Store_test, permission_bits_are_kept_or_follow_the_creation_mask) {
+  Lines quiet;
+  mode_t old_mask = ::umask(027);
+  Store store = create(path);
+  save(store, Document{"a", {}});
+  EXPECT_EQ(stat_of(path).st_mode & 07777, 0640u) << "0666 less the mask";
+  ::umask(022);
+  ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+  save(store, Document{"b", {}});
+  EXPECT_EQ(stat_of(path).st_mode & 07777, 0600u) << "existing bits kept";
+  ASSERT_EQ(::chmod(path.c_str(), 0664), 0);
+  save(store, Document{"c", {}});
+  EXPECT_EQ(stat_of(path).st_mode & 07777, 0664u) << "kept although the mask would clear them";
+  ::umask(old_mask);
+}
+
+// A save whose write fails half-way (the file size limit stands in for a full disk): the
+// error is raised, the store holds the new document, the old file is intact and no temporary
+// file is left.
+TEST_F(Store_test, failed_write_leaves_the_old_file) {
+  Document old_doc{"old", {{1, 2}}};
+  {
+    Lines quiet;
+    Store store = create(path);
+    save(store, old_doc);
+  }
+  std::string old_bytes = read_whole(path);
+  Document big{std::string(1 << 20, 'z'), {{0, 0}}};
+  bool child_ok = in_child([&] {
+    Lines quiet;
+    Store store = create(path);
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{4096, 4096};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return false;
+    try {
+      save(store, big);
+    } catch (const Error &e) {
+      return e.message() == std::strerror(EFBIG) && e.to_sexp().items()[1].to_string() == "(op write)" &&
+             get(store) == big;
+    }
+    return false;
+  });
+  EXPECT_TRUE(child_ok);
+  EXPECT_EQ(read_whole(path), old_bytes);
+  EXPECT_EQ(list_dir(dir.path()), std::vector<std::string>{"v1.data"});
+}
+
+// A directory the process may not write to. Root passes permission checks, so as root the
+// save runs in a child that gave up its privileges.
+TEST_F(Store_test, unwritable_directory_leaves_the_old_file) {
+  Document old_doc{"old", {{1, 2}}};
+  {
+    Lines quiet;
+    Store store = create(path);
+    save(store, old_doc);
+  }
+  std::string old_bytes = read_whole(path);
+  ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+  bool root = ::geteuid() == 0;
+  auto attempt = [&] {
+    Lines quiet;
+    Store store = create(path);
+    if (get(store) != old_doc) return false;
+    try {
+      save(store, Document{"new", {}});
+    } catch (const Error &e) {
+      return e.message() == std::strerror(EACCES) && get(store) == Document{"new", {}};
+    }
+    return false;
+  };
+  if (root) {
+    EXPECT_TRUE(in_child([&] {
+      if (::setgid(65534) != 0 || ::setuid(65534) != 0) return false;
+      return attempt();
+    }));
+  } else {
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0555), 0);
+    EXPECT_TRUE(attempt());
+    ::chmod(dir.path().c_str(), 0700);
+  }
+  EXPECT_EQ(read_whole(path), old_bytes);
+  EXPECT_EQ(list_dir(dir.path()), std::vector<std::string>{"v1.data"});
+}
+
+TEST_F(Store_test, unreadable_file_raises_the_open_error) {
+  write_whole(path, to_string(Document{"secret", {}}));
+  ASSERT_EQ(::chmod(path.c_str(), 0000), 0);
+  auto attempt = [&] {
+    Lines lines;
+    try {
+      create(path);
+    } catch (const Error &e) {
+      return e.message() == std::strerror(EACCES) && lines.lines().empty();
+    }
+    return false;
+  };
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    EXPECT_TRUE(in_child([&] { return ::setgid(65534) == 0 && ::setuid(65534) == 0 && attempt(); }));
+  } else {
+    EXPECT_TRUE(attempt());
+  }
+}
+
+}  // namespace
+}  // namespace penlark::Persist
