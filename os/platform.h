@@ -104,7 +104,9 @@ typedef struct pl_start_closure {
 
 /* The window callback record, held by the window until it is destroyed. All functions receive
  * `data`. `key_down` answers true for "continue propagation" (hand the key to text input) and
- * false for "prevent default". */
+ * false for "prevent default". Its `key_code` is the Linux evdev code of the physical key
+ * (KEY_* of linux/input-event-codes.h; an X11/GDK hardware keycode minus 8), 0 when unknown;
+ * `chars` is the text the key types ("" for none). */
 typedef struct pl_window_callbacks {
   void *data;
   void (*destroy)(void *data);

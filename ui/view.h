@@ -102,12 +102,12 @@ Visited_view splice_in(const Visited_view &text, const Text_splice &splice, Inde
 
 namespace Stack {
 struct Create_args {
-  std::optional<Orientation> orientation;
-  std::optional<Stack_length> leading_space;
-  std::optional<Stack_length> trailing_space;
-  std::optional<Stack_length> spacing;
-  std::optional<Stack_length> cross_space_before;
-  std::optional<Stack_length> cross_space_after;
+  std::optional<Orientation> orientation = {};
+  std::optional<Stack_length> leading_space = {};
+  std::optional<Stack_length> trailing_space = {};
+  std::optional<Stack_length> spacing = {};
+  std::optional<Stack_length> cross_space_before = {};
+  std::optional<Stack_length> cross_space_after = {};
 };
 View create(std::vector<Stack_child> children, Create_args args = {});
 // Replaces children [start, stop) by fresh instances of the given templates.

@@ -155,52 +155,52 @@ Empty_record empty();
 // Builders: every given field replaces the base's, absent ones keep it, metrics are recomputed.
 namespace With {
 struct Text_args {
-  std::optional<std::string> text;
-  std::optional<std::optional<os::Text>> layout_data;
-  std::optional<int> nominal_size;
-  std::optional<Common> common;
+  std::optional<std::string> text = {};
+  std::optional<std::optional<os::Text>> layout_data = {};
+  std::optional<int> nominal_size = {};
+  std::optional<Common> common = {};
 };
 struct Text_field_args {
-  std::optional<View> child;
-  std::optional<Selection_map> selections;
-  std::optional<bool> needs_inset_update;
-  std::optional<std::shared_ptr<const Edit_handler>> edit_handler;
-  std::optional<Common> common;
+  std::optional<View> child = {};
+  std::optional<Selection_map> selections = {};
+  std::optional<bool> needs_inset_update = {};
+  std::optional<std::shared_ptr<const Edit_handler>> edit_handler = {};
+  std::optional<Common> common = {};
 };
 struct Stack_args {
-  std::optional<Orientation> orientation;
-  std::optional<Stack_length> leading_space;
-  std::optional<Stack_length> trailing_space;
-  std::optional<Stack_length> spacing;
-  std::optional<Stack_length> cross_space_before;
-  std::optional<Stack_length> cross_space_after;
-  std::optional<std::vector<Stack_child>> children;
-  std::optional<Common> common;
+  std::optional<Orientation> orientation = {};
+  std::optional<Stack_length> leading_space = {};
+  std::optional<Stack_length> trailing_space = {};
+  std::optional<Stack_length> spacing = {};
+  std::optional<Stack_length> cross_space_before = {};
+  std::optional<Stack_length> cross_space_after = {};
+  std::optional<std::vector<Stack_child>> children = {};
+  std::optional<Common> common = {};
 };
 struct Responsive_args {
-  std::optional<View> child;
-  std::optional<std::shared_ptr<const Responsive_callback>> callback;
-  std::optional<Common> common;
+  std::optional<View> child = {};
+  std::optional<std::shared_ptr<const Responsive_callback>> callback = {};
+  std::optional<Common> common = {};
 };
 struct Overlay_args {
-  std::optional<View> main;
-  std::optional<View> observer;
-  std::optional<Overlay_tag> tag;
-  std::optional<std::shared_ptr<const Overlay_callback>> callback;
-  std::optional<Common> common;
+  std::optional<View> main = {};
+  std::optional<View> observer = {};
+  std::optional<Overlay_tag> tag = {};
+  std::optional<std::shared_ptr<const Overlay_callback>> callback = {};
+  std::optional<Common> common = {};
 };
 struct Button_args {
-  std::optional<View> child;
-  std::optional<std::shared_ptr<const Button_callback>> callback;
-  std::optional<Common> common;
+  std::optional<View> child = {};
+  std::optional<std::shared_ptr<const Button_callback>> callback = {};
+  std::optional<Common> common = {};
 };
 struct Scroll_args {
-  std::optional<View> child;
-  std::optional<double> offset;
-  std::optional<Common> common;
+  std::optional<View> child = {};
+  std::optional<double> offset = {};
+  std::optional<Common> common = {};
 };
 struct Empty_args {
-  std::optional<Common> common;
+  std::optional<Common> common = {};
 };
 
 Text_record text(Text_record base, Text_args args);

@@ -1,0 +1,38 @@
+// The guard every core callback from the shell runs inside: an error that escapes is reported
+// on standard output under the callback's name and ends the process with status 2.
+#pragma once
+
+#include <exception>
+#include <string_view>
+
+#include "std/error.h"
+
+namespace penlark::os {
+
+struct Exceptions {
+  // Runs fn and returns its result; if it throws, reports and exits with status 2.
+  template <class F>
+  static decltype(auto) catch_(std::string_view name, F &&fn) {
+    try {
+      return fn();
+    } catch (const Error &e) {
+      uncaught(name, e);
+    } catch (const std::exception &e) {
+      uncaught(name, e);
+    } catch (...) {
+      uncaught_unknown(name);
+    }
+  }
+
+  // The report, exactly as written: "Uncaught exception in NAME:", an empty line, the error
+  // as an indented S-expression after four spaces, then the backtrace recorded when it was
+  // raised, line-terminated (an empty line when there is none).
+  static std::string report(std::string_view name, const Error &e);
+  static std::string report(std::string_view name, const std::exception &e);
+
+  [[noreturn]] static void uncaught(std::string_view name, const Error &e);
+  [[noreturn]] static void uncaught(std::string_view name, const std::exception &e);
+  [[noreturn]] static void uncaught_unknown(std::string_view name);
+};
+
+}  // namespace penlark::os

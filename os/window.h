@@ -1,0 +1,149 @@
+// The window: its event values, the callback record the shell calls (each entry guarded
+// under its own name), layers, the cursor, and the core-side `create`.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "os/app.h"
+#include "os/draw.h"
+#include "os/handle.h"
+#include "os/keyboard.h"
+#include "primitives/primitives.h"
+#include "std/sexp.h"
+
+namespace penlark::os {
+
+struct Modifiers {
+  bool caps_lock = false;
+  bool shift = false;
+  bool control = false;
+  bool option = false;
+  bool command = false;
+  bool numeric_pad = false;
+  bool function = false;
+  // From the platform's modifier flags (PL_MOD_*); the help flag is not passed on.
+  static Modifiers of_flags(std::uint32_t flags);
+  friend bool operator==(const Modifiers &, const Modifiers &) = default;
+};
+Sexp to_sexp(const Modifiers &m);
+
+enum class Mouse_kind { Down, Up, Drag };
+Sexp to_sexp(Mouse_kind k);
+
+namespace scroll_delta {
+struct Pixels {
+  double value;
+  friend bool operator==(const Pixels &, const Pixels &) = default;
+};
+struct Lines {
+  double value;
+  friend bool operator==(const Lines &, const Lines &) = default;
+};
+}  // namespace scroll_delta
+using Scroll_delta = std::variant<scroll_delta::Pixels, scroll_delta::Lines>;
+Sexp to_sexp(const Scroll_delta &d);
+
+enum class Scroll_phase { Begin, Change, End, Scroll };
+// 1 Begin, 2 Change, 3 End, anything else Scroll.
+Scroll_phase scroll_phase_of_code(int code);
+Sexp to_sexp(Scroll_phase p);
+
+enum class Key_result { Continue_propagation, Prevent_default };
+// Continue_propagation -> true (the shell hands the key to text input).
+bool to_bool(Key_result r);
+
+enum class Cursor { Arrow = 0, I_beam = 1, Crosshair = 2, Closed_hand = 3, Open_hand = 4, Pointing_hand = 5 };
+
+// The key the core's key-down handler receives: the layout-independent key of the physical
+// key, else the characters when they form a valid key, else nothing.
+std::optional<std::string> key_description(Code code, std::string_view characters);
+
+// The platform point (origin bottom left, y upward) in the core's coordinates.
+Point flip_point(pl_point p, Size content_size);
+
+class Layer {
+ public:
+  explicit Layer(Handle<pl_layer> h) : h_(std::move(h)) {}
+  static Layer create();
+  // Installs the draw callback (replacing the previous one) and asks for a redraw. It runs
+  // inside the platform's drawing of the layer, unguarded.
+  void update(std::function<void(const Draw_context &)> draw) const;
+  Rect frame() const;
+  void set_frame(const Rect &frame) const;
+  pl_layer *raw() const { return h_.get(); }
+  friend bool operator==(const Layer &a, const Layer &b) { return a.h_ == b.h_; }
+
+ private:
+  Handle<pl_layer> h_;
+};
+
+// The window's events with the per-window state already bound.
+struct Window_events {
+  std::function<void()> opened;
+  std::function<void(Size)> resized;
+  std::function<void(double)> draw;
+  std::function<Key_result(const std::optional<std::string> &, Code, Modifiers)> key_down;
+  std::function<void(Point, Mouse_kind)> mouse;
+  std::function<void(Point, Scroll_phase, Scroll_delta, Scroll_delta)> scroll;
+  std::function<void()> close;
+};
+
+// The core's handlers, in the order opened, resized, draw, key down, mouse, scroll, close;
+// each receives the per-window state first.
+template <class State>
+struct Window_handlers {
+  std::function<void(State &)> opened;
+  std::function<void(State &, Size)> resized;
+  std::function<void(State &, double)> draw;
+  std::function<Key_result(State &, const std::optional<std::string> &key, Code code, Modifiers modifiers)> key_down;
+  std::function<void(State &, Point, Mouse_kind)> mouse;
+  std::function<void(State &, Point, Scroll_phase, Scroll_delta x, Scroll_delta y)> scroll;
+  std::function<void(State &)> close;
+};
+
+class Window {
+ public:
+  explicit Window(Handle<pl_window> h) : h_(std::move(h)) {}
+
+  // Opens the window. make_state receives the new window and builds its state (before
+  // `opened` runs); the shell then calls the handlers with that state until the window closes.
+  template <class State, class Make>
+  static Window create(Window_handlers<State> h, const App &app, Make make_state) {
+    return open(app, [h = std::move(h), make = std::move(make_state)](Window w) mutable {
+      auto s = std::make_shared<State>(make(std::move(w)));
+      Window_events e;
+      if (h.opened) e.opened = [f = h.opened, s] { f(*s); };
+      if (h.resized) e.resized = [f = h.resized, s](Size size) { f(*s, size); };
+      if (h.draw) e.draw = [f = h.draw, s](double t) { f(*s, t); };
+      if (h.key_down)
+        e.key_down = [f = h.key_down, s](const std::optional<std::string> &k, Code c, Modifiers m) { return f(*s, k, c, m); };
+      if (h.mouse) e.mouse = [f = h.mouse, s](Point p, Mouse_kind k) { f(*s, p, k); };
+      if (h.scroll)
+        e.scroll = [f = h.scroll, s](Point p, Scroll_phase ph, Scroll_delta x, Scroll_delta y) { f(*s, p, ph, x, y); };
+      if (h.close) e.close = [f = h.close, s] { f(*s); };
+      return e;
+    });
+  }
+  // The type-erased form of create: setup receives the window and returns its events.
+  static Window open(const App &app, std::function<Window_events(Window)> setup);
+
+  Size content_size() const;
+  void set_cursor(Cursor cursor) const { set_cursor(static_cast<int>(cursor)); }
+  void set_cursor(int code) const;
+  // These layers, in order (later on top), become the window's only layers.
+  void set_layers(const std::vector<Layer> &layers) const;
+  pl_window *raw() const { return h_.get(); }
+  friend bool operator==(const Window &a, const Window &b) { return a.h_ == b.h_; }
+
+ private:
+  Handle<pl_window> h_;
+};
+
+}  // namespace penlark::os

@@ -1,0 +1,193 @@
+// The fixed-metric typesetter: exact frames, ranges, points and locations.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "os/draw.h"
+#include "os/text.h"
+#include "window/headless/headless.h"
+
+namespace penlark {
+namespace {
+
+using os::Text;
+
+constexpr double inf = std::numeric_limits<double>::infinity();
+
+Text set(std::string_view s, double width, int line_break = 0, Text_style style = Text_style::default_()) {
+  return Text::create(style, Size{width, inf}, line_break, s);
+}
+
+struct Line_info {
+  std::int64_t start, end;
+  Rect frame;
+  friend bool operator==(const Line_info &, const Line_info &) = default;
+};
+
+std::vector<Line_info> lines_of(const Text &t) {
+  std::vector<Line_info> out;
+  for (const auto &l : t.lines()) {
+    auto [s, e] = l.character_range();
+    out.push_back({s, e, l.layout_frame()});
+  }
+  return out;
+}
+
+void PrintTo(const Line_info &l, std::ostream *os) {
+  *os << "(" << l.start << "," << l.end << " " << to_sexp(l.frame).to_string() << ")";
+}
+
+struct Wrap_case {
+  const char *name;
+  std::string text;
+  double width;
+  int line_break;
+  std::vector<Line_info> lines;
+};
+
+class Wrap : public ::testing::TestWithParam<Wrap_case> {};
+
+TEST_P(Wrap, LinesHaveExactRangesAndFrames) {
+  const auto &c = GetParam();
+  Text t = set(c.text, c.width, c.line_break);
+  EXPECT_EQ(lines_of(t), c.lines);
+  double widest = 0;
+  for (const auto &l : c.lines) widest = std::max(widest, l.frame.width);
+  const double n = static_cast<double>(c.lines.size());
+  EXPECT_EQ(t.layout_frame(), (Rect{0, 0, widest, n * 18 + (n - 1) * 5}));
+  EXPECT_EQ(t.render_frame(), t.layout_frame());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Typesetter, Wrap,
+    ::testing::Values(
+        Wrap_case{"one_line", "hello world", inf, 0, {{0, 11, {0, 0, 110, 18}}}},
+        // "hello " hangs its space; "world" fits exactly in 50.
+        Wrap_case{"hanging_space", "hello world", 50, 0, {{0, 6, {0, 0, 50, 18}}, {6, 11, {0, 23, 50, 18}}}},
+        // Two words fit in 110 (space between them counts), the run of spaces hangs.
+        Wrap_case{"words_per_line", "ab cd   ef gh", 50, 0,
+                  {{0, 8, {0, 0, 50, 18}}, {8, 13, {0, 23, 50, 18}}}},
+        // A word wider than the line is broken at code points.
+        Wrap_case{"long_word", "abcdefg hi", 30, 0,
+                  {{0, 3, {0, 0, 30, 18}}, {3, 6, {0, 23, 30, 18}}, {6, 8, {0, 46, 10, 18}}, {8, 10, {0, 69, 20, 18}}}},
+        Wrap_case{"zero_width", "ab c", 0, 0,
+                  {{0, 1, {0, 0, 10, 18}}, {1, 3, {0, 23, 10, 18}}, {3, 4, {0, 46, 10, 18}}}},
+        Wrap_case{"negative_width", "ab", -5, 0, {{0, 1, {0, 0, 10, 18}}, {1, 2, {0, 23, 10, 18}}}},
+        // Leading spaces are not trailing: they count.
+        Wrap_case{"leading_spaces", "  ab", 30, 0, {{0, 3, {0, 0, 30, 18}}, {3, 4, {0, 23, 10, 18}}}},
+        // A paragraph of spaces only is not empty: its spaces count like a word.
+        Wrap_case{"single_space", " ", inf, 0, {{0, 1, {0, 0, 10, 18}}}},
+        Wrap_case{"spaces_only_wrap", "   ", 20, 0, {{0, 2, {0, 0, 20, 18}}, {2, 3, {0, 23, 10, 18}}}},
+        // Two-byte "é" and three-byte "€" are one code point each.
+        Wrap_case{"non_ascii", "\xC3\xA9\xE2\x82\xAC x", 20, 0, {{0, 6, {0, 0, 20, 18}}, {6, 7, {0, 23, 10, 18}}}},
+        Wrap_case{"char_wrap", "abc de", 20, 1,
+                  {{0, 2, {0, 0, 20, 18}}, {2, 4, {0, 23, 10, 18}}, {4, 6, {0, 46, 20, 18}}}},
+        Wrap_case{"clip_keeps_one_line", "abc def", 20, 2, {{0, 7, {0, 0, 70, 18}}}},
+        Wrap_case{"tail_truncation_keeps_one_line", "abc def", 20, 5, {{0, 7, {0, 0, 70, 18}}}},
+        Wrap_case{"unknown_code_wraps_words", "abc def", 40, 9, {{0, 4, {0, 0, 30, 18}}, {4, 7, {0, 23, 30, 18}}}},
+        Wrap_case{"nan_width_is_one_line", "abc def", std::nan(""), 0, {{0, 7, {0, 0, 70, 18}}}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(Typesetter, InvalidBytesCountOneEach) {
+  // A lone continuation byte, a truncated 3-byte lead, then "a".
+  Text t = set("\x80\xE2\x82" "a", inf);
+  EXPECT_EQ(t.layout_frame().width, 40);
+  auto line = t.lines().at(0);
+  EXPECT_EQ(line.location({15, 0}), (std::pair<std::int64_t, double>{1, 0.5}));
+  EXPECT_EQ(line.location({25, 0}).first, 2);
+}
+
+TEST(Typesetter, LineSpacingFollowsStyle) {
+  Text t = set("ab", 10, 0, Text_style{15, 30});
+  auto ls = lines_of(t);
+  ASSERT_EQ(ls.size(), 2u);
+  EXPECT_EQ(ls[1].frame.y, 18 + 15);
+  EXPECT_EQ(t.layout_frame().height, 18 * 2 + 15);
+}
+
+TEST(Typesetter, EmptyParagraph) {
+  Text t = set("", 100);
+  EXPECT_EQ(t.layout_frame(), (Rect{0, 0, 0, 18}));
+  auto ls = t.lines();
+  ASSERT_EQ(ls.size(), 1u);
+  EXPECT_EQ(ls[0].character_range(), (std::pair<std::int64_t, std::int64_t>{0, 0}));
+  EXPECT_EQ(ls[0].layout_frame(), (Rect{0, 0, 0, 18}));
+  for (std::int64_t i : {-3, 0, 1, 50}) EXPECT_EQ(ls[0].point(i), (Point{0, 0}));
+  for (Point p : {Point{-5, 0}, Point{0, 0}, Point{33, 7}, Point{1e9, 1e9}})
+    EXPECT_EQ(ls[0].location(p), (std::pair<std::int64_t, double>{0, 0.0}));
+  headless::Recorder r;
+  os::Draw_context(r.context()).text({3, 4}, t);
+  EXPECT_TRUE(r.ops().empty());
+}
+
+TEST(Typesetter, PointsCountCodePointsFromLineStartAndClamp) {
+  // "a é b": bytes a=0 ' '=1 é=2..3 ' '=4 b=5; width 30 -> "a é " / "b".
+  Text t = set("a \xC3\xA9 b", 30);
+  auto ls = t.lines();
+  ASSERT_EQ(ls.size(), 2u);
+  ASSERT_EQ(ls[0].character_range(), (std::pair<std::int64_t, std::int64_t>{0, 5}));
+  struct Case {
+    int line;
+    std::int64_t index;
+    double x;
+  };
+  for (auto c : {Case{0, 0, 0}, Case{0, 2, 20}, Case{0, 3, 20} /* inside é */, Case{0, 4, 30},
+                 Case{0, 5, 40} /* end, hanging space included */, Case{0, 99, 40}, Case{0, -1, 0},
+                 Case{1, 5, 0}, Case{1, 6, 10}, Case{1, 2, 0} /* before the line: clamped */}) {
+    EXPECT_EQ(ls[static_cast<std::size_t>(c.line)].point(c.index), (Point{c.x, 0})) << c.line << " " << c.index;
+  }
+}
+
+TEST(Typesetter, LocationsNeverInsideACharacter) {
+  Text t = set("a \xC3\xA9 b", 30);
+  auto ls = t.lines();
+  using L = std::pair<std::int64_t, double>;
+  EXPECT_EQ(ls[0].location({-1, 0}), (L{0, 0.0}));
+  EXPECT_EQ(ls[0].location({0, 100}), (L{0, 0.0}));
+  EXPECT_EQ(ls[0].location({2.5, 0}), (L{0, 0.25}));
+  EXPECT_EQ(ls[0].location({25, 0}), (L{2, 0.5}));  // é starts at byte 2, spans 2..3
+  EXPECT_EQ(ls[0].location({39, 0}), (L{4, 0.9}));
+  EXPECT_EQ(ls[0].location({40, 0}), (L{4, 1.0}));
+  EXPECT_EQ(ls[0].location({500, 0}), (L{4, 1.0}));
+  EXPECT_EQ(ls[1].location({-3, 0}), (L{5, 0.0}));
+  EXPECT_EQ(ls[1].location({7, 0}), (L{5, 0.7}));
+  EXPECT_EQ(ls[1].location({10, 0}), (L{5, 1.0}));
+  // Every location of every x lands on a code point start.
+  for (double x = -5; x < 60; x += 0.5) {
+    auto [i, f] = ls[0].location({x, 0});
+    EXPECT_TRUE(i == 0 || i == 1 || i == 2 || i == 4) << x;
+    EXPECT_GE(f, 0.0);
+    EXPECT_LE(f, 1.0);
+  }
+}
+
+TEST(Typesetter, LinesOutliveTheirText) {
+  std::vector<os::Line> lines;
+  {
+    Text t = set("hello world", 50);
+    lines = t.lines();
+  }
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[1].character_range(), (std::pair<std::int64_t, std::int64_t>{6, 11}));
+}
+
+TEST(Typesetter, DrawTextRecordsOriginStringAndFrame) {
+  headless::Recorder r;
+  Text t = set("hello world", 50);
+  os::Draw_context d(r.context());
+  d.rect({1, 2}, {3, 4}, Color{1, 0, 0, 1});
+  d.text({30, 40}, t);
+  d.rect_outline({5, 6}, {7, 8}, Color{0, 0, 1, 0.5}, 2);
+  ASSERT_EQ(r.ops().size(), 3u);
+  EXPECT_EQ(r.ops()[0], headless::Draw_op(headless::Rect_op{{1, 2}, {3, 4}, {1, 0, 0, 1}}));
+  EXPECT_EQ(r.ops()[1], headless::Draw_op(headless::Text_op{{30, 40}, "hello world", {0, 0, 50, 41}}));
+  EXPECT_EQ(r.ops()[2], headless::Draw_op(headless::Outline_op{{5, 6}, {7, 8}, {0, 0, 1, 0.5}, 2}));
+  EXPECT_EQ(headless::to_sexp(r.ops()[1]).to_string(),
+            "(text (origin ((x 30) (y 40))) (text \"hello world\") (frame ((x 0) (y 0) (width 50) (height 41))))");
+}
+
+}  // namespace
+}  // namespace penlark

@@ -1,0 +1,47 @@
+// Runs a function in a child process with its standard output captured, for behaviour that
+// ends the process.
+#pragma once
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+namespace penlark::testing {
+
+struct Child_result {
+  bool exited = false;
+  int status = -1;  // exit status when exited
+  std::string output;
+};
+
+inline Child_result run_in_child(const std::function<void()> &body) {
+  std::fflush(stdout);
+  int fds[2];
+  if (pipe(fds) != 0) std::abort();
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    dup2(fds[1], STDOUT_FILENO);
+    close(fds[1]);
+    body();
+    std::fflush(stdout);
+    _exit(0);
+  }
+  close(fds[1]);
+  Child_result r;
+  char buf[4096];
+  ssize_t n;
+  while ((n = read(fds[0], buf, sizeof buf)) > 0) r.output.append(buf, static_cast<std::size_t>(n));
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  r.exited = WIFEXITED(status);
+  r.status = r.exited ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+}  // namespace penlark::testing

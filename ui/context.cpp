@@ -1,0 +1,69 @@
+#include "ui/context.h"
+
+namespace penlark::ui {
+
+Context Context::of_root(const Root_context &root) {
+  Context c;
+  c.root = root;
+  return c;
+}
+
+Context Context::for_child(const Context &c, Env env) {
+  Context out = c;
+  out.env = std::move(env);
+  return out;
+}
+
+Context Context::merge(const Context &a, const Context &b) {
+  Context out = a;
+  out.env = b.env;
+  return out;
+}
+
+namespace {
+
+template <class T>
+Sexp option_sexp(const std::optional<T> &v) {
+  if (!v) return sexp::option(nullptr);
+  Sexp s = to_sexp(*v);
+  return sexp::option(&s);
+}
+
+}  // namespace
+
+Sexp to_sexp(const Mouse_action &m) {
+  if (std::holds_alternative<mouse_action::Empty>(m)) return sexp::atom("Empty");
+  if (const auto *b = std::get_if<mouse_action::Button_press>(&m))
+    return sexp::list({sexp::atom("Button_press"), sexp::field("button", to_sexp(b->button)),
+                       sexp::field("hovered", sexp::of_bool(b->hovered))});
+  const auto &t = std::get<mouse_action::Text_selection>(m);
+  return sexp::list({sexp::atom("Text_selection"), sexp::field("text_field", to_sexp(t.text_field)),
+                     sexp::field("selection", to_sexp(t.selection))});
+}
+
+Sexp to_sexp(const Root_context &r) {
+  return sexp::record({{"parent_map", to_sexp(r.parent_map)},
+                       {"size", to_sexp(r.size)},
+                       {"focus", option_sexp(r.focus)},
+                       {"mouse_action", to_sexp(r.mouse_action)}});
+}
+
+Sexp to_sexp(const Env &e) {
+  std::vector<Sexp> path;
+  path.reserve(e.reverse_path.size());
+  for (Id id : e.reverse_path) path.push_back(to_sexp(id));
+  return sexp::record({{"reverse_path", sexp::list(std::move(path))},
+                       {"prefix", to_sexp(e.prefix)},
+                       {"suffix", to_sexp(e.suffix)},
+                       {"parent_origin_from_root", to_sexp(e.parent_origin_from_root)}});
+}
+
+Sexp to_sexp(const Context &c) {
+  return sexp::record({{"inflight_splices", to_sexp(c.inflight_splices)},
+                       {"text_selections", option_sexp(c.text_selections)},
+                       {"nearest_text_field", option_sexp(c.nearest_text_field)},
+                       {"root", to_sexp(c.root)},
+                       {"env", to_sexp(c.env)}});
+}
+
+}  // namespace penlark::ui

@@ -1,0 +1,189 @@
+#include "ui/selection.h"
+
+#include <utf8proc.h>
+
+#include <algorithm>
+
+#include "os/text.h"
+#include "std/error.h"
+
+namespace penlark::ui {
+
+// ---- Textual forms ---------------------------------------------------------------------------
+
+Sexp to_sexp(const Position &p) {
+  return sexp::record({{"index", sexp::of_int(p.index)}, {"affinity", to_sexp(p.affinity)}});
+}
+
+Sexp to_sexp(const Inset &i) {
+  if (const auto *l = std::get_if<inset::From_left>(&i))
+    return sexp::list({sexp::atom("From_left"), sexp::of_double(l->x)});
+  return sexp::list({sexp::atom("From_right"), sexp::of_double(std::get<inset::From_right>(i).x)});
+}
+
+Sexp to_sexp(const Selection &s) {
+  return sexp::record({{"anchor", to_sexp(s.anchor)}, {"extent", to_sexp(s.extent)}, {"inset", to_sexp(s.inset)}});
+}
+
+Sexp to_sexp(const Selection_map &m) {
+  std::vector<Sexp> items;
+  items.reserve(m.size());
+  for (const auto &[id, s] : m) items.push_back(sexp::list({to_sexp(id), to_sexp(s)}));
+  return sexp::list(std::move(items));
+}
+
+Sexp to_sexp(const Text_selections &t) {
+  return sexp::record({{"selections", to_sexp(t.selections)}, {"needs_inset_update", sexp::of_bool(t.needs_inset_update)}});
+}
+
+Sexp to_sexp(const Intersection &i) {
+  auto opt = [](const std::optional<Position> &p) {
+    if (!p) return sexp::option(nullptr);
+    Sexp s = to_sexp(*p);
+    return sexp::option(&s);
+  };
+  return sexp::record({{"start", opt(i.start)},
+                       {"stop", opt(i.stop)},
+                       {"orientation", sexp::atom(i.orientation == Intersection::Orientation::Anchor_first
+                                                      ? "Anchor_first"
+                                                      : "Extent_first")}});
+}
+
+// ---- Identifiers -----------------------------------------------------------------------------
+
+Selection::Id Selection::Id::create() {
+  static std::int64_t counter = 0;
+  return Id{++counter};
+}
+
+// ---- Positions and selections ----------------------------------------------------------------
+
+namespace {
+
+// The byte offset just after the character that starts at byte i. A byte that does not start a
+// well-formed UTF-8 sequence counts as a character of its own.
+Index next_boundary(std::string_view text, Index i) {
+  if (i < 0 || i >= static_cast<Index>(text.size())) return i + 1;
+  utf8proc_int32_t cp = 0;
+  auto n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t *>(text.data()) + i,
+                            static_cast<utf8proc_ssize_t>(text.size()) - i, &cp);
+  return i + (n > 0 ? n : 1);
+}
+
+}  // namespace
+
+Position of_line_point(const os::Line &line, Point point, Index paragraph_start, std::string_view paragraph) {
+  auto [i, fraction] = line.location(point);
+  // The nearer side of the glyph; exactly half goes right.
+  Index side = fraction >= 0.5 ? next_boundary(paragraph, i) : i;
+  auto [range_start, range_end] = line.character_range();
+  (void)range_start;
+  return Position{paragraph_start + side, side == range_end ? Affinity::Upstream : Affinity::Downstream};
+}
+
+Intersection to_intersection(const Selection &s) {
+  if (s.anchor < s.extent) return Intersection{s.anchor, s.extent, Intersection::Orientation::Anchor_first};
+  return Intersection{s.extent, s.anchor, Intersection::Orientation::Extent_first};
+}
+
+std::pair<Index, Index> to_range(const Selection &s) {
+  return {std::min(s.anchor.index, s.extent.index), std::max(s.anchor.index, s.extent.index)};
+}
+
+std::pair<Position, Position> to_position_range(const Selection &s) {
+  return {min(s.anchor, s.extent), max(s.anchor, s.extent)};
+}
+
+Selection map_indices_for_replace(const Selection &s, Index a, Index b, Index inserted) {
+  const Index lo = std::min(s.anchor.index, s.extent.index);
+  auto map = [&](Index i) -> Index {
+    if (i < a) return i;
+    if (i > b || (i == b && a != b)) return i - (b - a) + inserted;
+    // Inside the span or at a pure insertion point: the lower end (and both ends of a caret) go
+    // after the new text, the upper end before it.
+    return i == lo ? a + inserted : a;
+  };
+  return map_indices(s, map);
+}
+
+std::optional<Intersection> Intersection::slice(const Intersection &r, Index piece_start, Index length) {
+  auto shift = [&](std::optional<Position> p) {
+    if (p) p->index -= piece_start;
+    return p;
+  };
+  std::optional<Position> start = shift(r.start);
+  std::optional<Position> stop = shift(r.stop);
+  if ((start && start->index >= length) || (stop && stop->index < 0)) return std::nullopt;
+  Intersection out;
+  if (start && start->index >= 0) out.start = start;
+  if (stop && stop->index < length) out.stop = stop;
+  out.orientation = r.orientation;
+  return out;
+}
+
+// ---- Sets of selections ----------------------------------------------------------------------
+
+Text_selections replace(Index start, Index stop, Index inserted, const Text_selections &t) {
+  Text_selections out;
+  out.needs_inset_update = true;
+  for (const auto &[id, s] : t.selections)
+    out.selections.emplace_hint(out.selections.end(), id, map_indices_for_replace(s, start, stop, inserted));
+  return out;
+}
+
+std::pair<Text_selections, Splice> splice_out(Index a, Index b, bool track_overlaps, const Text_selections &t) {
+  Splice sp;
+  sp.length = b - a;
+  Text_selections kept;
+  kept.needs_inset_update = true;
+  for (const auto &[id, s] : t.selections) {
+    auto [lo, hi] = to_range(s);
+    if (a <= lo && hi <= b) {
+      sp.contained.emplace_hint(sp.contained.end(), id, map_indices(s, [a](Index i) { return i - a; }));
+      continue;
+    }
+    if (track_overlaps) {
+      if (a <= hi && hi <= b)
+        sp.overlaps.emplace(id, std::pair{hi - a, Splice::End::Start});
+      else if (a <= lo && lo <= b)
+        sp.overlaps.emplace(id, std::pair{lo - a, Splice::End::Stop});
+    }
+    kept.selections.emplace_hint(kept.selections.end(), id, map_indices_for_replace(s, a, b, 0));
+  }
+  return {std::move(kept), std::move(sp)};
+}
+
+Text_selections splice_in(const Splice &sp, Index p, const Text_selections &t) {
+  Text_selections out;
+  out.needs_inset_update = t.needs_inset_update;
+  for (const auto &[id, s] : t.selections) {
+    auto [lo, hi] = to_range(s);
+    auto entry = sp.overlaps.find(id);
+    Selection moved;
+    if (entry != sp.overlaps.end() && entry->second.second == Splice::End::Stop && p <= hi) {
+      // The selection starts inside the moved text: its low end follows that text, its high
+      // end stays where it was (after the inserted text).
+      moved = s;
+      Position &low = moved.anchor.index < moved.extent.index ? moved.anchor : moved.extent;
+      low.index = p + entry->second.first;
+      Position &high = moved.anchor.index < moved.extent.index ? moved.extent : moved.anchor;
+      high.index += sp.length;
+    } else if (entry != sp.overlaps.end() && entry->second.second == Splice::End::Start && lo <= p) {
+      // The selection ends inside the moved text: its high end follows that text.
+      moved = s;
+      Position &high = moved.anchor.index < moved.extent.index ? moved.extent : moved.anchor;
+      high.index = p + entry->second.first;
+    } else {
+      moved = map_indices_for_replace(s, p, p, sp.length);
+    }
+    out.selections.emplace_hint(out.selections.end(), id, moved);
+  }
+  for (const auto &[id, s] : sp.contained) {
+    auto [it, inserted] = out.selections.emplace(id, map_indices(s, [p](Index i) { return i + p; }));
+    (void)it;
+    if (!inserted) throw Error("duplicate selection id", {{"key", to_sexp(id)}});
+  }
+  return out;
+}
+
+}  // namespace penlark::ui

@@ -1,0 +1,518 @@
+// Walking, creating and searching view trees. Text operations live in view_text.cpp.
+//
+// A walk hands each child a context computed from its parent's: the environment (ancestors,
+// metrics before and after it inside the nearest text field, the parent's origin from the root)
+// is never stored, and whatever else the child's visit changes flows back to the parent.
+#include "ui/view.h"
+
+#include "std/error.h"
+
+namespace penlark::ui {
+
+namespace {
+
+[[noreturn]] void raise_missing_child() { throw Error("expected child but couldn't find it this is a bug"); }
+
+// The environment a parent gives one of its children.
+Env child_env(const Visited_view &parent, const Metrics &prefix, const Metrics &suffix) {
+  const Env &own = parent.ctx.env;
+  Env e;
+  e.reverse_path.reserve(own.reverse_path.size() + 1);
+  e.reverse_path.push_back(id(parent.view));
+  e.reverse_path.insert(e.reverse_path.end(), own.reverse_path.begin(), own.reverse_path.end());
+  e.prefix = prefix;
+  e.suffix = suffix;
+  e.parent_origin_from_root = own.parent_origin_from_root + common(parent.view).origin;
+  return e;
+}
+
+// The environment of a child that sits where its parent sits in the text (every kind but
+// Text_field and Stack).
+Env inherited_env(const Visited_view &parent) { return child_env(parent, parent.ctx.env.prefix, parent.ctx.env.suffix); }
+
+// Visits `child` with `ctx` (its env replaced by `env` for the visit). Afterwards `ctx` holds the
+// context the visit left, with its own env restored.
+View visit_in(Context &ctx, Env env, const Visit_fn &f, const View &child) {
+  Env own = std::exchange(ctx.env, std::move(env));
+  Visited_view r = f(Visited_view{child, std::move(ctx)});
+  ctx = std::move(r.ctx);
+  ctx.env = std::move(own);
+  return std::move(r.view);
+}
+
+// A stack record with every field but the children, so that rebuilding does not copy the
+// children twice.
+Stack_record stack_shell(const Stack_record &r) {
+  Stack_record s;
+  s.common = r.common;
+  s.orientation = r.orientation;
+  s.leading_space = r.leading_space;
+  s.trailing_space = r.trailing_space;
+  s.spacing = r.spacing;
+  s.cross_space_before = r.cross_space_before;
+  s.cross_space_after = r.cross_space_after;
+  return s;
+}
+
+Stack_record rebuild_stack(const Stack_record &r, std::vector<Stack_child> children) {
+  With::Stack_args args;
+  args.children = std::move(children);
+  return With::stack(stack_shell(r), std::move(args));
+}
+
+std::size_t child_count(const View &v) {
+  switch (v->kind.index()) {
+    case 2: return std::get<Stack_record>(v->kind).children.size();
+    case 4: return 2;
+    case 0:
+    case 7: return 0;
+    default: return 1;
+  }
+}
+
+// Child k in `children` order.
+const View &child_at(const View &v, std::size_t k) {
+  switch (v->kind.index()) {
+    case 1: return std::get<Text_field_record>(v->kind).child;
+    case 2: return std::get<Stack_record>(v->kind).children[k].view;
+    case 3: return std::get<Responsive_record>(v->kind).child;
+    case 4: {
+      const auto &o = std::get<Overlay_record>(v->kind);
+      return k == 0 ? o.main : o.observer;
+    }
+    case 5: return std::get<Button_record>(v->kind).child;
+    case 6: return std::get<Scroll_record>(v->kind).child;
+    default: raise_missing_child();
+  }
+}
+
+std::optional<std::size_t> child_index(const View &v, Id target) {
+  const std::size_t n = child_count(v);
+  for (std::size_t k = 0; k < n; ++k)
+    if (common(child_at(v, k)).id == target) return k;
+  return std::nullopt;
+}
+
+// Child k of a stack as its parent would visit it, given the metrics of the children before it.
+Visited_view stack_child(const Visited_view &stack, const Stack_record &rec, std::size_t k, const Metrics &prefix) {
+  const View &child = rec.children[k].view;
+  Visited_view out{child, stack.ctx};
+  out.ctx.env = child_env(stack, prefix, rec.metrics - prefix - metrics(child));
+  return out;
+}
+
+// Child k of v as its parent would visit it: the context the matching child update hands to
+// its callback.
+Visited_view visited_child(const Visited_view &v, std::size_t k) {
+  if (const auto *field = text_field_val(v.view)) {
+    Visited_view out{field->child, v.ctx};
+    out.ctx.text_selections = Text_selections{field->selections, field->needs_inset_update};
+    out.ctx.nearest_text_field = field->common.id;
+    out.ctx.env = child_env(v, Metrics::zero(), Metrics::zero());
+    return out;
+  }
+  if (const auto *s = stack_val(v.view)) {
+    Metrics prefix;
+    for (std::size_t i = 0; i < k; ++i) prefix = prefix + metrics(s->children[i].view);
+    return stack_child(v, *s, k, prefix);
+  }
+  Visited_view out{child_at(v.view, k), v.ctx};
+  out.ctx.env = inherited_env(v);
+  return out;
+}
+
+// Visits only child k (the others are left as they are, which is what a visit with the
+// identity would give) and rebuilds v.
+Visited_view update_child_at(const Visited_view &v, std::size_t k, const Visit_fn &f) {
+  switch (v.view->kind.index()) {
+    case 1: return Text_field::update_child(v, f);
+    case 2: return Stack::update_nth(v, k, f);
+    case 3: return Responsive::update_child(v, f);
+    case 4: return k == 0 ? Overlay::update_main(v, f) : Overlay::update_observer(v, f);
+    case 5: return Button::update(std::nullopt, &f, v);
+    case 6: return Scroll::update(std::nullopt, &f, v);
+    default: raise_missing_child();
+  }
+}
+
+Visited_view descend(const Visited_view &v, const std::vector<Id> &path, std::size_t i, const Visit_fn &f) {
+  if (i == path.size()) return f(v);
+  auto k = child_index(v.view, path[i]);
+  if (!k) raise_missing_child();
+  Visit_fn next = [&](Visited_view c) { return descend(c, path, i + 1, f); };
+  return update_child_at(v, *k, next);
+}
+
+}  // namespace
+
+// ---- Walking ---------------------------------------------------------------------------------
+
+std::pair<View, Context> apply(const Context &parent, Env child_env, const Visit_fn &f, const View &child) {
+  Visited_view r = f(Visited_view{child, Context::for_child(parent, std::move(child_env))});
+  // Context::merge (what the visit left, the parent's env), without copying the former.
+  r.ctx.env = parent.env;
+  return {std::move(r.view), std::move(r.ctx)};
+}
+
+Root apply_root(const Visit_fn &f, const Root &root) {
+  auto [view, ctx] = apply(Context::of_root(root.ctx), Env::default_(), f, root.view);
+  if (!ctx.inflight_splices.empty())
+    throw Error("splices were not empty", {{"inflight_splices", to_sexp(ctx.inflight_splices)}});
+  return Root{std::move(view), std::move(ctx.root)};
+}
+
+// ---- Creation --------------------------------------------------------------------------------
+
+std::pair<View, Parent_map> instantiate_template(Parent_map m, std::optional<Id> parent, const View &t) {
+  const Id id = Id::make();
+  if (parent) m = m.set_parent(*parent, id);
+  Common c = common(t);
+  c.id = id;
+  auto inst = [&](const View &child) {
+    auto [v, m2] = instantiate_template(std::move(m), id, child);
+    m = std::move(m2);
+    return v;
+  };
+  View out = std::visit(
+      [&](const auto &rec) -> View {
+        using R = std::decay_t<decltype(rec)>;
+        if constexpr (std::is_same_v<R, Text_record>) {
+          With::Text_args a;
+          a.common = c;
+          return make_view(With::text(rec, std::move(a)));
+        } else if constexpr (std::is_same_v<R, Text_field_record>) {
+          With::Text_field_args a;
+          a.common = c;
+          a.child = inst(rec.child);
+          return make_view(With::text_field(rec, std::move(a)));
+        } else if constexpr (std::is_same_v<R, Stack_record>) {
+          std::vector<Stack_child> children;
+          children.reserve(rec.children.size());
+          for (const Stack_child &ch : rec.children) children.push_back({inst(ch.view), ch.stack_override});
+          With::Stack_args a;
+          a.common = c;
+          a.children = std::move(children);
+          return make_view(With::stack(stack_shell(rec), std::move(a)));
+        } else if constexpr (std::is_same_v<R, Responsive_record>) {
+          With::Responsive_args a;
+          a.common = c;
+          a.child = inst(rec.child);
+          return make_view(With::responsive(rec, std::move(a)));
+        } else if constexpr (std::is_same_v<R, Overlay_record>) {
+          With::Overlay_args a;
+          a.common = c;
+          a.main = inst(rec.main);
+          a.observer = inst(rec.observer);
+          return make_view(With::overlay(rec, std::move(a)));
+        } else if constexpr (std::is_same_v<R, Button_record>) {
+          With::Button_args a;
+          a.common = c;
+          a.child = inst(rec.child);
+          return make_view(With::button(rec, std::move(a)));
+        } else if constexpr (std::is_same_v<R, Scroll_record>) {
+          With::Scroll_args a;
+          a.common = c;
+          a.child = inst(rec.child);
+          return make_view(With::scroll(rec, std::move(a)));
+        } else {
+          With::Empty_args a;
+          a.common = c;
+          return make_view(With::empty(rec, std::move(a)));
+        }
+      },
+      t->kind);
+  return {std::move(out), std::move(m)};
+}
+
+Parent_map remove_subtree(Parent_map m, const View &v) {
+  m = m.remove_parent(id(v));
+  const std::size_t n = child_count(v);
+  for (std::size_t k = 0; k < n; ++k) m = remove_subtree(std::move(m), child_at(v, k));
+  return m;
+}
+
+Visited_view replace(const Visited_view &v, const View &template_) {
+  const auto &path = v.ctx.env.reverse_path;
+  std::optional<Id> parent = path.empty() ? std::nullopt : std::optional<Id>(path.front());
+  auto [view, m] = instantiate_template(remove_subtree(v.ctx.root.parent_map, v.view), parent, template_);
+  Visited_view out{std::move(view), v.ctx};
+  out.ctx.root.parent_map = std::move(m);
+  return out;
+}
+
+// ---- Generic walks ---------------------------------------------------------------------------
+
+Visited_view map_children(const Visited_view &v, const Visit_fn &f) {
+  switch (v.view->kind.index()) {
+    case 1: return Text_field::update_child(v, f);
+    case 2: return Stack::map(v, f);
+    case 3: return Responsive::update_child(v, f);
+    case 4: return Overlay::update_observer(Overlay::update_main(v, f), f);
+    case 5: return Button::update(std::nullopt, &f, v);
+    case 6: return Scroll::update(std::nullopt, &f, v);
+    default: return v;
+  }
+}
+
+std::optional<Visited_view> update_descendant(const Visited_view &v, Id target, const Visit_fn &f) {
+  auto path = v.ctx.root.parent_map.path(id(v.view), target);
+  if (!path) return std::nullopt;
+  return descend(v, *path, 0, f);
+}
+
+std::optional<View> descendant(const Visited_view &v, Id target) {
+  auto path = v.ctx.root.parent_map.path(id(v.view), target);
+  if (!path) return std::nullopt;
+  const View *cur = &v.view;
+  for (Id step : *path) {
+    auto k = child_index(*cur, step);
+    if (!k) raise_missing_child();
+    cur = &child_at(*cur, *k);
+  }
+  return *cur;
+}
+
+Id parent(const Visited_view &v, Id child) {
+  const Parent_map &m = v.ctx.root.parent_map;
+  if (!m.contains(id(v.view), child)) throw Error("parent called but child was not a descendant of parent");
+  return value_exn(m.parent(child));
+}
+
+Id id(const View &v) { return common(v).id; }
+
+// ---- Child visitors --------------------------------------------------------------------------
+
+namespace Text_field {
+
+Visited_view update_child(const Visited_view &field, const Visit_fn &f) {
+  const Text_field_record &rec = text_field_val_exn(field.view);
+  Context ctx = field.ctx;
+  std::optional<Text_selections> outer = std::exchange(
+      ctx.text_selections, Text_selections{rec.selections, rec.needs_inset_update});
+  ctx.nearest_text_field = rec.common.id;
+  View child = visit_in(ctx, child_env(field, Metrics::zero(), Metrics::zero()), f, rec.child);
+  Text_selections inner = value_exn(std::exchange(ctx.text_selections, std::move(outer)));
+  With::Text_field_args args;
+  args.child = std::move(child);
+  args.selections = std::move(inner.selections);
+  args.needs_inset_update = inner.needs_inset_update;
+  Text_field_record out = With::text_field(rec, std::move(args));
+  return {make_view(std::move(out)), std::move(ctx)};
+}
+
+}  // namespace Text_field
+
+namespace Overlay {
+
+Visited_view update_main(const Visited_view &overlay, const Visit_fn &f) {
+  const Overlay_record &rec = overlay_val_exn(overlay.view);
+  Context ctx = overlay.ctx;
+  With::Overlay_args args;
+  args.main = visit_in(ctx, inherited_env(overlay), f, rec.main);
+  return {make_view(With::overlay(rec, std::move(args))), std::move(ctx)};
+}
+
+Visited_view update_observer(const Visited_view &overlay, const Visit_fn &f) {
+  const Overlay_record &rec = overlay_val_exn(overlay.view);
+  Context ctx = overlay.ctx;
+  With::Overlay_args args;
+  args.observer = visit_in(ctx, inherited_env(overlay), f, rec.observer);
+  return {make_view(With::overlay(rec, std::move(args))), std::move(ctx)};
+}
+
+void set_callback(const Visited_view &, std::shared_ptr<const Overlay_callback>) { throw Error("unimplemented"); }
+
+}  // namespace Overlay
+
+namespace Responsive {
+
+Visited_view update_child(const Visited_view &responsive, const Visit_fn &f) {
+  const Responsive_record &rec = responsive_val_exn(responsive.view);
+  Context ctx = responsive.ctx;
+  With::Responsive_args args;
+  args.child = visit_in(ctx, inherited_env(responsive), f, rec.child);
+  return {make_view(With::responsive(rec, std::move(args))), std::move(ctx)};
+}
+
+void set_callback(const Visited_view &, std::shared_ptr<const Responsive_callback>) { throw Error("unimplemented"); }
+
+}  // namespace Responsive
+
+namespace Button {
+
+Visited_view update(std::optional<std::shared_ptr<const Button_callback>> callback, const Visit_fn *f,
+                    const Visited_view &button) {
+  const Button_record &rec = button_val_exn(button.view);
+  Context ctx = button.ctx;
+  With::Button_args args;
+  if (f) args.child = visit_in(ctx, inherited_env(button), *f, rec.child);
+  args.callback = std::move(callback);
+  return {make_view(With::button(rec, std::move(args))), std::move(ctx)};
+}
+
+}  // namespace Button
+
+namespace Scroll {
+
+Visited_view update(std::optional<double> offset, const Visit_fn *f, const Visited_view &scroll) {
+  const Scroll_record &rec = scroll_val_exn(scroll.view);
+  Context ctx = scroll.ctx;
+  With::Scroll_args args;
+  if (f) args.child = visit_in(ctx, inherited_env(scroll), *f, rec.child);
+  args.offset = offset;
+  return {make_view(With::scroll(rec, std::move(args))), std::move(ctx)};
+}
+
+}  // namespace Scroll
+
+namespace Stack {
+
+namespace {
+
+// Visits every child in order with the callback get(i, override) names; shared by mapi and map so
+// that map hands out its one callback without copying it per child.
+template <class Get>
+Visited_view map_stack(const Visited_view &stack, const Get &get) {
+  const Stack_record &rec = stack_val_exn(stack.view);
+  Context ctx = stack.ctx;
+  std::vector<Stack_child> children;
+  children.reserve(rec.children.size());
+  // A child's prefix counts the earlier children as their visits left them (the selections in
+  // the context already speak of that text); its suffix counts the later, unvisited children.
+  Metrics before;
+  Metrics remaining = rec.metrics;
+  for (std::size_t i = 0; i < rec.children.size(); ++i) {
+    const Stack_child &c = rec.children[i];
+    remaining = remaining - metrics(c.view);
+    View v = visit_in(ctx, child_env(stack, before, remaining), get(i, c.stack_override), c.view);
+    before = before + metrics(v);
+    children.push_back({std::move(v), c.stack_override});
+  }
+  return {make_view(rebuild_stack(rec, std::move(children))), std::move(ctx)};
+}
+
+}  // namespace
+
+Visited_view mapi(const Visited_view &stack, const std::function<Visit_fn(std::size_t, const Stack_override &)> &g) {
+  return map_stack(stack, g);
+}
+
+Visited_view map(const Visited_view &stack, const Visit_fn &f) {
+  return map_stack(stack, [&f](std::size_t, const Stack_override &) -> const Visit_fn & { return f; });
+}
+
+Visited_view update_nth(const Visited_view &stack, std::size_t n, const Visit_fn &f) {
+  const Stack_record &rec = stack_val_exn(stack.view);
+  if (n >= rec.children.size())
+    throw Error("View.Update.stack: index out of bounds", {{"idx", sexp::of_int(static_cast<std::int64_t>(n))}});
+  Metrics prefix;
+  for (std::size_t i = 0; i < n; ++i) prefix = prefix + metrics(rec.children[i].view);
+  const View &old = rec.children[n].view;
+  Context ctx = stack.ctx;
+  // Every other child would be visited with the identity, which changes neither the child nor
+  // the context: only child n is visited.
+  View v = visit_in(ctx, child_env(stack, prefix, rec.metrics - prefix - metrics(old)), f, old);
+  std::vector<Stack_child> children = rec.children;
+  children[n].view = std::move(v);
+  return {make_view(rebuild_stack(rec, std::move(children))), std::move(ctx)};
+}
+
+}  // namespace Stack
+
+// ---- Queries on visited views ----------------------------------------------------------------
+
+namespace Visited {
+
+Visited_view of_root(const Root &root) { return {root.view, Context::of_root(root.ctx)}; }
+Size size(const Visited_view &v) { return common(v.view).size; }
+Point origin(const Visited_view &v) { return common(v.view).origin; }
+Point origin_from_root(const Visited_view &v) { return common(v.view).origin + v.ctx.env.parent_origin_from_root; }
+
+std::vector<Visited_view> children(const Visited_view &v) {
+  if (stack_val(v.view)) return stack_children(v);
+  std::vector<Visited_view> out;
+  const std::size_t n = child_count(v.view);
+  out.reserve(n);
+  for (std::size_t k = 0; k < n; ++k) out.push_back(visited_child(v, k));
+  return out;
+}
+
+std::vector<Visited_view> stack_children(const Visited_view &stack) {
+  const Stack_record &rec = stack_val_exn(stack.view);
+  std::vector<Visited_view> out;
+  out.reserve(rec.children.size());
+  Metrics prefix;
+  for (std::size_t k = 0; k < rec.children.size(); ++k) {
+    out.push_back(stack_child(stack, rec, k, prefix));
+    prefix = prefix + metrics(rec.children[k].view);
+  }
+  return out;
+}
+
+Visited_view overlay_main(const Visited_view &overlay) {
+  overlay_val_exn(overlay.view);
+  return visited_child(overlay, 0);
+}
+Visited_view overlay_observer(const Visited_view &overlay) {
+  overlay_val_exn(overlay.view);
+  return visited_child(overlay, 1);
+}
+Visited_view text_field_child(const Visited_view &field) {
+  text_field_val_exn(field.view);
+  return visited_child(field, 0);
+}
+Visited_view responsive_child(const Visited_view &responsive) {
+  responsive_val_exn(responsive.view);
+  return visited_child(responsive, 0);
+}
+Visited_view scroll_child(const Visited_view &scroll) {
+  scroll_val_exn(scroll.view);
+  return visited_child(scroll, 0);
+}
+
+std::optional<std::vector<Visited_view>> path_views(const Visited_view &v, Id target) {
+  auto path = v.ctx.root.parent_map.path(id(v.view), target);
+  if (!path) return std::nullopt;
+  std::vector<Visited_view> out;
+  out.reserve(path->size() + 1);
+  out.push_back(v);
+  for (Id step : *path) {
+    auto k = child_index(out.back().view, step);
+    if (!k) raise_missing_child();
+    out.push_back(visited_child(out.back(), *k));
+  }
+  return out;
+}
+
+std::optional<Visited_view> descendant(const Visited_view &v, Id target) {
+  auto path = path_views(v, target);
+  if (!path) return std::nullopt;
+  return std::move(path->back());
+}
+
+const std::optional<os::Text> &layout_data(const Text_record &text) { return text.layout_data; }
+Metrics prefix(const Visited_view &v) { return v.ctx.env.prefix; }
+
+std::optional<Visited_view> hit_test(const Visited_view &v, Point point) {
+  // Every rectangle and the point are in root coordinates.
+  const Point at = origin_from_root(v);
+  if (!Rect::of_point_and_size(at, size(v)).contains(point)) return std::nullopt;
+  const Stack_record *stack = stack_val(v.view);
+  const std::size_t n = child_count(v.view);
+  Metrics prefix;
+  for (std::size_t k = 0; k < n; ++k) {
+    const View &child = child_at(v.view, k);
+    const Common &c = common(child);
+    // Children that do not contain the point cannot answer; skip building their context.
+    if (Rect::of_point_and_size(at + c.origin, c.size).contains(point)) {
+      Visited_view visited = stack ? stack_child(v, *stack, k, prefix) : visited_child(v, k);
+      if (auto hit = hit_test(visited, point)) return hit;
+    }
+    if (stack) prefix = prefix + metrics(child);
+  }
+  return v;
+}
+
+}  // namespace Visited
+
+}  // namespace penlark::ui

@@ -1,0 +1,286 @@
+// The headless shell: every operation of os/platform.h without a display, plus a test API to
+// drive a program through it and to read back what it drew.
+//
+// ============================================================================================
+// Typesetter metrics (fixed, so that geometry in tests is exact)
+// ============================================================================================
+//
+// Code points. The paragraph is read as UTF-8; a well-formed sequence is one code point, and
+// every byte that does not start a well-formed sequence counts as one code point of its own.
+// A "space" is U+0020 only.
+//
+// Advances. Every code point advances exactly 10 points (spaces included): `advance`.
+//
+// Lines. Each visual line is 18 points high (`line_box_height`). Consecutive lines are
+// 18 + spacing apart, where spacing = style.line_height - style.font_size (5 for the default
+// style), so line i's top is i * (18 + spacing) (i * 23 by default).
+//
+// Breaking, line-break code 0 (and any code other than 1..5): word wrap. A break opportunity
+// lies after every run of spaces that is followed by a non-space. A line takes as many whole
+// words (a word with the spaces after it) as fit into the maximum width; the spaces at the end
+// of a line hang: they belong to the line's character range but not to its width. Spaces at
+// the very start of the paragraph are not trailing, so they count in the width (and a
+// paragraph of spaces only is one word of spaces: " " is one line 10 wide). A word wider
+// than the maximum width, on a line of its own, is broken at code points: the line takes
+// floor(max width / 10) code points of it, at least one; if that reaches the end of the word,
+// its trailing spaces hang on that line. A maximum width <= 0 therefore gives one code point
+// per line (plus hanging spaces); an infinite (or NaN) width gives one line.
+//   Code 1: character wrap, the same rule where every non-space code point, with the spaces
+//   after it, is a word of its own (the paragraph's leading spaces go with the first one).
+//   Codes 2, 3, 4, 5 (clip and the truncations): one line, never broken or shortened; its
+//   width is the full width of the text (trailing spaces hang as above).
+//
+// Frames. Line frame = (0, top, width of its non-hanging code points, 18). Paragraph layout
+// frame = (0, 0, widest line's width, n * 18 + (n - 1) * spacing). Render frame = layout frame.
+// Character ranges are byte offsets, end exclusive, contiguous, covering the paragraph.
+//
+// typesetting_line_point(line, i): i is clamped into the line's [start, end]; a byte offset
+// inside a UTF-8 sequence counts as the start of that character; x = 10 * (code points from
+// the line start to i), y = 0.
+//
+// typesetting_line_location(line, p): only p.x matters. x < 0 (or NaN): (start, 0.0). x inside
+// code point k, i.e. 10k <= x < 10(k+1) counted from the line start: (byte offset of k,
+// (x - 10k) / 10). x at or beyond the end of the line's last code point (hanging spaces
+// included): (byte offset of the last code point, 1.0). Never an index inside a character.
+//
+// Empty paragraph: layout and render frame (0, 0, 0, 18), exactly one line with range (0, 0)
+// and frame (0, 0, 0, 18); its point is (0, 0) for any index and its location (0, 0.0) for
+// any point. draw_text of an empty paragraph draws nothing: nothing is recorded.
+//
+// ============================================================================================
+// Test API (namespace penlark::headless)
+// ============================================================================================
+//
+// The shell keeps one process-wide state. Call `reset()` at the start of every test: it
+// destroys every window, layer list, menu and closure the shell still holds (calling each
+// closure's destroy once) and restores the defaults (no quit, full keyboard access off, no
+// queued events).
+//
+// Running a program. `app_run(start)` (also through os::App::run_returning):
+//   1. calls `start` with the application handle (`app()`), which fills in `started` and
+//      `reopen`; the start closure is destroyed right after;
+//   2. calls `started` once;
+//   3. runs the event queue: every function given to `post` runs in order (functions posted
+//      while the loop runs are run too) until the queue is empty or `app_quit` was called
+//      (the rest of the queue is then dropped);
+//   4. returns. `started`/`reopen`, open windows and their closures stay alive until
+//      `reset()`, so a test can go on inspecting and injecting after the run.
+// Every injection function below may be called inside posted functions or directly from the
+// test, inside or outside app_run.
+//
+// Windows. `app_open_window` creates a window with content size 600 x 400, calls setup, then
+// `opened`, and returns. `windows()` lists the open windows in opening order, `window()` is the
+// last opened one still open (or nullptr). `set_content_size` resizes (calls `resized`).
+// `close_window` calls `close`, then destroys the window's callback record (the window leaves
+// `windows()`). `reopen()` calls the application's reopen callback when no window is open
+// (answering true), otherwise does nothing (false).
+//
+// Input. Mouse locations go to the window as the seam expects them (origin bottom left,
+// y upward): `mouse`; `mouse_at` takes a top-left point and flips it with the current content
+// height. `scroll`/`scroll_at` likewise. `key_down` calls the window's key callback with an
+// evdev key code and answers its result. Text input goes to the text field the window's view
+// holds (the last one activated, even after a deactivation, as on the real platform):
+// `insert_text` (replace with start -1, or the given range), `do_command` (a selector name),
+// `selected_range` (the field's selection callback). `type_text` and `press` combine a key
+// down with the text input that follows it when the core lets the key through.
+//
+// Frames. `frame(window, time)` calls `update(time)`, then draws every layer of the window
+// (those given to the last window_set_layers) whose callback was installed or replaced since
+// its last draw, each into a fresh recording context; the returned Frame lists every layer in
+// order with its frame and its current contents (re-recorded or kept from before, `redrawn`
+// says which).
+//
+// Recorded state. `cursor_code`/`cursor_shape` (the last window_set_cursor), `layers`,
+// `set_layers_count`, `app_record()` (hide, hide others, unhide, about, quit counts and the
+// four menus), `menu_tree`, `find_menu_item`, `activate_menu_item`,
+// `set_full_keyboard_access`. `Recorder` gives a standalone drawing context for testing paint
+// directly.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "os/platform.h"
+#include "primitives/primitives.h"
+#include "std/sexp.h"
+
+namespace penlark::headless {
+
+inline constexpr double advance = 10.0;
+inline constexpr double line_box_height = 18.0;
+
+// ---- Drawing records --------------------------------------------------------------------------
+
+struct Rect_op {
+  Point origin;
+  Size size;
+  Color color;
+  friend bool operator==(const Rect_op &, const Rect_op &) = default;
+};
+
+struct Outline_op {
+  Point origin;
+  Size size;
+  Color color;
+  double line_width = 0;
+  friend bool operator==(const Outline_op &, const Outline_op &) = default;
+};
+
+struct Text_op {
+  Point origin;      // where draw_text was asked to draw the paragraph
+  std::string text;  // the paragraph's string
+  Rect frame;        // the paragraph's layout frame (relative to origin)
+  friend bool operator==(const Text_op &, const Text_op &) = default;
+};
+
+using Draw_op = std::variant<Rect_op, Outline_op, Text_op>;
+
+// (rect (origin ...) (size ...) (color ...)), (outline ... (line_width w)), (text (origin ...) (text s) (frame ...)).
+Sexp to_sexp(const Draw_op &op);
+Sexp to_sexp(const std::vector<Draw_op> &ops);
+
+// A drawing context of its own that records every call.
+class Recorder {
+ public:
+  Recorder();
+  ~Recorder();
+  Recorder(const Recorder &) = delete;
+  Recorder &operator=(const Recorder &) = delete;
+  pl_draw_context *context() const { return context_.get(); }
+  const std::vector<Draw_op> &ops() const;
+  void clear();
+
+ private:
+  std::unique_ptr<pl_draw_context> context_;
+};
+
+// ---- Shell state and the scripted event loop ------------------------------------------------
+
+void reset();
+pl_app *app();
+// Queues an event for the loop of app_run.
+void post(std::function<void()> event);
+// True once app_quit was called (until reset or the next app_run).
+bool quit_requested();
+void set_full_keyboard_access(bool enabled);
+
+// Counts of the application requests, and the menus installed.
+struct App_record {
+  int quit = 0;
+  int hide = 0;
+  int hide_others = 0;
+  int unhide_others = 0;
+  int show_about = 0;
+  int started = 0;  // times the started callback ran
+  int reopen = 0;   // times the reopen callback ran
+  pl_menu *main_menu = nullptr;
+  pl_menu *services_menu = nullptr;
+  pl_menu *help_menu = nullptr;
+  pl_menu *windows_menu = nullptr;
+};
+const App_record &app_record();
+
+// Calls the reopen callback when no window is open; answers whether it did.
+bool reopen();
+
+// ---- Menus ------------------------------------------------------------------------------------
+
+struct Menu_node;
+
+struct Menu_entry {
+  bool separator = false;
+  std::string title;
+  std::string key;  // "" for none
+  bool blank = false;
+  bool has_callback = false;
+  bool state = false;
+  std::shared_ptr<const Menu_node> submenu;
+  pl_menu_item *item = nullptr;  // nullptr for a separator
+};
+
+struct Menu_node {
+  std::optional<std::string> title;
+  std::vector<Menu_entry> entries;
+};
+
+// A snapshot of a menu and its submenus.
+Menu_node menu_tree(pl_menu *menu);
+// ("Title" or () then one entry each: separator, or (item "title" (key k) (action) (state on)
+// (submenu ...)) with the parenthesised parts only when they apply).
+Sexp to_sexp(const Menu_node &menu);
+// The first item with that title, depth first through the main menu (then the services,
+// windows and help menus); nullptr when there is none.
+pl_menu_item *find_menu_item(std::string_view title);
+// Invokes the item's callback, as choosing it does. An item without one stops the program.
+void activate_menu_item(pl_menu_item *item);
+// Finds and invokes; false when no item has that title.
+bool activate_menu_item(std::string_view title);
+
+// ---- Windows ----------------------------------------------------------------------------------
+
+std::vector<pl_window *> windows();
+pl_window *window();
+void set_content_size(pl_window *window, Size size);
+void close_window(pl_window *window);
+
+enum class Mouse { Down, Up, Drag };
+// Location with the origin at the bottom left of the content area, y upward.
+void mouse(pl_window *window, Mouse kind, pl_point location);
+// Location with the origin at the top left, y downward (flipped with the current height).
+void mouse_at(pl_window *window, Mouse kind, Point top_left);
+// Down then up at the same top-left point.
+void click_at(pl_window *window, Point top_left);
+void scroll(pl_window *window, pl_scroll_event event);
+void scroll_at(pl_window *window, Point top_left, double delta_x, double delta_y, bool precise = true, int phase = 0);
+
+// The window's key_down callback; answers its result (true: continue propagation).
+bool key_down(pl_window *window, std::uint16_t evdev_code, std::string_view chars, std::uint32_t modifier_flags = 0);
+// Committed text to the view's text field; start -1 without a range. False when the view has
+// no text field.
+bool insert_text(pl_window *window, std::string_view text, std::optional<std::pair<std::int64_t, std::int64_t>> range = {});
+// A key-binding selector to the view's text field. False when the view has no text field.
+bool do_command(pl_window *window, std::string_view selector);
+// The text field's selection callback: nullopt without a field or a selection.
+std::optional<std::pair<std::int64_t, std::int64_t>> selected_range(pl_window *window);
+// For each code point: key_down (US-layout evdev code of the character, or 0), then, if the
+// core lets it through, insert_text of the code point.
+void type_text(pl_window *window, std::string_view text);
+// key_down with no characters, then, if the core lets it through, do_command(selector).
+void press(pl_window *window, std::uint16_t evdev_code, std::string_view selector, std::uint32_t modifier_flags = 0);
+pl_text_field *text_field(pl_window *window);  // the view's text field, or nullptr
+bool text_input_active(pl_window *window);
+
+// ---- Frames, layers, cursor -------------------------------------------------------------------
+
+struct Layer_drawing {
+  pl_layer *layer = nullptr;
+  Rect frame;
+  bool redrawn = false;
+  std::vector<Draw_op> ops;
+};
+
+struct Frame {
+  std::vector<Layer_drawing> layers;
+  // All layers' ops, in drawing order.
+  std::vector<Draw_op> all_ops() const;
+};
+
+Frame frame(pl_window *window, double target_time = 0);
+std::vector<pl_layer *> layers(pl_window *window);
+int set_layers_count(pl_window *window);
+int draw_count(pl_layer *layer);
+
+enum class Cursor { Arrow, I_beam, Crosshair, Closed_hand, Open_hand, Pointing_hand };
+Cursor cursor_of_code(int code);
+int cursor_code(pl_window *window);  // -1 when never set
+Cursor cursor_shape(pl_window *window);
+int cursor_set_count(pl_window *window);
+
+}  // namespace penlark::headless

@@ -1,0 +1,118 @@
+// The headless shell's native objects. Private to window/headless.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "os/platform.h"
+#include "window/headless/headless.h"
+
+namespace penlark::headless {
+
+// Every handle type derives from Object (first and only base, so a handle pointer and its
+// Object pointer are the same address). The last pl_release deletes it.
+struct Object {
+  int refs = 1;
+  virtual ~Object() = default;
+};
+
+// Owns a closure and calls its destroy exactly once.
+template <class C>
+class Owned_closure {
+ public:
+  Owned_closure() = default;
+  explicit Owned_closure(C c) : c_(c), set_(true) {}
+  Owned_closure(const Owned_closure &) = delete;
+  Owned_closure &operator=(const Owned_closure &) = delete;
+  ~Owned_closure() { reset(); }
+  void reset() {
+    if (set_ && c_.destroy) {
+      set_ = false;
+      c_.destroy(c_.data);
+    }
+    set_ = false;
+  }
+  void replace(C c) {
+    reset();
+    c_ = c;
+    set_ = true;
+  }
+  explicit operator bool() const { return set_; }
+  const C &get() const { return c_; }
+
+ private:
+  C c_{};
+  bool set_ = false;
+};
+
+// One typeset paragraph, shared by the text handle and its line handles.
+struct Layout {
+  struct Line {
+    std::int64_t start = 0;  // byte offsets
+    std::int64_t end = 0;
+    std::size_t first_cp = 0;  // index into cps
+    std::size_t end_cp = 0;
+    double width = 0;
+    double top = 0;
+  };
+  std::string text;
+  std::vector<std::int64_t> cps;  // byte offset of each code point
+  std::vector<Line> lines;
+  double width = 0;
+  double height = 0;
+  bool empty = false;
+};
+
+}  // namespace penlark::headless
+
+struct pl_text : penlark::headless::Object {
+  std::shared_ptr<const penlark::headless::Layout> layout;
+};
+
+struct pl_line : penlark::headless::Object {
+  std::shared_ptr<const penlark::headless::Layout> layout;
+  std::size_t index = 0;
+};
+
+struct pl_draw_context {
+  std::vector<penlark::headless::Draw_op> ops;
+};
+
+struct pl_layer : penlark::headless::Object {
+  pl_rect frame{0, 0, 0, 0};
+  penlark::headless::Owned_closure<pl_draw_closure> callback;
+  bool needs_display = false;
+  int draw_count = 0;
+  std::vector<penlark::headless::Draw_op> contents;  // what the last draw produced
+};
+
+struct pl_menu_item;
+
+struct pl_menu : penlark::headless::Object {
+  std::optional<std::string> title;
+  std::vector<pl_menu_item *> items;  // nullptr stands for a separator; each item referenced
+  ~pl_menu() override;
+};
+
+struct pl_menu_item : penlark::headless::Object {
+  std::string title;
+  std::string key;
+  bool blank = false;
+  bool has_callback = false;
+  bool state = false;
+  penlark::headless::Owned_closure<pl_closure> callback;
+  pl_menu *submenu = nullptr;  // referenced
+  ~pl_menu_item() override;
+};
+
+struct pl_updater : penlark::headless::Object {};
+
+struct pl_text_field : penlark::headless::Object {
+  pl_text_field_callbacks callbacks{};
+  ~pl_text_field() override {
+    if (callbacks.destroy) callbacks.destroy(callbacks.data);
+  }
+};

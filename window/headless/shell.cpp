@@ -1,0 +1,574 @@
+// The headless application, windows, menus, text input and directories, and the test API
+// that drives them (documented in headless.h).
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <string>
+
+#include "window/headless/internal.h"
+
+struct pl_app : penlark::headless::Object {};
+
+struct pl_window : penlark::headless::Object {
+  pl_size size{600, 400};
+  pl_window_callbacks callbacks{};
+  bool has_callbacks = false;
+  bool open = true;
+  int calling = 0;               // callbacks of this window currently running
+  bool destroy_pending = false;  // closed while one of its callbacks ran
+  std::vector<pl_layer *> layers;  // referenced
+  int set_layers_count = 0;
+  int cursor = -1;
+  int cursor_sets = 0;
+  pl_text_field *field = nullptr;  // referenced
+  bool input_active = false;
+
+  void destroy_callbacks() {
+    if (!has_callbacks) return;
+    has_callbacks = false;
+    pl_window_callbacks c = callbacks;
+    callbacks = {};
+    if (c.destroy) c.destroy(c.data);
+  }
+  ~pl_window() override {
+    destroy_callbacks();
+    for (pl_layer *l : layers) pl_release(l);
+    pl_release(field);
+  }
+};
+
+pl_menu::~pl_menu() {
+  for (pl_menu_item *i : items) pl_release(i);
+}
+
+pl_menu_item::~pl_menu_item() { pl_release(submenu); }
+
+namespace penlark::headless {
+namespace {
+
+struct State {
+  pl_app *app = new pl_app;  // the shell's own reference
+  Owned_closure<pl_closure> started;
+  Owned_closure<pl_closure> reopen;
+  std::deque<std::function<void()>> queue;
+  bool quit = false;
+  bool full_keyboard_access = false;
+  App_record record;                // menus referenced
+  std::vector<pl_window *> windows;  // open windows, referenced
+};
+
+State &state() {
+  static State *s = new State;  // never destroyed: closures must not run at process exit
+  return *s;
+}
+
+void set_menu(pl_menu *&slot, pl_menu *menu) {
+  pl_retain(menu);
+  pl_release(slot);
+  slot = menu;
+}
+
+// Runs one callback of the window, keeping the window and its callback record alive until it
+// returns, even if the callback closes the window.
+template <class F>
+void with_callbacks(pl_window *w, F &&f) {
+  if (w == nullptr || !w->has_callbacks) return;
+  pl_retain(w);
+  ++w->calling;
+  f(w->callbacks);
+  if (--w->calling == 0 && w->destroy_pending) {
+    w->destroy_pending = false;
+    w->destroy_callbacks();
+  }
+  pl_release(w);
+}
+
+std::string env_dir(const char *var, const char *home_suffix) {
+  const char *v = std::getenv(var);
+  if (v != nullptr && v[0] == '/') return v;
+  std::string home;
+  if (const char *h = std::getenv("HOME"); h != nullptr && h[0] != '\0') {
+    home = h;
+  } else if (const passwd *pw = getpwuid(getuid()); pw != nullptr && pw->pw_dir != nullptr) {
+    home = pw->pw_dir;
+  } else {
+    std::fputs("headless shell: no home directory\n", stderr);
+    std::abort();
+  }
+  return home + home_suffix;
+}
+
+char *dup_string(const std::string &s) {
+  char *p = static_cast<char *>(std::malloc(s.size() + 1));
+  std::memcpy(p, s.c_str(), s.size() + 1);
+  return p;
+}
+
+void call_closure(const Owned_closure<pl_closure> &c) {
+  if (c && c.get().fn) c.get().fn(c.get().data);
+}
+
+// US-layout evdev code of an ASCII character (0 when there is none), and whether it needs Shift.
+std::pair<std::uint16_t, bool> evdev_of_char(char32_t c) {
+  static const char *const rows[] = {"1234567890-=", "qwertyuiop[]", "asdfghjkl;'`", "\\zxcvbnm,./"};
+  static const char *const shifted[] = {"!@#$%^&*()_+", "QWERTYUIOP{}", "ASDFGHJKL:\"~", "|ZXCVBNM<>?"};
+  static const std::uint16_t first[] = {2, 16, 30, 43};
+  if (c == ' ') return {57, false};
+  for (int r = 0; r < 4; ++r) {
+    for (int k = 0; rows[r][k] != '\0'; ++k) {
+      if (static_cast<char32_t>(static_cast<unsigned char>(rows[r][k])) == c) return {static_cast<std::uint16_t>(first[r] + k), false};
+      if (static_cast<char32_t>(static_cast<unsigned char>(shifted[r][k])) == c) return {static_cast<std::uint16_t>(first[r] + k), true};
+    }
+  }
+  return {0, false};
+}
+
+void collect(pl_menu *menu, std::string_view title, pl_menu_item *&found) {
+  if (menu == nullptr || found != nullptr) return;
+  for (pl_menu_item *item : menu->items) {
+    if (item == nullptr) continue;
+    if (!item->blank && item->title == title) {
+      found = item;
+      return;
+    }
+    collect(item->submenu, title, found);
+    if (found != nullptr) return;
+  }
+}
+
+}  // namespace
+
+// ---- Application ---------------------------------------------------------------------------
+
+void reset() {
+  State &s = state();
+  std::vector<pl_window *> ws = std::move(s.windows);
+  s.windows.clear();
+  for (pl_window *w : ws) {
+    w->open = false;
+    if (w->calling > 0) {
+      w->destroy_pending = true;
+    } else {
+      w->destroy_callbacks();
+    }
+    pl_release(w);
+  }
+  s.started.reset();
+  s.reopen.reset();
+  s.queue.clear();
+  s.quit = false;
+  s.full_keyboard_access = false;
+  for (pl_menu **m : {&s.record.main_menu, &s.record.services_menu, &s.record.help_menu, &s.record.windows_menu})
+    set_menu(*m, nullptr);
+  s.record = App_record{};
+  pl_release(s.app);
+  s.app = new pl_app;
+}
+
+pl_app *app() { return state().app; }
+void post(std::function<void()> event) { state().queue.push_back(std::move(event)); }
+bool quit_requested() { return state().quit; }
+void set_full_keyboard_access(bool enabled) { state().full_keyboard_access = enabled; }
+const App_record &app_record() { return state().record; }
+
+bool reopen() {
+  State &s = state();
+  if (!s.windows.empty()) return false;
+  ++s.record.reopen;
+  call_closure(s.reopen);
+  return true;
+}
+
+// ---- Menus ---------------------------------------------------------------------------------
+
+Menu_node menu_tree(pl_menu *menu) {
+  Menu_node node;
+  if (menu == nullptr) return node;
+  node.title = menu->title;
+  for (pl_menu_item *item : menu->items) {
+    Menu_entry e;
+    if (item == nullptr) {
+      e.separator = true;
+    } else {
+      e.title = item->title;
+      e.key = item->key;
+      e.blank = item->blank;
+      e.has_callback = item->has_callback;
+      e.state = item->state;
+      e.item = item;
+      if (item->submenu != nullptr) e.submenu = std::make_shared<Menu_node>(menu_tree(item->submenu));
+    }
+    node.entries.push_back(std::move(e));
+  }
+  return node;
+}
+
+Sexp to_sexp(const Menu_node &menu) {
+  std::vector<Sexp> items;
+  items.push_back(menu.title ? Sexp::atom(*menu.title) : Sexp::list({}));
+  for (const Menu_entry &e : menu.entries) {
+    if (e.separator) {
+      items.push_back(Sexp::atom("separator"));
+      continue;
+    }
+    std::vector<Sexp> parts;
+    if (e.blank) {
+      parts.push_back(Sexp::atom("blank"));
+    } else {
+      parts.push_back(Sexp::atom("item"));
+      parts.push_back(Sexp::atom(e.title));
+    }
+    if (!e.key.empty()) parts.push_back(sexp::field("key", Sexp::atom(e.key)));
+    if (e.has_callback) parts.push_back(Sexp::list({Sexp::atom("action")}));
+    if (e.state) parts.push_back(sexp::field("state", Sexp::atom("on")));
+    if (e.submenu) parts.push_back(sexp::field("submenu", to_sexp(*e.submenu)));
+    items.push_back(Sexp::list(std::move(parts)));
+  }
+  return Sexp::list(std::move(items));
+}
+
+pl_menu_item *find_menu_item(std::string_view title) {
+  const App_record &r = state().record;
+  pl_menu_item *found = nullptr;
+  for (pl_menu *m : {r.main_menu, r.services_menu, r.windows_menu, r.help_menu}) collect(m, title, found);
+  return found;
+}
+
+void activate_menu_item(pl_menu_item *item) {
+  if (item == nullptr || !item->has_callback) {
+    std::fputs("headless shell: menu item activated without a callback\n", stderr);
+    std::abort();
+  }
+  pl_retain(item);
+  call_closure(item->callback);
+  pl_release(item);
+}
+
+bool activate_menu_item(std::string_view title) {
+  pl_menu_item *item = find_menu_item(title);
+  if (item == nullptr) return false;
+  activate_menu_item(item);
+  return true;
+}
+
+// ---- Windows and input ---------------------------------------------------------------------
+
+std::vector<pl_window *> windows() { return state().windows; }
+
+pl_window *window() {
+  const auto &ws = state().windows;
+  return ws.empty() ? nullptr : ws.back();
+}
+
+void set_content_size(pl_window *w, Size size) {
+  w->size = {size.width, size.height};
+  with_callbacks(w, [&](const pl_window_callbacks &c) {
+    if (c.resized) c.resized(c.data, w->size);
+  });
+}
+
+void close_window(pl_window *w) {
+  State &s = state();
+  if (w == nullptr || !w->open) return;
+  pl_retain(w);
+  w->open = false;
+  with_callbacks(w, [](const pl_window_callbacks &c) {
+    if (c.close) c.close(c.data);
+  });
+  for (auto it = s.windows.begin(); it != s.windows.end(); ++it) {
+    if (*it == w) {
+      s.windows.erase(it);
+      pl_release(w);
+      break;
+    }
+  }
+  if (w->calling > 0) {
+    w->destroy_pending = true;
+  } else {
+    w->destroy_callbacks();
+  }
+  pl_release(w);
+}
+
+void mouse(pl_window *w, Mouse kind, pl_point location) {
+  with_callbacks(w, [&](const pl_window_callbacks &c) {
+    auto fn = kind == Mouse::Down ? c.mouse_down : kind == Mouse::Up ? c.mouse_up : c.mouse_drag;
+    if (fn) fn(c.data, location);
+  });
+}
+
+void mouse_at(pl_window *w, Mouse kind, Point p) { mouse(w, kind, {p.x, w->size.height - p.y}); }
+
+void click_at(pl_window *w, Point p) {
+  mouse_at(w, Mouse::Down, p);
+  mouse_at(w, Mouse::Up, p);
+}
+
+void scroll(pl_window *w, pl_scroll_event event) {
+  with_callbacks(w, [&](const pl_window_callbacks &c) {
+    if (c.scroll) c.scroll(c.data, event);
+  });
+}
+
+void scroll_at(pl_window *w, Point p, double dx, double dy, bool precise, int phase) {
+  scroll(w, pl_scroll_event{{p.x, w->size.height - p.y}, dx, dy, precise, phase});
+}
+
+bool key_down(pl_window *w, std::uint16_t code, std::string_view chars, std::uint32_t flags) {
+  bool result = false;
+  with_callbacks(w, [&](const pl_window_callbacks &c) {
+    if (c.key_down) result = c.key_down(c.data, code, chars.data(), chars.size(), flags);
+  });
+  return result;
+}
+
+bool insert_text(pl_window *w, std::string_view text, std::optional<std::pair<std::int64_t, std::int64_t>> range) {
+  pl_text_field *f = w->field;
+  if (f == nullptr || f->callbacks.replace == nullptr) return false;
+  pl_retain(f);
+  f->callbacks.replace(f->callbacks.data, text.data(), text.size(), range ? range->first : -1, range ? range->second : -1);
+  pl_release(f);
+  return true;
+}
+
+bool do_command(pl_window *w, std::string_view selector) {
+  pl_text_field *f = w->field;
+  if (f == nullptr || f->callbacks.do_command == nullptr) return false;
+  pl_retain(f);
+  f->callbacks.do_command(f->callbacks.data, selector.data(), selector.size());
+  pl_release(f);
+  return true;
+}
+
+std::optional<std::pair<std::int64_t, std::int64_t>> selected_range(pl_window *w) {
+  pl_text_field *f = w->field;
+  if (f == nullptr || f->callbacks.selection == nullptr) return std::nullopt;
+  std::int64_t start = 0;
+  std::int64_t stop = 0;
+  pl_retain(f);
+  bool some = f->callbacks.selection(f->callbacks.data, &start, &stop);
+  pl_release(f);
+  if (!some) return std::nullopt;
+  return std::pair{start, stop};
+}
+
+void type_text(pl_window *w, std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    // One UTF-8 sequence (a stray byte alone).
+    std::size_t len = 1;
+    const auto b = static_cast<unsigned char>(text[i]);
+    if (b >= 0xF0) len = 4;
+    else if (b >= 0xE0) len = 3;
+    else if (b >= 0xC0) len = 2;
+    len = std::min(len, text.size() - i);
+    std::string_view cp = text.substr(i, len);
+    auto [code, shift] = len == 1 ? evdev_of_char(static_cast<char32_t>(b)) : std::pair<std::uint16_t, bool>{0, false};
+    if (key_down(w, code, cp, shift ? PL_MOD_SHIFT : 0)) insert_text(w, cp);
+    i += len;
+  }
+}
+
+void press(pl_window *w, std::uint16_t code, std::string_view selector, std::uint32_t flags) {
+  if (key_down(w, code, "", flags)) do_command(w, selector);
+}
+
+pl_text_field *text_field(pl_window *w) { return w->field; }
+bool text_input_active(pl_window *w) { return w->input_active; }
+
+// ---- Frames, layers, cursor ----------------------------------------------------------------
+
+Frame frame(pl_window *w, double target_time) {
+  with_callbacks(w, [&](const pl_window_callbacks &c) {
+    if (c.update) c.update(c.data, target_time);
+  });
+  Frame f;
+  std::vector<pl_layer *> ls = w->layers;
+  for (pl_layer *l : ls) pl_retain(l);
+  for (pl_layer *l : ls) {
+    Layer_drawing d;
+    d.layer = l;
+    if (l->needs_display && l->callback) {
+      l->needs_display = false;
+      pl_draw_context context;
+      const pl_draw_closure &cb = l->callback.get();
+      if (cb.fn) cb.fn(cb.data, &context);
+      l->contents = std::move(context.ops);
+      ++l->draw_count;
+      d.redrawn = true;
+    }
+    d.frame = {l->frame.x, l->frame.y, l->frame.width, l->frame.height};
+    d.ops = l->contents;
+    f.layers.push_back(std::move(d));
+  }
+  for (pl_layer *l : ls) pl_release(l);
+  return f;
+}
+
+std::vector<pl_layer *> layers(pl_window *w) { return w->layers; }
+int set_layers_count(pl_window *w) { return w->set_layers_count; }
+
+Cursor cursor_of_code(int code) {
+  switch (code) {
+    case 1: return Cursor::I_beam;
+    case 2: return Cursor::Crosshair;
+    case 3: return Cursor::Closed_hand;
+    case 4: return Cursor::Open_hand;
+    case 5: return Cursor::Pointing_hand;
+    default: return Cursor::Arrow;
+  }
+}
+
+int cursor_code(pl_window *w) { return w->cursor; }
+Cursor cursor_shape(pl_window *w) { return cursor_of_code(w->cursor); }
+int cursor_set_count(pl_window *w) { return w->cursor_sets; }
+
+}  // namespace penlark::headless
+
+using penlark::headless::state;
+
+extern "C" {
+
+// ---- Application -------------------------------------------------------------------------
+
+void app_run(pl_start_closure start) {
+  auto &s = state();
+  s.quit = false;
+  pl_closure started{};
+  pl_closure reopen{};
+  if (start.fn) start.fn(start.data, s.app, &started, &reopen);
+  if (start.destroy) start.destroy(start.data);
+  s.started.replace(started);
+  s.reopen.replace(reopen);
+  ++s.record.started;
+  penlark::headless::call_closure(s.started);
+  while (!s.quit && !s.queue.empty()) {
+    std::function<void()> event = std::move(s.queue.front());
+    s.queue.pop_front();
+    event();
+  }
+  s.queue.clear();
+}
+
+bool app_is_full_keyboard_access_enabled(pl_app *) { return state().full_keyboard_access; }
+
+void app_quit(pl_app *) {
+  ++state().record.quit;
+  state().quit = true;
+}
+
+void app_hide(pl_app *) { ++state().record.hide; }
+void app_hide_others(pl_app *) { ++state().record.hide_others; }
+void app_unhide_others(pl_app *) { ++state().record.unhide_others; }
+void app_show_about(pl_app *) { ++state().record.show_about; }
+void app_set_main_menu(pl_app *, pl_menu *menu) { penlark::headless::set_menu(state().record.main_menu, menu); }
+void app_set_services_menu(pl_app *, pl_menu *menu) { penlark::headless::set_menu(state().record.services_menu, menu); }
+void app_set_help_menu(pl_app *, pl_menu *menu) { penlark::headless::set_menu(state().record.help_menu, menu); }
+void app_set_windows_menu(pl_app *, pl_menu *menu) { penlark::headless::set_menu(state().record.windows_menu, menu); }
+
+char *application_support_directory(void) {
+  return penlark::headless::dup_string(penlark::headless::env_dir("XDG_DATA_HOME", "/.local/share"));
+}
+
+char *cache_directory(void) { return penlark::headless::dup_string(penlark::headless::env_dir("XDG_CACHE_HOME", "/.cache")); }
+
+// ---- Menus -------------------------------------------------------------------------------
+
+pl_menu *menu_create(void) { return new pl_menu; }
+
+pl_menu *menu_create_with_title(const char *title, size_t title_len) {
+  auto *m = new pl_menu;
+  m->title = std::string(title, title_len);
+  return m;
+}
+
+pl_menu_item *menu_item_create(const char *title, size_t title_len, const pl_closure *callback, const char *key,
+                               size_t key_len) {
+  auto *i = new pl_menu_item;
+  i->title = std::string(title, title_len);
+  i->key = std::string(key == nullptr ? "" : key, key == nullptr ? 0 : key_len);
+  if (callback != nullptr) {
+    i->callback.replace(*callback);
+    i->has_callback = true;
+  }
+  return i;
+}
+
+pl_menu_item *menu_item_create_blank(void) {
+  auto *i = new pl_menu_item;
+  i->blank = true;
+  return i;
+}
+
+void menu_add_submenu(pl_menu_item *item, pl_menu *menu) {
+  pl_retain(menu);
+  pl_release(item->submenu);
+  item->submenu = menu;
+}
+
+void menu_item_set_state(pl_menu_item *item, bool on) { item->state = on; }
+
+void menu_add_item(pl_menu *menu, pl_menu_item *item) {
+  pl_retain(item);
+  menu->items.push_back(item);
+}
+
+void menu_add_separator(pl_menu *menu) { menu->items.push_back(nullptr); }
+
+pl_updater *sparkle_create(void) { return nullptr; }
+
+void sparkle_check_for_updates(pl_updater *) {}
+
+// ---- Windows -------------------------------------------------------------------------------
+
+pl_window *app_open_window(pl_app *, pl_window_setup setup) {
+  auto *w = new pl_window;  // the caller's reference
+  pl_retain(w);             // the shell's, while the window is open
+  state().windows.push_back(w);
+  pl_window_callbacks callbacks = setup.fn ? setup.fn(setup.data, w) : pl_window_callbacks{};
+  if (setup.destroy) setup.destroy(setup.data);
+  w->callbacks = callbacks;
+  w->has_callbacks = true;
+  penlark::headless::with_callbacks(w, [](const pl_window_callbacks &c) {
+    if (c.opened) c.opened(c.data);
+  });
+  return w;
+}
+
+pl_size window_content_size(pl_window *window) { return window->size; }
+
+void window_set_cursor(pl_window *window, int cursor_code) {
+  window->cursor = cursor_code;
+  ++window->cursor_sets;
+}
+
+void window_set_layers(pl_window *window, pl_layer *const *layers, size_t count) {
+  std::vector<pl_layer *> next(layers, layers + count);
+  for (pl_layer *l : next) pl_retain(l);
+  for (pl_layer *l : window->layers) pl_release(l);
+  window->layers = std::move(next);
+  ++window->set_layers_count;
+}
+
+// ---- Text input ----------------------------------------------------------------------------
+
+pl_text_field *text_field_create(pl_text_field_callbacks callbacks) {
+  auto *f = new pl_text_field;
+  f->callbacks = callbacks;
+  return f;
+}
+
+void text_field_activate(pl_window *window, pl_text_field *field) {
+  pl_retain(field);
+  pl_release(window->field);
+  window->field = field;
+  window->input_active = true;
+}
+
+void text_field_deactivate(pl_window *window) { window->input_active = false; }
+
+}  // extern "C"

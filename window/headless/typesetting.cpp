@@ -1,0 +1,211 @@
+// The fixed-metric typesetter (metrics documented in headless.h).
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "window/headless/internal.h"
+
+namespace penlark::headless {
+namespace {
+
+bool is_cont(unsigned char b) { return (b & 0xC0) == 0x80; }
+
+// Length of the well-formed UTF-8 sequence at i, or 1 for a byte that starts none.
+std::size_t sequence_length(const std::string &s, std::size_t i) {
+  auto at = [&](std::size_t k) -> unsigned char { return k < s.size() ? static_cast<unsigned char>(s[k]) : 0; };
+  unsigned char b = at(i);
+  if (b < 0x80) return 1;
+  if (b >= 0xC2 && b <= 0xDF) return is_cont(at(i + 1)) ? 2 : 1;
+  if (b >= 0xE0 && b <= 0xEF) {
+    unsigned char b1 = at(i + 1);
+    bool ok = (b == 0xE0) ? (b1 >= 0xA0 && b1 <= 0xBF) : (b == 0xED) ? (b1 >= 0x80 && b1 <= 0x9F) : is_cont(b1);
+    return ok && is_cont(at(i + 2)) ? 3 : 1;
+  }
+  if (b >= 0xF0 && b <= 0xF4) {
+    unsigned char b1 = at(i + 1);
+    bool ok = (b == 0xF0) ? (b1 >= 0x90 && b1 <= 0xBF) : (b == 0xF4) ? (b1 >= 0x80 && b1 <= 0x8F) : is_cont(b1);
+    return ok && is_cont(at(i + 2)) && is_cont(at(i + 3)) ? 4 : 1;
+  }
+  return 1;
+}
+
+struct Segment {
+  std::size_t begin;     // first code point
+  std::size_t ink_end;   // one past the last code point that counts in the width
+  std::size_t end;       // one past the trailing spaces
+};
+
+std::shared_ptr<Layout> typeset(pl_text_style style, pl_size max_size, int line_break, std::string text) {
+  auto layout = std::make_shared<Layout>();
+  layout->text = std::move(text);
+  const std::string &s = layout->text;
+  const double spacing = style.line_height - style.font_size;
+  if (s.empty()) {
+    layout->empty = true;
+    layout->lines.push_back(Layout::Line{0, 0, 0, 0, 0, 0});
+    layout->height = line_box_height;
+    return layout;
+  }
+  for (std::size_t i = 0; i < s.size(); i += sequence_length(s, i)) layout->cps.push_back(static_cast<std::int64_t>(i));
+  const auto &cps = layout->cps;
+  const std::size_t n = cps.size();
+  auto is_space = [&](std::size_t k) { return s[static_cast<std::size_t>(cps[k])] == ' '; };
+
+  // Break opportunities, as segments: [begin, ink_end) counts in the width when the segment
+  // ends a line, [ink_end, end) are its trailing spaces.
+  const bool char_wrap = line_break == 1;
+  std::vector<Segment> segments;
+  for (std::size_t k = 0; k < n;) {
+    const std::size_t begin = k;
+    // Leading spaces (only ever at the paragraph start) are not trailing: they count in the
+    // width like the word after them, or alone in a paragraph of spaces only.
+    while (k < n && is_space(k)) ++k;
+    if (k == n) {
+      segments.push_back({begin, n, n});
+      break;
+    }
+    if (char_wrap) {
+      ++k;
+    } else {
+      while (k < n && !is_space(k)) ++k;
+    }
+    const std::size_t ink_end = k;
+    while (k < n && is_space(k)) ++k;
+    segments.push_back({begin, ink_end, k});
+  }
+
+  const bool wraps = !(line_break >= 2 && line_break <= 5);
+  double max_width = max_size.width;
+  if (std::isnan(max_width) || !wraps) max_width = std::numeric_limits<double>::infinity();
+
+  struct Built {
+    std::size_t first, end;
+    double width;
+  };
+  std::vector<Built> built;
+  std::size_t line_first = 0;
+  double line_width = 0;
+  bool line_has = false;
+  auto close_line = [&](std::size_t end) {
+    built.push_back({line_first, end, line_width});
+    line_first = end;
+    line_width = 0;
+    line_has = false;
+  };
+  for (Segment seg : segments) {
+    while (true) {
+      double width = advance * static_cast<double>(seg.ink_end - line_first);
+      if (width <= max_width) {
+        line_width = width;
+        line_has = true;
+        break;
+      }
+      if (line_has) {  // the segment starts the next line
+        close_line(seg.begin);
+        continue;
+      }
+      // Too wide on a line of its own: break at code points.
+      double fit = std::floor(max_width / advance);
+      std::size_t take = fit >= 1 ? static_cast<std::size_t>(fit) : 1;
+      std::size_t ink = seg.ink_end - seg.begin;
+      if (take >= ink) {
+        line_width = advance * static_cast<double>(ink);
+        line_has = true;
+        break;
+      }
+      line_width = advance * static_cast<double>(take);
+      close_line(seg.begin + take);
+      seg.begin += take;
+    }
+  }
+  if (line_first < n || built.empty()) built.push_back({line_first, n, line_width});
+
+  double top = 0;
+  for (const Built &b : built) {
+    Layout::Line line;
+    line.first_cp = b.first;
+    line.end_cp = b.end;
+    line.start = cps[b.first];
+    line.end = b.end < n ? cps[b.end] : static_cast<std::int64_t>(s.size());
+    line.width = b.width;
+    line.top = top;
+    top += line_box_height + spacing;
+    layout->width = std::max(layout->width, b.width);
+    layout->lines.push_back(line);
+  }
+  const double count = static_cast<double>(layout->lines.size());
+  layout->height = count * line_box_height + (count - 1) * spacing;
+  return layout;
+}
+
+const Layout::Line &line_of(const pl_line *l) { return l->layout->lines[l->index]; }
+
+}  // namespace
+}  // namespace penlark::headless
+
+using penlark::headless::Layout;
+using penlark::headless::advance;
+using penlark::headless::line_box_height;
+
+extern "C" {
+
+pl_text *typesetting_create(pl_text_style style, pl_size max_size, int line_break, const char *text, size_t text_len) {
+  auto *t = new pl_text;
+  t->layout = penlark::headless::typeset(style, max_size, line_break, std::string(text == nullptr ? "" : text, text == nullptr ? 0 : text_len));
+  return t;
+}
+
+pl_rect typesetting_layout_frame(pl_text *text) { return {0, 0, text->layout->width, text->layout->height}; }
+
+pl_rect typesetting_render_frame(pl_text *text) { return typesetting_layout_frame(text); }
+
+size_t typesetting_lines(pl_text *text, pl_line **lines, size_t capacity) {
+  const std::size_t n = text->layout->lines.size();
+  for (std::size_t i = 0; i < n && i < capacity; ++i) {
+    auto *l = new pl_line;
+    l->layout = text->layout;
+    l->index = i;
+    lines[i] = l;
+  }
+  return n;
+}
+
+pl_rect typesetting_line_layout_frame(pl_line *line) {
+  const auto &l = penlark::headless::line_of(line);
+  return {0, l.top, l.width, line_box_height};
+}
+
+pl_range typesetting_line_character_range(pl_line *line) {
+  const auto &l = penlark::headless::line_of(line);
+  return {l.start, l.end};
+}
+
+pl_line_location typesetting_line_location(pl_line *line, pl_point point) {
+  const Layout &layout = *line->layout;
+  const auto &l = penlark::headless::line_of(line);
+  if (layout.empty || l.end_cp == l.first_cp) return {l.start, 0.0};
+  const double x = point.x;
+  if (!(x >= 0)) return {l.start, 0.0};
+  const double count = static_cast<double>(l.end_cp - l.first_cp);
+  if (x >= advance * count) return {layout.cps[l.end_cp - 1], 1.0};
+  const double k = std::floor(x / advance);
+  const auto ki = static_cast<std::size_t>(k);
+  return {layout.cps[l.first_cp + ki], (x - advance * k) / advance};
+}
+
+pl_point typesetting_line_point(pl_line *line, int64_t index) {
+  const Layout &layout = *line->layout;
+  const auto &l = penlark::headless::line_of(line);
+  if (layout.empty) return {0, 0};
+  const int64_t i = std::clamp(index, l.start, l.end);
+  std::size_t before = l.end_cp - l.first_cp;
+  if (i < l.end) {
+    // The code points starting at or before i, less the one that holds i.
+    auto first = layout.cps.begin() + static_cast<std::ptrdiff_t>(l.first_cp);
+    auto last = layout.cps.begin() + static_cast<std::ptrdiff_t>(l.end_cp);
+    before = static_cast<std::size_t>(std::upper_bound(first, last, i) - first) - 1;
+  }
+  return {advance * static_cast<double>(before), 0};
+}
+
+}  // extern "C"
