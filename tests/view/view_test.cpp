@@ -276,7 +276,9 @@ TEST(Walk, NestedTextFieldsRestoreTheOuterSelections) {
             if (i == 0) return identity;
             return [&](Visited_view inner) {
               Visited_view r = Text_field::update_child(inner, [](Visited_view p) {
-                p.ctx.text_selections->selections.at(Selection::Id{2}) = caret(1);
+                Text_selections moved = value_exn(p.ctx.text_selections);
+                moved.selections.at(Selection::Id{2}) = caret(1);
+                p.ctx.text_selections = std::move(moved);
                 return p;
               });
               seen_after_inner = r.ctx.text_selections;
