@@ -1,0 +1,221 @@
+// The paint pass against the headless recording drawing context.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "os/handle.h"
+#include "std/error.h"
+#include "tests/layout/tree_util.h"
+#include "ui/paint.h"
+#include "window/headless/headless.h"
+
+namespace penlark::ui {
+namespace {
+
+using namespace testing;
+using headless::Draw_op;
+using headless::Outline_op;
+using headless::Rect_op;
+using headless::Text_op;
+
+const std::string six_words = "abcdefghi abcdefghi abcdefghi abcdefghi abcdefghi abcdefghi";
+
+constexpr Color white{1, 1, 1, 1};
+constexpr Color shadow{0, 0, 0, 0.045};
+constexpr Color fill{0.8, 0.937, 1, 1};
+constexpr Color outline{0.616, 0.878, 1, 1};
+constexpr Color caret_blue{0, 0.678, 1, 1};
+
+// The three highlight operations of one box, pass by pass, for boxes given in snapped form.
+std::vector<Draw_op> highlights(const std::vector<Rect> &boxes) {
+  std::vector<Draw_op> ops;
+  for (const Rect &r : boxes) ops.push_back(Rect_op{{r.x - 0.5, r.y + 2.5}, {r.width + 1, r.height}, shadow});
+  for (const Rect &r : boxes) ops.push_back(Rect_op{r.origin(), r.size(), fill});
+  for (const Rect &r : boxes) ops.push_back(Outline_op{r.origin(), r.size(), outline, 1.0});
+  return ops;
+}
+
+Draw_op caret_op(Point top, double height = 23) {
+  return Rect_op{{top.x - 1, top.y - 1}, {2, height + 1}, caret_blue};
+}
+
+Draw_op text_op(Point origin, const std::string &text, Size size) { return Text_op{origin, text, {0, 0, size.width, size.height}}; }
+
+std::vector<Draw_op> concat(std::vector<Draw_op> a, const std::vector<Draw_op> &b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+std::vector<Draw_op> painted(const Root &r) {
+  headless::Recorder recorder;
+  Paint::paint(Visited::of_root(r), os::Draw_context(recorder.context()));
+  return recorder.ops();
+}
+
+std::vector<Draw_op> painted(const std::vector<std::string> &paragraphs, const std::vector<Selection> &selections,
+                             Size size = {600, 400}) {
+  return painted(laid_out(editor_template(paragraphs, selections), size));
+}
+
+std::vector<Point> carets_in(const std::vector<Draw_op> &ops) {
+  std::vector<Point> out;
+  for (const Draw_op &op : ops)
+    if (const auto *r = std::get_if<Rect_op>(&op); r && r->color == caret_blue) out.push_back({r->origin.x + 1, r->origin.y + 1});
+  return out;
+}
+
+std::string show(const std::vector<Draw_op> &ops) { return headless::to_sexp(ops).to_string_hum(); }
+
+TEST(Paint, CaretInTheMiddleOfALine) {
+  auto ops = painted({"hello world"}, {caret(5)});
+  // A zero-width box from the line top - 2.5 to its bottom + 2.5, and a 2-point caret from
+  // top - 3.5 to bottom + 2.5.
+  auto expected = concat(highlights({{80, 27.5, 0, 23}}), {text_op({30, 30}, "hello world", {110, 18}), caret_op({80, 27.5})});
+  EXPECT_EQ(ops, expected) << show(ops);
+  const auto &c = std::get<Rect_op>(ops.back());
+  EXPECT_EQ(c.origin.y, 30 - 3.5);
+  EXPECT_EQ(c.origin.y + c.size.height, 30 + 18 + 2.5);
+}
+
+struct Wrap_case {
+  const char *name;
+  Position caret;
+  Point expected;
+};
+
+TEST(Paint, CaretAtASoftWrapFollowsItsAffinity) {
+  // Lines (0, 50) at y 30 and (50, 59) at y 53.
+  const Wrap_case cases[] = {
+      {"downstream at the wrap: next line start", {50, Affinity::Downstream}, {30, 50.5}},
+      {"upstream at the wrap: earlier line end", {50, Affinity::Upstream}, {530, 27.5}},
+      {"downstream at the paragraph end", {59, Affinity::Downstream}, {120, 50.5}},
+      {"upstream at the paragraph start", {0, Affinity::Upstream}, {30, 27.5}},
+  };
+  for (const Wrap_case &c : cases) {
+    auto ops = painted({six_words}, {Selection{c.caret, c.caret, inset::From_left{0}}});
+    EXPECT_EQ(carets_in(ops), std::vector<Point>{c.expected}) << c.name;
+    // One box only: the caret is not drawn as an empty box on the other line.
+    EXPECT_EQ(ops.size(), 3u + 1u + 1u) << c.name << show(ops);
+  }
+}
+
+TEST(Paint, SelectionOverThreeLines) {
+  // At 300 wide the paragraph is typeset at 240: lines (0, 20), (20, 40), (40, 59).
+  auto ops = painted({six_words}, {range(5, 45)}, {300, 400});
+  auto expected = concat(highlights({{80, 27.5, 150, 23}, {30, 50.5, 200, 23}, {30, 73.5, 50, 23}}),
+                         {text_op({30, 30}, six_words, {190, 64}), caret_op({80, 73.5})});
+  EXPECT_EQ(ops, expected) << show(ops);
+}
+
+TEST(Paint, CaretAtTheExtentEnd) {
+  // Backward: extent 2 before anchor 8, caret at the left end; forward at the right end.
+  auto backward = painted({"hello world"}, {range(8, 2)});
+  EXPECT_EQ(backward, concat(highlights({{50, 27.5, 60, 23}}), {text_op({30, 30}, "hello world", {110, 18}), caret_op({50, 27.5})}))
+      << show(backward);
+  EXPECT_EQ(carets_in(painted({"hello world"}, {range(2, 8)})), (std::vector<Point>{{110, 27.5}}));
+}
+
+TEST(Paint, EmptyParagraphCaretAtItsLeftEdge) {
+  // An empty paragraph draws no text.
+  auto ops = painted({""}, {caret(0)});
+  EXPECT_EQ(ops, concat(highlights({{30, 27.5, 0, 23}}), {caret_op({30, 27.5})})) << show(ops);
+}
+
+TEST(Paint, SelectionsAcrossParagraphsAndTheDraggedOne) {
+  // "ab" at y 30 (positions 0..2), "cd" at y 60 (3..5). The selection 1 -> 4 reaches the
+  // break of the first paragraph; the drag (a caret at 5) shows in the second.
+  Root r = laid_out(editor_template({"ab", "cd"}, {range(1, 4)}), {600, 400});
+  r = For_tree::update_root_context(r, [&](Root_context c) {
+    c.mouse_action = mouse_action::Text_selection{id(r.view), caret(5)};
+    return c;
+  });
+  auto ops = painted(r);
+  auto first = concat(highlights({{40, 27.5, 10, 23}}), {text_op({30, 30}, "ab", {20, 18})});
+  auto second = concat(highlights({{50, 57.5, 0, 23}, {30, 57.5, 10, 23}}),
+                       {text_op({30, 60}, "cd", {20, 18}), caret_op({50, 57.5}), caret_op({40, 57.5})});
+  EXPECT_EQ(ops, concat(first, second)) << show(ops);
+}
+
+TEST(Paint, Snapping) {
+  EXPECT_EQ(Paint::snap(10.3), 10.5);
+  EXPECT_EQ(Paint::snap(10.2), 10.0);
+  EXPECT_EQ(Paint::snap(10.25), 10.5);  // halves go up
+  EXPECT_EQ(Paint::snap(-10.25), -10.0);
+  EXPECT_EQ(Paint::snap_rect({10.3, 10.2, 5.0, 23}), (Rect{10.5, 10.0, 5.0, 23.0}));
+  EXPECT_EQ(Paint::snap_rect({10.2, 7.7, 0.6, 23}), (Rect{10.0, 7.5, 1.0, 23.0}));
+}
+
+TEST(Paint, BoxesAndCaretsLandOnTheHalfPointGrid) {
+  // A paragraph at (10.3, 10.2): the selection 0 -> 5 spans x 10.3 .. 60.3.
+  Stack::Create_args args;
+  args.cross_space_before = Stack_length::dp(10.3);
+  args.leading_space = Stack_length::dp(10.2);
+  View t = Text_field::create({range(0, 5)}, nullptr, Stack::create({{Text::create("hello"), Stack_override::default_()}}, args));
+  auto ops = painted(laid_out(t, {600, 400}));
+  auto expected = concat(highlights({{10.5, 7.5, 50, 23}}), {text_op({10.3, 10.2}, "hello", {50, 18}), caret_op({60.5, 7.5})});
+  EXPECT_EQ(ops, expected) << show(ops);
+}
+
+TEST(Paint, MissingLayoutDataRaises) {
+  Root r = For_tree::create_root(editor_template({"ab"}));
+  headless::Recorder recorder;
+  try {
+    Paint::paint(Visited::of_root(r), os::Draw_context(recorder.context()));
+    FAIL() << "expected an error";
+  } catch (const Error &e) {
+    EXPECT_EQ(std::string(e.what()), "\"paint was missing text layout data\"");
+  }
+}
+
+// Paint::apply through a headless window's layer.
+class Paint_apply : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    headless::reset();
+    window_ = app_open_window(headless::app(), pl_window_setup{nullptr, nullptr, nullptr});
+    layer_ = os::Handle<pl_layer>::adopt(layer_create());
+    layer_set_frame(layer_.get(), pl_rect{0, 0, 600, 400});
+    pl_layer *raw = layer_.get();
+    window_set_layers(window_, &raw, 1);
+  }
+  void TearDown() override {
+    layer_ = {};
+    headless::reset();
+    pl_release(window_);
+  }
+  std::vector<Draw_op> draw() {
+    headless::Frame f = headless::frame(window_);
+    return f.layers.at(0).ops;
+  }
+
+  pl_window *window_ = nullptr;
+  os::Handle<pl_layer> layer_;
+};
+
+TEST_F(Paint_apply, EmptyTreeIsStillClearedToWhite) {
+  Paint::apply(layer_, Visited::of_root(laid_out(make_view(Default::empty()), {600, 400})));
+  EXPECT_EQ(draw(), (std::vector<Draw_op>{Rect_op{{0, 0}, {600, 400}, white}}));
+}
+
+TEST_F(Paint_apply, ClearsTheLayerFrameThenPaints) {
+  Root r = laid_out(editor_template({"hello world"}, {caret(5)}), {600, 400});
+  layer_set_frame(layer_.get(), pl_rect{0, 0, 320, 240});
+  Paint::apply(layer_, Visited::of_root(r));
+  auto ops = draw();
+  ASSERT_FALSE(ops.empty());
+  EXPECT_EQ(ops.front(), (Draw_op{Rect_op{{0, 0}, {320, 240}, white}}));
+  EXPECT_EQ(std::vector<Draw_op>(ops.begin() + 1, ops.end()), painted(r));
+}
+
+TEST_F(Paint_apply, ReplacedCallbackReleasesItsTree) {
+  Root r = laid_out(editor_template({"hello"}), {600, 400});
+  std::weak_ptr<const Node> held = r.view;
+  Paint::apply(layer_, Visited::of_root(r));
+  r = Root{};
+  EXPECT_FALSE(held.expired());  // the installed callback keeps the tree
+  Paint::apply(layer_, Visited::of_root(laid_out(make_view(Default::empty()), {600, 400})));
+  EXPECT_TRUE(held.expired());
+}
+
+}  // namespace
+}  // namespace penlark::ui

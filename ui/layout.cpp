@@ -1,0 +1,299 @@
+// The layout pass: every view gets its constraint, its size and, where its parent places it, its
+// origin; every paragraph is typeset at the width it is offered.
+//
+// The pass walks visited views (so that text fields, responsive and overlay callbacks see their
+// context) and keeps one function per kind and per stack step.
+#include "ui/layout.h"
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "std/error.h"
+#include "ui/view_for_layout.h"
+
+namespace penlark::ui::Layout {
+
+namespace {
+
+constexpr double infinity = std::numeric_limits<double>::infinity();
+
+Visited_view layout(const Size_constraint &constraint, const Visited_view &v);
+Visited_view update_overlays(const Visited_view &v);
+
+// `layout` then `update_overlays`: how overlay contents are laid out.
+Visited_view apply(const Size_constraint &constraint, const Visited_view &v) {
+  return update_overlays(layout(constraint, v));
+}
+
+Visit_fn layout_with(const Size_constraint &constraint) {
+  return [constraint](Visited_view child) { return layout(constraint, child); };
+}
+
+Visit_fn identity() {
+  return [](Visited_view child) { return child; };
+}
+
+// Forces v into [lo, hi]; a minimum above the maximum is a broken invariant of the stack.
+double clamp_exn(double v, double lo, double hi, const char *axis) {
+  if (lo > hi) {
+    throw Error("stack layout: minimum greater than maximum",
+                {{"axis", sexp::atom(axis)}, {"min", sexp::of_double(lo)}, {"max", sexp::of_double(hi)}});
+  }
+  if (v < lo) return lo;
+  if (hi < v) return hi;
+  return v;
+}
+
+View with_origin(const View &v, Point origin) {
+  if (common(v).origin == origin) return v;
+  return For_layout::update_layout(std::nullopt, std::nullopt, origin, v);
+}
+
+// Whether any child of the stack has an override size of kind F; a pass over the children
+// that would visit none of them is skipped (visiting with the identity changes nothing).
+template <class F>
+bool any_fit(const Stack_record &s) {
+  for (const Stack_child &c : s.children)
+    if (std::holds_alternative<F>(c.stack_override.size)) return true;
+  return false;
+}
+
+// ---- Per kind --------------------------------------------------------------------------------
+
+struct Laid_out {
+  Size natural;
+  Visited_view view;
+};
+
+Laid_out text_layout(const Visited_view &v) {
+  const Text_record &rec = text_val_exn(v.view);
+  Size maximum = rec.common.size_constraint.max;
+  // A window narrower than its margins offers a negative width; the typesetter gets none.
+  if (maximum.width < 0) maximum.width = 0;
+  os::Text typeset = os::Text::create(Text_style::default_(), maximum, 0, rec.text);
+  const Size natural = typeset.layout_frame().size();
+  return {natural, {make_view(For_layout::set_layout_data(rec, std::move(typeset))), v.ctx}};
+}
+
+Laid_out text_field_layout(const Size_constraint &constraint, const Visited_view &v) {
+  Visited_view out = For_layout::update_inset_if_needed(Text_field::update_child(v, layout_with(constraint)));
+  return {For_layout::size(out.view), std::move(out)};
+}
+
+Laid_out scroll_layout(const Size_constraint &constraint, const Visited_view &v) {
+  const double current = scroll_val_exn(v.view).offset;
+  const Size_constraint child_constraint{{constraint.min.width, 0}, {constraint.max.width, infinity}};
+  double offset = 0;
+  Visit_fn f = [&](Visited_view child) {
+    Visited_view laid = layout(child_constraint, child);
+    const double height = For_layout::size(laid.view).height;
+    const double overflow = height - std::min(height, constraint.max.height);
+    offset = std::max(0.0, std::min(current, overflow));
+    laid.view = with_origin(laid.view, {0, -offset});
+    return laid;
+  };
+  Visited_view out = Scroll::update(std::nullopt, &f, v);
+  out = Scroll::update(offset, nullptr, out);
+  return {For_layout::size(out.view), std::move(out)};
+}
+
+Laid_out responsive_layout(const Size_constraint &constraint, const Visited_view &v) {
+  Visited_view shown = For_layout::responsive_apply_callback(v);
+  Visited_view out = Responsive::update_child(shown, layout_with(constraint));
+  return {For_layout::size(out.view), std::move(out)};
+}
+
+// ---- Stacks ----------------------------------------------------------------------------------
+
+// Gap 0 before the first child, gap i between children i-1 and i, gap n after the last.
+std::vector<Stack_length> calc_gaps(const Stack_record &s) {
+  const std::size_t n = s.children.size();
+  if (n == 0) return {s.leading_space + s.trailing_space};
+  std::vector<Stack_length> gaps;
+  gaps.reserve(n + 1);
+  for (std::size_t i = 0; i <= n; ++i) {
+    const std::optional<Stack_length> before = i == 0 ? std::nullopt : s.children[i - 1].stack_override.main_space_after;
+    const std::optional<Stack_length> after = i == n ? std::nullopt : s.children[i].stack_override.main_space_before;
+    if (before && after)
+      gaps.push_back(*before + *after);
+    else if (before)
+      gaps.push_back(*before);
+    else if (after)
+      gaps.push_back(*after);
+    else if (i == 0)
+      gaps.push_back(s.leading_space);
+    else if (i == n)
+      gaps.push_back(s.trailing_space);
+    else
+      gaps.push_back(s.spacing);
+  }
+  return gaps;
+}
+
+// The cross spaces before and after a child: its override's, else the stack's defaults.
+std::pair<Stack_length, Stack_length> cross_of_child(const Stack_record &s, const Stack_override &o) {
+  return {o.cross_space_before.value_or(s.cross_space_before), o.cross_space_after.value_or(s.cross_space_after)};
+}
+
+// Children that measure themselves on both axes, bounded on the cross axis by what the cross
+// spaces leave.
+Visited_view layout_a(const Visited_view &v, const Size_constraint &constraint) {
+  const Stack_record &s = stack_val_exn(v.view);
+  const Orientation m = s.orientation;
+  const Orientation c = flip(m);
+  const double max_c = Size::axis(constraint.max, c);
+  if (!any_fit<fit::Fit_all>(s)) return v;
+  return Stack::mapi(v, [&](std::size_t, const Stack_override &o) -> Visit_fn {
+    if (!std::holds_alternative<fit::Fit_all>(o.size)) return identity();
+    auto [cb, ca] = cross_of_child(s, o);
+    const std::optional<double> taken = Stack_length::min_dp_given_parent(cb + ca, max_c);
+    const double room = taken ? max_c - *taken : 0;
+    return layout_with({Size::zero(), Size::create(infinity, room, m)});
+  });
+}
+
+double calc_cross_dp(const Stack_record &s, const Size_constraint &constraint) {
+  const Orientation c = flip(s.orientation);
+  const double min_c = Size::axis(constraint.min, c);
+  const double max_c = Size::axis(constraint.max, c);
+  std::optional<double> largest;
+  for (const Stack_child &child : s.children) {
+    auto [cb, ca] = cross_of_child(s, child.stack_override);
+    const Stack_length len = Stack_override::cross_length(child.stack_override)
+                                 .value_or(Stack_length::dp(Size::axis(For_layout::size(child.view), c)));
+    const Stack_length total_c = (len + cb) + ca;
+    if (!Stack_length::only_dp(total_c)) return max_c;
+    // Only display points: the smallest parent that holds it always exists.
+    const double need = *Stack_length::min_possible_dp(total_c);
+    if (!largest || need > *largest) largest = need;
+  }
+  return clamp_exn(largest.value_or(0), min_c, max_c, "cross");
+}
+
+// Children whose cross length the stack fixes; they measure themselves on the main axis.
+Visited_view layout_b(const Visited_view &v, double cross) {
+  const Stack_record &s = stack_val_exn(v.view);
+  if (!any_fit<fit::Fit_main>(s)) return v;
+  const Orientation m = s.orientation;
+  return Stack::mapi(v, [&](std::size_t, const Stack_override &o) -> Visit_fn {
+    const auto *f = std::get_if<fit::Fit_main>(&o.size);
+    if (!f) return identity();
+    auto [cb, ca] = cross_of_child(s, o);
+    const double w = Stack_length::calculate(f->cross, cross, (cb + ca) + f->cross);
+    return layout_with({Size::create(0, w, m), Size::create(infinity, w, m)});
+  });
+}
+
+// (total of the main axis, the stack's main length).
+std::pair<Stack_length, double> calc_main_length_and_dp(const Stack_record &s, const std::vector<Stack_length> &gaps,
+                                                        const Size_constraint &constraint) {
+  const Orientation m = s.orientation;
+  const double min_m = Size::axis(constraint.min, m);
+  const double max_m = Size::axis(constraint.max, m);
+  Stack_length children = Stack_length::zero();
+  for (const Stack_child &child : s.children)
+    children = children + Stack_override::main_length(child.stack_override)
+                              .value_or(Stack_length::dp(Size::axis(For_layout::size(child.view), m)));
+  Stack_length all_gaps = Stack_length::zero();
+  for (const Stack_length &g : gaps) all_gaps = all_gaps + g;
+  const Stack_length total = children + all_gaps;
+  const bool finite = std::isfinite(max_m);
+  if (total.stretch_units != 0 && finite) return {total, max_m};
+  const std::optional<double> need = Stack_length::min_possible_dp(total);
+  if (!need) return {total, finite ? max_m : 0};
+  return {total, clamp_exn(*need, min_m, max_m, "main")};
+}
+
+// Children whose size the stack fixes on both axes.
+Visited_view layout_c(const Visited_view &v, double main, const Stack_length &total, double cross) {
+  const Stack_record &s = stack_val_exn(v.view);
+  if (!any_fit<fit::Fit_none>(s)) return v;
+  const Orientation m = s.orientation;
+  return Stack::mapi(v, [&](std::size_t, const Stack_override &o) -> Visit_fn {
+    const auto *f = std::get_if<fit::Fit_none>(&o.size);
+    if (!f) return identity();
+    auto [cb, ca] = cross_of_child(s, o);
+    const Size size = Size::create(Stack_length::calculate(f->main, main, total),
+                                   Stack_length::calculate(f->cross, cross, (cb + ca) + f->cross), m);
+    return layout_with(Size_constraint::exactly(size));
+  });
+}
+
+// Origins along the main axis (gaps resolved against the main length) and across it.
+View position_children(const Stack_record &s, const std::vector<Stack_length> &gaps, double main,
+                       const Stack_length &total, double cross) {
+  const Orientation m = s.orientation;
+  const Orientation c = flip(m);
+  std::vector<Stack_child> children;
+  children.reserve(s.children.size());
+  double p = Stack_length::calculate(gaps[0], main, total);
+  for (std::size_t i = 0; i < s.children.size(); ++i) {
+    const Stack_child &child = s.children[i];
+    auto [cb, ca] = cross_of_child(s, child.stack_override);
+    const Size size = For_layout::size(child.view);
+    const double across = Stack_length::calculate(cb, cross, (cb + ca) + Stack_length::dp(Size::axis(size, c)));
+    children.push_back({with_origin(child.view, Point::create(p, across, m)), child.stack_override});
+    p = p + Stack_length::calculate(gaps[i + 1], main, total) + Size::axis(size, m);
+  }
+  With::Stack_args args;
+  args.children = std::move(children);
+  return make_view(With::stack(s, std::move(args)));
+}
+
+Laid_out stack_layout(const Size_constraint &constraint, const Visited_view &v) {
+  const Orientation m = stack_val_exn(v.view).orientation;
+  const std::vector<Stack_length> gaps = calc_gaps(stack_val_exn(v.view));
+  Visited_view a = layout_a(v, constraint);
+  const double cross = calc_cross_dp(stack_val_exn(a.view), constraint);
+  Visited_view b = layout_b(a, cross);
+  auto [total, main] = calc_main_length_and_dp(stack_val_exn(b.view), gaps, constraint);
+  Visited_view c = layout_c(b, main, total, cross);
+  View positioned = position_children(stack_val_exn(c.view), gaps, main, total, cross);
+  return {Size::create(main, cross, m), {std::move(positioned), std::move(c.ctx)}};
+}
+
+// ---- The pass ----------------------------------------------------------------------------------
+
+Visited_view layout(const Size_constraint &constraint, const Visited_view &v) {
+  Visited_view in{For_layout::update_layout(std::nullopt, constraint, std::nullopt, v.view), v.ctx};
+  Laid_out r = [&]() -> Laid_out {
+    switch (in.view->kind.index()) {
+      case 0: return text_layout(in);
+      case 1: return text_field_layout(constraint, in);
+      case 2: return stack_layout(constraint, in);
+      case 3: return responsive_layout(constraint, in);
+      case 4: {
+        Visited_view out = Overlay::update_main(in, layout_with(constraint));
+        return {For_layout::size(out.view), std::move(out)};
+      }
+      case 5: {
+        Visit_fn f = layout_with(constraint);
+        Visited_view out = Button::update(std::nullopt, &f, in);
+        return {For_layout::size(out.view), std::move(out)};
+      }
+      case 6: return scroll_layout(constraint, in);
+      default: return {Size::zero(), in};
+    }
+  }();
+  r.view.view = For_layout::update_layout(constraint.clamp(r.natural), std::nullopt, std::nullopt, r.view.view);
+  return std::move(r.view);
+}
+
+Visited_view update_overlays(const Visited_view &v) {
+  if (!overlay_val(v.view)) return map_children(v, update_overlays);
+  Visited_view out = For_layout::overlay_apply_callback(Overlay::update_main(v, update_overlays));
+  const Size main_size = For_layout::size(overlay_val_exn(out.view).main);
+  return Overlay::update_observer(out, [main_size](Visited_view observer) {
+    return apply(Size_constraint::exactly(main_size), observer);
+  });
+}
+
+}  // namespace
+
+Root apply_root(const Root &root) {
+  const Size size = For_layout::root_size(root);
+  return ui::apply_root([size](Visited_view v) { return apply(Size_constraint::exactly(size), v); }, root);
+}
+
+}  // namespace penlark::ui::Layout

@@ -1,0 +1,111 @@
+// The paint pass. Only paragraphs draw: under their text the highlights of the selections that
+// touch their lines, over it the carets. Everything else only places paragraphs.
+#include "ui/paint.h"
+
+#include <cmath>
+#include <vector>
+
+#include "std/error.h"
+
+namespace penlark::ui::Paint {
+
+namespace {
+
+constexpr Color background{1.0, 1.0, 1.0, 1.0};
+constexpr Color highlight_shadow{0.0, 0.0, 0.0, 0.045};
+constexpr Color highlight_fill{0.8, 0.937, 1.0, 1.0};
+constexpr Color highlight_outline{0.616, 0.878, 1.0, 1.0};
+constexpr Color caret_color{0.0, 0.678, 1.0, 1.0};
+
+struct Caret {
+  Point top;  // top centre
+  double height = 0;
+};
+
+// Highlight boxes and carets of one line of a paragraph drawn at `origin`.
+void collect_line(const os::Line &line, std::int64_t start, std::int64_t end, bool first, bool last, Point origin,
+                  const std::vector<Intersection> &intersections, std::vector<Rect> &boxes, std::vector<Caret> &carets) {
+  const std::int64_t len = end - start;
+  const Rect f = line.layout_frame();
+  for (const Intersection &whole : intersections) {
+    const std::optional<Intersection> s = Intersection::slice(whole, start, len + 1);
+    if (!s) continue;
+    // A position at the wrap belongs to the line its affinity names.
+    if (s->start && s->start->affinity == Affinity::Downstream && s->start->index == len && !last) continue;
+    if (s->stop && s->stop->affinity == Affinity::Upstream && s->stop->index == 0 && !first) continue;
+    const std::int64_t a = s->start ? s->start->index : 0;
+    const std::int64_t b = s->stop ? s->stop->index : len;
+    const double xa = line.point(start + a).x;
+    const double xb = line.point(start + b).x;
+    const Rect box{f.x + origin.x + xa, f.y + origin.y - 2.5, xb - xa, f.height + 5.0};
+    if (s->start && s->orientation == Intersection::Orientation::Extent_first)
+      carets.push_back({{snap(box.x), snap(box.y)}, box.height});
+    else if (s->stop && s->orientation == Intersection::Orientation::Anchor_first)
+      carets.push_back({{snap(box.x + box.width), snap(box.y)}, box.height});
+    boxes.push_back(snap_rect(box));
+  }
+}
+
+void paint_text(const Visited_view &v, const Text_record &rec, const os::Draw_context &context) {
+  if (!rec.layout_data) throw Error("paint was missing text layout data");
+  const os::Text &typeset = *rec.layout_data;
+  const Point origin = Visited::origin_from_root(v);
+  const std::vector<Intersection> intersections = Visited::selection_intersections(v);
+  std::vector<Rect> boxes;
+  std::vector<Caret> carets;
+  if (!intersections.empty()) {
+    const std::vector<os::Line> lines = typeset.lines();
+    const std::size_t n = lines.size();
+    for (std::size_t i = 0; i < n; ++i) {
+      auto [start, end] = lines[i].character_range();
+      collect_line(lines[i], start, end, i == 0, i + 1 == n, origin, intersections, boxes, carets);
+    }
+  }
+  for (const Rect &r : boxes) context.rect({r.x - 0.5, r.y + 2.5}, {r.width + 1.0, r.height}, highlight_shadow);
+  for (const Rect &r : boxes) context.rect(r.origin(), r.size(), highlight_fill);
+  for (const Rect &r : boxes) context.rect_outline(r.origin(), r.size(), highlight_outline, 1.0);
+  context.text(origin, typeset);
+  for (const Caret &c : carets) context.rect({c.top.x - 1.0, c.top.y - 1.0}, {2.0, c.height + 1.0}, caret_color);
+}
+
+// What the layer's draw callback holds: the tree to paint. The layer is not retained here,
+// since it owns this state and only calls back while it is alive.
+struct Draw_state {
+  pl_layer *layer;
+  Visited_view root;
+};
+
+void draw(void *data, pl_draw_context *raw) {
+  const auto *state = static_cast<const Draw_state *>(data);
+  const os::Draw_context context(raw);
+  const Rect frame = os::of_pl(layer_frame(state->layer));
+  context.rect(Point::zero(), frame.size(), background);
+  paint(state->root, context);
+}
+
+void destroy(void *data) { delete static_cast<Draw_state *>(data); }
+
+}  // namespace
+
+void apply(const os::Handle<pl_layer> &layer, const Visited_view &root) {
+  auto *state = new Draw_state{layer.get(), root};
+  layer_update(layer.get(), pl_draw_closure{draw, state, destroy});
+}
+
+void paint(const Visited_view &v, const os::Draw_context &context) {
+  if (const Text_record *text = text_val(v.view)) {
+    paint_text(v, *text, context);
+    return;
+  }
+  for (const Visited_view &child : Visited::children(v)) paint(child, context);
+}
+
+double snap(double v) { return std::floor(v * 2.0 + 0.5) / 2.0; }
+
+Rect snap_rect(const Rect &r) {
+  const double x = snap(r.x);
+  const double y = snap(r.y);
+  return {x, y, snap(r.x - x + r.width), snap(r.y - y + r.height)};
+}
+
+}  // namespace penlark::ui::Paint

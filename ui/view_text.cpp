@@ -1,0 +1,400 @@
+// Text in the tree: paragraphs, stacks of paragraphs and text fields; editing a paragraph and
+// moving text between paragraphs with the nearest text field's selections following; lookups
+// of the paragraph holding a position or a visual line; points to positions and back.
+#include <cmath>
+#include <limits>
+
+#include "std/error.h"
+#include "ui/view.h"
+#include "ui/view_for_layout.h"
+
+namespace penlark::ui {
+
+namespace {
+
+// Raises unless [start, stop) is a valid byte range of a string of `length` bytes.
+void check_range(const char *what, Index start, Index stop, std::size_t length) {
+  if (start < 0 || start > stop || stop > static_cast<Index>(length)) {
+    throw Error(std::string(what) + ": range outside the paragraph",
+                {{"start", sexp::of_int(start)},
+                 {"stop", sexp::of_int(stop)},
+                 {"length", sexp::of_int(static_cast<std::int64_t>(length))}});
+  }
+}
+
+Visited_view with_text(const Text_record &rec, std::string text, Context ctx) {
+  With::Text_args args;
+  args.text = std::move(text);
+  return {make_view(With::text(rec, std::move(args))), std::move(ctx)};
+}
+
+std::int64_t text_positions_of(const View &v) { return metrics(v).text_positions; }
+std::int64_t softwrap_lines_of(const View &v) { return metrics(v).softwrap_lines; }
+
+// Walks from `v` down to the paragraph that holds target t of the metric `m`.
+template <class M>
+Id lookup(const View &start, std::int64_t target, M m) {
+  const View *v = &start;
+  std::int64_t t = target;
+  for (;;) {
+    if (const Text_record *text = text_val(*v)) {
+      if (m(*v) >= t) return text->common.id;
+      throw Error("got to text but metric was outside the bounds of the text");
+    }
+    const View *next = nullptr;
+    std::int64_t a = 0;
+    auto consider = [&](const View &child) {
+      if (next) return;
+      std::int64_t value = m(child);
+      if (a + value <= t)
+        a += value;
+      else
+        next = &child;
+    };
+    if (const Stack_record *s = stack_val(*v)) {
+      for (const Stack_child &c : s->children) {
+        consider(c.view);
+        if (next) break;
+      }
+    } else if (const Overlay_record *o = overlay_val(*v)) {
+      consider(o->main);
+      consider(o->observer);
+    } else if (const Text_field_record *f = text_field_val(*v)) {
+      consider(f->child);
+    } else if (const Responsive_record *r = responsive_val(*v)) {
+      consider(r->child);
+    } else if (const Button_record *b = button_val(*v)) {
+      consider(b->child);
+    } else if (const Scroll_record *sc = scroll_val(*v)) {
+      consider(sc->child);
+    }
+    if (!next) throw Error("attempted lookup but failed to find target");
+    t -= a;
+    v = next;
+  }
+}
+
+// The distance from x to the interval [lo, lo + len] (a negative length counts as 0).
+double axis_distance(double x, double lo, double len) {
+  double hi = lo + (len > 0 ? len : 0);
+  if (x < lo) return lo - x;
+  if (x > hi) return x - hi;
+  return 0;
+}
+
+std::optional<Position> paragraph_position(const Visited_view &p, Point q) {
+  const Text_record &rec = text_val_exn(p.view);
+  const Index P = p.ctx.env.prefix.text_positions;
+  const Index S = p.ctx.env.suffix.text_positions;
+  const Index n = rec.metrics.text_positions;
+  const Point local = q - Visited::origin_from_root(p);
+  const Size size = rec.common.size;
+  if (local.y < 0 && P == 0) return Position{0, Affinity::Upstream};
+  if (local.y >= size.height && S == 0) return Position{P + n - 1, Affinity::Downstream};
+  // A paragraph squeezed below zero width (a window narrower than its margins) is treated as
+  // empty rather than as an invalid rectangle.
+  const Point clamped = Rect::of_point_and_size(Point::zero(), Size::clamp_to_positive(size)).clamp_point(local);
+  const std::vector<os::Line> lines = value_exn(rec.layout_data).lines();
+  if (lines.empty()) return Position{P, Affinity::Upstream};
+  std::size_t best = 0;
+  std::pair<double, double> best_d{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    Rect f = lines[i].layout_frame();
+    double dy = axis_distance(clamped.y, f.y, f.height);
+    double dx = axis_distance(clamped.x, f.x, f.width);
+    if (i == 0 || dy < best_d.first || (dy == best_d.first && dx < best_d.second)) {
+      best = i;
+      best_d = {dy, dx};
+    }
+  }
+  return of_line_point(lines[best], clamped, P, rec.text);
+}
+
+std::optional<Position> position_below(const Visited_view &v, Point q) {
+  switch (v.view->kind.index()) {
+    case 0: return paragraph_position(v, q);
+    case 2: {
+      const Stack_record &s = stack_val_exn(v.view);
+      if (s.children.empty()) return std::nullopt;
+      const Point at = Visited::origin_from_root(v);
+      const bool vertical = s.orientation == Orientation::Vertical;
+      std::size_t best = 0;
+      double best_d = 0;
+      for (std::size_t i = 0; i < s.children.size(); ++i) {
+        const Common &c = common(s.children[i].view);
+        double d = vertical ? axis_distance(q.y, at.y + c.origin.y, c.size.height)
+                            : axis_distance(q.x, at.x + c.origin.x, c.size.width);
+        if (i == 0 || d < best_d) {
+          best = i;
+          best_d = d;
+        }
+      }
+      // Only the chosen child needs its context.
+      return position_below(value_exn(Visited::descendant(v, id(s.children[best].view))), q);
+    }
+    case 3: return position_below(Visited::responsive_child(v), q);
+    case 4: throw Error("TODO: unimplemented");
+    case 5: return position_below(Visited::children(v).front(), q);
+    case 6: return position_below(Visited::scroll_child(v), q);
+    default: return std::nullopt;  // Text_field, Empty
+  }
+}
+
+}  // namespace
+
+// ---- Paragraphs --------------------------------------------------------------------------------
+
+namespace Text {
+
+View create(std::string text, std::optional<int> nominal_size) {
+  With::Text_args args;
+  args.text = std::move(text);
+  args.nominal_size = nominal_size.value_or(12);
+  return make_view(With::text(Default::text(), std::move(args)));
+}
+
+Metrics prefix(const Visited_view &text) { return text.ctx.env.prefix; }
+
+Visited_view replace(const Visited_view &text, Index start, Index stop, std::string_view inserted) {
+  const Text_record &rec = text_val_exn(text.view);
+  check_range("Text.replace", start, stop, rec.text.size());
+  Context ctx = text.ctx;
+  if (ctx.text_selections) {
+    const Index offset = ctx.env.prefix.text_positions;
+    ctx.text_selections = ui::replace(offset + start, offset + stop, static_cast<Index>(inserted.size()),
+                                      *ctx.text_selections);
+  }
+  std::string out;
+  out.reserve(rec.text.size() - static_cast<std::size_t>(stop - start) + inserted.size());
+  out.append(rec.text, 0, static_cast<std::size_t>(start));
+  out.append(inserted);
+  out.append(rec.text, static_cast<std::size_t>(stop));
+  return with_text(rec, std::move(out), std::move(ctx));
+}
+
+std::pair<Visited_view, Text_splice> splice_out(const Visited_view &text, Index start, Index stop,
+                                                bool track_overlaps) {
+  const Text_record &rec = text_val_exn(text.view);
+  check_range("Text.splice_out", start, stop, rec.text.size());
+  Context ctx = text.ctx;
+  const Index offset = ctx.env.prefix.text_positions;
+  Splice sp = Splice::empty();
+  if (ctx.text_selections) {
+    auto [t, taken_selections] = ui::splice_out(offset + start, offset + stop, track_overlaps, *ctx.text_selections);
+    ctx.text_selections = std::move(t);
+    sp = std::move(taken_selections);
+  }
+  std::string taken = rec.text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(stop - start));
+  const Id splice_id = Id::make();
+  ctx.inflight_splices.insert(splice_id);
+  std::string rest = rec.text.substr(0, static_cast<std::size_t>(start)) + rec.text.substr(static_cast<std::size_t>(stop));
+  Text_splice out{splice_id, std::move(taken), rec.common.id, std::move(sp)};
+  return {with_text(rec, std::move(rest), std::move(ctx)), std::move(out)};
+}
+
+Visited_view splice_in(const Visited_view &text, const Text_splice &splice, Index at) {
+  const Text_record &rec = text_val_exn(text.view);
+  check_range("Text.splice_in", at, at, rec.text.size());
+  Context ctx = text.ctx;
+  // Checked before the selections move: a splice put in twice would otherwise be reported as
+  // the duplicate selections it carries.
+  if (ctx.inflight_splices.erase(splice.id) == 0)
+    throw Error("Splice not in flight", {{"source.id", to_sexp(splice.id)}});
+  if (ctx.text_selections)
+    ctx.text_selections = ui::splice_in(splice.splice, ctx.env.prefix.text_positions + at, *ctx.text_selections);
+  std::string out;
+  out.reserve(rec.text.size() + splice.text.size());
+  out.append(rec.text, 0, static_cast<std::size_t>(at));
+  out.append(splice.text);
+  out.append(rec.text, static_cast<std::size_t>(at));
+  return with_text(rec, std::move(out), std::move(ctx));
+}
+
+}  // namespace Text
+
+// ---- Stacks ------------------------------------------------------------------------------------
+
+namespace Stack {
+
+View create(std::vector<Stack_child> children, Create_args args) {
+  With::Stack_args with;
+  with.orientation = args.orientation;
+  with.leading_space = args.leading_space;
+  with.trailing_space = args.trailing_space;
+  with.spacing = args.spacing;
+  with.cross_space_before = args.cross_space_before;
+  with.cross_space_after = args.cross_space_after;
+  with.children = std::move(children);
+  return make_view(With::stack(Default::stack(), std::move(with)));
+}
+
+Visited_view replace(const Visited_view &stack, std::size_t start, std::size_t stop,
+                     std::vector<Stack_child> new_children) {
+  const Stack_record &rec = stack_val_exn(stack.view);
+  if (start > stop || stop > rec.children.size()) {
+    throw Error("Stack.replace: range outside the children",
+                {{"start", sexp::of_int(static_cast<std::int64_t>(start))},
+                 {"stop", sexp::of_int(static_cast<std::int64_t>(stop))},
+                 {"length", sexp::of_int(static_cast<std::int64_t>(rec.children.size()))}});
+  }
+  Context ctx = stack.ctx;
+  Parent_map m = ctx.root.parent_map;
+  Index before = 0;
+  Index removed = 0;
+  for (std::size_t i = 0; i < start; ++i) before += text_positions_of(rec.children[i].view);
+  for (std::size_t i = start; i < stop; ++i) {
+    removed += text_positions_of(rec.children[i].view);
+    m = remove_subtree(std::move(m), rec.children[i].view);
+  }
+  Index inserted = 0;
+  std::vector<Stack_child> children;
+  children.reserve(rec.children.size() - (stop - start) + new_children.size());
+  children.insert(children.end(), rec.children.begin(), rec.children.begin() + static_cast<std::ptrdiff_t>(start));
+  for (Stack_child &c : new_children) {
+    auto [v, m2] = instantiate_template(std::move(m), rec.common.id, c.view);
+    m = std::move(m2);
+    inserted += text_positions_of(v);
+    children.push_back({std::move(v), std::move(c.stack_override)});
+  }
+  children.insert(children.end(), rec.children.begin() + static_cast<std::ptrdiff_t>(stop), rec.children.end());
+  const Index offset = ctx.env.prefix.text_positions + before;
+  if (ctx.text_selections) ctx.text_selections = ui::replace(offset, offset + removed, inserted, *ctx.text_selections);
+  ctx.root.parent_map = std::move(m);
+  With::Stack_args args;
+  args.children = std::move(children);
+  return {make_view(With::stack(rec, std::move(args))), std::move(ctx)};
+}
+
+}  // namespace Stack
+
+// ---- Text fields -------------------------------------------------------------------------------
+
+namespace Text_field {
+
+View create(const std::vector<Selection> &selections, std::shared_ptr<const Edit_handler> edit_handler,
+            const View &child) {
+  Selection_map map;
+  for (const Selection &s : selections) map.emplace(Selection::Id::create(), s);
+  With::Text_field_args args;
+  args.child = child;
+  args.selections = std::move(map);
+  args.edit_handler = std::move(edit_handler);
+  return make_view(With::text_field(Default::text_field(), std::move(args)));
+}
+
+Visited_view update(const Visited_view &field, std::optional<Selection_map> selections,
+                    std::optional<std::shared_ptr<const Edit_handler>> edit_handler, const Visit_fn *f) {
+  Visited_view v = f ? update_child(field, *f) : field;
+  const Text_field_record &rec = text_field_val_exn(v.view);
+  With::Text_field_args args;
+  args.selections = std::move(selections);
+  args.edit_handler = std::move(edit_handler);
+  return {make_view(With::text_field(rec, std::move(args))), std::move(v.ctx)};
+}
+
+const Selection_map &selections(const Text_field_record &field) { return field.selections; }
+
+Visited_view focus(const Visited_view &field) {
+  Visited_view out = field;
+  out.ctx.root.focus = text_field_val_exn(field.view).common.id;
+  return out;
+}
+
+std::int64_t text_positions(const Text_field_record &field) { return text_positions_of(field.child); }
+std::int64_t softwrap_lines(const Text_field_record &field) { return softwrap_lines_of(field.child); }
+
+Id lookup_by_text_position(const Text_field_record &field, Index index) {
+  return lookup(field.child, index, text_positions_of);
+}
+
+Id lookup_by_softwrap_line(const Text_field_record &field, std::int64_t line) {
+  return lookup(field.child, line, softwrap_lines_of);
+}
+
+}  // namespace Text_field
+
+// ---- Queries on visited views ------------------------------------------------------------------
+
+namespace Visited {
+
+std::optional<Position> position(const Visited_view &field, Point point) {
+  return position_below(text_field_child(field), point);
+}
+
+Inset inset(const Visited_view &field, const Position &p) {
+  const Text_field_record &rec = text_field_val_exn(field.view);
+  const Id target = Text_field::lookup_by_text_position(rec, p.index);
+  const Visited_view paragraph = value_exn(Visited::descendant(field, target));
+  const Text_record *text = text_val(paragraph.view);
+  if (!text) raise_value_exn_none();
+  const Index k = p.index - paragraph.ctx.env.prefix.text_positions;
+  const std::vector<os::Line> lines = value_exn(text->layout_data).lines();
+  const os::Line &line = lines[static_cast<std::size_t>(text_line_index(paragraph, p))];
+  const double x = origin_from_root(paragraph).x - origin_from_root(field).x + line.point(k).x;
+  return inset::From_left{x};
+}
+
+std::int64_t text_line_index(const Visited_view &text, const Position &p) {
+  const Text_record &rec = text_val_exn(text.view);
+  const std::vector<os::Line> lines = value_exn(rec.layout_data).lines();
+  const Index k = p.index - text.ctx.env.prefix.text_positions;
+  std::optional<std::int64_t> first;
+  std::optional<std::int64_t> last;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    auto [start, end] = lines[i].character_range();
+    if (start <= k && k <= end) {
+      if (!first) first = static_cast<std::int64_t>(i);
+      last = static_cast<std::int64_t>(i);
+    } else if (first) {
+      break;  // ranges are contiguous: no later line can hold k
+    }
+  }
+  if (!first) {
+    std::vector<Sexp> underscores(lines.size(), sexp::atom("_"));
+    throw Error("get_line_index called with invalid position",
+                {{"index", sexp::of_int(k)}, {"affinity", to_sexp(p.affinity)}, {"lines", sexp::list(std::move(underscores))}});
+  }
+  return p.affinity == Affinity::Upstream ? *first : *last;
+}
+
+std::vector<Intersection> selection_intersections(const Visited_view &text) {
+  const Text_record &rec = text_val_exn(text.view);
+  const Context &ctx = text.ctx;
+  const Index start = ctx.env.prefix.text_positions;
+  const Index length = rec.metrics.text_positions;
+  std::vector<Intersection> out;
+  auto add = [&](const Selection &s) {
+    if (auto i = Intersection::slice(to_intersection(s), start, length)) out.push_back(*i);
+  };
+  if (const auto *drag = std::get_if<mouse_action::Text_selection>(&ctx.root.mouse_action)) {
+    if (ctx.nearest_text_field == drag->text_field) add(drag->selection);
+  }
+  if (ctx.text_selections)
+    for (const auto &[sid, s] : ctx.text_selections->selections) add(s);
+  return out;
+}
+
+}  // namespace Visited
+
+// ---- Layout support ----------------------------------------------------------------------------
+
+namespace For_layout {
+
+Visited_view update_inset_if_needed(const Visited_view &field) {
+  const Text_field_record &rec = text_field_val_exn(field.view);
+  if (!rec.needs_inset_update) return field;
+  Selection_map updated;
+  for (const auto &[sid, s] : rec.selections) {
+    Selection n = s;
+    n.inset = Visited::inset(field, s.extent);
+    updated.emplace_hint(updated.end(), sid, std::move(n));
+  }
+  With::Text_field_args args;
+  args.selections = std::move(updated);
+  args.needs_inset_update = false;
+  return {make_view(With::text_field(rec, std::move(args))), field.ctx};
+}
+
+}  // namespace For_layout
+
+}  // namespace penlark::ui
