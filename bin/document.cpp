@@ -1,0 +1,234 @@
+#include "bin/document.h"
+
+#include <algorithm>
+#include <utility>
+#include <variant>
+
+#include "std/error.h"
+
+namespace penlark::editor {
+
+using namespace ui;
+
+namespace {
+
+Index prefix_of(const Visited_view &text) { return Text::prefix(text).text_positions; }
+
+Index length_of(const Visited_view &text) { return static_cast<Index>(text_val_exn(text.view).text.size()); }
+
+// A stored index forced into [0, contents length] and onto the start of a character.
+std::int64_t clamp_stored_index(std::string_view contents, std::int64_t i) {
+  const auto n = static_cast<std::int64_t>(contents.size());
+  i = std::clamp<std::int64_t>(i, 0, n);
+  while (i > 0 && i < n && (static_cast<unsigned char>(contents[static_cast<std::size_t>(i)]) & 0xC0) == 0x80) --i;
+  return i;
+}
+
+}  // namespace
+
+// ---- From the stored document to the tree ----------------------------------------------------
+
+std::vector<std::string> paragraphs_of_contents(std::string_view contents) {
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  for (;;) {
+    std::size_t nl = contents.find('\n', start);
+    if (nl == std::string_view::npos) {
+      out.emplace_back(contents.substr(start));
+      return out;
+    }
+    out.emplace_back(contents.substr(start, nl - start));
+    start = nl + 1;
+  }
+}
+
+std::vector<Selection> selections_of_document(const Persist::Document &document) {
+  std::vector<Selection> out;
+  out.reserve(document.selections.size());
+  for (const auto &s : document.selections) {
+    Position anchor{index::of_int(clamp_stored_index(document.contents, s.anchor)), Affinity::Upstream};
+    Position extent{index::of_int(clamp_stored_index(document.contents, s.extent)), Affinity::Upstream};
+    out.push_back(Selection{anchor, extent, inset::From_left{0.0}});
+  }
+  return out;
+}
+
+View make_template(const std::vector<std::string> &paragraphs, const std::vector<Selection> &selections,
+                   std::shared_ptr<const Edit_handler> edit_handler) {
+  std::vector<Stack_child> children;
+  children.reserve(paragraphs.size());
+  for (const auto &p : paragraphs) children.push_back({Text::create(p), Stack_override::default_()});
+  const Stack_length padding = Stack_length::dp(padding_points);
+  Stack::Create_args args;
+  args.leading_space = padding;
+  args.trailing_space = padding;
+  args.spacing = Stack_length::dp(paragraph_spacing_points);
+  args.cross_space_before = padding;
+  args.cross_space_after = padding;
+  View stack = Stack::create(std::move(children), args);
+  With::Scroll_args scroll_args;
+  scroll_args.child = std::move(stack);
+  View scroll = make_view(With::scroll(Default::scroll(), std::move(scroll_args)));
+  return Text_field::create(selections, std::move(edit_handler), scroll);
+}
+
+View template_of_document(const Persist::Document &document, std::shared_ptr<const Edit_handler> edit_handler) {
+  return make_template(paragraphs_of_contents(document.contents), selections_of_document(document),
+                       std::move(edit_handler));
+}
+
+// ---- Edits -----------------------------------------------------------------------------------
+
+std::optional<std::size_t> index_in_parent(const View &parent, Id id) {
+  const auto kids = children(parent);
+  for (std::size_t i = 0; i < kids.size(); ++i)
+    if (ui::id(kids[i]) == id) return i;
+  return std::nullopt;
+}
+
+Visited_view delete_impl(const Position &start, const Position &end, const Visited_view &root) {
+  const auto &field = text_field_val_exn(root.view);
+  const Id first = Text_field::lookup_by_text_position(field, start.index);
+  const Id last = Text_field::lookup_by_text_position(field, end.index);
+  const Id parent_id = parent(root, first);
+
+  if (first == last) {
+    return value_exn(update_descendant(root, first, [&](Visited_view t) {
+      const Index p = prefix_of(t);
+      return Text::replace(t, start.index - p, end.index - p, "");
+    }));
+  }
+
+  const View parent_view = value_exn(descendant(root, parent_id));
+  const std::size_t i = value_exn(index_in_parent(parent_view, first));
+  const std::size_t j = value_exn(index_in_parent(parent_view, last));
+  // Selection ends at the join (the end of what is left of the first paragraph), noted just
+  // before the paragraphs are joined.
+  std::vector<std::pair<Selection::Id, bool>> at_join;  // (id, true: anchor / false: extent)
+  Visited_view joined = value_exn(update_descendant(root, parent_id, [&](Visited_view s) {
+    // The later paragraph first, so that the earlier one's prefix still holds for it.
+    s = Stack::update_nth(s, j, [&](Visited_view t) { return Text::replace(t, 0, end.index - prefix_of(t), ""); });
+    s = Stack::update_nth(
+        s, i, [&](Visited_view t) { return Text::replace(t, start.index - prefix_of(t), length_of(t), ""); });
+    s = Stack::replace(s, i + 1, j, {});
+    if (s.ctx.text_selections) {
+      for (const auto &[sid, sel] : s.ctx.text_selections->selections) {
+        if (sel.anchor.index == start.index) at_join.push_back({sid, true});
+        if (sel.extent.index == start.index) at_join.push_back({sid, false});
+      }
+    }
+    // What is left of the last paragraph moves to the end of the first, selections with it.
+    std::optional<Text_splice> kept;
+    s = Stack::update_nth(s, i + 1, [&](Visited_view t) {
+      auto [rest, splice] = Text::splice_out(t, 0, length_of(t), true);
+      kept = std::move(splice);
+      return rest;
+    });
+    s = Stack::update_nth(s, i, [&](Visited_view t) { return Text::splice_in(t, value_exn(kept), length_of(t)); });
+    return Stack::replace(s, i + 1, i + 2, {});
+  }));
+  if (at_join.empty()) return joined;
+  // The moved text is inserted at the join, and an insertion carries a caret standing there
+  // past the new text; a caret at the end of the first paragraph (Delete forward there) must
+  // stay at the join instead.
+  Selection_map fixed = text_field_val_exn(joined.view).selections;
+  for (const auto &[sid, is_anchor] : at_join) {
+    auto it = fixed.find(sid);
+    if (it == fixed.end()) continue;
+    (is_anchor ? it->second.anchor : it->second.extent).index = start.index;
+  }
+  return Text_field::update(joined, std::move(fixed), std::nullopt, nullptr);
+}
+
+Visited_view insert_impl(std::string_view text, const Position &position, const Visited_view &root) {
+  const Id target = Text_field::lookup_by_text_position(text_field_val_exn(root.view), position.index);
+  return value_exn(update_descendant(root, target, [&](Visited_view t) {
+    const Index k = position.index - prefix_of(t);
+    return Text::replace(t, k, k, text);
+  }));
+}
+
+Visited_view insert_newline_impl(const Position &position, const Visited_view &root_in) {
+  const Id target = Text_field::lookup_by_text_position(text_field_val_exn(root_in.view), position.index);
+  // The paragraph keeps the bytes before the position; the rest (with any caret on it) moves
+  // to a new paragraph after it.
+  std::optional<Text_splice> kept;
+  Visited_view root = value_exn(update_descendant(root_in, target, [&](Visited_view t) {
+    auto [before, splice] = Text::splice_out(t, position.index - prefix_of(t), length_of(t), true);
+    kept = std::move(splice);
+    return before;
+  }));
+  const Id parent_id = parent(root, target);
+  const View parent_view = value_exn(descendant(root, parent_id));
+  const std::size_t k = value_exn(index_in_parent(parent_view, target));
+  return value_exn(update_descendant(root, parent_id, [&](Visited_view s) {
+    s = Stack::replace(s, k + 1, k + 1, {Stack_child{Text::create(""), Stack_override::default_()}});
+    return Stack::update_nth(s, k + 1, [&](Visited_view t) { return Text::splice_in(t, value_exn(kept), 0); });
+  }));
+}
+
+namespace {
+
+// Inserts a string that may hold paragraph breaks: each "\n" splits the paragraph, so no
+// paragraph ever holds a break.
+Visited_view insert_text(std::string_view text, Position position, Visited_view root) {
+  for (;;) {
+    const std::size_t nl = text.find('\n');
+    const std::string_view piece = text.substr(0, nl);
+    if (!piece.empty()) root = insert_impl(piece, position, root);
+    if (nl == std::string_view::npos) return root;
+    position.index += static_cast<Index>(piece.size());
+    root = insert_newline_impl(position, root);
+    position.index += 1;
+    text.remove_prefix(nl + 1);
+  }
+}
+
+}  // namespace
+
+Root apply_edit(const Edit &edit, const Root &root) {
+  return apply_root(
+      [&](Visited_view top) {
+        for (auto it = edit.ranges.rbegin(); it != edit.ranges.rend(); ++it) {
+          const auto &[start, end] = *it;
+          top = delete_impl(start, end, top);
+          if (const auto *text = std::get_if<std::string>(&edit.content))
+            top = insert_text(*text, start, top);
+          else
+            top = insert_newline_impl(start, top);
+        }
+        return top;
+      },
+      root);
+}
+
+std::shared_ptr<const Edit_handler> on_document_edit(std::shared_ptr<Persist::Store> store) {
+  return std::make_shared<const Edit_handler>([store = std::move(store)](const Edit &edit, const Root &root) {
+    Root next = apply_edit(edit, root);
+    Persist::save(*store, root_to_document(next));
+    return next;
+  });
+}
+
+// ---- From the tree to the stored document ----------------------------------------------------
+
+Persist::Document root_to_document(const Root &root) {
+  Persist::Document doc;
+  const auto &field = text_field_val_exn(root.view);
+  doc.selections.reserve(field.selections.size());
+  for (const auto &[sid, s] : field.selections) doc.selections.push_back({s.anchor.index, s.extent.index});
+
+  const View scroll = children(root.view).at(0);
+  const View stack = children(scroll).at(0);
+  const auto &paragraphs = stack_val_exn(stack).children;
+  std::size_t total = 0;
+  for (const auto &c : paragraphs) total += text_val_exn(c.view).text.size() + 1;
+  doc.contents.reserve(total);
+  for (std::size_t i = 0; i < paragraphs.size(); ++i) {
+    if (i > 0) doc.contents += '\n';
+    doc.contents += text_val_exn(paragraphs[i].view).text;
+  }
+  return doc;
+}
+
+}  // namespace penlark::editor

@@ -1,0 +1,56 @@
+// The editor's document as a view tree: a text field holding a scroll view holding a vertical
+// stack of one text view per paragraph. The edits the text field reports (delete a span,
+// insert text, split a paragraph) are applied here, and the tree is turned back into the stored
+// document, which is saved after every edit.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "persist/persist.h"
+#include "ui/ui.h"
+
+namespace penlark::editor {
+
+// Space around the paragraphs and between them, in display points.
+inline constexpr double padding_points = 30.0;
+inline constexpr double paragraph_spacing_points = 12.0;
+
+// The contents cut at every "\n": "" gives one empty paragraph, a trailing "\n" a trailing
+// empty paragraph.
+std::vector<std::string> paragraphs_of_contents(std::string_view contents);
+
+// The stored selections as the text field's selections: both ends Upstream, inset From_left 0.
+// Ends outside the contents, or inside a UTF-8 character, are moved into it (down to the start
+// of that character).
+std::vector<ui::Selection> selections_of_document(const Persist::Document &document);
+
+// Text_field -> Scroll -> Stack (padding 30, spacing 12) of one Text per paragraph.
+ui::View make_template(const std::vector<std::string> &paragraphs, const std::vector<ui::Selection> &selections,
+                       std::shared_ptr<const ui::Edit_handler> edit_handler);
+ui::View template_of_document(const Persist::Document &document, std::shared_ptr<const ui::Edit_handler> edit_handler);
+
+// The document-editing handler: applies the edit and saves the resulting document to the store
+// before returning the new root. A failed save raises (after the tree was computed).
+std::shared_ptr<const ui::Edit_handler> on_document_edit(std::shared_ptr<Persist::Store> store);
+
+// The edit alone, without saving: every range, last first, is deleted and then replaced by the
+// content. A text holding "\n" becomes several paragraphs.
+ui::Root apply_edit(const ui::Edit &edit, const ui::Root &root);
+
+// The operations on the visited top view (the text field) of the tree.
+ui::Visited_view delete_impl(const ui::Position &start, const ui::Position &end, const ui::Visited_view &root);
+ui::Visited_view insert_impl(std::string_view text, const ui::Position &position, const ui::Visited_view &root);
+ui::Visited_view insert_newline_impl(const ui::Position &position, const ui::Visited_view &root);
+
+// Where the child with that id sits among the parent's children.
+std::optional<std::size_t> index_in_parent(const ui::View &parent, ui::Id id);
+
+// Contents (paragraphs joined with "\n") and the selections in id order, as (anchor, extent).
+Persist::Document root_to_document(const ui::Root &root);
+
+}  // namespace penlark::editor

@@ -1,0 +1,35 @@
+// The editor program on the GTK shell.
+#include <exception>
+#include <iostream>
+#include <string>
+
+#include "bin/penlark.h"
+#include "os/app.h"
+#include "window/gtk/gtk_shell.h"
+
+int main() {
+  using namespace penlark;
+  if (!gtk::open_display_or_explain()) return 1;
+
+  // Only one process may edit the document: take the data directory before reading it.
+  const std::string dir = os::App::application_support_directory();
+  switch (gtk::acquire_data_dir_lock(dir.c_str())) {
+    case gtk::Data_dir_lock::acquired:
+      break;
+    case gtk::Data_dir_lock::handed_over:
+      return 0;
+    case gtk::Data_dir_lock::refused:
+      return 1;
+  }
+
+  editor::Startup startup;
+  try {
+    startup = editor::start_up(dir);
+  } catch (const std::exception &e) {
+    // An unreadable or damaged document stops the program before any window; the file is
+    // left as it is.
+    std::cerr << "penlark: cannot open " << editor::store_path(dir) << ": " << e.what() << std::endl;
+    return 1;
+  }
+  editor::run(std::move(startup));
+}

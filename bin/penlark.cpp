@@ -1,0 +1,152 @@
+#include "bin/penlark.h"
+
+#include <utility>
+
+#include "bin/document.h"
+#include "os/menu.h"
+#include "os/window.h"
+#include "std/diag.h"
+
+namespace penlark::editor {
+
+std::string store_path(std::string_view support_directory) {
+  std::string path(support_directory);
+  path += "/v1.data";
+  return path;
+}
+
+Startup start_up(std::string_view support_directory) {
+  Startup s;
+  s.store_path = store_path(support_directory);
+  s.store = std::make_shared<Persist::Store>(Persist::create(s.store_path));
+  s.updater = os::Sparkle::create();
+  s.document = Persist::get(*s.store);
+  s.edit_handler = on_document_edit(s.store);
+  s.initial_template = template_of_document(s.document, s.edit_handler);
+  return s;
+}
+
+std::optional<ui::Tree> App_state::tree() const {
+  if (!session->window_open) return std::nullopt;
+  return session->tree.lock();
+}
+
+App_state create(os::App app, Startup startup) {
+  auto session = std::make_shared<Session>();
+  session->startup = std::move(startup);
+  return App_state{std::move(app), std::move(session)};
+}
+
+void focus_document(const ui::Tree &tree) {
+  tree.update([](ui::Root root) {
+    const ui::Id field = ui::id(root.view);
+    return ui::Tree::update_selections(root, field, [](const ui::Selection_map &m) { return m; });
+  });
+}
+
+void on_window_closed(Session &session) { session.window_open = false; }
+
+void open_window(App_state &state) {
+  Session &session = *state.session;
+  if (session.window_open) return;
+  // The store's document follows every save; a window opened again after a close must not
+  // show (and then save over) an older one.
+  const Persist::Document &current = Persist::get(*session.startup.store);
+  if (current != session.startup.document) {
+    session.startup.document = current;
+    session.startup.initial_template = template_of_document(current, session.startup.edit_handler);
+  }
+  const ui::View template_ = session.startup.initial_template;
+  std::weak_ptr<Session> weak = state.session;
+  auto handlers = ui::Tree::handlers([weak](ui::Tree &) {
+    if (auto s = weak.lock()) on_window_closed(*s);
+  });
+  // The window opens with the keyboard focus in the document, where its caret is drawn, so
+  // typing needs no click first.
+  handlers.opened = [](ui::Tree &tree) { focus_document(tree); };
+  os::Window::create(std::move(handlers), state.app, [template_, weak](os::Window window) {
+    ui::Tree tree = ui::Tree::create(std::move(window), template_);
+    if (auto s = weak.lock()) s->tree = tree.weak();
+    return tree;
+  });
+  session.window_open = true;
+}
+
+void reopen(App_state &state) { open_window(state); }
+
+void build_menus(const App_state &state) {
+  const os::App app = state.app;
+  const auto &updater = state.session->startup.updater;
+
+  os::Menu main_menu = os::Menu::create();
+  os::Menu app_menu = os::Menu::create();
+
+  app_menu.add_item(os::Menu_item::create("About Penlark...", [app] { app.show_about(); }));
+  if (updater)
+    app_menu.add_item(os::Menu_item::create("Check for Updates", [u = *updater] { u.check_for_updates(); }));
+  else
+    app_menu.add_item(os::Menu_item::create("Automatic updates disabled", {}));
+  app_menu.add_separator();
+  os::Menu_item services_item = os::Menu_item::create("Services", {});
+  os::Menu services = os::Menu::create();
+  app.set_services_menu(services);
+  services_item.add_submenu(services);
+  app_menu.add_item(services_item);
+  app_menu.add_separator();
+  app_menu.add_item(os::Menu_item::create(
+      "Hide Penlark", [app] { app.hide(); }, "h"));
+  app_menu.add_item(os::Menu_item::create("Hide Others", [app] { app.hide_others(); }));
+  app_menu.add_item(os::Menu_item::create("Show All", [app] { app.unhide_others(); }));
+  app_menu.add_separator();
+  app_menu.add_item(os::Menu_item::create(
+      "Quit", [app] { app.quit(); }, "q"));
+
+  os::Menu_item app_carrier = os::Menu_item::create_blank();
+  app_carrier.add_submenu(app_menu);
+  main_menu.add_item(app_carrier);
+
+  os::Menu edit_menu = os::Menu::create("Edit");
+  edit_menu.add_item(os::Menu_item::create(
+      "Undo", [] { diag_line("undo"); }, "z"));
+  os::Menu_item edit_carrier = os::Menu_item::create_blank();
+  edit_carrier.add_submenu(edit_menu);
+  main_menu.add_item(edit_carrier);
+
+  os::Menu window_menu = os::Menu::create("Window");
+  app.set_windows_menu(window_menu);
+  os::Menu_item window_carrier = os::Menu_item::create_blank();
+  window_carrier.add_submenu(window_menu);
+  main_menu.add_item(window_carrier);
+
+  os::Menu help_menu = os::Menu::create("Help");
+  app.set_help_menu(help_menu);
+  os::Menu_item help_carrier = os::Menu_item::create_blank();
+  help_carrier.add_submenu(help_menu);
+  main_menu.add_item(help_carrier);
+
+  app.set_main_menu(main_menu);
+}
+
+void started(App_state &state) {
+  const bool enabled = state.app.is_full_keyboard_access_enabled();
+  diag(sexp::list({sexp::atom("keyboard_enabled"), sexp::of_bool(enabled)}));
+  open_window(state);
+  build_menus(state);
+}
+
+void run_returning(Startup startup, std::function<void(const App_state &)> on_create) {
+  os::App_handlers<App_state> handlers{started, reopen};
+  os::App::run_returning(std::move(handlers),
+                         [startup = std::move(startup), on_create = std::move(on_create)](os::App app) mutable {
+                           App_state state = create(std::move(app), std::move(startup));
+                           if (on_create) on_create(state);
+                           return state;
+                         });
+}
+
+void run(Startup startup) {
+  run_returning(std::move(startup));
+  os::App::exit_after_run();
+}
+
+}  // namespace penlark::editor

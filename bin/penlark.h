@@ -1,0 +1,72 @@
+// The application: start-up, the menu bar, and the life of the one editor window.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "os/app.h"
+#include "os/sparkle.h"
+#include "persist/persist.h"
+#include "ui/tree.h"
+#include "ui/view.h"
+
+namespace penlark::editor {
+
+// Everything start-up makes before the event loop; it lives for the whole run.
+struct Startup {
+  std::string store_path;
+  std::shared_ptr<Persist::Store> store;
+  std::optional<os::Sparkle> updater;
+  std::shared_ptr<const ui::Edit_handler> edit_handler;  // captures the store
+  // The template of the first window and the document it shows.
+  Persist::Document document;
+  ui::View initial_template;
+};
+
+// The data directory joined with "v1.data".
+std::string store_path(std::string_view support_directory);
+
+// In this order: the store on the path (which reads the file and writes its diagnostic lines),
+// the updater, the document, the paragraphs and selections, the window template. Raises when
+// the stored file cannot be read or decoded; the file is then left untouched.
+Startup start_up(std::string_view support_directory);
+
+// What the application state shares with the window's close handler.
+struct Session {
+  Startup startup;
+  bool window_open = false;
+  ui::Tree::Weak tree;  // the open window's tree
+};
+
+struct App_state {
+  os::App app;
+  std::shared_ptr<Session> session;
+
+  bool window_open() const { return session->window_open; }
+  // The tree of the open window, if there is one.
+  std::optional<ui::Tree> tree() const;
+};
+
+App_state create(os::App app, Startup startup);
+// Writes the keyboard-access line, opens the window, builds the menu bar.
+void started(App_state &state);
+void reopen(App_state &state);
+// Opens the editor window unless one is open. The window starts from the store's current
+// document, so a window opened after a close shows every edit saved so far.
+void open_window(App_state &state);
+// Gives the document's text field the keyboard focus (and so the text input).
+void focus_document(const ui::Tree &tree);
+// The window's close handler: the application keeps running without a window.
+void on_window_closed(Session &session);
+void build_menus(const App_state &state);
+
+// Runs the event loop with this start-up; returns when it ends. `on_create` (when given) sees
+// the application state as soon as it exists.
+void run_returning(Startup startup, std::function<void(const App_state &)> on_create = {});
+// The same; the process exits with status 0 when the loop ends.
+[[noreturn]] void run(Startup startup);
+
+}  // namespace penlark::editor

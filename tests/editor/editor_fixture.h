@@ -1,0 +1,104 @@
+// Drives the editor as a user would, through the headless shell: the program starts with its
+// own empty data directory, and the test types, presses keys, clicks and scrolls, then reads
+// what the window shows and what "v1.data" holds.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bin/penlark.h"
+#include "persist/persist.h"
+#include "std/diag.h"
+#include "ui/view.h"
+#include "window/headless/headless.h"
+
+namespace penlark::Persist {
+// Readable failures: the document's S-expression.
+inline void PrintTo(const Document &d, std::ostream *os) { *os << to_sexp(d).to_string(); }
+}  // namespace penlark::Persist
+
+namespace penlark::editor::testing {
+
+// A fresh data directory (XDG_DATA_HOME) per test; removed afterwards.
+class Data_dir {
+ public:
+  Data_dir();
+  ~Data_dir();
+  Data_dir(const Data_dir &) = delete;
+  Data_dir &operator=(const Data_dir &) = delete;
+  const std::string &path() const { return path_; }
+  std::string file() const { return path_ + "/v1.data"; }
+
+ private:
+  std::string path_;
+};
+
+// Whether the bytes are well-formed UTF-8.
+bool valid_utf8(std::string_view s);
+std::string read_file(const std::string &path);
+void write_file(const std::string &path, std::string_view bytes);
+bool file_exists(const std::string &path);
+
+// Runs body in a child process whose standard output is captured; the exit status of the child.
+struct Child_result {
+  int status = -1;  // -1 unless it exited
+  std::string output;
+};
+Child_result run_in_child(const std::function<void()> &body);
+
+class Editor_test : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Writes a stored document before the program starts.
+  void store(const Persist::Document &document) const;
+  // Starts the program as its entry point does and runs the event loop until it is idle; the
+  // window is open and has been drawn once.
+  void start();
+  // Ends this run (the data directory stays), so that `start` runs the program anew.
+  void stop();
+
+  pl_window *window() const;
+  // One display refresh.
+  headless::Frame draw() const;
+
+  // Committed text, one key per character, as typing does.
+  void type(std::string_view text) const;
+  // A key whose binding asks for this selector ("moveLeft:", "deleteBackward:", ...).
+  void press(std::string_view selector) const;
+  void mouse(headless::Mouse kind, Point top_left) const;
+  // The on-screen place of a text index: on its visual line, just right of the caret place.
+  Point point_of(std::int64_t index) const;
+
+  ui::Root root() const;
+  // The document the window shows: paragraphs joined with "\n" and the selections (anchor,
+  // extent) in id order.
+  Persist::Document shown() const;
+  std::vector<std::string> paragraphs() const;
+  std::vector<ui::Selection> selections() const;
+  double scroll_offset() const;
+  // The document "v1.data" holds; nothing when there is no file.
+  std::optional<Persist::Document> saved() const;
+
+  // Diagnostic lines written since the test began (or since clear_diag).
+  const std::vector<std::string> &diag_lines() const { return diag_lines_; }
+  void clear_diag() { diag_lines_.clear(); }
+  bool printed(std::string_view line) const;
+
+  Data_dir dir_;
+  std::optional<App_state> app_;
+
+ private:
+  std::vector<std::string> diag_lines_;
+  std::optional<Diag_capture> capture_;
+};
+
+}  // namespace penlark::editor::testing

@@ -1,0 +1,91 @@
+// One editor per data directory: the advisory lock on the directory itself.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "window/gtk/gtk_shell.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using penlark::gtk::acquire_data_dir_lock;
+using penlark::gtk::Data_dir_lock;
+
+struct Temp_dir {
+  Temp_dir() {
+    char tmpl[] = "/tmp/penlark-lock-XXXXXX";
+    path = mkdtemp(tmpl);
+  }
+  ~Temp_dir() { fs::remove_all(path); }
+  std::string path;
+};
+
+// A fresh process of this test program (a separate lock owner, with no lock inherited and
+// no session bus to hand over to) runs acquire_data_dir_lock on the directory named in
+// PENLARK_TEST_LOCK_DIR and exits with the result, before any test starts.
+struct Lock_child {
+  Lock_child() {
+    if (const char *dir = std::getenv("PENLARK_TEST_LOCK_DIR"))
+      _exit(static_cast<int>(acquire_data_dir_lock(dir)));
+  }
+} lock_child;
+
+// Gives the child's result and what it wrote to standard error.
+std::pair<Data_dir_lock, std::string> acquire_in_child(const std::string &dir) {
+  int err[2];
+  EXPECT_EQ(pipe(err), 0);
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(err[1], 2);
+    setenv("PENLARK_TEST_LOCK_DIR", dir.c_str(), 1);
+    setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/penlark-test-bus", 1);
+    execl("/proc/self/exe", "test_gtk", static_cast<char *>(nullptr));
+    _exit(127);
+  }
+  close(err[1]);
+  std::string text;
+  char buf[256];
+  ssize_t n;
+  while ((n = read(err[0], buf, sizeof buf)) > 0) text.append(buf, size_t(n));
+  close(err[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status));
+  return {static_cast<Data_dir_lock>(WEXITSTATUS(status)), text};
+}
+
+TEST(DataDirLock, SecondEditorOfTheSameDirectoryIsRefused) {
+  Temp_dir tmp;
+  ASSERT_EQ(acquire_data_dir_lock(tmp.path.c_str()), Data_dir_lock::acquired);
+  EXPECT_EQ(acquire_data_dir_lock(tmp.path.c_str()), Data_dir_lock::acquired);  // already ours
+
+  auto [result, message] = acquire_in_child(tmp.path);
+  EXPECT_EQ(result, Data_dir_lock::refused);
+  EXPECT_NE(message.find("another Penlark"), std::string::npos) << message;
+  EXPECT_NE(message.find(tmp.path), std::string::npos) << message;
+  EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
+  // The lock is on the directory itself: nothing appears beside the document.
+  EXPECT_TRUE(fs::is_empty(tmp.path));
+}
+
+TEST(DataDirLock, OtherDirectoriesAndCreatedDirectoriesAreFree) {
+  Temp_dir a, b;
+  ASSERT_EQ(acquire_data_dir_lock(a.path.c_str()), Data_dir_lock::acquired);
+  std::string nested = b.path + "/share/penlark";
+  auto [result, message] = acquire_in_child(nested);
+  EXPECT_EQ(result, Data_dir_lock::acquired) << message;
+  EXPECT_TRUE(fs::is_directory(nested));
+}
+
+TEST(DataDirLock, TheLockEndsWithItsProcess) {
+  Temp_dir tmp;
+  auto first = acquire_in_child(tmp.path);  // takes it and exits
+  EXPECT_EQ(first.first, Data_dir_lock::acquired);
+  EXPECT_EQ(acquire_data_dir_lock(tmp.path.c_str()), Data_dir_lock::acquired);
+}
+
+}  // namespace

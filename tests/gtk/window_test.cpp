@@ -1,0 +1,657 @@
+// The GTK shell on a real X server: each test starts its own Xvfb (skipping when there is
+// none), runs the application through the seam and drives it with xdotool.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "window/gtk/gtk_shell.h"
+#include "window/gtk/shell_internal.h"
+
+namespace {
+
+// ---- The X server -------------------------------------------------------------------------------
+
+class Xvfb {
+ public:
+  // Starts once per process; GTK keeps its display for the life of the process.
+  static bool ensure() {
+    static Xvfb server;
+    return server.ok_;
+  }
+  ~Xvfb() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+
+ private:
+  Xvfb() {
+    gchar *path = g_find_program_in_path("Xvfb");
+    if (!path) return;
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGTERM);  // never outlive the test
+      close(fds[0]);
+      std::string fd = std::to_string(fds[1]);
+      int null = open("/dev/null", O_WRONLY);
+      dup2(null, 1);
+      dup2(null, 2);
+      execl(path, "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+            static_cast<char *>(nullptr));
+      _exit(127);
+    }
+    g_free(path);
+    close(fds[1]);
+    std::string number;
+    char c;
+    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (number.empty()) return;
+    setenv("DISPLAY", (":" + number).c_str(), 1);
+    unsetenv("WAYLAND_DISPLAY");
+    setenv("GDK_BACKEND", "x11", 1);
+    setenv("GTK_A11Y", "none", 1);
+    // Every test runs its own instance: no session bus to find another one on.
+    setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/penlark-test-bus", 1);
+    ok_ = gtk_init_check();
+  }
+  pid_t pid_ = -1;
+  bool ok_ = false;
+};
+
+#define REQUIRE_DISPLAY()                                                           \
+  do {                                                                              \
+    if (!Xvfb::ensure()) GTEST_SKIP() << "no Xvfb (or it did not start)"; \
+  } while (0)
+
+bool run(const std::string &command) { return std::system(command.c_str()) == 0; }
+
+// Runs the main loop until `done` or the timeout.
+bool pump_until(const std::function<bool()> &done, int timeout_ms = 5000) {
+  gint64 end = g_get_monotonic_time() + gint64(timeout_ms) * 1000;
+  while (!done()) {
+    if (g_get_monotonic_time() > end) return false;
+    if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(1000);
+  }
+  return true;
+}
+
+void pump_for(int ms) {
+  pump_until([] { return false; }, ms);
+}
+
+// ---- Screenshots --------------------------------------------------------------------------------
+
+struct Screen {
+  int width = 1024, height = 768;
+  std::vector<unsigned char> rgb;
+  bool take() {
+    std::string file = "/tmp/penlark-shot-" + std::to_string(getpid()) + ".rgb";
+    if (!run("import -window root -depth 8 rgb:" + file)) return false;
+    std::ifstream in(file, std::ios::binary);
+    rgb.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::remove(file.c_str());
+    return rgb.size() == size_t(width * height * 3);
+  }
+  // The bounding box of the pixels of one colour: x, y, width, height (0 wide when absent).
+  std::array<int, 4> box(unsigned char r, unsigned char g, unsigned char b) const {
+    int x0 = width, y0 = height, x1 = -1, y1 = -1;
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
+        const unsigned char *p = &rgb[size_t(y * width + x) * 3];
+        if (p[0] == r && p[1] == g && p[2] == b) {
+          x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+        }
+      }
+    if (x1 < 0) return {0, 0, 0, 0};
+    return {x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+  }
+  int count(unsigned char r, unsigned char g, unsigned char b) const {
+    int n = 0;
+    for (size_t i = 0; i + 2 < rgb.size(); i += 3) n += rgb[i] == r && rgb[i + 1] == g && rgb[i + 2] == b;
+    return n;
+  }
+};
+
+// ---- A recording application ---------------------------------------------------------------------
+
+struct Recorder {
+  pl_app *app = nullptr;
+  pl_window *window = nullptr;
+  pl_layer *layer = nullptr;
+  pl_text_field *field = nullptr;
+  std::function<void()> scenario;
+  int started = 0, reopened = 0, opened = 0, updates = 0, draws = 0, closes = 0;
+  int draw_closures = 0, draw_closures_destroyed = 0, records_destroyed = 0;
+  int undo = 0, quit = 0;
+  bool prevent_next_key = false;
+  std::vector<pl_size> sizes_at_open, resized;
+  std::vector<std::string> events;
+  std::vector<std::string> texts, commands;
+};
+
+Recorder *rec = nullptr;
+
+void record(const char *fmt, double a, double b) {
+  char buf[128];
+  std::snprintf(buf, sizeof buf, fmt, a, b);
+  rec->events.emplace_back(buf);
+}
+
+void draw_content(void *, pl_draw_context *cx) {
+  ++rec->draws;
+  pl_size s = window_content_size(rec->window);
+  draw_rect(cx, {0, 0}, s, {1, 0, 0, 1});                 // red everywhere
+  draw_rect(cx, {10, 20}, {100, 50}, {0, 0, 1, 1});       // a blue box
+  draw_rect(cx, {-5, -5}, {3000, 3}, {0, 1, 0, 1});       // outside the layer: clipped away
+}
+
+void update(void *, double target) {
+  ++rec->updates;
+  EXPECT_GT(target, 0.0);
+  pl_size s = window_content_size(rec->window);
+  layer_set_frame(rec->layer, {0, 0, s.width, s.height});
+  ++rec->draw_closures;
+  layer_update(rec->layer, {draw_content, nullptr, [](void *) { ++rec->draw_closures_destroyed; }});
+  window_set_layers(rec->window, &rec->layer, 1);
+}
+
+pl_window_callbacks setup(void *, pl_window *) {
+  pl_window_callbacks cb{};
+  cb.destroy = [](void *) { ++rec->records_destroyed; };
+  cb.opened = [](void *) {
+    ++rec->opened;
+    rec->sizes_at_open.push_back(window_content_size(rec->window));
+  };
+  cb.resized = [](void *, pl_size s) { rec->resized.push_back(s); };
+  cb.update = update;
+  cb.close = [](void *) { ++rec->closes; };
+  cb.key_down = [](void *, uint16_t code, const char *chars, size_t len, uint32_t mods) {
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "key %u \"%.*s\" %x", code, int(len), chars, mods);
+    rec->events.emplace_back(buf);
+    return !std::exchange(rec->prevent_next_key, false);
+  };
+  cb.mouse_down = [](void *, pl_point p) { record("down %g %g", p.x, p.y); };
+  cb.mouse_drag = [](void *, pl_point p) { record("drag %g %g", p.x, p.y); };
+  cb.mouse_up = [](void *, pl_point p) { record("up %g %g", p.x, p.y); };
+  cb.scroll = [](void *, pl_scroll_event e) {
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "scroll %g %g %s %d", e.delta_x, e.delta_y, e.precise ? "pixels" : "lines", e.phase);
+    rec->events.emplace_back(buf);
+  };
+  return cb;
+}
+
+void open_window() {
+  pl_release(rec->window);
+  // app_open_window calls `opened`, which reads the size through rec->window.
+  rec->window = nullptr;
+  struct Hook {
+    static pl_window_callbacks fn(void *d, pl_window *w) {
+      rec->window = w;
+      pl_retain(w);
+      return setup(d, w);
+    }
+  };
+  pl_window *w = app_open_window(rec->app, {Hook::fn, nullptr, nullptr});
+  pl_release(w);  // rec->window holds the reference taken in the hook
+  text_field_activate(rec->window, rec->field);
+}
+
+void add_item(pl_menu *menu, const char *title, void (*fn)(void *), const char *key) {
+  pl_closure c{fn, nullptr, nullptr};
+  pl_menu_item *item = menu_item_create(title, std::strlen(title), fn ? &c : nullptr, key, std::strlen(key));
+  menu_add_item(menu, item);
+  pl_release(item);
+}
+
+void carry(pl_menu *bar, pl_menu *menu) {
+  pl_menu_item *blank = menu_item_create_blank();
+  menu_add_submenu(blank, menu);
+  menu_add_item(bar, blank);
+  pl_release(blank);
+  pl_release(menu);
+}
+
+void build_menus() {
+  pl_menu *bar = menu_create();
+  pl_menu *app_menu = menu_create();
+  add_item(app_menu, "About Penlark...", [](void *) { app_show_about(rec->app); }, "");
+  add_item(app_menu, "Automatic updates disabled", nullptr, "");
+  menu_add_separator(app_menu);
+  add_item(app_menu, "Quit", [](void *) {
+    ++rec->quit;
+    app_quit(rec->app);
+  }, "q");
+  carry(bar, app_menu);
+  pl_menu *edit = menu_create_with_title("Edit", 4);
+  add_item(edit, "Undo", [](void *) { ++rec->undo; }, "z");
+  carry(bar, edit);
+  app_set_main_menu(rec->app, bar);
+  pl_release(bar);
+}
+
+// Runs the application: on launch, menus, a window with a text field, then the scenario.
+void run_app(Recorder &r, std::function<void()> scenario) {
+  rec = &r;
+  r.scenario = std::move(scenario);
+  pl_start_closure start{};
+  start.fn = [](void *, pl_app *app, pl_closure *started, pl_closure *reopen) {
+    rec->app = app;
+    *started = {[](void *) {
+                  ++rec->started;
+                  pl_text_field_callbacks tf{};
+                  tf.replace = [](void *, const char *t, size_t n, int64_t a, int64_t b) {
+                    EXPECT_EQ(a, -1);
+                    EXPECT_EQ(b, -1);
+                    rec->texts.emplace_back(t, n);
+                  };
+                  tf.do_command = [](void *, const char *s, size_t n) { rec->commands.emplace_back(s, n); };
+                  rec->field = text_field_create(tf);
+                  rec->layer = layer_create();
+                  open_window();
+                  build_menus();
+                  rec->scenario();
+                  app_quit(rec->app);  // also when the scenario stopped at a failed assertion
+                },
+                nullptr, nullptr};
+    *reopen = {[](void *) {
+                 ++rec->reopened;
+                 open_window();
+               },
+               nullptr, nullptr};
+  };
+  app_run(start);
+  pl_release(r.window);
+  pl_release(r.layer);
+  pl_release(r.field);
+  r.window = nullptr;
+  r.layer = nullptr;
+  r.field = nullptr;
+  rec = nullptr;
+}
+
+GtkWindow *gtk_window_of(pl_window *w) {
+  GtkWidget *content = penlark::gtk::window_content_widget(w);
+  return content ? GTK_WINDOW(gtk_widget_get_root(content)) : nullptr;
+}
+
+bool content_is(double w, double h) {
+  pl_size s = window_content_size(rec->window);
+  return s.width == w && s.height == h;
+}
+
+// Where the content lies on the screen: the red it is filled with.
+std::array<int, 4> content_on_screen(Screen &screen) {
+  EXPECT_TRUE(screen.take());
+  return screen.box(255, 0, 0);
+}
+
+// ---- Tests ---------------------------------------------------------------------------------------
+
+TEST(GtkWindow, OpensWithA600By400ContentThatDrawsItsLayersEveryFrame) {
+  REQUIRE_DISPLAY();
+  Recorder r;
+  Screen screen;
+  std::array<int, 4> red{}, blue{};
+  int green = -1;
+  run_app(r, [&] {
+    ASSERT_TRUE(pump_until([] { return rec->draws >= 3 && content_is(600, 400); })) << rec->draws;
+    int updates = rec->updates;
+    pump_for(200);
+    EXPECT_GE(rec->updates - updates, 5) << "the frame clock drives update";
+    red = content_on_screen(screen);
+    blue = screen.box(0, 0, 255);
+    green = screen.count(0, 255, 0);
+
+    // The menubar: the application menu under the program's name, then Edit; items with a
+    // callback are actions with their Ctrl accelerators, the others are inert.
+    GtkApplication *gtk = penlark::gtk::app_gtk(rec->app);
+    GMenuModel *bar = gtk_application_get_menubar(gtk);
+    ASSERT_EQ(g_menu_model_get_n_items(bar), 2);
+    gchar *label = nullptr;
+    g_menu_model_get_item_attribute(bar, 0, G_MENU_ATTRIBUTE_LABEL, "s", &label);
+    EXPECT_STREQ(label, "Penlark");
+    g_free(label);
+    GMenuModel *edit = g_menu_model_get_item_link(bar, 1, G_MENU_LINK_SUBMENU);
+    GMenuModel *edit_section = g_menu_model_get_item_link(edit, 0, G_MENU_LINK_SECTION);
+    gchar *action = nullptr;
+    ASSERT_TRUE(g_menu_model_get_item_attribute(edit_section, 0, G_MENU_ATTRIBUTE_ACTION, "s", &action));
+    gchar **accels = gtk_application_get_accels_for_action(gtk, action);
+    ASSERT_TRUE(accels && accels[0]);
+    EXPECT_STREQ(accels[0], "<Control>z");
+    g_strfreev(accels);
+    g_action_group_activate_action(G_ACTION_GROUP(gtk), action + strlen("app."), nullptr);
+    EXPECT_EQ(rec->undo, 1);
+    g_free(action);
+    g_object_unref(edit_section);
+    g_object_unref(edit);
+    GMenuModel *app_menu = g_menu_model_get_item_link(bar, 0, G_MENU_LINK_SUBMENU);
+    EXPECT_EQ(g_menu_model_get_n_items(app_menu), 2) << "two sections around the separator";
+    GMenuModel *first = g_menu_model_get_item_link(app_menu, 0, G_MENU_LINK_SECTION);
+    EXPECT_FALSE(g_menu_model_get_item_attribute(first, 1, G_MENU_ATTRIBUTE_ACTION, "s", &action))
+        << "Automatic updates disabled is inert";
+    g_object_unref(first);
+    g_object_unref(app_menu);
+
+    EXPECT_EQ(rec->started, 1);
+    EXPECT_EQ(rec->opened, 1);
+    app_quit(rec->app);
+  });
+  ASSERT_EQ(r.sizes_at_open.size(), 1u);
+  EXPECT_EQ(r.sizes_at_open[0].width, 600);
+  EXPECT_EQ(r.sizes_at_open[0].height, 400);
+  // The screen shows the layer at 600 x 400 and the box at its place inside it.
+  EXPECT_EQ(red[2], 600);
+  EXPECT_EQ(red[3], 400);
+  EXPECT_EQ(blue[0] - red[0], 10);
+  EXPECT_EQ(blue[1] - red[1], 20);
+  EXPECT_EQ(blue[2], 100);
+  EXPECT_EQ(blue[3], 50);
+  EXPECT_EQ(green, 0) << "drawing outside the layer is clipped";
+  // Every installed draw callback was destroyed once: replaced ones, and the last with its layer.
+  EXPECT_EQ(r.draw_closures_destroyed, r.draw_closures);
+  EXPECT_EQ(r.records_destroyed, 1);
+  EXPECT_EQ(r.closes, 0) << "quitting does not report a user's close";
+}
+
+TEST(GtkWindow, DeliversPointerScrollKeysAndTextInput) {
+  REQUIRE_DISPLAY();
+  Recorder r;
+  run_app(r, [&] {
+    ASSERT_TRUE(pump_until([] { return rec->draws >= 2 && content_is(600, 400); }));
+    pump_for(100);
+    Screen screen;
+    auto c = content_on_screen(screen);
+    ASSERT_EQ(c[2], 600);
+    auto at = [&](int x, int y) { return std::to_string(c[0] + x) + " " + std::to_string(c[1] + y); };
+
+    rec->events.clear();
+    ASSERT_TRUE(run("xdotool mousemove " + at(100, 50) + " click 1"));
+    ASSERT_TRUE(run("xdotool mousemove " + at(20, 390) + " mousedown 1 mousemove " + at(30, 380) +
+                    " mousemove " + at(40, 370) + " mouseup 1"));
+    ASSERT_TRUE(pump_until([] { return rec->events.size() >= 5; }));
+    pump_for(100);
+    std::vector<std::string> expected_pointer = {"down 100 350", "up 100 350", "down 20 10", "drag 40 30", "up 40 30"};
+    std::vector<std::string> pointer;
+    for (const std::string &e : rec->events)
+      if (e != "drag 30 20") pointer.push_back(e);  // intermediate motion may be merged
+    EXPECT_EQ(pointer, expected_pointer);
+
+    rec->events.clear();
+    ASSERT_TRUE(run("xdotool click 5 click 4"));
+    ASSERT_TRUE(pump_until([] { return rec->events.size() >= 2; }));
+    EXPECT_EQ(rec->events, (std::vector<std::string>{"scroll 0 -1 lines 0", "scroll 0 1 lines 0"}));
+
+    // Typing and editing keys: key_down first (evdev codes, characters, flags), then the
+    // text field receives committed text or the selector.
+    rec->events.clear();
+    ASSERT_TRUE(run("xdotool type --delay 50 a"));
+    ASSERT_TRUE(run("xdotool key ctrl+a shift+Left BackSpace Return"));
+    ASSERT_TRUE(pump_until([] { return rec->commands.size() >= 4; }));
+    EXPECT_EQ(rec->texts, std::vector<std::string>{"a"});
+    EXPECT_EQ(rec->commands,
+              (std::vector<std::string>{"selectAll:", "moveLeftAndModifySelection:", "deleteBackward:", "insertNewline:"}));
+    ASSERT_FALSE(rec->events.empty());
+    EXPECT_EQ(rec->events[0], "key 30 \"a\" 0");
+    EXPECT_NE(std::find(rec->events.begin(), rec->events.end(), "key 30 \"a\" 40000"), rec->events.end());
+    EXPECT_NE(std::find(rec->events.begin(), rec->events.end(), "key 105 \"\" 20000"), rec->events.end());
+
+    // A key the core keeps (prevent default) never reaches text input.
+    rec->prevent_next_key = true;
+    ASSERT_TRUE(run("xdotool type --delay 50 x"));
+    pump_for(150);
+    EXPECT_EQ(rec->texts, std::vector<std::string>{"a"});
+
+    // Hovering the menubar takes the keyboard focus; it comes back to the content.
+    ASSERT_TRUE(run("xdotool mousemove " + std::to_string(c[0] + 20) + " " + std::to_string(c[1] - 8)));
+    pump_for(300);
+    ASSERT_TRUE(run("xdotool mousemove " + at(300, 200)));
+    pump_for(100);
+    ASSERT_TRUE(run("xdotool type --delay 50 b"));
+    ASSERT_TRUE(pump_until([] { return rec->texts.size() >= 2; }, 2000));
+    EXPECT_EQ(rec->texts.back(), "b");
+
+    // The menu accelerator quits.
+    ASSERT_TRUE(run("xdotool key ctrl+q"));
+    ASSERT_TRUE(pump_until([] { return rec->quit == 1; }));
+  });
+  EXPECT_EQ(r.quit, 1);
+}
+
+TEST(GtkWindow, ClosingKeepsTheApplicationAndActivationReopens) {
+  REQUIRE_DISPLAY();
+  Recorder r;
+  run_app(r, [&] {
+    ASSERT_TRUE(pump_until([] { return rec->draws >= 1 && content_is(600, 400); }));
+    GtkApplication *gtk = penlark::gtk::app_gtk(rec->app);
+
+    // Launching again with the window visible: nothing is reopened.
+    g_application_activate(G_APPLICATION(gtk));
+    pump_for(50);
+    EXPECT_EQ(rec->reopened, 0);
+
+    // Scroll gestures: begin, changes and end carry the phase codes 1, 2, 3; a wheel 0.
+    GtkWidget *content = penlark::gtk::window_content_widget(rec->window);
+    GListModel *controllers = gtk_widget_observe_controllers(content);
+    GtkEventController *scroll = nullptr;
+    for (guint i = 0; i < g_list_model_get_n_items(controllers); ++i) {
+      auto *c = static_cast<GtkEventController *>(g_list_model_get_item(controllers, i));
+      if (GTK_IS_EVENT_CONTROLLER_SCROLL(c)) scroll = c;
+      g_object_unref(c);
+    }
+    g_object_unref(controllers);
+    ASSERT_NE(scroll, nullptr);
+    rec->events.clear();
+    gboolean handled = FALSE;
+    g_signal_emit_by_name(scroll, "scroll-begin");
+    g_signal_emit_by_name(scroll, "scroll", 0.0, 3.0, &handled);
+    g_signal_emit_by_name(scroll, "scroll", 1.0, 2.0, &handled);
+    g_signal_emit_by_name(scroll, "scroll-end");
+    g_signal_emit_by_name(scroll, "scroll", 0.0, 1.0, &handled);
+    EXPECT_EQ(rec->events, (std::vector<std::string>{"scroll 0 -3 lines 1", "scroll -1 -2 lines 2",
+                                                     "scroll 0 0 pixels 3", "scroll 0 -1 lines 0"}));
+
+    window_set_cursor(rec->window, 1);
+    EXPECT_STREQ(gtk_widget_get_cursor(penlark::gtk::window_content_widget(rec->window)) ?
+                 gdk_cursor_get_name(gtk_widget_get_cursor(penlark::gtk::window_content_widget(rec->window))) : "",
+                 "text");
+
+    gtk_window_close(gtk_window_of(rec->window));
+    pump_for(50);
+    EXPECT_EQ(rec->closes, 1);
+    EXPECT_EQ(rec->records_destroyed, 1) << "the window's callbacks die with it";
+    EXPECT_EQ(gtk_window_of(rec->window), nullptr);
+    // The handle outlives the window.
+    EXPECT_EQ(window_content_size(rec->window).width, 600);
+    window_set_cursor(rec->window, 2);
+    window_set_layers(rec->window, &rec->layer, 1);
+
+    // Launching again without a visible window reopens, once; the new window opens at its size.
+    rec->resized.clear();
+    g_application_activate(G_APPLICATION(gtk));
+    EXPECT_EQ(rec->reopened, 1);
+    ASSERT_TRUE(pump_until([] { return !rec->resized.empty() && rec->draws > 0; }));
+    pump_for(100);
+    ASSERT_FALSE(rec->resized.empty());
+    EXPECT_EQ(rec->resized.front().width, 600);
+    EXPECT_EQ(rec->resized.front().height, 400);
+    EXPECT_TRUE(content_is(600, 400));
+    g_application_activate(G_APPLICATION(gtk));
+    EXPECT_EQ(rec->reopened, 1);
+    EXPECT_EQ(rec->started, 1);
+
+    // About shows the program's About dialog.
+    app_show_about(rec->app);
+    bool about = false;
+    GListModel *toplevels = gtk_window_get_toplevels();
+    for (guint i = 0; i < g_list_model_get_n_items(toplevels); ++i) {
+      auto *w = static_cast<GtkWindow *>(g_list_model_get_item(toplevels, i));
+      if (GTK_IS_ABOUT_DIALOG(w))
+        about = about || std::strcmp(gtk_about_dialog_get_program_name(GTK_ABOUT_DIALOG(w)), "Penlark") == 0;
+      g_object_unref(w);
+    }
+    EXPECT_TRUE(about);
+
+    // Full keyboard access follows GTK's caret-navigation setting.
+    GtkSettings *settings = gtk_settings_get_default();
+    g_object_set(settings, "gtk-keynav-use-caret", FALSE, nullptr);
+    EXPECT_FALSE(app_is_full_keyboard_access_enabled(rec->app));
+    g_object_set(settings, "gtk-keynav-use-caret", TRUE, nullptr);
+    EXPECT_TRUE(app_is_full_keyboard_access_enabled(rec->app));
+    app_quit(rec->app);
+  });
+  EXPECT_EQ(r.records_destroyed, 2);
+  EXPECT_EQ(r.closes, 1);
+}
+
+// A private session bus for one test, ended with the test.
+class Session_bus {
+ public:
+  Session_bus() {
+    gchar *path = g_find_program_in_path("dbus-daemon");
+    if (!path) return;
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGTERM);
+      close(fds[0]);
+      std::string print = "--print-address=" + std::to_string(fds[1]);
+      int null = open("/dev/null", O_WRONLY);
+      dup2(null, 2);
+      execl(path, "dbus-daemon", "--session", "--nofork", print.c_str(), static_cast<char *>(nullptr));
+      _exit(127);
+    }
+    g_free(path);
+    close(fds[1]);
+    char c;
+    while (read(fds[0], &c, 1) == 1 && c != '\n') address += c;
+    close(fds[0]);
+  }
+  ~Session_bus() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  std::string address;
+
+ private:
+  pid_t pid_ = -1;
+};
+
+// Starts this test program as a second editor of `dir` (see lock_test.cpp).
+pid_t start_second_editor(const std::string &dir, const std::string &bus) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    setenv("PENLARK_TEST_LOCK_DIR", dir.c_str(), 1);
+    setenv("DBUS_SESSION_BUS_ADDRESS", bus.c_str(), 1);
+    execl("/proc/self/exe", "test_gtk", static_cast<char *>(nullptr));
+    _exit(127);
+  }
+  return pid;
+}
+
+TEST(GtkWindow, SecondLaunchOfTheSameDocumentHandsOverToTheRunningEditor) {
+  REQUIRE_DISPLAY();
+  Session_bus bus;
+  if (bus.address.empty()) GTEST_SKIP() << "no dbus-daemon";
+  setenv("DBUS_SESSION_BUS_ADDRESS", bus.address.c_str(), 1);
+  char tmpl[] = "/tmp/penlark-handover-XXXXXX";
+  std::string dir = mkdtemp(tmpl);
+  ASSERT_EQ(penlark::gtk::acquire_data_dir_lock(dir.c_str()), penlark::gtk::Data_dir_lock::acquired);
+
+  Recorder r;
+  std::vector<int> results;
+  run_app(r, [&] {
+    ASSERT_TRUE(pump_until([] { return rec->draws >= 1; }));
+    auto second = [&] {
+      pid_t pid = start_second_editor(dir, bus.address);
+      int status = -1;
+      // The running editor answers the newcomer over the bus while it waits.
+      EXPECT_TRUE(pump_until([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 10000));
+      results.push_back(WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+    };
+    second();  // window visible: brought forward, nothing reopened
+    pump_for(100);
+    EXPECT_EQ(rec->reopened, 0);
+    gtk_window_close(gtk_window_of(rec->window));
+    pump_for(50);
+    second();  // no window: the core reopens one
+    EXPECT_TRUE(pump_until([] { return rec->reopened == 1; }));
+  });
+  setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/penlark-test-bus", 1);
+  std::filesystem::remove_all(dir);
+  int handed_over = static_cast<int>(penlark::gtk::Data_dir_lock::handed_over);
+  EXPECT_EQ(results, (std::vector<int>{handed_over, handed_over}));
+  EXPECT_EQ(r.started, 1);
+}
+
+// Run in a fresh process of this program with no display: app_run must stop with one line
+// instead of a GTK trace, before calling anything of the core.
+struct No_display_child {
+  No_display_child() {
+    if (!std::getenv("PENLARK_TEST_NO_DISPLAY")) return;
+    app_run({[](void *, pl_app *, pl_closure *, pl_closure *) { _exit(4); }, nullptr, nullptr});
+    _exit(3);
+  }
+} no_display_child;
+
+TEST(GtkShell, WithoutADisplayAppRunSaysSoInOneLineAndFails) {
+  int err[2];
+  ASSERT_EQ(pipe(err), 0);
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(err[1], 2);
+    dup2(err[1], 1);
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    setenv("PENLARK_TEST_NO_DISPLAY", "1", 1);
+    execl("/proc/self/exe", "test_gtk", static_cast<char *>(nullptr));
+    _exit(127);
+  }
+  close(err[1]);
+  std::string text;
+  char buf[256];
+  ssize_t n;
+  while ((n = read(err[0], buf, sizeof buf)) > 0) text.append(buf, size_t(n));
+  close(err[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(text.rfind("penlark: cannot open a display", 0), 0u) << text;
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+}
+
+TEST(GtkShell, DirectoriesAndUpdater) {
+  char *support = application_support_directory();
+  char *cache = cache_directory();
+  EXPECT_STREQ(support, g_get_user_data_dir());
+  EXPECT_STREQ(cache, g_get_user_cache_dir());
+  pl_free(support);
+  pl_free(cache);
+  EXPECT_EQ(sparkle_create(), nullptr);
+  sparkle_check_for_updates(nullptr);
+}
+
+}  // namespace

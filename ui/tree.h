@@ -1,0 +1,88 @@
+// The root tree of a window: the one place that holds a live view tree in mutable state. It
+// turns window events into changes of the tree (mouse gestures, scrolling, redraws) and
+// connects the focused text field to the platform's text input.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "os/handle.h"
+#include "os/text_field.h"
+#include "os/window.h"
+#include "ui/view.h"
+
+namespace penlark::ui {
+
+class Tree {
+  struct State;
+
+ public:
+  // Points one line of a wheel scroll moves.
+  static constexpr double line_height = 20.0;
+
+  // Creates the layer, instantiates the template with fresh identifiers and lays it out once
+  // (at size zero until the first draw). Text input is left alone.
+  static Tree create(os::Window window, const View &template_);
+
+  // The current live tree.
+  Root root() const;
+  // The update cycle: applies f, lays the tree out, stores it, and when the focused view
+  // changed makes the newly focused text field the text input target (or deactivates).
+  void update(const std::function<Root(Root)> &f) const;
+
+  // ---- Window handlers, in the order of the window callback record ----------------------------
+  void opened() const {}
+  void resized(Size) const {}
+  // Lays out when the content size changed, paints, installs the layer.
+  void draw(double time) const;
+  // Every key goes on to the platform's text input.
+  os::Key_result key_down(const std::optional<std::string> &key, os::Code code, os::Modifiers modifiers) const;
+  // I-beam cursor, then the gesture step inside the update cycle.
+  void mouse(Point point, os::Mouse_kind kind) const;
+  // Moves the nearest scroll view at or above the point; only the vertical delta counts.
+  void scroll(Point point, os::Scroll_phase phase, os::Scroll_delta dx, os::Scroll_delta dy) const;
+  void close() const {}
+
+  // The handler record for os::Window::create, with the application's own close handler.
+  static os::Window_handlers<Tree> handlers(std::function<void(Tree &)> close);
+
+  // Gives the tree the window's content size; lays out only when it changed.
+  void resize(Size size) const;
+
+  // ---- Gesture steps (pure: root in, root out) --------------------------------------------------
+  static Root handle(const Root &root, Point point, os::Mouse_kind kind);
+  // Ends the gesture in progress: a dragged selection is committed as it stands, a hovered
+  // button press is canceled.
+  static Root cancel(const Root &root);
+  static Root pressed(const Root &root, const Button_record &button, bool hovered);
+  static Root click(const Root &root, const Button_record &button);
+  static Root check_button_hovered(const Root &root, Id button, Point point,
+                                   const std::function<Root(const Root &, const Button_record &, bool)> &k);
+  // Replaces the field's selections with g(old ones) and gives it the focus. Raises
+  // "Option.value_exn None" when the field is not in the tree.
+  static Root update_selections(const Root &root, Id field,
+                                const std::function<Selection_map(const Selection_map &)> &g);
+
+  // A reference that does not keep the tree (and its window) alive.
+  class Weak {
+   public:
+    Weak() = default;
+    std::optional<Tree> lock() const;
+
+   private:
+    friend class Tree;
+    std::weak_ptr<State> w_;
+  };
+  Weak weak() const;
+
+  const os::Window &window() const;
+
+ private:
+  explicit Tree(std::shared_ptr<State> s) : s_(std::move(s)) {}
+  void switch_text_input(const std::optional<Id> &focus) const;
+  std::shared_ptr<State> s_;
+};
+
+}  // namespace penlark::ui

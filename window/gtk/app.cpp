@@ -1,0 +1,229 @@
+// The application: a GtkApplication held for the whole run (closing the window does not
+// quit), its launch and reopen callbacks, the menubar, the About dialog and the directories.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "window/gtk/gtk_shell.h"
+#include "window/gtk/shell_internal.h"
+
+#ifndef PENLARK_VERSION
+#define PENLARK_VERSION "0"
+#endif
+
+struct pl_app final : penlark::gtk::Object {
+  GtkApplication *gtk = nullptr;  // null once app_run has returned
+  penlark::gtk::Owned<pl_closure> started;
+  penlark::gtk::Owned<pl_closure> reopen;
+  bool launched = false;
+  penlark::gtk::Ref<pl_menu> main_menu;
+  GMenu *menubar = nullptr;          // the application's one menubar model, refilled in place
+  std::vector<std::string> actions;  // actions of the installed menubar
+  guint rebuild_source = 0;
+  GtkWidget *about = nullptr;  // the About dialog while it exists
+};
+
+namespace penlark::gtk {
+
+namespace {
+
+pl_app *running = nullptr;
+
+void call(const Owned<pl_closure> &c) {
+  if (c.has() && c.get().fn) c.get().fn(c.get().data);
+}
+
+std::vector<GtkWindow *> app_windows(GtkApplication *gtk) {
+  std::vector<GtkWindow *> out;
+  for (GList *l = gtk_application_get_windows(gtk); l; l = l->next) out.push_back(GTK_WINDOW(l->data));
+  return out;
+}
+
+std::vector<pl_window *> shell_windows(GtkApplication *gtk) {
+  std::vector<pl_window *> out;
+  for (GtkWindow *w : app_windows(gtk))
+    if (auto *pw = static_cast<pl_window *>(g_object_get_data(G_OBJECT(w), "penlark-window"))) out.push_back(pw);
+  return out;
+}
+
+void rebuild_menubar(pl_app *app) {
+  if (!app->gtk || !app->main_menu) return;
+  for (const std::string &name : app->actions) {
+    std::string detailed = "app." + name;
+    const char *none[] = {nullptr};
+    gtk_application_set_accels_for_action(app->gtk, detailed.c_str(), none);
+    g_action_map_remove_action(G_ACTION_MAP(app->gtk), name.c_str());
+  }
+  app->actions.clear();
+  // Windows take the application's menubar model when they are realized and follow changes
+  // of its content only, so the one model is refilled rather than replaced.
+  GMenu *bar = menubar_model(app->main_menu.get(), app->gtk, app->actions);
+  g_menu_remove_all(app->menubar);
+  int n = g_menu_model_get_n_items(G_MENU_MODEL(bar));
+  for (int i = 0; i < n; ++i) {
+    GMenuItem *item = g_menu_item_new_from_model(G_MENU_MODEL(bar), i);
+    g_menu_append_item(app->menubar, item);
+    g_object_unref(item);
+  }
+  g_object_unref(bar);
+  for (pl_window *w : shell_windows(app->gtk)) window_menubar_changed(w);
+}
+
+gboolean rebuild_later(gpointer data) {
+  auto *app = static_cast<pl_app *>(data);
+  app->rebuild_source = 0;
+  rebuild_menubar(app);
+  return G_SOURCE_REMOVE;
+}
+
+void on_startup(GApplication *gtk, gpointer) { g_application_hold(gtk); }
+
+// First activation: launching has finished. Later ones come from launching the program again
+// while it runs: a visible window is brought forward, otherwise the core reopens one.
+void on_activate(GApplication *, gpointer data) {
+  auto *app = static_cast<pl_app *>(data);
+  Ref<pl_app> keep = Ref<pl_app>::retain(app);
+  if (!app->launched) {
+    app->launched = true;
+    call(app->started);
+    return;
+  }
+  for (GtkWindow *w : app_windows(app->gtk)) {
+    if (gtk_widget_get_visible(GTK_WIDGET(w))) {
+      gtk_window_present(w);
+      return;
+    }
+  }
+  call(app->reopen);
+}
+
+GtkApplication *new_application(GApplicationFlags flags) {
+  GtkApplication *gtk = gtk_application_new(application_id, flags);
+  g_signal_connect(gtk, "startup", G_CALLBACK(on_startup), nullptr);
+  return gtk;
+}
+
+}  // namespace
+
+pl_app *current_app() { return running; }
+
+GtkApplication *app_gtk(pl_app *app) { return app ? app->gtk : nullptr; }
+
+void menus_changed() {
+  pl_app *app = running;
+  if (app && app->main_menu && !app->rebuild_source) app->rebuild_source = g_idle_add(rebuild_later, app);
+}
+
+}  // namespace penlark::gtk
+
+using namespace penlark::gtk;
+
+extern "C" void app_run(pl_start_closure start) {
+  Owned<pl_start_closure> start_closure(start);
+  if (!open_display_or_explain()) std::exit(1);
+
+  auto *app = new pl_app;
+  // The primary instance owns the application id on the session bus, so that launching the
+  // program again reaches it (see acquire_data_dir_lock). When another primary already owns
+  // the id, that one edits another data directory (this process holds its own directory's
+  // lock), so this one runs on its own.
+  GtkApplication *gtk = new_application(G_APPLICATION_DEFAULT_FLAGS);
+  if (g_application_register(G_APPLICATION(gtk), nullptr, nullptr) && g_application_get_is_remote(G_APPLICATION(gtk))) {
+    g_object_unref(gtk);
+    gtk = new_application(G_APPLICATION_NON_UNIQUE);
+  }
+  app->gtk = gtk;
+  app->menubar = g_menu_new();
+  gtk_application_set_menubar(gtk, G_MENU_MODEL(app->menubar));
+  running = app;
+  g_signal_connect(gtk, "activate", G_CALLBACK(on_activate), app);
+
+  pl_closure started{}, reopen{};
+  if (start.fn) start.fn(start.data, app, &started, &reopen);
+  start_closure.reset();
+  app->started.reset(started);
+  app->reopen.reset(reopen);
+
+  g_application_run(G_APPLICATION(gtk), 0, nullptr);
+
+  // The loop has ended (Quit): close what is left without running the close callbacks.
+  for (GtkWindow *w : app_windows(gtk)) gtk_window_destroy(w);
+  if (app->rebuild_source) g_source_remove(app->rebuild_source);
+  app->rebuild_source = 0;
+  if (app->about) gtk_window_destroy(GTK_WINDOW(app->about));
+  while (g_main_context_iteration(nullptr, FALSE)) {
+  }
+  running = nullptr;
+  app->started.reset();
+  app->reopen.reset();
+  app->main_menu = {};
+  app->gtk = nullptr;
+  g_object_unref(gtk);
+  g_object_unref(app->menubar);
+  app->menubar = nullptr;
+  pl_release(app);
+}
+
+extern "C" bool app_is_full_keyboard_access_enabled(pl_app *) {
+  // The closest GTK setting: keyboard caret navigation everywhere (an accessibility option).
+  GtkSettings *settings = gtk_settings_get_default();
+  if (!settings) return false;
+  gboolean caret = FALSE;
+  g_object_get(settings, "gtk-keynav-use-caret", &caret, nullptr);
+  return caret;
+}
+
+extern "C" void app_quit(pl_app *app) {
+  if (app && app->gtk) g_application_quit(G_APPLICATION(app->gtk));
+}
+
+extern "C" void app_hide(pl_app *app) {
+  if (!app || !app->gtk) return;
+  for (GtkWindow *w : app_windows(app->gtk)) gtk_window_minimize(w);
+}
+
+// Hiding and showing other applications is not something a Linux application does.
+extern "C" void app_hide_others(pl_app *) {}
+extern "C" void app_unhide_others(pl_app *) {}
+
+extern "C" void app_set_main_menu(pl_app *app, pl_menu *menu) {
+  if (!app) return;
+  app->main_menu = Ref<pl_menu>::retain(menu);
+  rebuild_menubar(app);
+}
+
+// There is no services, windows or help menu of the system to register with: these menus
+// are shown as the core built them.
+extern "C" void app_set_services_menu(pl_app *, pl_menu *) {}
+extern "C" void app_set_help_menu(pl_app *, pl_menu *) {}
+extern "C" void app_set_windows_menu(pl_app *, pl_menu *) {}
+
+namespace {
+void about_destroyed(GtkWidget *, gpointer data) { static_cast<pl_app *>(data)->about = nullptr; }
+}  // namespace
+
+extern "C" void app_show_about(pl_app *app) {
+  if (!app || !app->gtk) return;
+  if (!app->about) {
+    GtkWidget *about = gtk_about_dialog_new();
+    GtkAboutDialog *d = GTK_ABOUT_DIALOG(about);
+    gtk_about_dialog_set_program_name(d, "Penlark");
+    gtk_about_dialog_set_version(d, PENLARK_VERSION);
+    gtk_about_dialog_set_comments(d, "A plain-text editor");
+    gtk_about_dialog_set_logo_icon_name(d, application_id);
+    gtk_window_set_hide_on_close(GTK_WINDOW(about), TRUE);
+    if (GtkWindow *active = gtk_application_get_active_window(app->gtk))
+      gtk_window_set_transient_for(GTK_WINDOW(about), active);
+    g_signal_connect(about, "destroy", G_CALLBACK(about_destroyed), app);
+    app->about = about;
+  }
+  gtk_window_present(GTK_WINDOW(app->about));
+}
+
+extern "C" char *application_support_directory(void) { return strdup(g_get_user_data_dir()); }
+
+extern "C" char *cache_directory(void) { return strdup(g_get_user_cache_dir()); }
+
+// There is no software-update framework on this platform.
+extern "C" pl_updater *sparkle_create(void) { return nullptr; }
+extern "C" void sparkle_check_for_updates(pl_updater *) {}

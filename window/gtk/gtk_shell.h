@@ -1,0 +1,38 @@
+// What the editor program calls on the GTK shell besides the platform seam (os/platform.h).
+//
+// Start-up order in the program:
+//   1. if (!penlark::gtk::open_display_or_explain()) return 1;
+//        one line on standard error when there is no display, instead of a GTK trace.
+//   2. dir = application_support_directory();
+//      switch (penlark::gtk::acquire_data_dir_lock(dir)) {
+//        case Data_dir_lock::acquired: break;          // this process edits the document
+//        case Data_dir_lock::handed_over: return 0;    // the running editor was brought forward
+//        case Data_dir_lock::refused: return 1;        // one line says why; nothing was written
+//      }
+//   3. open the store on dir + "/v1.data", then app_run(...).
+// The lock lasts until the process ends.
+#pragma once
+
+namespace penlark::gtk {
+
+// The application id (also the name of the .desktop entry and of the icon).
+inline constexpr const char *application_id = "org.penlark.Penlark";
+
+// Initialises GTK on the default display. Without one, writes one line to standard error
+// ("penlark: cannot open a display ...") and answers false.
+bool open_display_or_explain();
+
+enum class Data_dir_lock {
+  acquired,     // this process owns the data directory
+  handed_over,  // another Penlark owns it and was asked to show its window
+  refused,      // another Penlark owns it and cannot be reached; a line on standard error says so
+};
+
+// Makes this process the only editor of the document in `dir`: an advisory lock (flock) on
+// the directory itself, so no file appears beside the document. The directory is created
+// when missing. When another process holds the lock, the running Penlark is asked over the
+// session bus to show its window; without a session bus that is impossible and the answer is
+// `refused`. Calling it again for a directory this process already holds answers `acquired`.
+Data_dir_lock acquire_data_dir_lock(const char *dir);
+
+}  // namespace penlark::gtk

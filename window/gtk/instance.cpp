@@ -1,0 +1,89 @@
+// One editor per document: the data-directory lock, the hand-over to a running instance, and
+// the display check done before anything else.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+
+#include "window/gtk/gtk_shell.h"
+#include "window/gtk/shell_internal.h"
+
+namespace penlark::gtk {
+
+bool open_display_or_explain() {
+  // Accessibility reaches its bus through the session bus; without one GTK only prints a
+  // warning at every start, so it is switched off then.
+  if (!g_getenv("GTK_A11Y")) {
+    if (GDBusConnection *bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr))
+      g_object_unref(bus);
+    else
+      g_setenv("GTK_A11Y", "none", TRUE);
+  }
+  if (gtk_init_check()) return true;
+  const char *display = g_getenv("WAYLAND_DISPLAY");
+  if (!display || !*display) display = g_getenv("DISPLAY");
+  if (display && *display)
+    std::fprintf(stderr, "penlark: cannot open a display (cannot connect to \"%s\")\n", display);
+  else
+    std::fprintf(stderr, "penlark: cannot open a display (neither WAYLAND_DISPLAY nor DISPLAY is set)\n");
+  return false;
+}
+
+namespace {
+
+// Asks the primary instance on the session bus to show its window. False when there is no
+// bus or no primary instance on it.
+bool hand_over_to_running_instance() {
+  GApplication *probe = g_application_new(application_id, G_APPLICATION_DEFAULT_FLAGS);
+  bool handed = false;
+  if (g_application_register(probe, nullptr, nullptr) && g_application_get_is_remote(probe)) {
+    g_application_activate(probe);
+    GDBusConnection *bus = g_application_get_dbus_connection(probe);
+    if (bus) g_dbus_connection_flush_sync(bus, nullptr, nullptr);
+    handed = true;
+  }
+  g_object_unref(probe);
+  return handed;
+}
+
+}  // namespace
+
+Data_dir_lock acquire_data_dir_lock(const char *dir) {
+  static std::map<std::string, int> held;  // directory → locked descriptor, open until exit
+  std::string path = dir ? dir : "";
+  if (held.count(path)) return Data_dir_lock::acquired;
+
+  if (path.empty() || g_mkdir_with_parents(path.c_str(), 0700) != 0) {
+    std::fprintf(stderr, "penlark: cannot create the data directory %s: %s\n", path.c_str(), std::strerror(errno));
+    return Data_dir_lock::refused;
+  }
+  int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    std::fprintf(stderr, "penlark: cannot open the data directory %s: %s\n", path.c_str(), std::strerror(errno));
+    return Data_dir_lock::refused;
+  }
+  int rc;
+  do rc = ::flock(fd, LOCK_EX | LOCK_NB);
+  while (rc != 0 && errno == EINTR);
+  if (rc == 0) {
+    held[path] = fd;
+    return Data_dir_lock::acquired;
+  }
+  int err = errno;
+  ::close(fd);
+  if (err != EWOULDBLOCK) {
+    std::fprintf(stderr, "penlark: cannot lock the data directory %s: %s\n", path.c_str(), std::strerror(err));
+    return Data_dir_lock::refused;
+  }
+  if (hand_over_to_running_instance()) return Data_dir_lock::handed_over;
+  std::fprintf(stderr, "penlark: another Penlark is already editing the document in %s; not starting a second one\n",
+               path.c_str());
+  return Data_dir_lock::refused;
+}
+
+}  // namespace penlark::gtk

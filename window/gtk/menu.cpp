@@ -1,0 +1,154 @@
+// Menus: the core builds a tree of menus and items; the installed main menu becomes a GMenu
+// menubar whose items are application actions.
+#include <string>
+
+#include "window/gtk/shell_internal.h"
+
+using penlark::gtk::Owned;
+using penlark::gtk::Ref;
+
+struct pl_menu final : penlark::gtk::Object {
+  std::string title;
+  std::vector<Ref<pl_menu_item>> entries;  // an empty reference is a separator
+};
+
+struct pl_menu_item final : penlark::gtk::Object {
+  std::string title;
+  Owned<pl_closure> callback;
+  std::string key;
+  Ref<pl_menu> submenu;
+  bool has_state = false;
+  bool state = false;
+};
+
+namespace penlark::gtk {
+
+namespace {
+
+unsigned next_action = 0;
+
+void activate_item(GSimpleAction *, GVariant *, gpointer data) {
+  auto *item = static_cast<pl_menu_item *>(data);
+  Ref<pl_menu_item> keep = Ref<pl_menu_item>::retain(item);
+  const pl_closure &c = item->callback.get();
+  if (c.fn) c.fn(c.data);
+}
+
+void release_item(gpointer data) { pl_release(data); }
+
+GMenu *menu_model(pl_menu *menu, GtkApplication *app, std::vector<std::string> &actions);
+
+GMenuItem *item_model(pl_menu_item *item, GtkApplication *app, std::vector<std::string> &actions,
+                      const std::string &label) {
+  if (item->submenu) {
+    GMenu *sub = menu_model(item->submenu.get(), app, actions);
+    GMenuItem *mi = g_menu_item_new_submenu(label.c_str(), G_MENU_MODEL(sub));
+    g_object_unref(sub);
+    return mi;
+  }
+  if (!item->callback.has() && !item->has_state) return g_menu_item_new(label.c_str(), nullptr);  // inert
+
+  std::string name = "menu-item-" + std::to_string(++next_action);
+  GSimpleAction *action = item->has_state
+                              ? g_simple_action_new_stateful(name.c_str(), nullptr, g_variant_new_boolean(item->state))
+                              : g_simple_action_new(name.c_str(), nullptr);
+  if (item->callback.has()) {
+    pl_retain(item);
+    g_object_set_data_full(G_OBJECT(action), "penlark-item", item, release_item);
+    g_signal_connect(action, "activate", G_CALLBACK(activate_item), item);
+  } else {
+    g_simple_action_set_enabled(action, FALSE);
+  }
+  g_action_map_add_action(G_ACTION_MAP(app), G_ACTION(action));
+  g_object_unref(action);
+  actions.push_back(name);
+
+  std::string detailed = "app." + name;
+  std::string accel = accelerator_of_key(item->key);
+  if (!accel.empty()) {
+    const char *accels[] = {accel.c_str(), nullptr};
+    gtk_application_set_accels_for_action(app, detailed.c_str(), accels);
+  }
+  return g_menu_item_new(label.c_str(), detailed.c_str());
+}
+
+GMenu *menu_model(pl_menu *menu, GtkApplication *app, std::vector<std::string> &actions) {
+  GMenu *model = g_menu_new();
+  GMenu *section = g_menu_new();
+  auto close_section = [&] {
+    if (g_menu_model_get_n_items(G_MENU_MODEL(section)) > 0) g_menu_append_section(model, nullptr, G_MENU_MODEL(section));
+    g_object_unref(section);
+    section = g_menu_new();
+  };
+  for (const Ref<pl_menu_item> &entry : menu->entries) {
+    if (!entry) {
+      close_section();
+      continue;
+    }
+    GMenuItem *mi = item_model(entry.get(), app, actions, entry->title);
+    g_menu_append_item(section, mi);
+    g_object_unref(mi);
+  }
+  close_section();
+  g_object_unref(section);
+  return model;
+}
+
+}  // namespace
+
+GMenu *menubar_model(pl_menu *main_menu, GtkApplication *app, std::vector<std::string> &actions) {
+  GMenu *bar = g_menu_new();
+  for (const Ref<pl_menu_item> &entry : main_menu->entries) {
+    if (!entry) continue;  // a menubar has no separators
+    // The bar shows a submenu by its title; the untitled application menu by the program's.
+    std::string label = entry->submenu && !entry->submenu->title.empty() ? entry->submenu->title
+                        : !entry->title.empty()                          ? entry->title
+                                                                         : std::string("Penlark");
+    GMenuItem *mi = item_model(entry.get(), app, actions, label);
+    g_menu_append_item(bar, mi);
+    g_object_unref(mi);
+  }
+  return bar;
+}
+
+}  // namespace penlark::gtk
+
+extern "C" pl_menu *menu_create(void) { return new pl_menu; }
+
+extern "C" pl_menu *menu_create_with_title(const char *title, size_t title_len) {
+  auto *m = new pl_menu;
+  m->title.assign(title ? title : "", title ? title_len : 0);
+  return m;
+}
+
+extern "C" pl_menu_item *menu_item_create(const char *title, size_t title_len, const pl_closure *callback,
+                                          const char *key, size_t key_len) {
+  auto *item = new pl_menu_item;
+  item->title.assign(title ? title : "", title ? title_len : 0);
+  if (callback) item->callback.reset(*callback);
+  item->key.assign(key ? key : "", key ? key_len : 0);
+  return item;
+}
+
+extern "C" pl_menu_item *menu_item_create_blank(void) { return new pl_menu_item; }
+
+extern "C" void menu_add_submenu(pl_menu_item *item, pl_menu *menu) {
+  item->submenu = Ref<pl_menu>::retain(menu);
+  penlark::gtk::menus_changed();
+}
+
+extern "C" void menu_item_set_state(pl_menu_item *item, bool on) {
+  item->has_state = true;
+  item->state = on;
+  penlark::gtk::menus_changed();
+}
+
+extern "C" void menu_add_item(pl_menu *menu, pl_menu_item *item) {
+  menu->entries.push_back(Ref<pl_menu_item>::retain(item));
+  penlark::gtk::menus_changed();
+}
+
+extern "C" void menu_add_separator(pl_menu *menu) {
+  menu->entries.emplace_back();
+  penlark::gtk::menus_changed();
+}

@@ -1,0 +1,158 @@
+// Internals of the GTK shell shared by its source files and its tests. The program itself
+// only includes os/platform.h and window/gtk/gtk_shell.h.
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "os/platform.h"
+
+// A drawing context handed to a layer's draw callback: the Cairo context of the content
+// widget's frame, translated (and clipped) to the layer.
+struct pl_draw_context {
+  cairo_t *cr;
+};
+
+namespace penlark::gtk {
+
+// Base of every handle type: reference counted through pl_retain / pl_release.
+struct Object {
+  Object() = default;
+  Object(const Object &) = delete;
+  Object &operator=(const Object &) = delete;
+  virtual ~Object() = default;
+  int refs = 1;
+};
+
+// Holds one closure-like record (fn/data/destroy or a callback record with data/destroy) and
+// calls its destroy exactly once, when reset or destroyed.
+template <class C>
+class Owned {
+ public:
+  Owned() = default;
+  explicit Owned(const C &c) : c_(c), has_(true) {}
+  Owned(const Owned &) = delete;
+  Owned &operator=(const Owned &) = delete;
+  ~Owned() { reset(); }
+  void reset() {
+    if (!has_) return;
+    has_ = false;
+    C old = c_;
+    c_ = C{};
+    if (old.destroy) old.destroy(old.data);
+  }
+  void reset(const C &c) {
+    reset();
+    c_ = c;
+    has_ = true;
+  }
+  // Hands the record over without destroying it.
+  C release() {
+    has_ = false;
+    return std::exchange(c_, C{});
+  }
+  bool has() const { return has_; }
+  const C &get() const { return c_; }
+
+ private:
+  C c_{};
+  bool has_ = false;
+};
+
+// A reference to a handle that retains on copy and releases on destruction.
+template <class T>
+class Ref {
+ public:
+  Ref() = default;
+  static Ref retain(T *p) {
+    pl_retain(p);
+    Ref r;
+    r.p_ = p;
+    return r;
+  }
+  static Ref adopt(T *p) {
+    Ref r;
+    r.p_ = p;
+    return r;
+  }
+  Ref(const Ref &o) : p_(o.p_) { pl_retain(p_); }
+  Ref(Ref &&o) noexcept : p_(std::exchange(o.p_, nullptr)) {}
+  Ref &operator=(Ref o) noexcept {
+    std::swap(p_, o.p_);
+    return *this;
+  }
+  ~Ref() { pl_release(p_); }
+  T *get() const { return p_; }
+  T *operator->() const { return p_; }
+  explicit operator bool() const { return p_ != nullptr; }
+
+ private:
+  T *p_ = nullptr;
+};
+
+// ---- Embedded font --------------------------------------------------------------------------
+
+struct Embedded_font {
+  std::string family;  // as the font reports it
+  int weight = 0;      // CSS-style weight (300 for Light)
+  std::string file;    // the process-private path it was registered under
+};
+
+// Decodes standard Base64 strictly (no whitespace, '=' padding only at the end).
+std::optional<std::vector<unsigned char>> decode_base64(std::string_view text);
+// Decodes, writes to an in-memory file kept open for the life of the process and registers it
+// with fontconfig for this process. Every failure writes one line to standard output and
+// gives nothing.
+std::optional<Embedded_font> load_font_from_base64(std::string_view base64);
+// The program's font, loaded on first use; stops the program when it cannot be loaded.
+const Embedded_font &embedded_font();
+// The context every paragraph is typeset with (device-independent metrics).
+PangoContext *typesetting_context();
+// The typeset paragraph's layout (for tests and drawing).
+PangoLayout *typesetting_pango_layout(pl_text *text);
+
+// ---- Keys -----------------------------------------------------------------------------------
+
+// PL_MOD_* flags of a key event's state and key.
+uint32_t modifier_flags(GdkModifierType state, guint keyval);
+// The editing selector bound to a key that the input method did not consume, or nullptr.
+const char *key_binding_selector(guint keyval, GdkModifierType state);
+// A menu key equivalent ("q", "Z", ",") as a GTK accelerator ("<Control>q", ...); "" for none.
+std::string accelerator_of_key(std::string_view key);
+
+// ---- Application and windows -----------------------------------------------------------------
+
+// The running application, or nullptr outside app_run.
+pl_app *current_app();
+GtkApplication *app_gtk(pl_app *app);
+// Called when any menu or menu item changed: the installed menubar is rebuilt.
+void menus_changed();
+// The menubar model of a main menu: one submenu per item, separators as sections. Every item
+// with a callback becomes an action "app.<name>" of the application, with its key equivalent
+// as a Ctrl accelerator; the names of the actions added are appended to `actions`.
+GMenu *menubar_model(pl_menu *main_menu, GtkApplication *app, std::vector<std::string> &actions);
+// The menu bar was installed or changed: windows keep their content size.
+void window_menubar_changed(pl_window *window);
+GtkWidget *window_content_widget(pl_window *window);
+
+// Text input plumbing of a window (text_input.cpp).
+struct Text_input;
+Text_input *text_input_create(pl_window *window, GtkWidget *content);
+void text_input_destroy(Text_input *input);
+void text_input_focus(Text_input *input, bool in);
+void text_input_set_caret_hint(Text_input *input, double x, double y);
+// Offers a pressed key to the input method and the key bindings; true when handled.
+bool text_input_key_pressed(Text_input *input, GdkEvent *event, guint keyval, GdkModifierType state);
+void text_input_key_released(Text_input *input, GdkEvent *event);
+Text_input *window_text_input(pl_window *window);
+
+// The cursor name shown for a cursor code.
+const char *cursor_name(int cursor_code);
+
+}  // namespace penlark::gtk

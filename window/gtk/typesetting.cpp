@@ -1,0 +1,256 @@
+// Typesetting one paragraph with Pango on the embedded font, and drawing it with Cairo.
+//
+// Layout is device independent: metrics are not hinted and glyph positions are not rounded,
+// so a paragraph measures the same whatever the screen. Character indices are byte offsets
+// into the paragraph's UTF-8 text, which is how Pango counts them too.
+#include <pango/pangocairo.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <string>
+
+#include "window/gtk/shell_internal.h"
+
+namespace {
+
+// One visual line as the queries need it. The line's frame is relative to the paragraph.
+struct Typeset_line {
+  int start = 0;
+  int length = 0;
+  pl_rect frame{};
+  PangoLayoutLine *pango = nullptr;  // owned by the paragraph's layout
+};
+
+double units(int v) { return pango_units_to_double(v); }
+
+pl_rect rect_of(const PangoRectangle &r) { return {units(r.x), units(r.y), units(r.width), units(r.height)}; }
+
+// Replaces every byte that is not part of valid UTF-8 (and every NUL) by '?', one byte for
+// one byte, so byte offsets stay those of the caller's text.
+std::string valid_utf8(const char *text, size_t len) {
+  std::string s(text, len);
+  size_t pos = 0;
+  const char *end = nullptr;
+  while (!g_utf8_validate(s.data() + pos, static_cast<gssize>(s.size() - pos), &end)) {
+    pos = static_cast<size_t>(end - s.data());
+    s[pos++] = '?';
+  }
+  return s;
+}
+
+int clamp_int(int v, int lo, int hi) { return std::max(lo, std::min(v, hi)); }
+
+}  // namespace
+
+// A typeset paragraph. Queries read only the line table and the frames; the layout is kept
+// for drawing and for the per-character queries.
+struct pl_text final : penlark::gtk::Object {
+  ~pl_text() override {
+    if (layout) g_object_unref(layout);
+  }
+  PangoLayout *layout = nullptr;
+  std::string text;  // the text laid out (a single space for an empty paragraph)
+  bool was_empty = false;
+  pl_rect layout_frame{};
+  pl_rect render_frame{};
+  std::vector<Typeset_line> lines;
+};
+
+struct pl_line final : penlark::gtk::Object {
+  explicit pl_line(pl_text *t, size_t i) : text(penlark::gtk::Ref<pl_text>::retain(t)), index(i) {}
+  penlark::gtk::Ref<pl_text> text;
+  size_t index;
+  const Typeset_line &line() const { return text->lines[index]; }
+};
+
+namespace penlark::gtk {
+
+PangoContext *typesetting_context() {
+  static PangoContext *context = [] {
+    PangoFontMap *map = pango_cairo_font_map_new();
+    PangoContext *c = pango_font_map_create_context(map);
+    g_object_unref(map);
+    cairo_font_options_t *options = cairo_font_options_create();
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+    pango_cairo_context_set_font_options(c, options);
+    cairo_font_options_destroy(options);
+    pango_context_set_round_glyph_positions(c, FALSE);
+    return c;
+  }();
+  return context;
+}
+
+PangoLayout *typesetting_pango_layout(pl_text *text) { return text ? text->layout : nullptr; }
+
+namespace {
+
+const PangoFontDescription *font_description() {
+  static PangoFontDescription *desc = [] {
+    const Embedded_font &font = embedded_font();
+    PangoFontDescription *d = pango_font_description_new();
+    pango_font_description_set_family(d, font.family.c_str());
+    pango_font_description_set_weight(d, static_cast<PangoWeight>(font.weight));
+    pango_font_description_set_absolute_size(d, 15 * PANGO_SCALE);
+    return d;
+  }();
+  return desc;
+}
+
+// Pango units for a width in points: negative or NaN widths become 0; infinite (or too
+// large) widths mean no width at all (-1).
+int width_units(double width) {
+  if (std::isnan(width) || width <= 0) return 0;
+  double u = width * PANGO_SCALE;
+  if (!std::isfinite(u) || u >= double(INT_MAX)) return -1;
+  return static_cast<int>(u);
+}
+
+}  // namespace
+}  // namespace penlark::gtk
+
+using namespace penlark::gtk;
+
+extern "C" pl_text *typesetting_create(pl_text_style style, pl_size max_size, int line_break, const char *text,
+                                       size_t text_len) {
+  const PangoFontDescription *desc = font_description();  // registers the font before any layout
+  auto *t = new pl_text;
+  t->was_empty = text_len == 0 || text == nullptr;
+  t->text = t->was_empty ? std::string(" ") : valid_utf8(text, text_len);
+
+  PangoLayout *layout = pango_layout_new(typesetting_context());
+  t->layout = layout;
+  pango_layout_set_font_description(layout, desc);
+  double spacing = style.line_height - style.font_size;
+  pango_layout_set_spacing(layout, std::isfinite(spacing) ? static_cast<int>(std::lround(spacing * PANGO_SCALE)) : 0);
+
+  int width = width_units(max_size.width);
+  switch (line_break) {
+    case 1:
+      pango_layout_set_wrap(layout, PANGO_WRAP_CHAR);
+      pango_layout_set_width(layout, width);
+      break;
+    case 2:  // clip: one line per paragraph, nothing wrapped
+      pango_layout_set_width(layout, -1);
+      break;
+    case 3:
+    case 4:
+    case 5:
+      pango_layout_set_width(layout, width);
+      pango_layout_set_height(layout, -1);  // one line per paragraph
+      pango_layout_set_ellipsize(layout, line_break == 3   ? PANGO_ELLIPSIZE_START
+                                         : line_break == 4 ? PANGO_ELLIPSIZE_MIDDLE
+                                                           : PANGO_ELLIPSIZE_END);
+      break;
+    default:
+      pango_layout_set_wrap(layout, PANGO_WRAP_WORD);
+      pango_layout_set_width(layout, width);
+      break;
+  }
+  pango_layout_set_text(layout, t->text.data(), static_cast<int>(t->text.size()));
+
+  PangoRectangle ink, logical;
+  pango_layout_get_extents(layout, &ink, &logical);
+  t->layout_frame = rect_of(logical);
+  t->render_frame = rect_of(ink);
+  if (t->was_empty) {
+    t->layout_frame.width = 0;
+    t->render_frame.width = 0;
+    t->render_frame.height = 0;
+  }
+
+  PangoLayoutIter *it = pango_layout_get_iter(layout);
+  do {
+    PangoLayoutLine *line = pango_layout_iter_get_line_readonly(it);
+    PangoRectangle line_logical;
+    pango_layout_iter_get_line_extents(it, nullptr, &line_logical);
+    Typeset_line tl;
+    tl.start = line->start_index;
+    tl.length = line->length;
+    tl.frame = rect_of(line_logical);
+    tl.pango = line;
+    if (t->was_empty) {
+      tl.length = 0;
+      tl.frame.width = 0;
+    }
+    t->lines.push_back(tl);
+  } while (pango_layout_iter_next_line(it));
+  pango_layout_iter_free(it);
+  return t;
+}
+
+extern "C" pl_rect typesetting_layout_frame(pl_text *text) { return text->layout_frame; }
+
+extern "C" pl_rect typesetting_render_frame(pl_text *text) { return text->render_frame; }
+
+extern "C" size_t typesetting_lines(pl_text *text, pl_line **lines, size_t capacity) {
+  size_t n = text->lines.size();
+  for (size_t i = 0; i < n && i < capacity; ++i) lines[i] = new pl_line(text, i);
+  return n;
+}
+
+extern "C" pl_rect typesetting_line_layout_frame(pl_line *line) { return line->line().frame; }
+
+extern "C" pl_range typesetting_line_character_range(pl_line *line) {
+  const Typeset_line &l = line->line();
+  return {l.start, l.start + l.length};
+}
+
+extern "C" pl_line_location typesetting_line_location(pl_line *line, pl_point point) {
+  if (line->text->was_empty) return {0, 0.0};
+  const Typeset_line &l = line->line();
+  double x = std::isnan(point.x) ? 0.0 : point.x - l.frame.x;
+  int x_units = static_cast<int>(std::clamp(x * PANGO_SCALE, double(INT_MIN / 2), double(INT_MAX / 2)));
+  int index = 0, trailing = 0;
+  pango_layout_line_x_to_index(l.pango, x_units, &index, &trailing);
+  // The character under the point: keep it on this line and on a character's first byte.
+  const std::string &s = line->text->text;
+  int last = l.start + l.length;
+  if (l.length > 0) {
+    const char *last_char = g_utf8_find_prev_char(s.data() + l.start, s.data() + last);
+    last = last_char ? static_cast<int>(last_char - s.data()) : l.start;
+  }
+  index = clamp_int(index, l.start, last);
+  if (const char *p = g_utf8_find_prev_char(s.data(), s.data() + index + 1)) index = static_cast<int>(p - s.data());
+
+  int leading = 0, trailing_x = 0;
+  pango_layout_line_index_to_x(l.pango, index, FALSE, &leading);
+  pango_layout_line_index_to_x(l.pango, index, TRUE, &trailing_x);
+  double fraction = 0.0;
+  if (trailing_x != leading)
+    fraction = (x_units - leading) / double(trailing_x - leading);
+  else if (x_units > leading)
+    fraction = 1.0;  // past a glyph of no width (the trailing space of a wrapped line)
+  return {index, std::clamp(fraction, 0.0, 1.0)};
+}
+
+extern "C" pl_point typesetting_line_point(pl_line *line, int64_t index) {
+  if (line->text->was_empty) return {0, 0};
+  const Typeset_line &l = line->line();
+  const std::string &s = line->text->text;
+  int end = l.start + l.length;
+  int i = static_cast<int>(std::clamp<int64_t>(index, l.start, end));
+  int x = 0;
+  if (i == end && l.length > 0) {
+    // The end of the line (on a wrapped line also the next line's start): the trailing edge
+    // of its last character.
+    const char *last = g_utf8_find_prev_char(s.data() + l.start, s.data() + end);
+    pango_layout_line_index_to_x(l.pango, last ? static_cast<int>(last - s.data()) : l.start, TRUE, &x);
+  } else {
+    // An index inside a character means that character's first byte.
+    if (const char *p = g_utf8_find_prev_char(s.data(), s.data() + i + 1)) i = static_cast<int>(p - s.data());
+    pango_layout_line_index_to_x(l.pango, i, FALSE, &x);
+  }
+  return {l.frame.x + units(x), 0};
+}
+
+extern "C" void draw_text(pl_draw_context *context, pl_point origin, pl_text *text) {
+  if (!context || !text || text->was_empty) return;
+  cairo_t *cr = context->cr;
+  cairo_save(cr);
+  cairo_set_source_rgb(cr, 0, 0, 0);
+  cairo_move_to(cr, origin.x, origin.y);
+  pango_cairo_show_layout(cr, text->layout);
+  cairo_restore(cr);
+}

@@ -1,0 +1,475 @@
+// Windows, layers and drawing: one content widget per window draws the core's layers in order
+// with Cairo; its frame-clock tick is the display link; pointer, scroll and key events go to
+// the core's window callbacks.
+#include <cmath>
+#include <cstring>
+
+#include "window/gtk/shell_internal.h"
+
+using penlark::gtk::Owned;
+using penlark::gtk::Ref;
+
+struct pl_layer final : penlark::gtk::Object {
+  ~pl_layer() override {
+    for (const pl_draw_closure &c : retired)
+      if (c.destroy) c.destroy(c.data);
+  }
+  pl_rect frame{};
+  Owned<pl_draw_closure> callback;
+  std::vector<pl_draw_closure> retired;  // replaced while running; destroyed after the draw
+  int drawing = 0;
+  pl_window *owner = nullptr;  // the window showing it (not retained)
+};
+
+struct pl_window final : penlark::gtk::Object {
+  ~pl_window() override { penlark::gtk::text_input_destroy(input); }
+  GtkWidget *window = nullptr;   // null once the window is destroyed
+  GtkWidget *content = nullptr;  // likewise
+  Owned<pl_window_callbacks> callbacks;
+  pl_size content_size{600, 400};
+  std::vector<Ref<pl_layer>> layers;
+  penlark::gtk::Text_input *input = nullptr;
+  std::string cursor = "default";
+  double pointer_x = 0, pointer_y = 0;
+  double drag_x = 0, drag_y = 0;
+  bool scroll_begin_pending = false;
+  bool scroll_in_gesture = false;
+  // Keeping the content size when the menubar appears or at first allocation.
+  bool fit_pending = true;
+  int fit_attempts = 0;
+  pl_size fit_target{600, 400};
+  int fit_width = 0, fit_height = 0;
+  guint fit_source = 0;
+  guint focus_source = 0;
+};
+
+namespace penlark::gtk {
+
+const char *cursor_name(int cursor_code) {
+  switch (cursor_code) {
+    case 1: return "text";
+    case 2: return "crosshair";
+    case 3: return "grabbing";
+    case 4: return "grab";
+    case 5: return "pointer";
+    default: return "default";
+  }
+}
+
+GtkWidget *window_content_widget(pl_window *window) { return window ? window->content : nullptr; }
+
+Text_input *window_text_input(pl_window *window) { return window ? window->input : nullptr; }
+
+namespace {
+
+const pl_window_callbacks &cb(pl_window *w) { return w->callbacks.get(); }
+
+void queue_draw(pl_window *w) {
+  if (w && w->content) gtk_widget_queue_draw(w->content);
+}
+
+// Mouse and scroll locations cross with the origin at the bottom left of the content area.
+pl_point flipped(pl_window *w, double x, double y) { return {x, w->content_size.height - y}; }
+
+double frame_target_time(GdkFrameClock *clock) {
+  gint64 frame = gdk_frame_clock_get_frame_time(clock);
+  gint64 refresh = 0, presentation = 0;
+  gdk_frame_clock_get_refresh_info(clock, frame, &refresh, &presentation);
+  gint64 target = presentation > 0 ? presentation : frame + refresh;
+  return double(target) / G_USEC_PER_SEC;
+}
+
+void call_update(pl_window *w, double target) {
+  if (w->callbacks.has() && cb(w).update) cb(w).update(cb(w).data, target);
+}
+
+// ---- Drawing --------------------------------------------------------------------------------
+
+void draw_layers(GtkDrawingArea *, cairo_t *cr, int, int, gpointer data) {
+  auto *w = static_cast<pl_window *>(data);
+  std::vector<Ref<pl_layer>> layers = w->layers;  // a callback may install other layers
+  for (const Ref<pl_layer> &layer : layers) {
+    if (!layer->callback.has() || !layer->callback.get().fn) continue;
+    cairo_save(cr);
+    cairo_translate(cr, layer->frame.x, layer->frame.y);
+    cairo_rectangle(cr, 0, 0, layer->frame.width, layer->frame.height);
+    cairo_clip(cr);
+    pl_draw_context context{cr};
+    pl_draw_closure c = layer->callback.get();
+    ++layer->drawing;
+    c.fn(c.data, &context);
+    if (--layer->drawing == 0) {
+      std::vector<pl_draw_closure> retired = std::move(layer->retired);
+      layer->retired.clear();
+      for (const pl_draw_closure &old : retired)
+        if (old.destroy) old.destroy(old.data);
+    }
+    cairo_restore(cr);
+  }
+}
+
+gboolean on_tick(GtkWidget *widget, GdkFrameClock *clock, gpointer data) {
+  Ref<pl_window> w = Ref<pl_window>::retain(static_cast<pl_window *>(data));
+  call_update(w.get(), frame_target_time(clock));
+  if (w->content == widget) gtk_widget_queue_draw(widget);
+  return G_SOURCE_CONTINUE;
+}
+
+// The content keeps the size it should have (600 x 400 when opened, the size it had when the
+// menubar appears): the window grows or shrinks by the difference. A new default size only
+// takes effect outside the allocation that reported the difference, hence the idle.
+// The height of what the window shows above the content (the menubar), as last measured:
+// later windows open at the right size at once.
+int chrome_height = 0;
+
+gboolean apply_fit(gpointer data) {
+  auto *w = static_cast<pl_window *>(data);
+  w->fit_source = 0;
+  if (w->window) gtk_window_set_default_size(GTK_WINDOW(w->window), w->fit_width, w->fit_height);
+  return G_SOURCE_REMOVE;
+}
+
+void fit_content(pl_window *w, int width, int height) {
+  if (!w->fit_pending || !w->window) return;
+  int dw = static_cast<int>(std::lround(w->fit_target.width)) - width;
+  int dh = static_cast<int>(std::lround(w->fit_target.height)) - height;
+  if (dw == 0 && dh == 0) {
+    w->fit_pending = false;
+    chrome_height = gtk_widget_get_height(w->window) - height;
+    return;
+  }
+  if (++w->fit_attempts > 3) {
+    w->fit_pending = false;
+    return;
+  }
+  gtk_window_get_default_size(GTK_WINDOW(w->window), &w->fit_width, &w->fit_height);
+  w->fit_width += dw;
+  w->fit_height += dh;
+  if (!w->fit_source) w->fit_source = g_idle_add(apply_fit, w);
+}
+
+void on_resize(GtkDrawingArea *, int width, int height, gpointer data) {
+  Ref<pl_window> w = Ref<pl_window>::retain(static_cast<pl_window *>(data));
+  w->content_size = {double(width), double(height)};
+  fit_content(w.get(), width, height);
+  if (w->callbacks.has() && cb(w.get()).resized) cb(w.get()).resized(cb(w.get()).data, w->content_size);
+  // Lay out for the new size before this frame paints.
+  if (w->content)
+    if (GdkFrameClock *clock = gtk_widget_get_frame_clock(w->content)) call_update(w.get(), frame_target_time(clock));
+}
+
+// ---- Pointer --------------------------------------------------------------------------------
+
+void on_drag_begin(GtkGestureDrag *, double x, double y, gpointer data) {
+  Ref<pl_window> w = Ref<pl_window>::retain(static_cast<pl_window *>(data));
+  if (w->content) gtk_widget_grab_focus(w->content);
+  w->drag_x = x;
+  w->drag_y = y;
+  text_input_set_caret_hint(w->input, x, y);
+  if (w->callbacks.has() && cb(w.get()).mouse_down) cb(w.get()).mouse_down(cb(w.get()).data, flipped(w.get(), x, y));
+}
+
+void on_drag_update(GtkGestureDrag *, double dx, double dy, gpointer data) {
+  Ref<pl_window> w = Ref<pl_window>::retain(static_cast<pl_window *>(data));
+  if (w->callbacks.has() && cb(w.get()).mouse_drag)
+    cb(w.get()).mouse_drag(cb(w.get()).data, flipped(w.get(), w->drag_x + dx, w->drag_y + dy));
+}
+
+void on_drag_end(GtkGestureDrag *, double dx, double dy, gpointer data) {
+  Ref<pl_window> w = Ref<pl_window>::retain(static_cast<pl_window *>(data));
+  if (w->callbacks.has() && cb(w.get()).mouse_up)
+    cb(w.get()).mouse_up(cb(w.get()).data, flipped(w.get(), w->drag_x + dx, w->drag_y + dy));
+}
+
+void on_motion(GtkEventControllerMotion *, double x, double y, gpointer data) {
+  auto *w = static_cast<pl_window *>(data);
+  w->pointer_x = x;
+  w->pointer_y = y;
+}
+
+// ---- Scrolling ------------------------------------------------------------------------------
+
+void send_scroll(pl_window *w, double dx, double dy, bool precise, int phase) {
+  if (!w->callbacks.has() || !cb(w).scroll) return;
+  // The platform convention crossing the seam: positive y moves toward the document's start
+  // (GTK's positive dy moves toward its end).
+  auto negated = [](double d) { return d == 0 ? 0.0 : -d; };
+  pl_scroll_event e{flipped(w, w->pointer_x, w->pointer_y), negated(dx), negated(dy), precise, phase};
+  cb(w).scroll(cb(w).data, e);
+}
+
+gboolean on_scroll(GtkEventControllerScroll *controller, double dx, double dy, gpointer data) {
+  Ref<pl_window> w = Ref<pl_window>::retain(static_cast<pl_window *>(data));
+  bool precise = gtk_event_controller_scroll_get_unit(controller) == GDK_SCROLL_UNIT_SURFACE;
+  int phase = 0;
+  if (w->scroll_begin_pending) {
+    phase = 1;
+    w->scroll_begin_pending = false;
+    w->scroll_in_gesture = true;
+  } else if (w->scroll_in_gesture) {
+    phase = 2;
+  }
+  send_scroll(w.get(), dx, dy, precise, phase);
+  return TRUE;
+}
+
+void on_scroll_begin(GtkEventControllerScroll *, gpointer data) {
+  static_cast<pl_window *>(data)->scroll_begin_pending = true;
+}
+
+void on_scroll_end(GtkEventControllerScroll *, gpointer data) {
+  Ref<pl_window> w = Ref<pl_window>::retain(static_cast<pl_window *>(data));
+  bool was_gesture = w->scroll_in_gesture;
+  w->scroll_begin_pending = false;
+  w->scroll_in_gesture = false;
+  if (was_gesture) send_scroll(w.get(), 0, 0, true, 3);
+}
+
+// ---- Keys -----------------------------------------------------------------------------------
+
+gboolean on_key_pressed(GtkEventControllerKey *controller, guint keyval, guint keycode, GdkModifierType state,
+                        gpointer data) {
+  Ref<pl_window> w = Ref<pl_window>::retain(static_cast<pl_window *>(data));
+  GdkEvent *event = gtk_event_controller_get_current_event(GTK_EVENT_CONTROLLER(controller));
+  if (w->callbacks.has() && cb(w.get()).key_down) {
+    char chars[8] = {0};
+    gunichar c = gdk_keyval_to_unicode(keyval);
+    int len = c ? g_unichar_to_utf8(c, chars) : 0;
+    // X11 and Wayland key codes are the kernel's evdev codes plus 8.
+    auto code = static_cast<uint16_t>(keycode >= 8 ? keycode - 8 : keycode);
+    bool propagate = cb(w.get()).key_down(cb(w.get()).data, code, chars, size_t(len), modifier_flags(state, keyval));
+    if (!propagate) return TRUE;
+  }
+  return text_input_key_pressed(w->input, event, keyval, state);
+}
+
+void on_key_released(GtkEventControllerKey *controller, guint, guint, GdkModifierType, gpointer data) {
+  auto *w = static_cast<pl_window *>(data);
+  text_input_key_released(w->input, gtk_event_controller_get_current_event(GTK_EVENT_CONTROLLER(controller)));
+}
+
+void on_focus_enter(GtkEventControllerFocus *, gpointer data) {
+  text_input_focus(static_cast<pl_window *>(data)->input, true);
+}
+
+void on_focus_leave(GtkEventControllerFocus *, gpointer data) {
+  text_input_focus(static_cast<pl_window *>(data)->input, false);
+}
+
+// ---- Focus ----------------------------------------------------------------------------------
+// Hovering the menubar moves the keyboard focus to one of its items and GTK never gives it
+// back, so keys would stop reaching the text. Focus goes back to the content as soon as no
+// menu is open (a menu opened from the keyboard keeps it until it closes).
+
+gboolean restore_focus(gpointer data);
+
+void schedule_focus_restore(pl_window *w) {
+  if (w->focus_source || !w->content) return;
+  w->focus_source = g_idle_add(restore_focus, w);
+}
+
+void on_menu_closed(GtkPopover *, gpointer data) { schedule_focus_restore(static_cast<pl_window *>(data)); }
+
+// True when a popover (an open menu) is showing; each popover found reports its closing.
+bool watch_open_menus(pl_window *w, GtkWidget *widget) {
+  bool open = false;
+  for (GtkWidget *child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child)) {
+    if (GTK_IS_POPOVER(child)) {
+      if (!g_object_get_data(G_OBJECT(child), "penlark-watched")) {
+        g_object_set_data(G_OBJECT(child), "penlark-watched", GINT_TO_POINTER(1));
+        g_signal_connect(child, "closed", G_CALLBACK(on_menu_closed), w);
+      }
+      if (gtk_widget_get_visible(child)) open = true;
+    }
+    if (watch_open_menus(w, child)) open = true;
+  }
+  return open;
+}
+
+gboolean restore_focus(gpointer data) {
+  auto *w = static_cast<pl_window *>(data);
+  w->focus_source = 0;
+  if (!w->window || !w->content) return G_SOURCE_REMOVE;
+  GtkWidget *focus = gtk_window_get_focus(GTK_WINDOW(w->window));
+  if (focus == w->content) return G_SOURCE_REMOVE;
+  if (!watch_open_menus(w, w->window)) gtk_widget_grab_focus(w->content);
+  return G_SOURCE_REMOVE;
+}
+
+void on_focus_widget(GObject *, GParamSpec *, gpointer data) {
+  auto *w = static_cast<pl_window *>(data);
+  if (!w->window || !w->content) return;
+  if (gtk_window_get_focus(GTK_WINDOW(w->window)) != w->content) schedule_focus_restore(w);
+}
+
+// ---- Life -----------------------------------------------------------------------------------
+
+gboolean on_close_request(GtkWindow *, gpointer data) {
+  Ref<pl_window> w = Ref<pl_window>::retain(static_cast<pl_window *>(data));
+  if (w->callbacks.has() && cb(w.get()).close) cb(w.get()).close(cb(w.get()).data);
+  return FALSE;  // the window is destroyed; the application keeps running
+}
+
+// The window disposes of its content before it reports its own destruction.
+void on_content_destroy(GtkWidget *, gpointer data) {
+  auto *w = static_cast<pl_window *>(data);
+  text_input_destroy(w->input);
+  w->input = nullptr;
+  w->content = nullptr;
+}
+
+void on_destroy(GtkWidget *, gpointer data) {
+  Ref<pl_window> w = Ref<pl_window>::retain(static_cast<pl_window *>(data));
+  if (w->focus_source) g_source_remove(w->focus_source);
+  if (w->fit_source) g_source_remove(w->fit_source);
+  w->focus_source = w->fit_source = 0;
+  w->window = nullptr;
+  for (const Ref<pl_layer> &layer : w->layers)
+    if (layer->owner == w.get()) layer->owner = nullptr;
+  w->layers.clear();
+  w->callbacks.reset();
+}
+
+void release_window(gpointer data) { pl_release(data); }
+
+}  // namespace
+
+void window_menubar_changed(pl_window *w) {
+  if (!w || !w->window) return;
+  if (!w->fit_pending) {
+    w->fit_target = w->content_size;
+    w->fit_attempts = 0;
+  }
+  w->fit_pending = true;
+}
+
+}  // namespace penlark::gtk
+
+using namespace penlark::gtk;
+
+extern "C" pl_window *app_open_window(pl_app *app, pl_window_setup setup) {
+  Owned<pl_window_setup> setup_closure(setup);
+  GtkApplication *gtk = app_gtk(app);
+  if (!gtk) return nullptr;
+
+  auto *w = new pl_window;  // this reference goes to the caller
+  GtkWidget *window = gtk_application_window_new(gtk);
+  w->window = window;
+  pl_retain(w);  // the GTK window's reference, dropped when it is finalized
+  g_object_set_data_full(G_OBJECT(window), "penlark-window", w, release_window);
+  gtk_window_set_title(GTK_WINDOW(window), "Penlark");
+  gtk_window_set_resizable(GTK_WINDOW(window), TRUE);
+  gtk_application_window_set_show_menubar(GTK_APPLICATION_WINDOW(window), TRUE);
+  gtk_window_set_default_size(GTK_WINDOW(window), 600, 400 + chrome_height);
+
+  GtkWidget *content = gtk_drawing_area_new();
+  w->content = content;
+  gtk_widget_set_focusable(content, TRUE);
+  gtk_widget_set_hexpand(content, TRUE);
+  gtk_widget_set_vexpand(content, TRUE);
+  gtk_drawing_area_set_draw_func(GTK_DRAWING_AREA(content), draw_layers, w, nullptr);
+  g_signal_connect(content, "resize", G_CALLBACK(on_resize), w);
+  g_signal_connect(content, "destroy", G_CALLBACK(on_content_destroy), w);
+  gtk_window_set_child(GTK_WINDOW(window), content);
+
+  GtkGesture *drag = gtk_gesture_drag_new();
+  gtk_gesture_single_set_button(GTK_GESTURE_SINGLE(drag), GDK_BUTTON_PRIMARY);
+  g_signal_connect(drag, "drag-begin", G_CALLBACK(on_drag_begin), w);
+  g_signal_connect(drag, "drag-update", G_CALLBACK(on_drag_update), w);
+  g_signal_connect(drag, "drag-end", G_CALLBACK(on_drag_end), w);
+  gtk_widget_add_controller(content, GTK_EVENT_CONTROLLER(drag));
+
+  GtkEventController *motion = gtk_event_controller_motion_new();
+  g_signal_connect(motion, "enter", G_CALLBACK(on_motion), w);
+  g_signal_connect(motion, "motion", G_CALLBACK(on_motion), w);
+  gtk_widget_add_controller(content, motion);
+
+  GtkEventController *scroll = gtk_event_controller_scroll_new(GTK_EVENT_CONTROLLER_SCROLL_BOTH_AXES);
+  g_signal_connect(scroll, "scroll", G_CALLBACK(on_scroll), w);
+  g_signal_connect(scroll, "scroll-begin", G_CALLBACK(on_scroll_begin), w);
+  g_signal_connect(scroll, "scroll-end", G_CALLBACK(on_scroll_end), w);
+  gtk_widget_add_controller(content, scroll);
+
+  GtkEventController *keys = gtk_event_controller_key_new();
+  g_signal_connect(keys, "key-pressed", G_CALLBACK(on_key_pressed), w);
+  g_signal_connect(keys, "key-released", G_CALLBACK(on_key_released), w);
+  gtk_widget_add_controller(content, keys);
+
+  GtkEventController *focus = gtk_event_controller_focus_new();
+  g_signal_connect(focus, "enter", G_CALLBACK(on_focus_enter), w);
+  g_signal_connect(focus, "leave", G_CALLBACK(on_focus_leave), w);
+  gtk_widget_add_controller(content, focus);
+
+  w->input = text_input_create(w, content);
+  gtk_widget_add_tick_callback(content, on_tick, w, nullptr);
+  g_signal_connect(window, "close-request", G_CALLBACK(on_close_request), w);
+  g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), w);
+  g_signal_connect(window, "notify::focus-widget", G_CALLBACK(on_focus_widget), w);
+
+  if (setup.fn) w->callbacks.reset(setup.fn(setup.data, w));
+  setup_closure.reset();
+
+  gtk_window_set_focus(GTK_WINDOW(window), content);
+  gtk_window_present(GTK_WINDOW(window));
+  if (w->callbacks.has() && cb(w).opened) cb(w).opened(cb(w).data);
+  return w;
+}
+
+extern "C" pl_size window_content_size(pl_window *window) { return window->content_size; }
+
+extern "C" void window_set_cursor(pl_window *window, int cursor_code) {
+  const char *name = cursor_name(cursor_code);
+  if (window->cursor == name) return;
+  window->cursor = name;
+  if (window->content) gtk_widget_set_cursor_from_name(window->content, name);
+}
+
+extern "C" void window_set_layers(pl_window *window, pl_layer *const *layers, size_t count) {
+  std::vector<Ref<pl_layer>> next;
+  next.reserve(count);
+  for (size_t i = 0; i < count; ++i)
+    if (layers[i]) next.push_back(Ref<pl_layer>::retain(layers[i]));
+  for (const Ref<pl_layer> &old : window->layers)
+    if (old->owner == window) old->owner = nullptr;
+  if (window->content)
+    for (const Ref<pl_layer> &layer : next) layer->owner = window;
+  window->layers = std::move(next);
+  queue_draw(window);
+}
+
+extern "C" pl_layer *layer_create(void) { return new pl_layer; }
+
+extern "C" void layer_update(pl_layer *layer, pl_draw_closure callback) {
+  if (layer->drawing > 0 && layer->callback.has())
+    layer->retired.push_back(layer->callback.release());  // still running: destroyed after it
+  layer->callback.reset(callback);
+  queue_draw(layer->owner);
+}
+
+extern "C" pl_rect layer_frame(pl_layer *layer) { return layer->frame; }
+
+extern "C" void layer_set_frame(pl_layer *layer, pl_rect frame) {
+  layer->frame = frame;
+  queue_draw(layer->owner);
+}
+
+extern "C" void draw_rect(pl_draw_context *context, pl_point origin, pl_size size, pl_color color) {
+  cairo_t *cr = context->cr;
+  cairo_save(cr);
+  cairo_set_source_rgba(cr, color.red, color.green, color.blue, color.alpha);
+  cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+  cairo_rectangle(cr, origin.x, origin.y, size.width, size.height);
+  cairo_fill(cr);
+  cairo_restore(cr);
+}
+
+extern "C" void draw_rect_outline(pl_draw_context *context, pl_point origin, pl_size size, pl_color color,
+                                  double line_width) {
+  cairo_t *cr = context->cr;
+  cairo_save(cr);
+  cairo_set_source_rgba(cr, color.red, color.green, color.blue, color.alpha);
+  cairo_set_line_width(cr, line_width);
+  cairo_rectangle(cr, origin.x, origin.y, size.width, size.height);
+  cairo_stroke(cr);
+  cairo_restore(cr);
+}
