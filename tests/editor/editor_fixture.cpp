@@ -56,31 +56,6 @@ void write_file(const std::string &path, std::string_view bytes) {
 
 bool file_exists(const std::string &path) { return fs::exists(path); }
 
-Child_result run_in_child(const std::function<void()> &body) {
-  std::fflush(stdout);
-  int fds[2];
-  if (pipe(fds) != 0) std::abort();
-  pid_t pid = fork();
-  if (pid == 0) {
-    close(fds[0]);
-    dup2(fds[1], STDOUT_FILENO);
-    close(fds[1]);
-    body();
-    std::fflush(stdout);
-    _exit(0);
-  }
-  close(fds[1]);
-  Child_result r;
-  char buf[4096];
-  ssize_t n;
-  while ((n = read(fds[0], buf, sizeof buf)) > 0) r.output.append(buf, static_cast<std::size_t>(n));
-  close(fds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (WIFEXITED(status)) r.status = WEXITSTATUS(status);
-  return r;
-}
-
 // ---- The fixture -------------------------------------------------------------------------------
 
 void Editor_test::SetUp() {

@@ -16,6 +16,7 @@
 #include "bin/penlark.h"
 #include "persist/persist.h"
 #include "std/diag.h"
+#include "tests/support/child_process.h"
 #include "ui/view.h"
 #include "window/headless/headless.h"
 
@@ -46,12 +47,8 @@ std::string read_file(const std::string &path);
 void write_file(const std::string &path, std::string_view bytes);
 bool file_exists(const std::string &path);
 
-// Runs body in a child process whose standard output is captured; the exit status of the child.
-struct Child_result {
-  int status = -1;  // -1 unless it exited
-  std::string output;
-};
-Child_result run_in_child(const std::function<void()> &body);
+using penlark::testing::Child_result;
+using penlark::testing::run_in_child;
 
 class Editor_test : public ::testing::Test {
  protected:

@@ -11,7 +11,7 @@
 #include "os/menu.h"
 #include "os/sparkle.h"
 #include "os/window.h"
-#include "tests/os/child_process.h"
+#include "tests/support/child_process.h"
 #include "window/headless/headless.h"
 
 namespace penlark::os {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "os/exceptions.h"
-#include "tests/os/child_process.h"
+#include "tests/support/child_process.h"
 
 namespace penlark::os {
 namespace {

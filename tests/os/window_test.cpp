@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "os/window.h"
-#include "tests/os/child_process.h"
+#include "tests/support/child_process.h"
 #include "window/headless/headless.h"
 
 namespace penlark::os {
