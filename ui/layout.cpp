@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <limits>
+#include <unordered_map>
 #include <vector>
 
 #include "std/error.h"
@@ -17,6 +18,94 @@ namespace penlark::ui::Layout {
 namespace {
 
 constexpr double infinity = std::numeric_limits<double>::infinity();
+
+bool reuse_on = true;
+
+// ---- What earlier passes laid out ---------------------------------------------------------------
+//
+// Layout is idempotent: a subtree that a pass returned, laid out again under the same
+// constraint, comes out with the same values. So a view this pass meets that an earlier pass
+// returned (the very node: views are immutable) under the same constraint is kept as it is.
+// Responsive and overlay views run callbacks on every pass, so a subtree holding one is never
+// kept. Nothing in a view's context changes what layout makes of it, except through those
+// callbacks.
+//
+// The table is keyed by node address; a weak reference tells a live node from a new one that
+// took a dead node's address. Dead entries are dropped once the table has doubled.
+
+struct Laid_out_entry {
+  std::weak_ptr<const Node> node;
+  Size_constraint constraint;
+  bool keepable = false;  // no responsive or overlay view in the subtree
+};
+
+struct Laid_out_table {
+  std::unordered_map<const Node *, Laid_out_entry> entries;
+  std::size_t purge_at = 4096;
+
+  const Laid_out_entry *find(const View &v) const {
+    auto it = entries.find(v.get());
+    if (it == entries.end() || it->second.node.expired()) return nullptr;
+    // The address is live and entries never outlive their node's address: it is this node.
+    return &it->second;
+  }
+
+  void put(const View &v, const Size_constraint &constraint, bool keepable) {
+    entries[v.get()] = Laid_out_entry{v, constraint, keepable};
+    if (entries.size() >= purge_at) {
+      std::erase_if(entries, [](const auto &e) { return e.second.node.expired(); });
+      purge_at = std::max<std::size_t>(4096, entries.size() * 2);
+    }
+  }
+};
+
+Laid_out_table &laid_out() {
+  static Laid_out_table table;
+  return table;
+}
+
+bool same_constraint(const Size_constraint &a, const Size_constraint &b) { return a == b; }
+
+// Whether an earlier pass returned this node under this constraint, with nothing inside that
+// must run again.
+bool kept(const View &v, const Size_constraint &constraint) {
+  if (!reuse_on) return false;
+  const Laid_out_entry *e = laid_out().find(v);
+  return e && e->keepable && same_constraint(e->constraint, constraint);
+}
+
+// Whether nothing in the laid-out subtree needs update_overlays.
+bool no_overlays(const View &v) {
+  if (!reuse_on) return false;
+  const Laid_out_entry *e = laid_out().find(v);
+  return e && e->keepable;
+}
+
+// Records a node this pass returned under this constraint.
+void remember(const View &v, const Size_constraint &constraint) {
+  if (!reuse_on) return;
+  const std::size_t kind = v->kind.index();
+  bool keepable = kind != 3 && kind != 4;
+  if (keepable) {
+    for (const View &child : children(v)) {
+      const Laid_out_entry *e = laid_out().find(child);
+      if (!e || !e->keepable) {
+        keepable = false;
+        break;
+      }
+    }
+  }
+  laid_out().put(v, constraint, keepable);
+}
+
+// The same as remember, for a laid-out node that its parent only moved.
+void remember_moved(const View &from, const View &to) {
+  if (!reuse_on || from == to) return;
+  if (const Laid_out_entry *e = laid_out().find(from)) {
+    const Laid_out_entry copy = *e;
+    laid_out().put(to, copy.constraint, copy.keepable);
+  }
+}
 
 Visited_view layout(const Size_constraint &constraint, const Visited_view &v);
 Visited_view update_overlays(const Visited_view &v);
@@ -47,7 +136,9 @@ double clamp_exn(double v, double lo, double hi, const char *axis) {
 
 View with_origin(const View &v, Point origin) {
   if (common(v).origin == origin) return v;
-  return For_layout::update_layout(std::nullopt, std::nullopt, origin, v);
+  View moved = For_layout::update_layout(std::nullopt, std::nullopt, origin, v);
+  remember_moved(v, moved);
+  return moved;
 }
 
 // Whether any child of the stack has an override size of kind F; a pass over the children
@@ -71,9 +162,15 @@ Laid_out text_layout(const Visited_view &v) {
   Size maximum = rec.common.size_constraint.max;
   // A window narrower than its margins offers a negative width; the typesetter gets none.
   if (maximum.width < 0) maximum.width = 0;
+  // The same text at the same width typesets the same: keep the earlier result.
+  if (reuse_on && rec.layout_data && rec.layout_source && rec.layout_source->max_size == maximum &&
+      rec.layout_source->text == rec.text)
+    return {rec.layout_data->layout_frame().size(), v};
   os::Text typeset = os::Text::create(Text_style::default_(), maximum, 0, rec.text);
   const Size natural = typeset.layout_frame().size();
-  return {natural, {make_view(For_layout::set_layout_data(rec, std::move(typeset))), v.ctx}};
+  Text_record out = For_layout::set_layout_data(rec, std::move(typeset));
+  out.layout_source = std::make_shared<const Typeset_source>(Typeset_source{rec.text, maximum});
+  return {natural, {make_view(std::move(out)), v.ctx}};
 }
 
 Laid_out text_field_layout(const Size_constraint &constraint, const Visited_view &v) {
@@ -256,6 +353,7 @@ Laid_out stack_layout(const Size_constraint &constraint, const Visited_view &v) 
 // ---- The pass ----------------------------------------------------------------------------------
 
 Visited_view layout(const Size_constraint &constraint, const Visited_view &v) {
+  if (kept(v.view, constraint)) return v;
   Visited_view in{For_layout::update_layout(std::nullopt, constraint, std::nullopt, v.view), v.ctx};
   Laid_out r = [&]() -> Laid_out {
     switch (in.view->kind.index()) {
@@ -277,10 +375,12 @@ Visited_view layout(const Size_constraint &constraint, const Visited_view &v) {
     }
   }();
   r.view.view = For_layout::update_layout(constraint.clamp(r.natural), std::nullopt, std::nullopt, r.view.view);
+  remember(r.view.view, constraint);
   return std::move(r.view);
 }
 
 Visited_view update_overlays(const Visited_view &v) {
+  if (no_overlays(v.view)) return v;
   if (!overlay_val(v.view)) return map_children(v, update_overlays);
   Visited_view out = For_layout::overlay_apply_callback(Overlay::update_main(v, update_overlays));
   const Size main_size = For_layout::size(overlay_val_exn(out.view).main);
@@ -290,6 +390,13 @@ Visited_view update_overlays(const Visited_view &v) {
 }
 
 }  // namespace
+
+void set_reuse(bool on) {
+  reuse_on = on;
+  if (!on) laid_out().entries.clear();
+}
+
+bool reuse() { return reuse_on; }
 
 Root apply_root(const Root &root) {
   const Size size = For_layout::root_size(root);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "std/error.h"
+#include "ui/layout.h"
 
 namespace penlark::ui::Paint {
 
@@ -68,6 +69,69 @@ void paint_text(const Visited_view &v, const Text_record &rec, const os::Draw_co
   for (const Caret &c : carets) context.rect({c.top.x - 1.0, c.top.y - 1.0}, {2.0, c.height + 1.0}, caret_color);
 }
 
+// ---- Painting only what the layer shows ---------------------------------------------------------
+//
+// A paragraph draws nothing further than a few points above or below its typeset paragraph
+// (highlights reach 2.5 points past a line and their shadow 2.5 more, carets 1 point), so one
+// whose band, widened by `reach`, lies wholly above or below the layer's frame is skipped.
+// Paragraphs are only ever skipped whole and only vertically: everything drawn inside the
+// frame is what the full pass draws there.
+
+constexpr double reach = 8.0;
+
+struct Band {
+  double top;
+  double bottom;
+};
+
+// Whether a paragraph whose origin from the root is `origin` can draw into the band.
+bool may_show(const Text_record &rec, Point origin, const Band &visible) {
+  if (!rec.layout_data) return true;  // paint reports it
+  const Rect layout = rec.layout_data->layout_frame();
+  const Rect ink = rec.layout_data->render_frame();
+  const double top = origin.y + std::min(layout.y, ink.y) - reach;
+  const double bottom = origin.y + std::max(layout.y + layout.height, ink.y + ink.height) + reach;
+  return !(bottom < visible.top || top > visible.bottom);
+}
+
+void paint_in(const Visited_view &v, const os::Draw_context &context, const Band &visible);
+
+// A stack's children as Visited::stack_children gives them, but a paragraph that cannot show
+// is passed over before its context is made.
+void paint_stack_in(const Visited_view &v, const Stack_record &rec, const os::Draw_context &context,
+                    const Band &visible) {
+  const Env &own = v.ctx.env;
+  const Point parent_origin = own.parent_origin_from_root + rec.common.origin;
+  Metrics prefix;
+  for (const Stack_child &child : rec.children) {
+    const Metrics m = metrics(child.view);
+    const Text_record *text = text_val(child.view);
+    if (!text || may_show(*text, parent_origin + text->common.origin, visible)) {
+      Env env;
+      env.reverse_path.reserve(own.reverse_path.size() + 1);
+      env.reverse_path.push_back(rec.common.id);
+      env.reverse_path.insert(env.reverse_path.end(), own.reverse_path.begin(), own.reverse_path.end());
+      env.prefix = prefix;
+      env.suffix = rec.metrics - prefix - m;
+      env.parent_origin_from_root = parent_origin;
+      paint_in(Visited_view{child.view, Context::for_child(v.ctx, std::move(env))}, context, visible);
+    }
+    prefix = prefix + m;
+  }
+}
+
+void paint_in(const Visited_view &v, const os::Draw_context &context, const Band &visible) {
+  if (const Text_record *text = text_val(v.view)) {
+    if (may_show(*text, Visited::origin_from_root(v), visible)) paint_text(v, *text, context);
+    return;
+  }
+  if (const Stack_record *stack = stack_val(v.view)) {
+    paint_stack_in(v, *stack, context, visible);
+    return;
+  }
+  for (const Visited_view &child : Visited::children(v)) paint_in(child, context, visible);
+}
+
 // What the layer's draw callback holds: the tree to paint. The layer is not retained here,
 // since it owns this state and only calls back while it is alive.
 struct Draw_state {
@@ -78,9 +142,7 @@ struct Draw_state {
 void draw(void *data, pl_draw_context *raw) {
   const auto *state = static_cast<const Draw_state *>(data);
   const os::Draw_context context(raw);
-  const Rect frame = os::of_pl(layer_frame(state->layer));
-  context.rect(Point::zero(), frame.size(), background);
-  paint(state->root, context);
+  draw_frame(state->root, os::of_pl(layer_frame(state->layer)), context);
 }
 
 void destroy(void *data) { delete static_cast<Draw_state *>(data); }
@@ -90,6 +152,14 @@ void destroy(void *data) { delete static_cast<Draw_state *>(data); }
 void apply(const os::Handle<pl_layer> &layer, const Visited_view &root) {
   auto *state = new Draw_state{layer.get(), root};
   layer_update(layer.get(), pl_draw_closure{draw, state, destroy});
+}
+
+void draw_frame(const Visited_view &root, const Rect &frame, const os::Draw_context &context) {
+  context.rect(Point::zero(), frame.size(), background);
+  if (Layout::reuse())
+    paint_in(root, context, Band{0, frame.height});
+  else
+    paint(root, context);
 }
 
 void paint(const Visited_view &v, const os::Draw_context &context) {

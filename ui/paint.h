@@ -9,6 +9,9 @@ namespace penlark::ui::Paint {
 
 // Installs a draw callback on the layer that clears it and paints the tree.
 void apply(const os::Handle<pl_layer> &layer, const Visited_view &root);
+// What the layer's draw callback does: clears the frame's area to white and paints the tree.
+// With reuse on (Layout::set_reuse), paragraphs that cannot reach the frame are skipped.
+void draw_frame(const Visited_view &root, const Rect &frame, const os::Draw_context &context);
 // Paints one laid-out subtree into a drawing context.
 void paint(const Visited_view &v, const os::Draw_context &context);
 

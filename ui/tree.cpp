@@ -20,6 +20,10 @@ struct Tree::State {
   os::Layer layer;
   // The text input connection of the focused text field, if any.
   std::optional<os::Text_field> text_input;
+  // What the layer's draw callback paints (the tree and the size it was given), so that a frame
+  // in which neither changed draws nothing new.
+  std::optional<Root> painted;
+  Size painted_size;
 };
 
 namespace {
@@ -61,7 +65,7 @@ std::function<Selection_map(const Selection_map &)> only(const Selection &s) {
 // ---- Creation and the update cycle -----------------------------------------------------------
 
 Tree Tree::create(os::Window window, const View &template_) {
-  auto s = std::make_shared<State>(State{Root{}, std::move(window), os::Layer::create(), {}});
+  auto s = std::make_shared<State>(State{Root{}, std::move(window), os::Layer::create(), {}, std::nullopt, Size{}});
   s->root = Layout::apply_root(For_tree::create_root(template_));
   return Tree(std::move(s));
 }
@@ -118,6 +122,12 @@ void Tree::resize(Size size) const {
 void Tree::draw(double) const {
   const Size size = s_->window.content_size();
   resize(size);
+  // The layer already holds this very tree at this size: painting it again would draw the same.
+  const bool same = Layout::reuse() && s_->painted && s_->painted_size == size && s_->painted->view == s_->root.view &&
+                    s_->painted->ctx == s_->root.ctx;
+  if (same) return;
+  s_->painted = s_->root;
+  s_->painted_size = size;
   s_->layer.set_frame(Rect{0, 0, size.width, size.height});
   Paint::apply(os::Handle<pl_layer>::retain(s_->layer.raw()), Visited::of_root(s_->root));
   s_->window.set_layers({s_->layer});

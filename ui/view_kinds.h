@@ -61,12 +61,21 @@ using Responsive_callback = std::function<Visited_view(const Visited_view &child
 using Overlay_callback = std::function<Visited_view(const Visited_view &observer, const Visited_view &main)>;
 using Button_callback = std::function<Root(Button_event, const Root &)>;
 
+// What a paragraph's layout data was typeset from: its text and the maximum size offered.
+struct Typeset_source {
+  std::string text;
+  Size max_size;
+};
+
 struct Text_record {
   Common common;
   Metrics metrics;
   std::string text;                      // one paragraph, no break inside
   std::optional<os::Text> layout_data;   // set by layout
   int nominal_size = 10;
+  // Set by layout beside layout_data, so that a later pass can keep a typeset paragraph whose
+  // text and width did not change. Null: typeset anew.
+  std::shared_ptr<const Typeset_source> layout_source = nullptr;
 };
 
 struct Text_field_record {

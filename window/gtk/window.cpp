@@ -108,10 +108,11 @@ void draw_layers(GtkDrawingArea *, cairo_t *cr, int, int, gpointer data) {
   }
 }
 
-gboolean on_tick(GtkWidget *widget, GdkFrameClock *clock, gpointer data) {
+gboolean on_tick(GtkWidget *, GdkFrameClock *clock, gpointer data) {
   Ref<pl_window> w = Ref<pl_window>::retain(static_cast<pl_window *>(data));
+  // The core's draw installs a new paint callback (or a new frame, or new layers) only when
+  // something changed, and each of those asks for a redraw: an idle frame draws nothing.
   call_update(w.get(), frame_target_time(clock));
-  if (w->content == widget) gtk_widget_queue_draw(widget);
   return G_SOURCE_CONTINUE;
 }
 

@@ -1,0 +1,260 @@
+// What a user feels, measured through the real typesetter (Pango on the embedded font) and
+// Cairo drawing into an image surface: one keystroke (edit + layout, with and without the
+// save), the next frame's paint, caret moves, a wheel notch, start-up, an unchanged frame.
+//
+// Every case runs twice: "literal" re-typesets every paragraph and paints everything, as the
+// plain passes do; "optimised" keeps what did not change (Layout::set_reuse(true)). No window
+// is opened: the benchmark holds the root itself and does what the root tree's update and draw
+// do (the unchanged-frame check is the one Tree::draw makes).
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cairo.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "bin/document.h"
+#include "bin/penlark.h"
+#include "persist/persist.h"
+#include "std/diag.h"
+#include "ui/layout.h"
+#include "ui/paint.h"
+#include "ui/text_field_handler.h"
+#include "ui/view_for_tree.h"
+#include "window/gtk/shell_internal.h"
+
+namespace {
+
+using namespace penlark;
+
+constexpr Size window_size{600, 400};
+
+// Paragraphs of 20..400 bytes of words, some with non-ASCII letters, until `bytes` is reached.
+std::string generate(std::size_t bytes) {
+  static const char *words[] = {"lorem", "ipsum", "dolor", "sit", "amet", "penlark", "paragraph", "wrap",
+                                "café", "naïve", "Größe", "日本語", "ελληνικά", "x", "typesetting", "a"};
+  std::mt19937 rng(42);
+  std::uniform_int_distribution<int> length(20, 400), word(0, 15);
+  std::string out;
+  while (out.size() < bytes) {
+    const std::size_t target = static_cast<std::size_t>(length(rng));
+    std::string p;
+    while (p.size() < target) {
+      if (!p.empty()) p += ' ';
+      p += words[word(rng)];
+    }
+    if (!out.empty()) out += '\n';
+    out += p;
+  }
+  return out;
+}
+
+struct Temp_dir {
+  std::string path;
+  Temp_dir() {
+    char t[] = "/tmp/penlark-bench-XXXXXX";
+    path = mkdtemp(t);
+  }
+  ~Temp_dir() { std::filesystem::remove_all(path); }
+};
+
+// A document of that size stored in its own data directory.
+struct Stored {
+  Temp_dir dir;
+  explicit Stored(std::size_t bytes) {
+    Persist::Document d;
+    d.contents = generate(bytes);
+    d.selections = {{static_cast<std::int64_t>(d.contents.size() / 2), static_cast<std::int64_t>(d.contents.size() / 2)}};
+    auto store = Persist::create(editor::store_path(dir.path));
+    Persist::save(store, d);
+  }
+};
+
+// A cairo image surface of the window's size at the layer's 2x scale.
+struct Surface {
+  cairo_surface_t *surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1200, 800);
+  cairo_t *cr = cairo_create(surface);
+  Surface() { cairo_scale(cr, 2, 2); }
+  ~Surface() {
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+  }
+  void paint(const ui::Root &root) {
+    pl_draw_context context{cr};
+    ui::Paint::draw_frame(ui::Visited::of_root(root), Rect{0, 0, root.ctx.size.width, root.ctx.size.height},
+                          os::Draw_context(&context));
+    cairo_surface_flush(surface);
+  }
+};
+
+// The window's tree as the root tree keeps it, without a window.
+struct Editor {
+  std::optional<editor::Startup> startup;
+  ui::Root root;
+  std::optional<ui::Root> painted;
+
+  Editor(const std::string &dir, bool save) {
+    {
+      // The store's start-up lines print the whole document: not part of what is measured.
+      Diag_capture quiet([](std::string_view) {});
+      startup = editor::start_up(dir);
+    }
+    ui::View t = startup->initial_template;
+    if (!save)
+      t = editor::make_template(editor::paragraphs_of_contents(startup->document.contents),
+                                editor::selections_of_document(startup->document),
+                                std::make_shared<const ui::Edit_handler>(
+                                    [](const ui::Edit &e, const ui::Root &r) { return editor::apply_edit(e, r); }));
+    root = ui::Layout::apply_root(ui::For_tree::create_root(t));  // Tree::create: at size zero
+    update([](ui::Root r) {  // the window opens with the focus in the document
+      return ui::Tree::update_selections(r, ui::id(r.view), [](const ui::Selection_map &m) { return m; });
+    });
+    resize(window_size);
+  }
+  void update(const std::function<ui::Root(ui::Root)> &f) { root = ui::Layout::apply_root(f(root)); }
+  void resize(Size size) {
+    if (size == root.ctx.size) return;
+    root = ui::For_tree::update_root_context(root, [&](ui::Root_context c) {
+      c.size = size;
+      return c;
+    });
+    root = ui::Layout::apply_root(root);
+  }
+  ui::Text_field_handler::State handler() {
+    return ui::Text_field_handler::create([this](const std::function<ui::Root(ui::Root)> &f) { update(f); },
+                                          ui::id(root.view));
+  }
+  // What Tree::draw does: lay out at the window's size, then paint unless this very tree was
+  // painted at this size already.
+  void draw(Surface &s) {
+    resize(window_size);
+    if (ui::Layout::reuse() && painted && painted->view == root.view && painted->ctx == root.ctx) return;
+    painted = root;
+    s.paint(root);
+  }
+};
+
+std::size_t size_of(int kb) { return static_cast<std::size_t>(kb) * 1024; }
+
+void set_mode(benchmark::State &state) {
+  const bool optimised = state.range(1) != 0;
+  ui::Layout::set_reuse(optimised);
+  state.SetLabel(optimised ? "optimised" : "literal");
+}
+
+std::map<std::size_t, std::unique_ptr<Stored>> &stored_docs() {
+  static std::map<std::size_t, std::unique_ptr<Stored>> docs;
+  return docs;
+}
+
+Stored &stored(std::size_t bytes) {
+  auto &p = stored_docs()[bytes];
+  if (!p) p = std::make_unique<Stored>(bytes);
+  return *p;
+}
+
+// One typed character in the middle of the document: the edit (and its save) and the layout.
+void BM_type(benchmark::State &state, bool save) {
+  set_mode(state);
+  Editor e(stored(size_of(state.range(0))).dir.path, save);
+  auto h = e.handler();
+  for (auto _ : state) ui::Text_field_handler::replace(h, "x", std::nullopt);
+}
+void BM_type_and_save(benchmark::State &state) { BM_type(state, true); }
+void BM_type_no_save(benchmark::State &state) { BM_type(state, false); }
+
+// The frame after a typed character.
+void BM_paint_after_type(benchmark::State &state) {
+  set_mode(state);
+  Editor e(stored(size_of(state.range(0))).dir.path, false);
+  auto h = e.handler();
+  Surface s;
+  for (auto _ : state) {
+    state.PauseTiming();
+    ui::Text_field_handler::replace(h, "x", std::nullopt);
+    state.ResumeTiming();
+    e.draw(s);
+  }
+}
+
+void BM_move(benchmark::State &state, Command c) {
+  set_mode(state);
+  Editor e(stored(size_of(state.range(0))).dir.path, false);
+  auto h = e.handler();
+  for (auto _ : state) ui::Text_field_handler::action(h, c);
+}
+void BM_move_right(benchmark::State &state) {
+  BM_move(state, command::Move{Movement{movement::Grapheme{Direction::Right}}});
+}
+void BM_move_down(benchmark::State &state) {
+  BM_move(state, command::Move{Movement{movement::Line{Direction::Downstream}}});
+}
+
+// One wheel notch down (then up, alternately, so the offset keeps changing) and its layout.
+void BM_scroll(benchmark::State &state) {
+  set_mode(state);
+  Editor e(stored(size_of(state.range(0))).dir.path, false);
+  double sign = 1;
+  for (auto _ : state) {
+    const ui::Id target = ui::id(ui::text_field_val_exn(e.root.view).child);
+    e.update([&](ui::Root r) {
+      return ui::apply_root(
+          [&](ui::Visited_view v) {
+            auto moved = ui::update_descendant(v, target, [&](ui::Visited_view s) {
+              return ui::Scroll::update(ui::scroll_val_exn(s.view).offset + sign * ui::Tree::line_height, nullptr, s);
+            });
+            return moved ? std::move(*moved) : v;
+          },
+          r);
+    });
+    sign = ui::scroll_val_exn(ui::text_field_val_exn(e.root.view).child).offset > 1000 ? -1 : 1;
+  }
+}
+
+// Store open, template, the first layouts and the first paint.
+void BM_startup(benchmark::State &state) {
+  set_mode(state);
+  const std::string &dir = stored(size_of(state.range(0))).dir.path;
+  for (auto _ : state) {
+    Surface s;
+    Editor e(dir, true);
+    e.draw(s);
+  }
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  state.counters["maxrss_MB"] = double(u.ru_maxrss) / 1024.0;
+}
+
+// A display refresh in which nothing changed.
+void BM_idle_frame(benchmark::State &state) {
+  set_mode(state);
+  Editor e(stored(size_of(state.range(0))).dir.path, false);
+  Surface s;
+  e.draw(s);
+  for (auto _ : state) e.draw(s);
+}
+
+// Sizes in KB (1 KB, 100 KB, 1 MB, 10 MB) by mode (0 literal, 1 optimised).
+void sizes(benchmark::internal::Benchmark *b) {
+  for (int kb : {1, 100, 1024, 10240})
+    for (int mode : {0, 1}) b->Args({kb, mode});
+  b->ArgNames({"KB", "reuse"})->Unit(benchmark::kMillisecond);
+}
+
+}  // namespace
+
+BENCHMARK(BM_type_no_save)->Apply(sizes)->MinTime(0.2);
+BENCHMARK(BM_type_and_save)->Apply(sizes)->MinTime(0.2);
+BENCHMARK(BM_paint_after_type)->Apply(sizes)->MinTime(0.2);
+BENCHMARK(BM_move_right)->Apply(sizes)->MinTime(0.2);
+BENCHMARK(BM_move_down)->Apply(sizes)->MinTime(0.2);
+BENCHMARK(BM_scroll)->Apply(sizes)->MinTime(0.2);
+BENCHMARK(BM_idle_frame)->Apply(sizes)->MinTime(0.2);
+BENCHMARK(BM_startup)->Apply(sizes)->Iterations(3);
+
+BENCHMARK_MAIN();

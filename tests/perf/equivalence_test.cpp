@@ -1,0 +1,194 @@
+// The layout that keeps what did not change, the paint that skips what the window does not
+// show and the frame that draws nothing when nothing changed must give exactly what the full
+// passes give. Random sessions of typing, deleting, splitting, joining, moving, selecting,
+// clicking, dragging, scrolling and resizing run through the editor; after every step the
+// stored tree is compared with a full layout of it, and what the window shows with a full
+// paint of it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/editor/editor_fixture.h"
+#include "ui/layout.h"
+#include "ui/paint.h"
+
+namespace penlark::editor::testing {
+namespace {
+
+// Every value layout writes or paint reads, of every view, in tree order.
+void describe(const ui::View &v, std::ostream &out) {
+  const ui::Common &c = ui::common(v);
+  out << "(" << ui::kind_string(v) << " id " << to_sexp(c.id).to_string() << " size " << c.size.width << "x"
+      << c.size.height << " constraint " << c.size_constraint.min.width << "," << c.size_constraint.min.height
+      << ".." << c.size_constraint.max.width << "," << c.size_constraint.max.height << " origin " << c.origin.x
+      << "," << c.origin.y << " metrics " << ui::to_sexp(ui::metrics(v)).to_string();
+  if (const auto *t = ui::text_val(v)) {
+    out << " text \"" << t->text << "\"";
+    if (t->layout_data) {
+      const Rect f = t->layout_data->layout_frame();
+      out << " frame " << f.x << "," << f.y << "," << f.width << "," << f.height << " lines";
+      for (const os::Line &line : t->layout_data->lines()) {
+        auto [a, b] = line.character_range();
+        out << " " << a << "-" << b;
+      }
+    }
+  }
+  if (const auto *f = ui::text_field_val(v))
+    out << " selections " << ui::to_sexp(f->selections).to_string() << " stale " << f->needs_inset_update;
+  if (const auto *s = ui::scroll_val(v)) out << " offset " << s->offset;
+  for (const ui::View &child : ui::children(v)) describe(child, out);
+  out << ")";
+}
+
+std::string describe(const ui::Root &root) {
+  std::ostringstream out;
+  out.precision(17);
+  describe(root.view, out);
+  out << ui::to_sexp(root.ctx).to_string();
+  return out.str();
+}
+
+// The ops that reach into the area (0, 0, size): what the window shows.
+std::vector<headless::Draw_op> visible(const std::vector<headless::Draw_op> &ops, Size size) {
+  std::vector<headless::Draw_op> out;
+  auto meets = [&](Point o, Size s) { return o.y <= size.height && o.y + s.height >= 0; };
+  for (const auto &op : ops) {
+    const bool shown = std::visit(
+        [&](const auto &x) {
+          using T = std::decay_t<decltype(x)>;
+          if constexpr (std::is_same_v<T, headless::Text_op>)
+            return meets({x.origin.x + x.frame.x, x.origin.y + x.frame.y}, x.frame.size());
+          else
+            return meets(x.origin, x.size);
+        },
+        op);
+    if (shown) out.push_back(op);
+  }
+  return out;
+}
+
+std::string paragraph(std::mt19937 &rng) {
+  static const char *words[] = {"a", "bb", "word", "café", "日本", "wrapping", "x", "longerwordthanmost"};
+  std::uniform_int_distribution<int> n(0, 30), w(0, 7);
+  std::string p;
+  for (int i = n(rng); i > 0; --i) {
+    if (!p.empty()) p += ' ';
+    p += words[w(rng)];
+  }
+  return p;
+}
+
+class Equivalence : public Editor_test, public ::testing::WithParamInterface<unsigned> {
+ protected:
+  void TearDown() override {
+    ui::Layout::set_reuse(true);
+    Editor_test::TearDown();
+  }
+
+  // The stored tree is what a full layout makes of it, and the window shows what a full paint
+  // of it draws.
+  void expect_same_as_full(const std::string &step) {
+    const headless::Frame frame = draw();
+    const ui::Root optimised = root();
+    ui::Layout::set_reuse(false);
+    const ui::Root full = ui::Layout::apply_root(optimised);
+    headless::Recorder recorder;
+    const Rect area{0, 0, optimised.ctx.size.width, optimised.ctx.size.height};
+    ui::Paint::draw_frame(ui::Visited::of_root(optimised), area, os::Draw_context(recorder.context()));
+    ui::Layout::set_reuse(true);
+    ASSERT_EQ(describe(optimised), describe(full)) << step;
+    ASSERT_EQ(frame.layers.size(), 1u) << step;
+    ASSERT_EQ(headless::to_sexp(visible(frame.layers[0].ops, area.size())).to_string(),
+              headless::to_sexp(visible(recorder.ops(), area.size())).to_string())
+        << step;
+  }
+};
+
+TEST_P(Equivalence, RandomSessionMatchesFullPasses) {
+  std::mt19937 rng(GetParam());
+  std::string contents;
+  for (int i = 0; i < 60; ++i) contents += (i ? "\n" : "") + paragraph(rng);
+  store(Persist::Document{contents, {{5, 5}}});
+  start();
+  static const char *selectors[] = {"deleteBackward:", "deleteForward:", "insertNewline:", "moveLeft:",
+                                    "moveRight:", "moveUp:", "moveDown:", "moveRightAndModifySelection:",
+                                    "moveDownAndModifySelection:", "moveUpAndModifySelection:",
+                                    "moveToBeginningOfDocument:", "moveToEndOfDocument:", "selectAll:"};
+  std::uniform_int_distribution<int> kind(0, 9), sel(0, 12), coord(0, 1000), delta(-200, 400);
+  for (int step = 0; step < 150; ++step) {
+    const int k = kind(rng);
+    std::string what;
+    if (k <= 2) {
+      const std::string text = k == 2 ? "é " : "ab";
+      type(text);
+      what = "type " + text;
+    } else if (k <= 5) {
+      const char *s = selectors[sel(rng)];
+      // Select-all followed by typing would empty the document at once: keep it rare.
+      if (std::string(s) == "selectAll:" && coord(rng) % 3) s = "moveLeft:";
+      press(s);
+      what = s;
+    } else if (k == 6) {
+      const Point p{double(coord(rng) % 600), double(coord(rng) % 400)};
+      mouse(headless::Mouse::Down, p);
+      mouse(headless::Mouse::Drag, {p.x + 40, p.y + 30});
+      if (coord(rng) % 2) mouse(headless::Mouse::Up, {p.x + 80, p.y + 50});
+      what = "drag";
+    } else if (k == 7) {
+      headless::scroll_at(window(), {300, 200}, 0, -double(delta(rng)));
+      what = "scroll";
+    } else if (k == 8) {
+      const Size s{double(150 + coord(rng) % 700), double(100 + coord(rng) % 600)};
+      headless::set_content_size(window(), s);
+      what = "resize";
+    } else {
+      draw();
+      what = "idle frame";
+    }
+    expect_same_as_full("step " + std::to_string(step) + ": " + what);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, Equivalence, ::testing::Values(1u, 2u, 3u, 4u));
+
+// A frame in which nothing changed draws nothing new; any change to the tree or the size is
+// drawn at the next frame.
+TEST_F(Editor_test, UnchangedFrameDrawsNothingNew) {
+  store(Persist::Document{"one\ntwo", {{1, 1}}});
+  start();
+  draw();
+  EXPECT_FALSE(draw().layers.at(0).redrawn);
+  type("x");
+  EXPECT_TRUE(draw().layers.at(0).redrawn);
+  EXPECT_FALSE(draw().layers.at(0).redrawn);
+  headless::set_content_size(window(), {500, 300});
+  const headless::Frame resized = draw();
+  EXPECT_TRUE(resized.layers.at(0).redrawn);
+  EXPECT_EQ(resized.layers.at(0).frame, (Rect{0, 0, 500, 300}));
+  mouse(headless::Mouse::Down, {40, 40});
+  mouse(headless::Mouse::Drag, {80, 40});  // only the gesture in the root context changes
+  EXPECT_TRUE(draw().layers.at(0).redrawn);
+}
+
+// Paragraphs far outside the window are not drawn, and the ones it shows are.
+TEST_F(Editor_test, PaintSkipsParagraphsOutOfSight) {
+  std::string contents;
+  for (int i = 0; i < 200; ++i) contents += (i ? "\n" : "") + std::string("paragraph ") + std::to_string(i);
+  store(Persist::Document{contents, {{0, 0}}});
+  start();
+  headless::scroll_at(window(), {300, 200}, 0, -3000);
+  std::vector<std::string> drawn;
+  for (const auto &op : draw().layers.at(0).ops)
+    if (const auto *t = std::get_if<headless::Text_op>(&op)) drawn.push_back(t->text);
+  ASSERT_FALSE(drawn.empty());
+  EXPECT_LT(drawn.size(), 20u);
+  EXPECT_NE(std::find(drawn.begin(), drawn.end(), "paragraph 100"), drawn.end());
+  EXPECT_EQ(std::find(drawn.begin(), drawn.end(), "paragraph 0"), drawn.end());
+}
+
+}  // namespace
+}  // namespace penlark::editor::testing
