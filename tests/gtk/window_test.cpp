@@ -316,8 +316,8 @@ TEST(GtkWindow, OpensWithA600By400ContentThatDrawsItsLayersEveryFrame) {
   run_app(r, [&] {
     ASSERT_TRUE(pump_until([] { return rec->draws >= 3 && content_is(600, 400); })) << rec->draws;
     int updates = rec->updates;
-    pump_for(200);
-    EXPECT_GE(rec->updates - updates, 5) << "the frame clock drives update";
+    // The frame clock keeps calling update without any input (how fast depends on the load).
+    EXPECT_TRUE(pump_until([&] { return rec->updates - updates >= 5; })) << "the frame clock drives update";
     red = content_on_screen(screen);
     blue = screen.box(0, 0, 255);
     green = screen.count(0, 255, 0);
