@@ -1,0 +1,411 @@
+// The real editor under Xvfb: typing, key commands, mouse selection, wheel scrolling, quitting
+// and starting again, non-ASCII text and Undo, each checked in "v1.data" as the program saved it
+// (and, once, with the Cap'n Proto tool as an independent reader).
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/harness.h"
+
+namespace penlark::e2e {
+namespace {
+
+using Persist::Document;
+
+Document doc(std::string contents, std::int64_t caret) { return Document{std::move(contents), {{caret, caret}}}; }
+
+std::string describe(const std::optional<Document> &d) {
+  return d ? Persist::to_sexp(*d).to_string() : std::string("(no document)");
+}
+
+// Waits until the store holds `expected`; reports what it held otherwise.
+::testing::AssertionResult stored_becomes(const std::string &path, const Document &expected,
+                                          Millis timeout = Millis(8000)) {
+  auto last = wait_for_document(path, [&](const Document &d) { return d == expected; }, timeout);
+  if (last && *last == expected) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "expected " << describe(expected) << "\n  stored   " << describe(last)
+                                       << "\n  (" << read_stored(path).problem << ")";
+}
+
+using Editor_e2e = E2e_test;
+
+TEST_F(Editor_e2e, typing_saves_text_and_caret_and_backspace_removes_one_character) {
+  Program *p = start();
+  ASSERT_NE(p, nullptr);
+  EXPECT_NE(p->output().find(doc_line(Persist::default_document())), std::string::npos) << p->output();
+
+  ASSERT_TRUE(type_text("hello"));
+  ASSERT_TRUE(keys("Return"));
+  ASSERT_TRUE(type_text("world"));
+  ASSERT_TRUE(stored_becomes(store(), doc("hello\nworld", 11)));
+
+  ASSERT_TRUE(keys("BackSpace"));
+  ASSERT_TRUE(stored_becomes(store(), doc("hello\nworl", 10)));
+
+  // The file is valid for the reference tool too, not only for our own decoder.
+  const char *source = std::getenv("PENLARK_SOURCE_DIR");
+  if (source && shell("command -v capnp").status == 0) {
+    Command_result r = shell("capnp decode --short " + quote(std::string(source) + "/persist/storage.capnp") +
+                             " StoredDocument < " + quote(store()));
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("contents = \"hello\\nworl\""), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("selections = [(anchor = 10, extent = 10)]"), std::string::npos) << r.out;
+  }
+}
+
+// Selection changes alone are not saved (the store is written by edits only), so each case
+// moves or extends the selection and then edits: the stored text and caret show where the
+// selection was.
+struct Key_case {
+  const char *name;
+  const char *keys;   // xdotool key names, pressed on "hello\nworld" with the caret at its end
+  const char *typed;  // typed afterwards ("" for none)
+  const char *contents;
+  std::int64_t caret;
+};
+
+const Key_case key_cases[] = {
+    {"Left twice", "Left Left", "X", "hello\nworXld", 10},
+    {"Ctrl+Home", "ctrl+Home", "X", "Xhello\nworld", 1},
+    {"Ctrl+Home then Ctrl+End", "ctrl+Home ctrl+End", "X", "hello\nworldX", 12},
+    {"Up from the end of the longer line lands at the end of the shorter", "Up", "X", "helloX\nworld", 6},
+    {"Down from the start", "ctrl+Home Down", "X", "hello\nXworld", 7},
+    {"Right twice from the start", "ctrl+Home Right Right", "X", "heXllo\nworld", 3},
+    {"Shift+Left three times, typing replaces", "shift+Left shift+Left shift+Left", "X", "hello\nwoX", 9},
+    {"Shift+Up across the break", "Left Left Left Left Left shift+Up", "X", "Xworld", 1},
+    {"Ctrl+Shift+End selects to the end", "ctrl+Home ctrl+shift+End", "X", "X", 1},
+    // Line-boundary moves are not acted upon: like every unchanged move they collapse the
+    // selection to its caret.
+    {"Home collapses to the caret", "shift+Left shift+Left shift+Left Home", "X", "hello\nwoXrld", 9},
+    {"End collapses to the caret", "ctrl+Home shift+Right shift+Right End", "X", "heXllo\nworld", 3},
+    {"Shift+Right twice, BackSpace deletes the selection", "ctrl+Home shift+Right shift+Right BackSpace", "",
+     "llo\nworld", 0},
+    {"Delete removes the next character", "ctrl+Home Delete", "", "ello\nworld", 0},
+    {"BackSpace at a paragraph start joins", "Left Left Left Left Left BackSpace", "", "helloworld", 5},
+    {"Delete at a paragraph end joins", "Up Delete", "", "helloworld", 5},
+    {"Return inside a paragraph splits it", "Left Left Return", "", "hello\nwor\nld", 10},
+};
+
+TEST_F(Editor_e2e, arrows_shift_arrows_and_deletions_change_what_is_stored) {
+  Program *p = start();
+  ASSERT_NE(p, nullptr);
+  for (const Key_case &c : key_cases) {
+    SCOPED_TRACE(c.name);
+    // Ctrl+A then typing replaces the whole document.
+    ASSERT_TRUE(keys("ctrl+a"));
+    ASSERT_TRUE(type_text("hello\nworld"));
+    ASSERT_TRUE(stored_becomes(store(), doc("hello\nworld", 11)));
+    ASSERT_TRUE(keys(c.keys));
+    if (*c.typed) {
+      ASSERT_TRUE(type_text(c.typed));
+    }
+    EXPECT_TRUE(stored_becomes(store(), doc(c.contents, c.caret)));
+  }
+  ASSERT_TRUE(keys("ctrl+a"));
+  ASSERT_TRUE(type_text("replaced"));
+  EXPECT_TRUE(stored_becomes(store(), doc("replaced", 8)));
+}
+
+// The columns holding text in the rows [y0, y1), split into words at gaps of at least `min_gap`
+// blank columns (letters of one word stand closer).
+std::vector<std::pair<int, int>> words_on_line(const Image &img, int y0, int y1, int min_gap) {
+  std::vector<bool> dark(img.width, false);
+  for (int y = y0; y < y1; ++y)
+    for (int x = 0; x < img.width; ++x) {
+      // Grey text pixels, not the blue caret.
+      Rgb c = img.at(x, y);
+      if (std::max({c.r, c.g, c.b}) < 200) dark[x] = true;
+    }
+  std::vector<std::pair<int, int>> words;
+  int gap = min_gap;
+  for (int x = 0; x < img.width; ++x) {
+    if (!dark[x]) {
+      ++gap;
+      continue;
+    }
+    if (gap >= min_gap || words.empty())
+      words.push_back({x, x});
+    else
+      words.back().second = x;
+    gap = 0;
+  }
+  return words;
+}
+
+TEST_F(Editor_e2e, mouse_drag_selects_a_word) {
+  Program *p = start();
+  ASSERT_NE(p, nullptr);
+  ASSERT_TRUE(type_text("hello world"));
+  ASSERT_TRUE(stored_becomes(store(), doc("hello world", 11)));
+
+  // Where the words are: dark pixels on the first line (paragraph 0 starts 30 points from the
+  // top of the content area; one line is 20 points).
+  std::optional<Image> before;
+  int top = -1;
+  std::vector<std::pair<int, int>> words;
+  ASSERT_TRUE(poll_until(
+      [&] {
+        before = shot(*p, "before-drag");
+        if (!before) return false;
+        top = content_top(*before);
+        if (top < 0) return false;
+        words = words_on_line(*before, top + 25, top + 55, 5);
+        return words.size() == 2;
+      },
+      Millis(8000), Millis(100)))
+      << "found " << words.size() << " words";
+  const int line_y = top + 40;
+  const auto [w0, w1] = words[1];
+  ASSERT_GT(w0, words[0].second);
+
+  // Press just left of "world", drag past its end, release.
+  const std::string window = p->window();
+  auto move = [&](int x) {
+    return xdotool("mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(line_y));
+  };
+  ASSERT_TRUE(move(w0 - 1));
+  sleep_for(Millis(100));
+  ASSERT_TRUE(xdotool("mousedown 1"));
+  for (int x = w0 + 4; x <= w1 + 3; x += 8) {
+    sleep_for(Millis(40));
+    ASSERT_TRUE(move(x));
+  }
+  sleep_for(Millis(40));
+  ASSERT_TRUE(move(w1 + 3));
+  sleep_for(Millis(100));
+  ASSERT_TRUE(xdotool("mouseup 1"));
+
+  // The highlight covers the word and stops short of "hello".
+  Box fill;
+  ASSERT_TRUE(poll_until(
+      [&] {
+        auto img = shot(*p, "after-drag");
+        if (!img) return false;
+        fill = bounding_box(*img, top, top + 400, [](Rgb c) { return near(c, {204, 239, 255}, 6); });
+        return !fill.empty() && fill.width > 10;
+      },
+      Millis(8000), Millis(100)))
+      << "no selection highlight after the drag";
+  EXPECT_LE(fill.x, w0 + 1);
+  EXPECT_GE(fill.right(), w1 - 1);
+  EXPECT_GT(fill.x, words[0].second);
+
+  // Typing replaces exactly the selected word: the stored selection covered [6, 11).
+  ASSERT_TRUE(type_text("X"));
+  EXPECT_TRUE(stored_becomes(store(), doc("hello X", 7)));
+}
+
+// Rows of `after` that equal rows of `before` moved up by `shift`, over the content area.
+double rows_matching_shift(const Image &before, const Image &after, int top, int shift) {
+  int same = 0, total = 0;
+  for (int y = top; y + shift < top + 400; ++y) {
+    ++total;
+    if (std::equal(after.rgb.begin() + static_cast<std::ptrdiff_t>(y) * after.width * 3,
+                   after.rgb.begin() + static_cast<std::ptrdiff_t>(y + 1) * after.width * 3,
+                   before.rgb.begin() + static_cast<std::ptrdiff_t>(y + shift) * before.width * 3))
+      ++same;
+  }
+  return total ? static_cast<double>(same) / total : 0.0;
+}
+
+// Waits until the window's picture stops changing (two equal screenshots in a row).
+std::optional<Image> settled_shot(const std::string &window, Millis timeout = Millis(8000)) {
+  std::optional<Image> last, now;
+  poll_until(
+      [&] {
+        last = std::move(now);
+        now = screenshot(window);
+        return last && now && last->rgb == now->rgb;
+      },
+      timeout, Millis(150));
+  return now;
+}
+
+TEST_F(Editor_e2e, wheel_scrolls_a_long_document_and_stops_at_both_ends) {
+  std::string contents;
+  for (int i = 0; i < 60; ++i) {
+    if (i) contents += '\n';
+    contents += "Paragraph " + std::to_string(i) + " of a document far longer than the window.";
+  }
+  const Document seeded{contents, {{0, 0}}};
+  write_file(store(), Persist::to_string(seeded));
+
+  Program *p = start();
+  ASSERT_NE(p, nullptr);
+  EXPECT_NE(p->output().find(doc_line(seeded)), std::string::npos) << p->output();
+
+  auto at_top = settled_shot(p->window());
+  ASSERT_TRUE(at_top);
+  at_top->save_ppm(scratch("scroll-0.ppm"));
+  const int top = content_top(*at_top);
+  ASSERT_GE(top, 0);
+  ASSERT_TRUE(xdotool("mousemove --window " + p->window() + " 300 " + std::to_string(top + 200)));
+
+  // Up at the top: nothing moves.
+  ASSERT_TRUE(xdotool("click --repeat 2 --delay 60 4"));
+  auto still = settled_shot(p->window());
+  ASSERT_TRUE(still);
+  EXPECT_TRUE(still->rgb == at_top->rgb) << "scrolling up at the top moved the content";
+
+  // Three notches down: the content moves up, unchanged.
+  ASSERT_TRUE(xdotool("click --repeat 3 --delay 60 5"));
+  std::optional<Image> down;
+  ASSERT_TRUE(poll_until(
+      [&] {
+        down = settled_shot(p->window());
+        return down && down->rgb != at_top->rgb;
+      },
+      Millis(8000), Millis(100)))
+      << "the wheel did not move the content";
+  down->save_ppm(scratch("scroll-1.ppm"));
+  int shift = 0;
+  double best = 0;
+  for (int s = 1; s < 300; ++s) {
+    double m = rows_matching_shift(*at_top, *down, top, s);
+    if (m > best) best = m, shift = s;
+  }
+  EXPECT_GT(shift, 0);
+  EXPECT_GE(best, 0.98) << "content moved by " << shift << " rows but changed on the way";
+  RecordProperty("scroll_pixels_for_three_notches", shift);
+
+  // Back up three notches: the first picture again.
+  ASSERT_TRUE(xdotool("click --repeat 3 --delay 60 4"));
+  std::optional<Image> back;
+  EXPECT_TRUE(poll_until(
+      [&] {
+        back = settled_shot(p->window());
+        return back && back->rgb == at_top->rgb;
+      },
+      Millis(8000), Millis(100)))
+      << "scrolling back up did not restore the first picture";
+
+  // Far down: the last paragraph ends 30 points above the bottom and further notches do nothing.
+  ASSERT_TRUE(xdotool("click --repeat 150 --delay 5 5"));
+  std::optional<Image> bottom;
+  Box text;
+  ASSERT_TRUE(poll_until(
+      [&] {
+        bottom = settled_shot(p->window());
+        if (!bottom) return false;
+        text = bounding_box(*bottom, top, top + 400, [](Rgb c) { return c.r + c.g + c.b < 3 * 140; });
+        return !text.empty() && text.bottom() - top < 380;
+      },
+      Millis(10000), Millis(200)));
+  bottom->save_ppm(scratch("scroll-end.ppm"));
+  EXPECT_GE(text.bottom() - top, 340);
+  EXPECT_LE(text.bottom() - top, 372);
+  ASSERT_TRUE(xdotool("click --repeat 3 --delay 60 5"));
+  auto after_end = settled_shot(p->window());
+  ASSERT_TRUE(after_end);
+  EXPECT_TRUE(after_end->rgb == bottom->rgb) << "scrolling past the end moved the content";
+
+  // Scrolling is not an edit: the file is as seeded.
+  auto stored = read_stored(store());
+  ASSERT_TRUE(stored.document) << stored.problem;
+  EXPECT_EQ(*stored.document, seeded);
+}
+
+TEST_F(Editor_e2e, quit_then_start_again_restores_text_and_caret) {
+  Program *first = start();
+  ASSERT_NE(first, nullptr);
+  ASSERT_TRUE(type_text("first line\nsecond"));
+  ASSERT_TRUE(keys("Left Left"));
+  ASSERT_TRUE(type_text("X"));
+  const Document expected = doc("first line\nsecoXnd", 16);
+  ASSERT_TRUE(stored_becomes(store(), expected));
+
+  ASSERT_TRUE(keys("ctrl+q"));
+  auto status = first->wait_exit(Millis(15000));
+  ASSERT_TRUE(status) << "still running after Ctrl+Q";
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "wait status " << *status;
+
+  Program *second = start();
+  ASSERT_NE(second, nullptr);
+  EXPECT_NE(second->output().find(doc_line(expected)), std::string::npos) << second->output();
+  // The caret is where it was: typing continues there.
+  ASSERT_TRUE(type_text("Y"));
+  EXPECT_TRUE(stored_becomes(store(), doc("first line\nsecoXYnd", 17)));
+  ASSERT_TRUE(keys("ctrl+q"));
+  status = second->wait_exit(Millis(15000));
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "wait status " << *status;
+}
+
+TEST_F(Editor_e2e, a_second_start_on_the_same_directory_exits_and_leaves_the_file_alone) {
+  Program *first = start();
+  ASSERT_NE(first, nullptr);
+  ASSERT_TRUE(type_text("one"));
+  ASSERT_TRUE(stored_becomes(store(), doc("one", 3)));
+  const auto bytes = read_file(store());
+
+  Program *second = start({}, false);
+  auto status = second->wait_exit(Millis(20000));
+  ASSERT_TRUE(status) << "the second program is still running";
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) != 0) << "wait status " << *status;
+  EXPECT_EQ(second->output().find("(doc"), std::string::npos) << "it opened the document: " << second->output();
+  EXPECT_FALSE(second->errors().empty()) << "no line says why it stopped";
+  EXPECT_EQ(read_file(store()), bytes);
+
+  // The first one is unaffected.
+  ASSERT_TRUE(type_text("two"));
+  EXPECT_TRUE(stored_becomes(store(), doc("onetwo", 6)));
+}
+
+TEST_F(Editor_e2e, non_ascii_text_is_stored_as_utf8_and_edited_by_whole_characters) {
+  Program *p = start();
+  ASSERT_NE(p, nullptr);
+  // Characters outside the keyboard map: xdotool maps a spare key to each, slowly enough for the
+  // program to read the key before the map changes again.
+  const std::string text = "é ü ß – 日本 €";
+  ASSERT_TRUE(type_text(text, 250));
+  const auto n = static_cast<std::int64_t>(text.size());
+  ASSERT_TRUE(stored_becomes(store(), doc(text, n)));
+  auto bytes = read_file(store());
+  ASSERT_TRUE(bytes);
+  auto stored = decode_stored(*bytes);
+  ASSERT_TRUE(stored.document);
+  EXPECT_TRUE(valid_utf8(stored.document->contents));
+
+  // BackSpace removes the whole "€" (three bytes); Left steps over the whole "本".
+  ASSERT_TRUE(keys("BackSpace"));
+  ASSERT_TRUE(stored_becomes(store(), doc("é ü ß – 日本 ", n - 3)));
+  ASSERT_TRUE(keys("Left Left"));
+  ASSERT_TRUE(type_text("x"));
+  EXPECT_TRUE(stored_becomes(store(), doc("é ü ß – 日x本 ", n - 3 - 1 - 3 + 1)));
+  stored = read_stored(store());
+  ASSERT_TRUE(stored.document);
+  EXPECT_TRUE(valid_utf8(stored.document->contents));
+}
+
+TEST_F(Editor_e2e, undo_prints_undo_and_changes_nothing) {
+  Program *p = start();
+  ASSERT_NE(p, nullptr);
+  ASSERT_TRUE(type_text("abc"));
+  ASSERT_TRUE(stored_becomes(store(), doc("abc", 3)));
+  const auto bytes = read_file(store());
+
+  ASSERT_TRUE(keys("ctrl+z"));
+  ASSERT_TRUE(p->wait_for_output("\nundo\n", Millis(8000))) << p->output();
+  sleep_for(Millis(300));
+  EXPECT_EQ(read_file(store()), bytes);
+  // Nothing changed in the window's document either: the next key edits "abc".
+  ASSERT_TRUE(type_text("d"));
+  EXPECT_TRUE(stored_becomes(store(), doc("abcd", 4)));
+  ASSERT_TRUE(keys("ctrl+z ctrl+z"));
+  EXPECT_TRUE(poll_until(
+      [&] {
+        std::string out = p->output();
+        std::size_t count = 0;
+        for (std::size_t at = out.find("\nundo\n"); at != std::string::npos; at = out.find("\nundo\n", at + 1)) ++count;
+        return count >= 3;
+      },
+      Millis(8000)))
+      << p->output();
+  EXPECT_TRUE(stored_becomes(store(), doc("abcd", 4)));
+}
+
+}  // namespace
+}  // namespace penlark::e2e

@@ -1,0 +1,558 @@
+#include "tests/e2e/harness.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <thread>
+
+#include "std/diag.h"
+#include "std/sexp.h"
+
+extern char **environ;
+
+namespace penlark::e2e {
+
+namespace {
+
+bool on_path(const std::string &tool) {
+  const char *path = std::getenv("PATH");
+  std::stringstream dirs(path ? path : "/usr/bin:/bin");
+  std::string dir;
+  while (std::getline(dirs, dir, ':')) {
+    if (dir.empty()) continue;
+    if (::access((dir + "/" + tool).c_str(), X_OK) == 0) return true;
+  }
+  return false;
+}
+
+std::string trim(std::string s) {
+  while (!s.empty() && (s.back() == '\n' || s.back() == ' ' || s.back() == '\r')) s.pop_back();
+  return s;
+}
+
+}  // namespace
+
+std::string program_path() {
+  if (const char *p = std::getenv("PENLARK_PROGRAM"); p && *p) return p;
+  return PENLARK_PROGRAM_PATH;
+}
+
+std::vector<std::string> missing_tools() {
+  std::vector<std::string> missing;
+  for (const char *tool : {"Xvfb", "xdotool", "import", "timeout"})
+    if (!on_path(tool)) missing.emplace_back(tool);
+  return missing;
+}
+
+bool poll_until(const std::function<bool()> &done, Millis timeout, Millis interval) {
+  const auto end = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    if (done()) return true;
+    if (std::chrono::steady_clock::now() >= end) return done();
+    std::this_thread::sleep_for(interval);
+  }
+}
+
+void sleep_for(Millis duration) { std::this_thread::sleep_for(duration); }
+
+// ---- Temp_dir --------------------------------------------------------------------------------
+
+Temp_dir::Temp_dir() {
+  const char *tmp = std::getenv("TMPDIR");
+  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/penlark-e2e-XXXXXX";
+  std::vector<char> buf(pattern.begin(), pattern.end());
+  buf.push_back('\0');
+  if (::mkdtemp(buf.data()) == nullptr) throw std::runtime_error("mkdtemp failed: " + std::string(strerror(errno)));
+  path_ = buf.data();
+}
+
+Temp_dir::~Temp_dir() {
+  if (keep_) return;
+  std::error_code ec;
+  std::filesystem::remove_all(path_, ec);
+}
+
+// ---- Xvfb ------------------------------------------------------------------------------------
+
+Xvfb::Xvfb() {
+  if (const char *d = std::getenv("DISPLAY")) previous_display_ = d;
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) return;
+  pid_ = ::fork();
+  if (pid_ == 0) {
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlive the test
+    int null = ::open("/dev/null", O_RDWR);
+    ::dup2(null, 0);
+    ::dup2(null, 1);
+    ::dup2(null, 2);
+    // The server writes its display number to this descriptor once it accepts clients.
+    ::dup2(fds[1], 3);
+    // -noreset: a killed program (often the only client) must not make the server start over.
+    ::execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset",
+             static_cast<char *>(nullptr));
+    ::_exit(127);
+  }
+  ::close(fds[1]);
+  if (pid_ < 0) {
+    ::close(fds[0]);
+    return;
+  }
+  std::string number;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  for (;;) {
+    const auto left = std::chrono::duration_cast<Millis>(end - std::chrono::steady_clock::now()).count();
+    if (left <= 0) break;
+    pollfd p{fds[0], POLLIN, 0};
+    if (::poll(&p, 1, static_cast<int>(left)) <= 0) break;
+    char c;
+    if (::read(fds[0], &c, 1) != 1 || c == '\n') break;
+    number += c;
+  }
+  ::close(fds[0]);
+  if (number.empty()) return;
+  display_ = ":" + number;
+  ::setenv("DISPLAY", display_.c_str(), 1);
+}
+
+Xvfb::~Xvfb() {
+  if (pid_ > 0) {
+    ::kill(pid_, SIGTERM);
+    int status;
+    if (!poll_until([&] { return ::waitpid(pid_, &status, WNOHANG) == pid_; }, Millis(5000))) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, &status, 0);
+    }
+  }
+  if (previous_display_)
+    ::setenv("DISPLAY", previous_display_->c_str(), 1);
+  else
+    ::unsetenv("DISPLAY");
+}
+
+// ---- Child -----------------------------------------------------------------------------------
+
+Child::Child(const std::vector<std::string> &argv, const std::vector<std::string> &env, const std::string &out_path,
+             const std::string &err_path) {
+  // Everything the child needs is built before fork: after it, only system calls.
+  std::map<std::string, std::string> vars;
+  for (char **e = environ; *e; ++e) {
+    std::string_view entry(*e);
+    auto eq = entry.find('=');
+    if (eq == std::string_view::npos) continue;
+    vars[std::string(entry.substr(0, eq))] = std::string(entry.substr(eq + 1));
+  }
+  for (const auto &entry : env) {
+    auto eq = entry.find('=');
+    std::string name = entry.substr(0, eq);
+    std::string value = eq == std::string::npos ? "" : entry.substr(eq + 1);
+    if (value.empty())
+      vars.erase(name);
+    else
+      vars[name] = value;
+  }
+  std::vector<std::string> env_strings;
+  for (const auto &[k, v] : vars) env_strings.push_back(k + "=" + v);
+  std::vector<char *> envp, args;
+  for (auto &s : env_strings) envp.push_back(s.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> argv_copy = argv;
+  for (auto &s : argv_copy) args.push_back(s.data());
+  args.push_back(nullptr);
+  const std::string out = out_path.empty() ? "/dev/null" : out_path;
+  const std::string err = err_path.empty() ? "/dev/null" : err_path;
+
+  pid_ = ::fork();
+  if (pid_ == 0) {
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    int in = ::open("/dev/null", O_RDONLY);
+    int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || o < 0 || e < 0) ::_exit(126);
+    ::dup2(in, 0);
+    ::dup2(o, 1);
+    ::dup2(e, 2);
+    ::execvpe(args[0], args.data(), envp.data());
+    ::_exit(127);
+  }
+  if (pid_ < 0) throw std::runtime_error("fork failed: " + std::string(strerror(errno)));
+}
+
+Child::~Child() { kill_now(); }
+
+bool Child::running() {
+  if (status_ || pid_ <= 0) return false;
+  int status;
+  if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+    status_ = status;
+    return false;
+  }
+  return true;
+}
+
+std::optional<int> Child::wait_exit(Millis timeout) {
+  poll_until([&] { return !running(); }, timeout, Millis(10));
+  return status_;
+}
+
+void Child::kill_now() {
+  if (!running()) return;
+  ::kill(pid_, SIGKILL);
+  int status;
+  if (::waitpid(pid_, &status, 0) == pid_) status_ = status;
+}
+
+// ---- Commands --------------------------------------------------------------------------------
+
+std::string quote(std::string_view text) {
+  std::string out = "'";
+  for (char c : text) {
+    if (c == '\'')
+      out += "'\\''";
+    else
+      out += c;
+  }
+  out += "'";
+  return out;
+}
+
+Command_result shell(const std::string &command, int timeout_seconds) {
+  Command_result result;
+  const std::string line =
+      "timeout -k 2 " + std::to_string(timeout_seconds) + " /bin/sh -c " + quote(command);
+  FILE *pipe = ::popen(line.c_str(), "r");
+  if (!pipe) return result;
+  char buf[65536];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) result.out.append(buf, n);
+  int status = ::pclose(pipe);
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+bool xdotool(const std::string &args) { return shell("xdotool " + args).status == 0; }
+
+bool keys(const std::string &names) { return xdotool("key --delay 40 " + names); }
+
+bool type_text(std::string_view text, int delay_ms) {
+  // xdotool types "\n" as the Linefeed key, which no editor binds: paragraph breaks are Return.
+  for (;;) {
+    const std::size_t nl = text.find('\n');
+    const std::string_view piece = text.substr(0, nl);
+    if (!piece.empty() && !xdotool("type --delay " + std::to_string(delay_ms) + " -- " + quote(piece))) return false;
+    if (nl == std::string_view::npos) return true;
+    if (!keys("Return")) return false;
+    text.remove_prefix(nl + 1);
+  }
+}
+
+// ---- Program ---------------------------------------------------------------------------------
+
+Program::Program(std::string data_home, std::string out_path, Program_options options)
+    : out_path_(std::move(out_path)), err_path_(out_path_ + ".stderr") {
+  std::vector<std::string> env = {
+      "XDG_DATA_HOME=" + data_home,
+      "GDK_BACKEND=x11",
+      "WAYLAND_DISPLAY=",
+      "GTK_A11Y=none",
+      "NO_AT_BRIDGE=1",
+      // No session bus: a second start on the same directory cannot reach the first one.
+      "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/penlark-e2e-bus",
+      // The built-in input method: committed text is exactly the keys' characters.
+      "GTK_IM_MODULE=simple",
+  };
+  if (options.software_rendering) {
+    env.push_back("GSK_RENDERER=cairo");
+    env.push_back("GDK_DEBUG=gl-disable");
+  } else {
+    env.push_back("GSK_RENDERER=");
+    env.push_back("GDK_DEBUG=");
+  }
+  child_ = std::make_unique<Child>(std::vector<std::string>{program_path()}, env, out_path_, err_path_);
+}
+
+std::string Program::output() const { return read_file(out_path_).value_or(""); }
+std::string Program::errors() const { return read_file(err_path_).value_or(""); }
+
+bool Program::wait_for_output(std::string_view text, Millis timeout) {
+  return poll_until(
+      [&] {
+        if (output().find(text) != std::string::npos) return true;
+        return false;
+      },
+      timeout, Millis(10));
+}
+
+std::string Program::wait_for_window(Millis timeout) {
+  const std::string search = "xdotool search --onlyvisible --pid " + std::to_string(pid()) + " --name '^Penlark$'";
+  std::string id;
+  poll_until(
+      [&] {
+        if (!running()) return true;
+        Command_result r = shell(search);
+        if (r.status != 0) return false;
+        id = trim(r.out.substr(0, r.out.find('\n')));
+        return !id.empty();
+      },
+      timeout, Millis(30));
+  if (id.empty()) return "";
+  // No window manager runs, so the window gets the keyboard focus from us.
+  xdotool("windowfocus " + id);
+  const bool focused = poll_until(
+      [&] {
+        Command_result r = shell("xdotool getwindowfocus");
+        return r.status == 0 && trim(r.out) == id;
+      },
+      Millis(5000), Millis(20));
+  if (!focused) return "";
+  window_ = id;
+  return id;
+}
+
+// ---- The stored document ---------------------------------------------------------------------
+
+std::optional<std::string> read_file(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void write_file(const std::string &path, std::string_view bytes) {
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+bool valid_utf8(std::string_view bytes) {
+  std::size_t i = 0;
+  const std::size_t n = bytes.size();
+  auto byte = [&](std::size_t k) { return static_cast<unsigned char>(bytes[k]); };
+  while (i < n) {
+    unsigned char c = byte(i);
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    int len;
+    std::uint32_t cp;
+    if (c >= 0xC2 && c <= 0xDF) {
+      len = 2, cp = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      len = 3, cp = c & 0x0F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      len = 4, cp = c & 0x07;
+    } else {
+      return false;
+    }
+    if (i + static_cast<std::size_t>(len) > n) return false;
+    for (int k = 1; k < len; ++k) {
+      unsigned char d = byte(i + static_cast<std::size_t>(k));
+      if ((d & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (d & 0x3F);
+    }
+    if ((len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000) || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+      return false;
+    i += static_cast<std::size_t>(len);
+  }
+  return true;
+}
+
+Stored decode_stored(std::string_view bytes) {
+  Stored s;
+  // The stream framing: a word-aligned table (segment count - 1, then each segment's size in
+  // words), then the segments. The file must be that and nothing more.
+  auto u32 = [&](std::size_t at) {
+    std::uint32_t v;
+    std::memcpy(&v, bytes.data() + at, 4);
+    return v;
+  };
+  if (bytes.size() < 8) {
+    s.problem = "file of " + std::to_string(bytes.size()) + " bytes is shorter than a frame";
+    return s;
+  }
+  const std::uint64_t segments = std::uint64_t{u32(0)} + 1;
+  if (segments > 512) {
+    s.problem = "segment table claims " + std::to_string(segments) + " segments";
+    return s;
+  }
+  const std::uint64_t table = (4 * (segments + 1) + 7) / 8 * 8;
+  if (bytes.size() < table) {
+    s.problem = "segment table cut short";
+    return s;
+  }
+  std::uint64_t words = 0;
+  for (std::uint64_t k = 0; k < segments; ++k) words += u32(4 + 4 * k);
+  const std::uint64_t frame = table + 8 * words;
+  if (frame != bytes.size()) {
+    s.problem = "frame of " + std::to_string(frame) + " bytes in a file of " + std::to_string(bytes.size());
+    return s;
+  }
+  try {
+    Diag_capture quiet([](std::string_view) {});
+    s.document = Persist::of_string(bytes);
+  } catch (const std::exception &e) {
+    s.problem = std::string("does not decode: ") + e.what();
+  }
+  return s;
+}
+
+Stored read_stored(const std::string &path) {
+  auto bytes = read_file(path);
+  if (!bytes) return Stored{std::nullopt, "no file " + path};
+  return decode_stored(*bytes);
+}
+
+std::string doc_line(const Persist::Document &document) {
+  return sexp::list({Sexp::atom("doc"), Persist::to_sexp(document)}).to_string_hum();
+}
+
+std::optional<Persist::Document> wait_for_document(const std::string &path,
+                                                   const std::function<bool(const Persist::Document &)> &wanted,
+                                                   Millis timeout) {
+  std::optional<Persist::Document> last;
+  poll_until(
+      [&] {
+        Stored s = read_stored(path);
+        if (s.document) last = s.document;
+        return last && wanted(*last);
+      },
+      timeout, Millis(20));
+  return last;
+}
+
+bool wait_for_document_equal(const std::string &path, const Persist::Document &expected, Millis timeout) {
+  auto last = wait_for_document(path, [&](const Persist::Document &d) { return d == expected; }, timeout);
+  return last && *last == expected;
+}
+
+// ---- Screenshots -----------------------------------------------------------------------------
+
+bool Image::save_ppm(const std::string &path) const {
+  std::ofstream out(path, std::ios::binary);
+  out << "P6\n" << width << " " << height << "\n255\n";
+  out.write(reinterpret_cast<const char *>(rgb.data()), static_cast<std::streamsize>(rgb.size()));
+  return static_cast<bool>(out);
+}
+
+std::optional<Image> screenshot(const std::string &window) {
+  if (window.empty()) return std::nullopt;
+  Command_result r = shell("import -window " + window + " -depth 8 ppm:-");
+  if (r.status != 0) return std::nullopt;
+  // P6, width, height, maximum value (each after blanks or comments), one blank, the pixels.
+  const std::string &d = r.out;
+  std::size_t i = 0;
+  auto token = [&]() -> std::string {
+    for (;;) {
+      while (i < d.size() && std::isspace(static_cast<unsigned char>(d[i]))) ++i;
+      if (i < d.size() && d[i] == '#') {
+        while (i < d.size() && d[i] != '\n') ++i;
+        continue;
+      }
+      break;
+    }
+    std::size_t start = i;
+    while (i < d.size() && !std::isspace(static_cast<unsigned char>(d[i]))) ++i;
+    return d.substr(start, i - start);
+  };
+  if (token() != "P6") return std::nullopt;
+  Image img;
+  try {
+    img.width = std::stoi(token());
+    img.height = std::stoi(token());
+    if (std::stoi(token()) != 255) return std::nullopt;
+  } catch (const std::exception &) {
+    return std::nullopt;
+  }
+  ++i;
+  const std::size_t size = static_cast<std::size_t>(img.width) * img.height * 3;
+  if (img.width <= 0 || img.height <= 0 || d.size() - i != size) return std::nullopt;
+  img.rgb.assign(d.begin() + static_cast<std::ptrdiff_t>(i), d.end());
+  return img;
+}
+
+int content_top(const Image &image) {
+  const int x = image.width - 3;
+  const Rgb white{255, 255, 255};
+  for (int y = 1; y < image.height; ++y)
+    if (image.at(x, y) == white && !(image.at(x, y - 1) == white)) return y;
+  return -1;
+}
+
+Box bounding_box(const Image &image, int y0, int y1, const std::function<bool(Rgb)> &match) {
+  int x_min = image.width, y_min = image.height, x_max = -1, y_max = -1;
+  for (int y = std::max(0, y0); y < std::min(y1, image.height); ++y)
+    for (int x = 0; x < image.width; ++x)
+      if (match(image.at(x, y))) {
+        x_min = std::min(x_min, x), y_min = std::min(y_min, y);
+        x_max = std::max(x_max, x), y_max = std::max(y_max, y);
+      }
+  if (x_max < 0) return {};
+  return {x_min, y_min, x_max - x_min + 1, y_max - y_min + 1};
+}
+
+bool near(Rgb a, Rgb b, int tolerance) {
+  return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
+}
+
+// ---- The fixture -----------------------------------------------------------------------------
+
+void E2e_test::SetUp() {
+  if (auto missing = missing_tools(); !missing.empty()) {
+    std::string names;
+    for (const auto &m : missing) names += " " + m;
+    GTEST_SKIP() << "not installed:" << names;
+  }
+  ASSERT_EQ(::access(program_path().c_str(), X_OK), 0) << "no program at " << program_path();
+  dir_ = std::make_unique<Temp_dir>();
+  data_home_ = *dir_ / "data";
+  xvfb_ = std::make_unique<Xvfb>();
+  if (!xvfb_->ok()) GTEST_SKIP() << "Xvfb did not start";
+}
+
+void E2e_test::TearDown() {
+  programs_.clear();
+  xvfb_.reset();
+  const char *keep = std::getenv("PENLARK_E2E_KEEP");
+  if (dir_ && (HasFailure() || (keep && *keep && std::string(keep) != "0"))) {
+    dir_->keep();
+    std::cerr << "kept for inspection: " << dir_->path() << "\n";
+  }
+  dir_.reset();
+}
+
+Program *E2e_test::start(Program_options options, bool wait) {
+  const std::string out = scratch("out-" + std::to_string(++starts_) + ".txt");
+  programs_.push_back(std::make_unique<Program>(data_home_, out, options));
+  Program *p = programs_.back().get();
+  if (!wait) return p;
+  if (!p->wait_for_output("(doc", Millis(30000))) {
+    ADD_FAILURE() << "no document line at start-up; stdout:\n" << p->output() << "\nstderr:\n" << p->errors();
+    return nullptr;
+  }
+  if (p->wait_for_window(Millis(30000)).empty()) {
+    ADD_FAILURE() << "no focused Penlark window; stdout:\n" << p->output() << "\nstderr:\n" << p->errors();
+    return nullptr;
+  }
+  return p;
+}
+
+std::optional<Image> E2e_test::shot(const Program &program, const std::string &name) {
+  auto img = screenshot(program.window());
+  if (img) img->save_ppm(scratch(name + ".ppm"));
+  return img;
+}
+
+}  // namespace penlark::e2e

@@ -1,0 +1,180 @@
+// The real program killed with SIGKILL at random moments while xdotool types into it, then
+// started again, over and over. After every kill "v1.data" must be one whole frame that decodes
+// to valid UTF-8, hold a prefix of the text typed so far (keys arrive in order and each edit is
+// saved whole), keep every save that was seen finished before the kill, and open on the next
+// start.
+//
+//   PENLARK_KILL_COUNT  kills in the run (default 100, about a minute and a half on an idle
+//                       two-core machine; 2000 makes a soak of about half an hour)
+//   PENLARK_KILL_SEED   the random seed (printed, so that a failing run can be replayed)
+#include <dirent.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <iostream>
+#include <random>
+#include <string>
+
+#include "std/sexp.h"
+#include "tests/e2e/harness.h"
+
+namespace penlark::e2e {
+namespace {
+
+using Persist::Document;
+
+long env_number(const char *name, long fallback) {
+  const char *v = std::getenv(name);
+  if (!v || !*v) return fallback;
+  char *end = nullptr;
+  long n = std::strtol(v, &end, 10);
+  return (end && *end == '\0' && n > 0) ? n : fallback;
+}
+
+// The text typed across all runs: lowercase words with a paragraph break now and then. Generated
+// from a fixed seed and not periodic, so a lost, repeated or reordered key shows as a mismatch.
+std::string typed_text(std::size_t size) {
+  std::mt19937 rng(20240601);
+  std::string s;
+  int since_break = 0;
+  while (s.size() < size) {
+    const int word = 2 + static_cast<int>(rng() % 7);
+    for (int i = 0; i < word; ++i) s += static_cast<char>('a' + rng() % 26);
+    since_break += word + 1;
+    if (since_break > 40 && rng() % 3 == 0) {
+      s += '\n';
+      since_break = 0;
+    } else {
+      s += ' ';
+    }
+  }
+  s.resize(size);
+  return s;
+}
+
+std::string key_name(char c) { return c == ' ' ? "space" : c == '\n' ? "Return" : std::string(1, c); }
+
+std::vector<std::string> leftovers(const std::string &dir) {
+  std::vector<std::string> names;
+  if (DIR *d = ::opendir(dir.c_str())) {
+    while (dirent *e = ::readdir(d)) {
+      std::string n = e->d_name;
+      if (n != "." && n != ".." && n != "v1.data") names.push_back(n);
+    }
+    ::closedir(d);
+  }
+  return names;
+}
+
+using Kill_e2e = E2e_test;
+
+TEST_F(Kill_e2e, sigkill_while_typing_never_loses_a_finished_save) {
+  const long kills = env_number("PENLARK_KILL_COUNT", 100);
+  const auto seed = static_cast<unsigned>(env_number("PENLARK_KILL_SEED", static_cast<long>(std::random_device{}() % 1000000 + 1)));
+  std::cout << "kill test: " << kills << " kills, seed " << seed << "\n";
+  RecordProperty("seed", static_cast<int>(seed));
+  std::mt19937 rng(seed);
+  auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+
+  const std::string text = typed_text(200000);
+  const int chunk = 60;         // keys handed to xdotool per run
+  const int key_delay_ms = 10;  // between keys
+  std::string all_keys = "space Return";
+  for (char c = 'a'; c <= 'z'; ++c) all_keys += std::string(" ") + c;
+  const auto started = std::chrono::steady_clock::now();
+
+  std::size_t saved = 0;  // length of the document after the previous kill
+  long survived = 0, during_start_up = 0, runs_with_progress = 0, full_starts = 0;
+  double start_up_seconds = 0;  // from spawn to a focused window, over the runs that typed
+  for (long k = 0; k < kills; ++k) {
+    SCOPED_TRACE("kill " + std::to_string(k + 1) + " of " + std::to_string(kills) + ", seed " + std::to_string(seed));
+    const std::string out = scratch("out.txt");
+    const auto spawned = std::chrono::steady_clock::now();
+    Program program(data_home(), out);
+    std::size_t seen_before_kill = saved;
+
+    if (uniform(1, 100) <= 15) {
+      // Some kills land while the program starts: reading the file, opening the window.
+      sleep_for(Millis(uniform(0, 700)));
+      program.kill_now();
+      ++during_start_up;
+    } else {
+      ASSERT_TRUE(program.wait_for_output("(doc", Millis(30000))) << program.output() << program.errors();
+      // The program opened exactly what the previous run left.
+      if (saved > 0) {
+        const Document expected{text.substr(0, saved), {{static_cast<std::int64_t>(saved), static_cast<std::int64_t>(saved)}}};
+        ASSERT_TRUE(program.wait_for_output(doc_line(expected), Millis(5000))) << "start-up printed:\n"
+                                                                              << program.output();
+      }
+      ASSERT_FALSE(program.wait_for_window(Millis(30000)).empty()) << program.output() << program.errors();
+      start_up_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - spawned).count();
+      ++full_starts;
+
+      std::vector<std::string> argv = {"xdotool", "key", "--delay", std::to_string(key_delay_ms)};
+      for (char c : text.substr(saved, static_cast<std::size_t>(chunk))) argv.push_back(key_name(c));
+      Child typist(argv, {}, "", "");
+      sleep_for(Millis(uniform(0, chunk * key_delay_ms)));
+      // A save seen finished now must survive the kill.
+      Stored seen = read_stored(store());
+      if (seen.document) {
+        seen_before_kill = seen.document->contents.size();
+      } else if (saved > 0) {
+        ADD_FAILURE() << "while the program ran, v1.data was not a whole document: " << seen.problem;
+      }
+      program.kill_now();
+      typist.kill_now();
+      // The typist may have died between pressing a key and releasing it; a key left down in the
+      // server would swallow the next run's first press of it.
+      EXPECT_TRUE(xdotool("keyup " + all_keys));
+    }
+
+    Stored after = read_stored(store());
+    if (!after.document) {
+      // Killed before the first save: no file yet is the right answer.
+      ASSERT_EQ(saved, 0u) << "v1.data after the kill: " << after.problem;
+      ++survived;
+      continue;
+    }
+    const std::string &contents = after.document->contents;
+    ASSERT_TRUE(valid_utf8(contents));
+    ASSERT_EQ(text.compare(0, contents.size(), contents), 0)
+        << "stored text is not what was typed, in order:\nstored: " << sexp::of_string(contents).to_string()
+        << "\ntyped:  " << sexp::of_string(text.substr(0, contents.size())).to_string();
+    ASSERT_GE(contents.size(), seen_before_kill) << "a save seen finished before the kill was lost";
+    ASSERT_GE(contents.size(), saved) << "the document went back";
+    const auto n = static_cast<std::int64_t>(contents.size());
+    EXPECT_EQ(after.document->selections, (std::vector<Persist::Stored_selection>{{n, n}}));
+    if (contents.size() > saved) ++runs_with_progress;
+    saved = contents.size();
+    ++survived;
+  }
+
+  // A last start opens what the last kill left, and quits normally.
+  Program last(data_home(), scratch("out.txt"));
+  ASSERT_TRUE(last.wait_for_output("(doc", Millis(30000))) << last.errors();
+  if (saved > 0) {
+    const Document expected{text.substr(0, saved), {{static_cast<std::int64_t>(saved), static_cast<std::int64_t>(saved)}}};
+    EXPECT_TRUE(last.wait_for_output(doc_line(expected), Millis(5000))) << last.output();
+  }
+  ASSERT_FALSE(last.wait_for_window(Millis(30000)).empty());
+  ASSERT_TRUE(keys("ctrl+q"));
+  auto status = last.wait_exit(Millis(15000));
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  const auto temps = leftovers(data_home());
+  std::cout << "kill test: survived " << survived << " SIGKILLs (" << during_start_up << " during start-up) in "
+            << seconds << " s (start-up to a focused window " << (full_starts ? start_up_seconds / full_starts : 0)
+            << " s on average); " << saved << " bytes typed and kept; " << runs_with_progress
+            << " runs saved new text; " << temps.size() << " files left beside v1.data\n";
+  RecordProperty("kills_survived", static_cast<int>(survived));
+  RecordProperty("bytes_kept", static_cast<int>(saved));
+  // The typing reached the program: most runs that typed saved something.
+  EXPECT_GE(runs_with_progress, (kills - during_start_up) / 2);
+}
+
+}  // namespace
+}  // namespace penlark::e2e

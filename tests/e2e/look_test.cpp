@@ -1,0 +1,148 @@
+// What the window shows, from screenshots of the real program drawn by GTK's default renderer:
+// a 600 x 400 white content area under the menu bar, the first paragraph 30 points from its
+// left and top, a 2-point blue caret, and the selection highlight in its fill and outline colours.
+#include <cmath>
+#include <string>
+
+#include "tests/e2e/harness.h"
+
+namespace penlark::e2e {
+namespace {
+
+const Rgb white{255, 255, 255};
+const Rgb caret_colour{0, 173, 255};        // (0, 0.678, 1)
+const Rgb highlight_fill{204, 239, 255};    // (0.8, 0.937, 1)
+const Rgb highlight_outline{157, 224, 255};  // (0.616, 0.878, 1)
+
+bool dark(Rgb c) { return c.r + c.g + c.b < 3 * 110; }
+
+// Caret pixels: the caret colour, or the caret blended with white at its antialiased edges
+// (blue stays full, red and green fall together).
+bool caret_like(Rgb c) { return c.b >= 245 && c.r <= 200 && std::abs((255 - c.g) - (255 - c.r) * 82 / 255) <= 14; }
+
+class Look_e2e : public E2e_test {
+ protected:
+  // A picture of the window once `ready` holds for it (given the picture and its content top)
+  // and the picture has stopped changing (the first frames of a window may be unfinished), also
+  // written to the scratch directory.
+  std::optional<Image> shot_when(const Program &p, const std::string &name,
+                                 const std::function<bool(const Image &, int)> &ready) {
+    std::optional<Image> img, previous;
+    poll_until(
+        [&] {
+          previous = std::move(img);
+          img = screenshot(p.window());
+          if (!img || !previous || img->rgb != previous->rgb) return false;
+          const int top = content_top(*img);
+          return top >= 0 && ready(*img, top);
+        },
+        Millis(10000), Millis(150));
+    if (img) img->save_ppm(scratch(name + ".ppm"));
+    return img;
+  }
+};
+
+TEST_F(Look_e2e, white_page_text_at_the_padding_caret_and_selection_colours) {
+  Program *p = start(Program_options{.software_rendering = false});
+  ASSERT_NE(p, nullptr);
+
+  // The empty document: only the caret at the first paragraph's start.
+  auto empty = shot_when(*p, "empty", [](const Image &img, int top) {
+    return !bounding_box(img, top, top + 400, [](Rgb c) { return near(c, caret_colour, 12); }).empty();
+  });
+  ASSERT_TRUE(empty) << "no screenshot";
+  const int top = content_top(*empty);
+  ASSERT_GE(top, 1) << "no white content area under the menu bar";
+  EXPECT_EQ(empty->width, 600);
+  EXPECT_EQ(empty->height - top, 400) << "content area height";
+  const Box marks = bounding_box(*empty, top, top + 400, [](Rgb c) { return c != white; });
+  ASSERT_FALSE(marks.empty()) << "the empty document shows no caret";
+  EXPECT_GE(marks.x, 26);
+  EXPECT_LE(marks.right(), 34);
+  EXPECT_GE(marks.y - top, 24);
+  EXPECT_LE(marks.bottom() - top, 62);
+
+  ASSERT_TRUE(type_text("Hello world"));
+  ASSERT_TRUE(wait_for_document_equal(store(), Persist::Document{"Hello world", {{11, 11}}}, Millis(8000)));
+  auto typed = shot_when(*p, "typed", [](const Image &img, int top) {
+    const Box text = bounding_box(img, top, top + 400, dark);
+    const Box caret = bounding_box(img, top, top + 400, [](Rgb c) { return near(c, caret_colour, 12); });
+    return !text.empty() && text.width > 40 && !caret.empty() && caret.x > text.right() - 4;
+  });
+  ASSERT_TRUE(typed);
+
+  // White everywhere but the text and the caret.
+  int white_pixels = 0;
+  for (int y = top; y < top + 400; ++y)
+    for (int x = 0; x < typed->width; ++x) white_pixels += typed->at(x, y) == white;
+  EXPECT_GE(white_pixels, typed->width * 400 * 97 / 100);
+  for (auto [x, y] : {std::pair{0, 0}, {599, 0}, {0, 399}, {599, 399}, {300, 200}})
+    EXPECT_EQ(typed->at(x, top + y), white) << "at (" << x << ", " << y << ")";
+
+  // The first paragraph starts 30 points in from the left and from the top.
+  const Box text = bounding_box(*typed, top, top + 400, dark);
+  ASSERT_FALSE(text.empty());
+  EXPECT_GE(text.x, 30);
+  EXPECT_LE(text.x, 33);
+  EXPECT_GE(text.y - top, 30);
+  EXPECT_LE(text.y - top, 40);
+  EXPECT_LT(text.bottom() - top, 56) << "one line of text";
+
+  // The caret: the caret colour, a bar after the text that spans the line, 2 points wide.
+  const Box caret = bounding_box(*typed, top, top + 400, [](Rgb c) { return near(c, caret_colour, 12); });
+  ASSERT_FALSE(caret.empty());
+  EXPECT_GE(caret.x, text.right() - 3);
+  EXPECT_LE(caret.x, text.right() + 6);
+  EXPECT_LE(caret.y, text.y);
+  EXPECT_GE(caret.bottom(), text.bottom());
+  EXPECT_GE(caret.height, 18);
+  EXPECT_LE(caret.height, 34);
+  // Across its middle row, the caret's coverage (1 - red/255 of each caret pixel) adds up to its
+  // width, whether it sits on whole pixels or straddles them.
+  const int mid = caret.y + caret.height / 2;
+  double coverage = 0;
+  int columns = 0;
+  for (int x = caret.x - 3; x <= caret.right() + 3; ++x) {
+    Rgb c = typed->at(x, mid);
+    if (c == white || !caret_like(c)) continue;
+    coverage += 1.0 - c.r / 255.0;
+    ++columns;
+  }
+  EXPECT_NEAR(coverage, 2.0, 0.35) << "over " << columns << " columns";
+  EXPECT_GE(columns, 2);
+  EXPECT_LE(columns, 3);
+
+  // Shift+Left three times: a highlight over "rld" in the fill colour, outlined, caret at its
+  // left end.
+  ASSERT_TRUE(keys("shift+Left shift+Left shift+Left"));
+  auto selected = shot_when(*p, "selected", [](const Image &img, int top) {
+    return bounding_box(img, top, top + 400, [](Rgb c) { return near(c, highlight_fill, 6); }).width > 10;
+  });
+  ASSERT_TRUE(selected);
+  const Box fill = bounding_box(*selected, top, top + 400, [](Rgb c) { return near(c, highlight_fill, 6); });
+  const Box outline = bounding_box(*selected, top, top + 400, [](Rgb c) { return near(c, highlight_outline, 8); });
+  ASSERT_FALSE(fill.empty()) << "no highlight fill";
+  ASSERT_FALSE(outline.empty()) << "no highlight outline";
+  int fill_pixels = 0;
+  for (int y = fill.y; y <= fill.bottom(); ++y)
+    for (int x = fill.x; x <= fill.right(); ++x) fill_pixels += near(selected->at(x, y), highlight_fill, 6);
+  EXPECT_GE(fill_pixels, 100);
+  EXPECT_LE(outline.x, fill.x);
+  EXPECT_GE(outline.right(), fill.right());
+  EXPECT_LE(outline.y, fill.y);
+  EXPECT_GE(outline.bottom(), fill.bottom());
+  // Three letters at the end of the line: right of the middle of the text, ending with it.
+  EXPECT_GT(fill.x, text.x + text.width / 2);
+  EXPECT_GE(fill.right(), text.right() - 3);
+  EXPECT_LE(fill.right(), text.right() + 4);
+  EXPECT_GE(fill.height, 18);
+  EXPECT_LE(fill.height, 34);
+  EXPECT_LE(fill.y, text.y);
+  const Box caret_now = bounding_box(*selected, top, top + 400, [](Rgb c) { return near(c, caret_colour, 12); });
+  ASSERT_FALSE(caret_now.empty());
+  EXPECT_GE(caret_now.x, outline.x - 3);
+  EXPECT_LE(caret_now.right(), fill.x + 3);
+}
+
+}  // namespace
+}  // namespace penlark::e2e
