@@ -1,10 +1,11 @@
 // The real editor under Xvfb: typing, key commands, mouse selection, wheel scrolling, quitting
 // and starting again, non-ASCII text and Undo, each checked in "v1.data" as the program saved it
-// (and, once, with the Cap'n Proto tool as an independent reader).
+// (and with the Cap'n Proto tool as an independent reader and writer of the file).
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,8 @@ TEST_F(Editor_e2e, typing_saves_text_and_caret_and_backspace_removes_one_charact
   Program *p = start();
   ASSERT_NE(p, nullptr);
   EXPECT_NE(p->output().find(doc_line(Persist::default_document())), std::string::npos) << p->output();
+  EXPECT_TRUE(p->wait_for_output("(keyboard_enabled ", Millis(5000))) << p->output();
+  EXPECT_FALSE(std::filesystem::exists(store())) << "the first start wrote the document before any edit";
 
   ASSERT_TRUE(type_text("hello"));
   ASSERT_TRUE(keys("Return"));
@@ -46,13 +49,10 @@ TEST_F(Editor_e2e, typing_saves_text_and_caret_and_backspace_removes_one_charact
   ASSERT_TRUE(stored_becomes(store(), doc("hello\nworl", 10)));
 
   // The file is valid for the reference tool too, not only for our own decoder.
-  const char *source = std::getenv("PENLARK_SOURCE_DIR");
-  if (source && shell("command -v capnp").status == 0) {
-    Command_result r = shell("capnp decode --short " + quote(std::string(source) + "/persist/storage.capnp") +
-                             " StoredDocument < " + quote(store()));
-    ASSERT_EQ(r.status, 0) << r.out;
-    EXPECT_NE(r.out.find("contents = \"hello\\nworl\""), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("selections = [(anchor = 10, extent = 10)]"), std::string::npos) << r.out;
+  if (have_capnp_tool()) {
+    const std::string decoded = capnp_decode(store());
+    EXPECT_NE(decoded.find("contents = \"hello\\nworl\""), std::string::npos) << decoded;
+    EXPECT_NE(decoded.find("selections = [(anchor = 10, extent = 10)]"), std::string::npos) << decoded;
   }
 }
 
@@ -231,7 +231,12 @@ TEST_F(Editor_e2e, wheel_scrolls_a_long_document_and_stops_at_both_ends) {
     contents += "Paragraph " + std::to_string(i) + " of a document far longer than the window.";
   }
   const Document seeded{contents, {{0, 0}}};
-  write_file(store(), Persist::to_string(seeded));
+  // Written by the reference tool where it is installed: the program reads what it did not write.
+  if (have_capnp_tool()) {
+    ASSERT_TRUE(capnp_encode(seeded, store()));
+  } else {
+    write_file(store(), Persist::to_string(seeded));
+  }
 
   Program *p = start();
   ASSERT_NE(p, nullptr);

@@ -336,6 +336,40 @@ void write_file(const std::string &path, std::string_view bytes) {
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+bool have_capnp_tool() { return on_path("capnp"); }
+
+std::string capnp_decode(const std::string &path) {
+  Command_result r = shell("capnp decode --short " + quote(PENLARK_SCHEMA_PATH) + " StoredDocument < " + quote(path));
+  return r.status == 0 ? r.out : "";
+}
+
+bool capnp_encode(const Persist::Document &document, const std::string &path) {
+  // The tool's text form: strings in double quotes with C escapes.
+  std::string text = "(selections = [";
+  for (std::size_t i = 0; i < document.selections.size(); ++i) {
+    if (i) text += ", ";
+    text += "(anchor = " + std::to_string(document.selections[i].anchor) +
+            ", extent = " + std::to_string(document.selections[i].extent) + ")";
+  }
+  text += "], contents = \"";
+  for (char c : document.contents) {
+    if (c == '"' || c == '\\')
+      text += std::string("\\") + c;
+    else if (c == '\n')
+      text += "\\n";
+    else
+      text += c;
+  }
+  text += "\")";
+  const std::string source = path + ".txt";
+  write_file(source, text);
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  Command_result r = shell("capnp encode " + quote(PENLARK_SCHEMA_PATH) + " StoredDocument < " + quote(source) +
+                           " > " + quote(path));
+  std::filesystem::remove(source);
+  return r.status == 0;
+}
+
 bool valid_utf8(std::string_view bytes) {
   std::size_t i = 0;
   const std::size_t n = bytes.size();

@@ -148,6 +148,14 @@ class Program {
 std::optional<std::string> read_file(const std::string &path);
 void write_file(const std::string &path, std::string_view bytes);
 
+// The Cap'n Proto reference tool, as an independent reader and writer of "v1.data": true when
+// `capnp` is installed.
+bool have_capnp_tool();
+// `capnp decode --short` of the file: the document in the tool's text form ("" on failure).
+std::string capnp_decode(const std::string &path);
+// Writes `document` to `path` with `capnp encode`; false when the tool failed.
+bool capnp_encode(const Persist::Document &document, const std::string &path);
+
 // Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
 bool valid_utf8(std::string_view bytes);
 

@@ -53,6 +53,12 @@ std::string typed_text(std::size_t size) {
   return s;
 }
 
+// The document after the first `n` bytes of `text` were typed: the caret after them.
+Document typed_document(const std::string &text, std::size_t n) {
+  const auto end = static_cast<std::int64_t>(n);
+  return Document{text.substr(0, n), {{end, end}}};
+}
+
 std::string key_name(char c) { return c == ' ' ? "space" : c == '\n' ? "Return" : std::string(1, c); }
 
 std::vector<std::string> leftovers(const std::string &dir) {
@@ -71,7 +77,8 @@ using Kill_e2e = E2e_test;
 
 TEST_F(Kill_e2e, sigkill_while_typing_never_loses_a_finished_save) {
   const long kills = env_number("PENLARK_KILL_COUNT", 100);
-  const auto seed = static_cast<unsigned>(env_number("PENLARK_KILL_SEED", static_cast<long>(std::random_device{}() % 1000000 + 1)));
+  const auto seed =
+      static_cast<unsigned>(env_number("PENLARK_KILL_SEED", static_cast<long>(std::random_device{}() % 1000000 + 1)));
   std::cout << "kill test: " << kills << " kills, seed " << seed << "\n";
   RecordProperty("seed", static_cast<int>(seed));
   std::mt19937 rng(seed);
@@ -88,24 +95,27 @@ TEST_F(Kill_e2e, sigkill_while_typing_never_loses_a_finished_save) {
   long survived = 0, during_start_up = 0, runs_with_progress = 0, full_starts = 0;
   double start_up_seconds = 0;  // from spawn to a focused window, over the runs that typed
   for (long k = 0; k < kills; ++k) {
-    SCOPED_TRACE("kill " + std::to_string(k + 1) + " of " + std::to_string(kills) + ", seed " + std::to_string(seed));
+    SCOPED_TRACE("kill " + std::to_string(k + 1) + " of " + std::to_string(kills) + ", seed " +
+                 std::to_string(seed));
     const std::string out = scratch("out.txt");
     const auto spawned = std::chrono::steady_clock::now();
     Program program(data_home(), out);
     std::size_t seen_before_kill = saved;
 
     if (uniform(1, 100) <= 15) {
-      // Some kills land while the program starts: reading the file, opening the window.
+      // Some kills land while the program starts: reading the file, opening the window. Starting
+      // writes nothing, so the file stays as it was, byte for byte (or absent).
+      const auto bytes_before = read_file(store());
       sleep_for(Millis(uniform(0, 700)));
       program.kill_now();
       ++during_start_up;
+      ASSERT_EQ(read_file(store()), bytes_before) << "a start that was killed changed v1.data";
     } else {
       ASSERT_TRUE(program.wait_for_output("(doc", Millis(30000))) << program.output() << program.errors();
       // The program opened exactly what the previous run left.
       if (saved > 0) {
-        const Document expected{text.substr(0, saved), {{static_cast<std::int64_t>(saved), static_cast<std::int64_t>(saved)}}};
-        ASSERT_TRUE(program.wait_for_output(doc_line(expected), Millis(5000))) << "start-up printed:\n"
-                                                                              << program.output();
+        ASSERT_TRUE(program.wait_for_output(doc_line(typed_document(text, saved)), Millis(5000)))
+            << "start-up printed:\n" << program.output();
       }
       ASSERT_FALSE(program.wait_for_window(Millis(30000)).empty()) << program.output() << program.errors();
       start_up_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - spawned).count();
@@ -143,8 +153,7 @@ TEST_F(Kill_e2e, sigkill_while_typing_never_loses_a_finished_save) {
         << "\ntyped:  " << sexp::of_string(text.substr(0, contents.size())).to_string();
     ASSERT_GE(contents.size(), seen_before_kill) << "a save seen finished before the kill was lost";
     ASSERT_GE(contents.size(), saved) << "the document went back";
-    const auto n = static_cast<std::int64_t>(contents.size());
-    EXPECT_EQ(after.document->selections, (std::vector<Persist::Stored_selection>{{n, n}}));
+    EXPECT_EQ(after.document->selections, typed_document(text, contents.size()).selections);
     if (contents.size() > saved) ++runs_with_progress;
     saved = contents.size();
     ++survived;
@@ -154,8 +163,7 @@ TEST_F(Kill_e2e, sigkill_while_typing_never_loses_a_finished_save) {
   Program last(data_home(), scratch("out.txt"));
   ASSERT_TRUE(last.wait_for_output("(doc", Millis(30000))) << last.errors();
   if (saved > 0) {
-    const Document expected{text.substr(0, saved), {{static_cast<std::int64_t>(saved), static_cast<std::int64_t>(saved)}}};
-    EXPECT_TRUE(last.wait_for_output(doc_line(expected), Millis(5000))) << last.output();
+    EXPECT_TRUE(last.wait_for_output(doc_line(typed_document(text, saved)), Millis(5000))) << last.output();
   }
   ASSERT_FALSE(last.wait_for_window(Millis(30000)).empty());
   ASSERT_TRUE(keys("ctrl+q"));
@@ -163,8 +171,7 @@ TEST_F(Kill_e2e, sigkill_while_typing_never_loses_a_finished_save) {
   ASSERT_TRUE(status);
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
 
-  const double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   const auto temps = leftovers(data_home());
   std::cout << "kill test: survived " << survived << " SIGKILLs (" << during_start_up << " during start-up) in "
             << seconds << " s (start-up to a focused window " << (full_starts ? start_up_seconds / full_starts : 0)
