@@ -8,6 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -17,6 +19,7 @@
 #include <iterator>
 #include <map>
 #include <sstream>
+#include <stdexcept>
 #include <thread>
 
 #include "std/diag.h"
@@ -99,8 +102,11 @@ Xvfb::Xvfb() {
     ::dup2(null, 0);
     ::dup2(null, 1);
     ::dup2(null, 2);
-    // The server writes its display number to this descriptor once it accepts clients.
-    ::dup2(fds[1], 3);
+    // The server writes its display number to descriptor 3 once it accepts clients.
+    if (fds[1] == 3)
+      ::fcntl(3, F_SETFD, 0);
+    else
+      ::dup2(fds[1], 3);
     // -noreset: a killed program (often the only client) must not make the server start over.
     ::execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset",
              static_cast<char *>(nullptr));
@@ -288,12 +294,9 @@ std::string Program::output() const { return read_file(out_path_).value_or(""); 
 std::string Program::errors() const { return read_file(err_path_).value_or(""); }
 
 bool Program::wait_for_output(std::string_view text, Millis timeout) {
-  return poll_until(
-      [&] {
-        if (output().find(text) != std::string::npos) return true;
-        return false;
-      },
-      timeout, Millis(10));
+  poll_until([&] { return !running() || output().find(text) != std::string::npos; }, timeout, Millis(10));
+  // Everything an ended program printed is in the file by now.
+  return output().find(text) != std::string::npos;
 }
 
 std::string Program::wait_for_window(Millis timeout) {
