@@ -205,7 +205,14 @@ Root apply_edit(const Edit &edit, const Root &root) {
 std::shared_ptr<const Edit_handler> on_document_edit(std::shared_ptr<Persist::Store> store) {
   return std::make_shared<const Edit_handler>([store = std::move(store)](const Edit &edit, const Root &root) {
     Root next = apply_edit(edit, root);
-    Persist::save(*store, root_to_document(next));
+    Persist::Document doc = root_to_document(next);
+    // A drag in progress keeps the selection it started from; an edit made meanwhile (typing
+    // while the button is down) may have removed the text its ends point into.
+    if (auto *drag = std::get_if<ui::mouse_action::Text_selection>(&next.ctx.mouse_action)) {
+      for (Position *end : {&drag->selection.anchor, &drag->selection.extent})
+        end->index = index::of_int(clamp_stored_index(doc.contents, end->index));
+    }
+    Persist::save(*store, doc);
     return next;
   });
 }

@@ -163,10 +163,12 @@ Text_selections splice_in(const Splice &sp, Index p, const Text_selections &t) {
     if (entry != sp.overlaps.end() && entry->second.second == Splice::End::Stop && p <= hi) {
       // The selection starts inside the moved text: its low end follows that text, its high
       // end stays where it was (after the inserted text).
+      // Which end is low is decided once: moving the low end first can reorder the two.
       moved = s;
-      Position &low = moved.anchor.index < moved.extent.index ? moved.anchor : moved.extent;
+      const bool anchor_low = moved.anchor.index < moved.extent.index;
+      Position &low = anchor_low ? moved.anchor : moved.extent;
       low.index = p + entry->second.first;
-      Position &high = moved.anchor.index < moved.extent.index ? moved.extent : moved.anchor;
+      Position &high = anchor_low ? moved.extent : moved.anchor;
       high.index += sp.length;
     } else if (entry != sp.overlaps.end() && entry->second.second == Splice::End::Start && lo <= p) {
       // The selection ends inside the moved text: its high end follows that text.

@@ -416,6 +416,23 @@ TEST_F(Editor_test, PressDragAndReleaseMakeOneSelection) {
   EXPECT_EQ(saved(), doc("abcZjkl", {{4, 4}}));
 }
 
+TEST_F(Editor_test, EditingWhileTheButtonIsDownKeepsTheDragInsideTheText) {
+  // Keys still work while the mouse button is held: the text the drag started in can go away.
+  store(doc("abc\ndefghijkl", {{0, 0}}));
+  start();
+  mouse(Mouse::Down, point_of(12));
+  press("selectAll:");
+  press("deleteBackward:");
+  EXPECT_EQ(saved(), doc("", {{0, 0}}));
+  type("xy");
+  mouse(Mouse::Drag, point_of(1));
+  mouse(Mouse::Up, point_of(1));
+  // The drag's start was pulled back into the emptied text, so it selects from the start.
+  EXPECT_EQ(pairs_of(selections()), (std::vector<Pair>{{0, 1}}));
+  type("\xC3\xA9");
+  EXPECT_EQ(saved(), doc("\xC3\xA9y", {{2, 2}}));
+}
+
 TEST_F(Editor_test, PressesAboveAndBelowTheTextGoToItsEnds) {
   store(doc("abc\ndef", {{2, 2}}));
   start();

@@ -190,6 +190,20 @@ TEST(Selection, SpliceOutRecordsContainedAndOverlaps) {
   EXPECT_EQ(kept.selections.at({4}), sel(6, 5));
 }
 
+TEST(Selection, SplicingTextBackWhereItWasRestoresEverySelection) {
+  // Every pair of ends around the span [5, 8), both directions: taking the text out and putting
+  // it back at the same place is no change at all.
+  for (std::int64_t a = 3; a <= 10; ++a) {
+    for (std::int64_t e = 3; e <= 10; ++e) {
+      Text_selections t;
+      t.selections[{1}] = sel(a, e);
+      auto [kept, sp] = splice_out(5, 8, true, t);
+      const Text_selections back = splice_in(sp, 5, kept);
+      EXPECT_EQ(back.selections.at({1}), sel(a, e)) << "(" << a << ", " << e << ")";
+    }
+  }
+}
+
 TEST(Selection, ZeroLengthMove) {
   Text_selections t;
   t.selections[{1}] = sel(5, 6);

@@ -1,0 +1,77 @@
+// What a user does to the editor, one action at a time: each action is complete in itself (text,
+// points and sizes are spelled out), prints as one line and reads back from it, so that a run can
+// be replayed, cut down and reported.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "persist/persist.h"
+#include "primitives/primitives.h"
+
+namespace penlark::model {
+
+struct Action {
+  enum class Kind {
+    Type,          // text, one key per code point
+    Commit,        // text committed at once (may hold "\n")
+    Commit_range,  // text committed over the range [start, stop) the input system names
+    Key,           // a key whose binding asks for the selector in `text`
+    Down,          // mouse at `point` (top-left coordinates)
+    Drag,
+    Up,
+    Scroll,        // at `point` by `dy` (lines, or points when `precise`)
+    Resize,        // the window's content to `size`
+    Close,         // the window
+    Reopen,        // the application asked to show its window again
+    Restart,       // a new run of the program on the same data directory
+    Restart_with,  // "v1.data" rewritten with the current text and `stored`, then a restart
+  };
+  Kind kind = Kind::Key;
+  std::string text;
+  std::int64_t start = 0;
+  std::int64_t stop = 0;
+  Point point;
+  double dy = 0;
+  bool precise = false;
+  Size size;
+  std::vector<Persist::Stored_selection> stored;
+  bool draw = true;  // a display refresh follows
+};
+
+// One line; non-ASCII and control characters are written as \u{hex}.
+std::string to_string(const Action &action);
+std::optional<Action> parse_action(std::string_view line);
+
+// ---- Making random actions ---------------------------------------------------------------------
+
+// What the generator needs to know of the session.
+struct Situation {
+  bool window_open = true;
+  bool dragging = false;
+  std::size_t text_bytes = 0;
+  std::string contents;  // to aim stored selections inside characters now and then
+  Size window_size{600, 400};
+};
+
+class Generator {
+ public:
+  explicit Generator(std::uint64_t seed) : rng_(seed) {}
+  Action next(const Situation &s);
+
+ private:
+  double uniform(double lo, double hi);
+  std::size_t below(std::size_t n);
+  bool chance(double p);
+  std::string some_text(std::size_t max_items, bool breaks);
+  Action key(const Situation &s);
+  Action mouse(Action::Kind kind, const Situation &s, bool inside);
+  Action restart_with(const Situation &s);
+  std::mt19937_64 rng_;
+};
+
+}  // namespace penlark::model

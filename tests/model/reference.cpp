@@ -1,0 +1,452 @@
+#include "tests/model/reference.h"
+
+#include <utf8proc.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace penlark::model {
+
+namespace {
+
+bool continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+}  // namespace
+
+std::vector<Index> grapheme_boundaries(std::string_view paragraph) {
+  std::vector<Index> out{0};
+  const auto *bytes = reinterpret_cast<const utf8proc_uint8_t *>(paragraph.data());
+  const auto size = static_cast<Index>(paragraph.size());
+  utf8proc_int32_t state = 0;
+  utf8proc_int32_t previous = -1;
+  for (Index pos = 0; pos < size;) {
+    utf8proc_int32_t cp = -1;
+    utf8proc_ssize_t n = utf8proc_iterate(bytes + pos, size - pos, &cp);
+    if (n <= 0) {
+      cp = -1;
+      n = 1;
+    }
+    if (pos > 0) {
+      bool brk = true;
+      if (previous >= 0 && cp >= 0)
+        brk = utf8proc_grapheme_break_stateful(previous, cp, &state);
+      else
+        state = 0;  // a stray byte stands alone; the rules start afresh after it
+      if (brk) out.push_back(pos);
+    }
+    previous = cp;
+    pos += n;
+  }
+  if (size > 0) out.push_back(size);
+  return out;
+}
+
+bool on_character_boundary(std::string_view text, Index i) {
+  if (i < 0 || i > static_cast<Index>(text.size())) return false;
+  return i == static_cast<Index>(text.size()) || !continuation(text[static_cast<std::size_t>(i)]);
+}
+
+Index clamp_stored(std::string_view contents, Index i) {
+  const auto n = static_cast<Index>(contents.size());
+  i = std::clamp<Index>(i, 0, n);
+  while (i > 0 && i < n && continuation(contents[static_cast<std::size_t>(i)])) --i;
+  return i;
+}
+
+// ---- Selection rules -----------------------------------------------------------------------------
+
+Sel map_for_replace(const Sel &s, Index a, Index b, Index inserted) {
+  const Index lo = s.lo();
+  auto map = [&](Index i) {
+    if (i < a) return i;
+    if (i > b || (i == b && a != b)) return i - (b - a) + inserted;
+    // Inside the span, or at a pure insertion point: a caret and a selection's lower end go
+    // after the new text, a selection's upper end before it.
+    return i == lo ? a + inserted : a;
+  };
+  Sel out = s;
+  out.anchor.index = map(s.anchor.index);
+  out.extent.index = map(s.extent.index);
+  return out;
+}
+
+void replace(Sels &sels, Index a, Index b, Index inserted) {
+  for (auto &[id, s] : sels) s = map_for_replace(s, a, b, inserted);
+}
+
+Splice splice_out(Sels &sels, Index a, Index b) {
+  Splice sp;
+  sp.length = b - a;
+  for (auto it = sels.begin(); it != sels.end();) {
+    Sel &s = it->second;
+    const Index lo = s.lo();
+    const Index hi = s.hi();
+    if (a <= lo && hi <= b) {
+      Sel moved = s;
+      moved.anchor.index -= a;
+      moved.extent.index -= a;
+      sp.contained[it->first] = moved;
+      it = sels.erase(it);
+      continue;
+    }
+    if (a <= hi && hi <= b) sp.overlaps[it->first] = {hi - a, true};
+    if (a <= lo && lo <= b) sp.overlaps[it->first] = {lo - a, false};
+    s = map_for_replace(s, a, b, 0);
+    ++it;
+  }
+  return sp;
+}
+
+void splice_in(Sels &sels, const Splice &sp, Index p) {
+  for (auto &[id, s] : sels) {
+    const Index lo = s.lo();
+    const Index hi = s.hi();
+    auto o = sp.overlaps.find(id);
+    if (o != sp.overlaps.end() && !o->second.second && p <= hi) {
+      // It began inside the moved text: it begins there again and still ends where it ended.
+      // Which end is which is settled before either moves (the low end may land beyond where
+      // the high end stands until it is shifted).
+      const bool anchor_low = s.anchor.index < s.extent.index;
+      (anchor_low ? s.anchor : s.extent).index = p + o->second.first;
+      (anchor_low ? s.extent : s.anchor).index += sp.length;
+    } else if (o != sp.overlaps.end() && o->second.second && lo <= p) {
+      // It ended inside the moved text: it ends at the same byte of it.
+      (s.anchor.index < s.extent.index ? s.extent : s.anchor).index = p + o->second.first;
+    } else {
+      s = map_for_replace(s, p, p, sp.length);
+    }
+  }
+  for (const auto &[id, s] : sp.contained) {
+    Sel moved = s;
+    moved.anchor.index += p;
+    moved.extent.index += p;
+    if (!sels.emplace(id, moved).second) std::abort();  // one field: cannot happen
+  }
+}
+
+// ---- The document --------------------------------------------------------------------------------
+
+void Reference::show(const Persist::Document &stored) {
+  contents = stored.contents;
+  selections.clear();
+  for (const auto &s : stored.selections)
+    selections[new_id()] = Sel{{clamp_stored(contents, s.anchor), false}, {clamp_stored(contents, s.extent), false}, 0};
+  drag.reset();
+  window_size = {600, 400};
+  laid_out = {0, 0};  // until the first refresh
+  offset = 0;
+}
+
+Persist::Document Reference::document() const {
+  Persist::Document d;
+  d.contents = contents;
+  for (const auto &[id, s] : selections) d.selections.push_back({s.anchor.index, s.extent.index});
+  return d;
+}
+
+std::vector<std::string> Reference::paragraphs() const {
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  for (;;) {
+    std::size_t nl = contents.find('\n', start);
+    out.push_back(contents.substr(start, nl == std::string::npos ? std::string::npos : nl - start));
+    if (nl == std::string::npos) return out;
+    start = nl + 1;
+  }
+}
+
+Index Reference::paragraph_start(Index i) const {
+  if (i <= 0) return 0;
+  auto nl = contents.rfind('\n', static_cast<std::size_t>(i - 1));
+  return nl == std::string::npos ? 0 : static_cast<Index>(nl) + 1;
+}
+
+Index Reference::paragraph_end(Index i) const {
+  auto nl = contents.find('\n', static_cast<std::size_t>(std::max<Index>(i, 0)));
+  return nl == std::string::npos ? last() : static_cast<Index>(nl);
+}
+
+Index Reference::step_left(Index i) const {
+  i = std::clamp<Index>(i, 0, last());
+  if (i == 0) return 0;
+  const Index start = paragraph_start(i);
+  if (i == start) return i - 1;  // over the break
+  const auto bounds = grapheme_boundaries(std::string_view(contents).substr(start, paragraph_end(i) - start));
+  Index best = 0;
+  for (Index b : bounds)
+    if (b < i - start) best = b;
+  return start + best;
+}
+
+Index Reference::step_right(Index i) const {
+  i = std::clamp<Index>(i, 0, last());
+  if (i == last()) return i;
+  const Index end = paragraph_end(i);
+  if (i == end) return i + 1;  // over the break
+  const Index start = paragraph_start(i);
+  const auto bounds = grapheme_boundaries(std::string_view(contents).substr(start, end - start));
+  for (Index b : bounds)
+    if (b > i - start) return start + b;
+  return end;
+}
+
+std::int64_t Reference::new_id() { return next_id_++; }
+
+void Reference::save() {
+  store = document();
+  file = store;
+}
+
+// ---- Edits -----------------------------------------------------------------------------------
+
+void Reference::insert_piece(Index at, std::string_view piece) {
+  replace(selections, at, at, static_cast<Index>(piece.size()));
+  contents.insert(static_cast<std::size_t>(at), piece);
+}
+
+// The paragraph keeps the bytes before `at`; the rest moves, with the selections on it, into a
+// new paragraph after it.
+void Reference::split(Index at) {
+  const Index end = paragraph_end(at);
+  Splice sp = splice_out(selections, at, end);
+  replace(selections, at + 1, at + 1, 1);  // the new, empty paragraph
+  splice_in(selections, sp, at + 1);
+  contents.insert(static_cast<std::size_t>(at), 1, '\n');
+}
+
+void Reference::delete_span(Index start, Index end) {
+  const Index first_end = paragraph_end(start);
+  if (end <= first_end) {
+    replace(selections, start, end, 0);
+    contents.erase(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start));
+    return;
+  }
+  // Across paragraphs: the last one loses its head, the first its tail, those between go,
+  // and what is left of the last moves onto the end of the first.
+  const Index last_start = paragraph_start(end);
+  const Index rest = paragraph_end(end) - end;
+  replace(selections, last_start, end, 0);
+  replace(selections, start, first_end, 0);
+  replace(selections, start + 1, start + 1 + (last_start - first_end - 1), 0);
+  std::vector<std::pair<std::int64_t, bool>> at_join;  // (id, anchor?)
+  for (const auto &[id, s] : selections) {
+    if (s.anchor.index == start) at_join.push_back({id, true});
+    if (s.extent.index == start) at_join.push_back({id, false});
+  }
+  Splice sp = splice_out(selections, start + 1, start + 1 + rest);
+  splice_in(selections, sp, start);
+  replace(selections, start + rest + 1, start + rest + 2, 0);  // the emptied paragraph goes
+  // An end standing at the join stays there (a caret at a paragraph's end, deleting forward).
+  for (const auto &[id, anchor] : at_join) {
+    auto it = selections.find(id);
+    if (it != selections.end()) (anchor ? it->second.anchor : it->second.extent).index = start;
+  }
+  contents.erase(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start));
+}
+
+void Reference::apply_edit(Index start, Index end, bool newline, std::string_view text) {
+  delete_span(start, end);
+  if (newline) {
+    split(start);
+    return;
+  }
+  // Each "\n" of the text splits the paragraph: no paragraph holds a break.
+  Index at = start;
+  for (;;) {
+    const auto nl = text.find('\n');
+    const std::string_view piece = text.substr(0, nl);
+    if (!piece.empty()) insert_piece(at, piece);
+    if (nl == std::string_view::npos) return;
+    at += static_cast<Index>(piece.size());
+    split(at);
+    at += 1;
+    text.remove_prefix(nl + 1);
+  }
+}
+
+void Reference::edit_spans(const std::vector<std::pair<Index, Index>> &spans, bool newline, std::string_view text) {
+  const Index inserted = newline ? 1 : static_cast<Index>(text.size());
+  std::vector<Applied> applied;
+  std::vector<std::pair<Index, Index>> done;
+  for (const auto &span : spans) {
+    const bool covered = std::any_of(done.begin(), done.end(), [&](const auto &d) {
+      return d == span || (d.first < d.second && d.first <= span.first && span.second <= d.second);
+    });
+    if (covered) continue;
+    done.push_back(span);
+    // Carried over the edits already made, so that it names the text it named at first.
+    Index lo = span.first;
+    Index hi = span.second;
+    for (const auto &e : applied) {
+      const Index removed = e.stop - e.start;
+      const Index nlo = lo < e.start ? lo : lo >= e.stop ? lo - removed + e.inserted : e.start + e.inserted;
+      const Index nhi = hi <= e.start ? hi : hi >= e.stop ? hi - removed + e.inserted : e.start;
+      lo = nlo;
+      hi = std::max(nlo, nhi);
+    }
+    apply_edit(lo, hi, newline, text);
+    save();
+    settle();  // each edit is laid out on its own, which holds the offset within the page
+    applied.push_back({lo, hi, inserted});
+  }
+  // An edit leaves every sticky place stale; the layout after it puts each at its caret.
+  if (!done.empty()) reset_insets();
+}
+
+void Reference::replace_selections(std::string_view text) {
+  std::vector<std::pair<Index, Index>> spans;
+  for (const auto &[id, s] : selections) spans.push_back({s.lo(), s.hi()});
+  edit_spans(spans, false, text);
+}
+
+void Reference::replace_range(std::string_view text, Index start, Index stop) {
+  if (stop < start) std::swap(start, stop);
+  start = std::clamp<Index>(start, 0, last());
+  stop = std::clamp<Index>(stop, 0, last());
+  while (start > paragraph_start(start) && start < paragraph_end(start) &&
+         continuation(contents[static_cast<std::size_t>(start)]))
+    --start;
+  while (stop > paragraph_start(stop) && stop < paragraph_end(stop) &&
+         continuation(contents[static_cast<std::size_t>(stop)]))
+    ++stop;
+  edit_spans({{start, stop}}, false, text);
+}
+
+void Reference::insert_newline() {
+  std::vector<std::pair<Index, Index>> spans;
+  for (const auto &[id, s] : selections) spans.push_back({s.lo(), s.hi()});
+  edit_spans(spans, true, "");
+}
+
+namespace {
+
+bool all_collapsed(const Sels &sels) {
+  return std::all_of(sels.begin(), sels.end(), [](const auto &e) { return e.second.collapsed(); });
+}
+
+}  // namespace
+
+const Layout &Reference::layout() const {
+  if (!layout_ || layout_->size != laid_out || layout_contents_ != contents) {
+    layout_ = lay_out(paragraphs(), laid_out);
+    layout_contents_ = contents;
+  }
+  return *layout_;
+}
+
+void Reference::reset_insets() {
+  for (auto &[id, s] : selections) s.inset = layout().inset(s.extent);
+}
+
+// A step to the left clings downstream, one to the right upstream.
+Pos Reference::stepped(const Pos &p, Step step) const {
+  switch (step) {
+    case Step::Left: return Pos{step_left(p.index), true};
+    case Step::Right: return Pos{step_right(p.index), false};
+    case Step::Stay:
+    case Step::Page: break;
+  }
+  return p;
+}
+
+void Reference::delete_(Step step) {
+  std::vector<std::pair<Index, Index>> spans;
+  const bool collapsed = all_collapsed(selections);
+  for (const auto &[id, s] : selections) {
+    if (!collapsed) {
+      spans.push_back({s.lo(), s.hi()});
+      continue;
+    }
+    const Index p = stepped(s.extent, step).index;
+    spans.push_back({std::min(s.anchor.index, p), std::max(s.anchor.index, p)});
+  }
+  edit_spans(spans, false, "");
+}
+
+void Reference::move(Step step) {
+  const bool collapsed = all_collapsed(selections);
+  for (auto &[id, s] : selections) {
+    Pos p;
+    if (!collapsed && step == Step::Left)
+      p = std::min(s.anchor, s.extent);
+    else if (!collapsed && step == Step::Right)
+      p = std::max(s.anchor, s.extent);
+    else
+      p = stepped(s.extent, step);
+    s.anchor = s.extent = p;
+    if (step != Step::Page) s.inset = layout().inset(p);
+  }
+}
+
+void Reference::move_selecting(Step step) {
+  for (auto &[id, s] : selections) {
+    s.extent = stepped(s.extent, step);
+    if (step != Step::Page) s.inset = layout().inset(s.extent);
+  }
+}
+
+void Reference::move_to(bool selecting, bool end) {
+  const Pos p = end ? Pos{last(), true} : Pos{0, false};
+  for (auto &[id, s] : selections) {
+    if (!selecting) s.anchor = p;
+    s.extent = p;
+    s.inset = layout().inset(p);
+  }
+}
+
+void Reference::move_vertical(bool selecting, int d) {
+  for (auto &[id, s] : selections) {
+    const Pos p = layout().vertical(s.extent, d, s.inset);
+    if (!selecting) s.anchor = p;
+    s.extent = p;
+  }
+}
+
+void Reference::select_all() {
+  const std::int64_t id = selections.empty() ? new_id() : selections.begin()->first;
+  selections = Sels{{id, Sel{{0, false}, {last(), true}, 0}}};
+}
+
+bool Reference::inside_page(Point p) const {
+  return p.x >= 0 && p.y >= 0 && p.x < laid_out.width && p.y < laid_out.height;
+}
+
+void Reference::press(Point p) {
+  // A press first ends the gesture in progress as it stands.
+  if (drag) {
+    selections = Sels{{new_id(), *drag}};
+    drag.reset();
+  }
+  if (!inside_page(p)) return;
+  selections.clear();
+  const Pos at = layout().position_at(p, offset);
+  drag = Sel{at, at, 0};
+}
+
+void Reference::drag_to(Point p) {
+  if (!drag) return;
+  drag->extent = layout().position_at(p, offset);
+  drag->inset = p.x;
+}
+
+void Reference::release(Point p) {
+  if (!drag) return;
+  drag_to(p);
+  selections = Sels{{new_id(), *drag}};
+  drag.reset();
+}
+
+void Reference::scroll(Point p, double delta) {
+  if (inside_page(p) && std::isfinite(delta)) offset += delta;
+  settle();
+}
+
+void Reference::refreshed() {
+  laid_out = window_size;
+  settle();
+}
+
+void Reference::settle() { offset = std::max(0.0, std::min(offset, layout().overflow())); }
+
+}  // namespace penlark::model

@@ -1,0 +1,141 @@
+// A reference model of the editor's document, written independently of the editor: the text
+// (paragraphs joined with "\n"), the selections as byte indices with their affinities and
+// sticky horizontal places, the scroll offset, and what every user request does to them.
+// Selections follow edits by the same rules the toolkit's selection model lays down (replace,
+// splice out, splice in), applied to the whole document at once; where the mouse and vertical
+// moves land comes from the page geometry of geometry.h.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "persist/persist.h"
+#include "tests/model/geometry.h"
+
+namespace penlark::model {
+
+struct Sel {
+  Pos anchor;
+  Pos extent;
+  double inset = 0;  // the sticky horizontal place (from the text field's left edge)
+  Index lo() const { return anchor.index < extent.index ? anchor.index : extent.index; }
+  Index hi() const { return anchor.index < extent.index ? extent.index : anchor.index; }
+  bool collapsed() const { return anchor.index == extent.index; }
+  friend bool operator==(const Sel &, const Sel &) = default;
+};
+
+// Selections by identifier; a new selection gets an identifier above every earlier one.
+using Sels = std::map<std::int64_t, Sel>;
+
+// Every extended grapheme cluster boundary of one paragraph, 0 and its length included, found
+// by running the cluster rules over the whole paragraph from its start. A byte that does not
+// start a well-formed UTF-8 sequence is a cluster of its own.
+std::vector<Index> grapheme_boundaries(std::string_view paragraph);
+
+// Whether i lies in [0, size] and not inside a UTF-8 sequence.
+bool on_character_boundary(std::string_view text, Index i);
+
+// A stored index as loading makes it: into [0, size], then back to the start of its character.
+Index clamp_stored(std::string_view contents, Index i);
+
+// ---- The toolkit's selection rules, on document indices ----------------------------------------
+
+// The text between a and b (a <= b) is replaced by `inserted` indices' worth of text.
+Sel map_for_replace(const Sel &s, Index a, Index b, Index inserted);
+void replace(Sels &sels, Index a, Index b, Index inserted);
+
+struct Splice {
+  Sels contained;                                     // relative to the span's start
+  std::map<std::int64_t, std::pair<Index, bool>> overlaps;  // inside end's offset; true: Start
+  Index length = 0;
+};
+// Always with overlaps tracked, as paragraph splits and joins do.
+Splice splice_out(Sels &sels, Index a, Index b);
+void splice_in(Sels &sels, const Splice &splice, Index p);
+
+// ---- The document ------------------------------------------------------------------------------
+
+// A character step, a movement that stays put (and takes the caret's place as the new sticky
+// place), or a page movement (which stays put and keeps it).
+enum class Step { Left, Right, Stay, Page };
+
+class Reference {
+ public:
+  std::string contents;
+  Sels selections;
+  // The selection a mouse drag is making; the field then holds no selections.
+  std::optional<Sel> drag;
+  // What the store holds (last loaded or saved, as read: not clamped) and what "v1.data" holds.
+  Persist::Document store;
+  std::optional<Persist::Document> file;
+  bool window_open = false;
+  Size window_size{600, 400};
+  Size laid_out{0, 0};  // the size of the last layout: the window's, as of its last refresh
+  double offset = 0;    // points scrolled down
+
+  // A window opens on a stored document: its contents, its selections forced into the text.
+  void show(const Persist::Document &stored);
+  Persist::Document document() const;
+  std::vector<std::string> paragraphs() const;
+  // The page as last laid out.
+  const Layout &layout() const;
+
+  Index last() const { return static_cast<Index>(contents.size()); }  // the highest index
+  Index paragraph_start(Index i) const;
+  Index paragraph_end(Index i) const;
+  // One character step (a grapheme cluster, or the break between paragraphs), from i clamped
+  // into the text.
+  Index step_left(Index i) const;
+  Index step_right(Index i) const;
+
+  // ---- Requests of the text input system ----
+  // Committed text with no range: every selection's text is replaced.
+  void replace_selections(std::string_view text);
+  // Committed text for a range (forced into the text and onto character starts).
+  void replace_range(std::string_view text, Index start, Index stop);
+  void insert_newline();
+  void delete_(Step step);
+  void move(Step step);
+  void move_selecting(Step step);
+  void move_to(bool selecting, bool end);  // document start or end
+  void move_vertical(bool selecting, int d);
+  void select_all();
+
+  // ---- The window ----
+  // Points in window coordinates, top left. A press outside the laid-out page finds nothing
+  // (a drag in progress still ends).
+  void press(Point p);
+  void drag_to(Point p);
+  void release(Point p);
+  void scroll(Point p, double delta);
+  void refreshed();  // a display refresh: the page is laid out at the window's size
+  // The scroll offset as any layout leaves it: within the page.
+  void settle();
+
+  void save();
+
+ private:
+  struct Applied {
+    Index start, stop, inserted;
+  };
+  // The handler's loop: every span computed before the first edit, carried over the earlier
+  // edits of the same request; spans inside one already edited are skipped.
+  void edit_spans(const std::vector<std::pair<Index, Index>> &spans, bool newline, std::string_view text);
+  void apply_edit(Index start, Index end, bool newline, std::string_view text);
+  void delete_span(Index start, Index end);
+  void insert_piece(Index at, std::string_view piece);
+  void split(Index at);
+  Pos stepped(const Pos &p, Step step) const;
+  void reset_insets();
+  bool inside_page(Point p) const;
+  std::int64_t next_id_ = 1;
+  std::int64_t new_id();
+  mutable std::optional<Layout> layout_;
+  mutable std::string layout_contents_;
+};
+
+}  // namespace penlark::model

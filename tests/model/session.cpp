@@ -1,0 +1,568 @@
+#include "tests/model/session.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <variant>
+
+#include "bin/document.h"
+#include "bin/penlark.h"
+#include "os/app.h"
+#include "os/platform.h"
+#include "std/diag.h"
+#include "std/error.h"
+#include "ui/view.h"
+#include "window/headless/headless.h"
+
+namespace penlark::model {
+
+namespace {
+
+using Kind = Action::Kind;
+
+std::string read_bytes(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+void write_bytes(const std::string &path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string selections_text(const std::vector<Persist::Stored_selection> &ss) {
+  std::string out = "[";
+  for (const auto &s : ss) {
+    out += ' ';
+    out += std::to_string(s.anchor);
+    out += ':';
+    out += std::to_string(s.extent);
+  }
+  return out + " ]";
+}
+
+std::string excerpt(const std::string &s, std::size_t at) {
+  const std::size_t from = at > 30 ? at - 30 : 0;
+  Action a;
+  a.kind = Kind::Commit;
+  a.text = s.substr(from, 60);
+  std::string quoted = to_string(a).substr(7);  // the quoted text alone
+  std::string out = "@";
+  out += std::to_string(from);
+  out += ' ';
+  out += quoted;
+  return out;
+}
+
+// Where two documents part, readably.
+std::string compare(const char *left_name, const Persist::Document &left, const char *right_name,
+                    const Persist::Document &right) {
+  std::ostringstream out;
+  if (left.contents != right.contents) {
+    std::size_t i = 0;
+    while (i < left.contents.size() && i < right.contents.size() && left.contents[i] == right.contents[i]) ++i;
+    out << "contents differ at byte " << i << " (lengths " << left.contents.size() << " and "
+        << right.contents.size() << ")\n  " << left_name << ": " << excerpt(left.contents, i) << "\n  " << right_name
+        << ": " << excerpt(right.contents, i) << "\n";
+  }
+  out << "  " << left_name << " selections: " << selections_text(left.selections) << "\n  " << right_name
+      << " selections: " << selections_text(right.selections) << "\n";
+  return out.str();
+}
+
+// The lines a command that is not acted upon writes.
+const std::map<std::string, std::vector<std::string>, std::less<>> &diag_of_selector() {
+  static const std::map<std::string, std::vector<std::string>, std::less<>> table = {
+      {"insertTab:", {R"(("action not yet implemented" (action (Insert_tab (ignore_hotkey false)))))"}},
+      {"uppercaseWord:",
+       {R"(("action not yet implemented" (action Select_word)))",
+        R"(("action not yet implemented" (action Uppercase_selection)))"}},
+      {"scrollPageDown:", {R"(("action not yet implemented" (action (Scroll Page_down))))"}},
+      {"selectWord:", {R"(("action not yet implemented" (action Select_word)))"}},
+      {"frobnicate:", {R"(("unimplemented selector" (cmd frobnicate:)))"}},
+  };
+  return table;
+}
+
+// A plausible key for the selector (the shell's key bindings are not part of this test: every
+// key goes on to text input, which then performs the selector).
+std::pair<std::uint16_t, std::uint32_t> key_of(std::string_view selector) {
+  const bool shift = selector.find("AndModifySelection") != std::string_view::npos;
+  const std::uint32_t mods = shift ? PL_MOD_SHIFT : 0;
+  auto starts = [&](std::string_view p) { return selector.substr(0, p.size()) == p; };
+  if (starts("insertNewline") || starts("insertParagraph")) return {28, 0};
+  if (starts("deleteBackward")) return {14, 0};
+  if (starts("deleteForward")) return {111, 0};
+  if (starts("deleteWordBackward")) return {14, PL_MOD_CONTROL};
+  if (starts("moveLeft") || starts("moveBackward")) return {105, mods};
+  if (starts("moveRight") || starts("moveForward")) return {106, mods};
+  if (starts("moveUp")) return {103, mods};
+  if (starts("moveDown")) return {108, mods};
+  if (starts("moveToBeginningOfDocument")) return {102, mods | PL_MOD_CONTROL};
+  if (starts("moveToEndOfDocument")) return {107, mods | PL_MOD_CONTROL};
+  if (starts("selectAll")) return {30, PL_MOD_CONTROL};
+  if (starts("pageDown")) return {109, mods};
+  if (starts("pageUp")) return {104, mods};
+  if (starts("insertTab")) return {15, 0};
+  return {0, 0};
+}
+
+bool contains(std::string_view s, std::string_view part) { return s.find(part) != std::string_view::npos; }
+
+}  // namespace
+
+struct Session::Impl {
+  std::string file;
+  std::optional<editor::App_state> app;
+  std::vector<std::string> diag_lines;
+  std::optional<Diag_capture> capture;
+
+  pl_window *window() const { return headless::window(); }
+  std::optional<ui::Root> root() const {
+    if (!app) return std::nullopt;
+    auto tree = app->tree();
+    if (!tree) return std::nullopt;
+    return tree->root();
+  }
+
+  void start() {
+    editor::Startup startup = editor::start_up(os::App::application_support_directory());
+    editor::run_returning(std::move(startup), [this](const editor::App_state &state) { app = state; });
+    if (window()) headless::frame(window());
+  }
+
+  void stop() {
+    app.reset();
+    headless::reset();
+  }
+};
+
+Session::Session(const std::string &data_dir) : impl_(std::make_unique<Impl>()) {
+  impl_->file = data_dir + "/v1.data";
+  setenv("XDG_DATA_HOME", data_dir.c_str(), 1);
+  impl_->capture.emplace([this](std::string_view line) { impl_->diag_lines.emplace_back(line); });
+  headless::reset();
+  impl_->start();
+  model_.store = Persist::default_document();
+  model_.show(model_.store);
+  model_.window_open = true;
+  model_.refreshed();
+}
+
+Session::~Session() {
+  impl_->stop();
+  impl_->capture.reset();
+}
+
+Situation Session::situation() const {
+  Situation s;
+  s.window_open = model_.window_open;
+  s.dragging = model_.drag.has_value();
+  s.text_bytes = model_.contents.size();
+  s.contents = model_.contents;
+  s.window_size = model_.window_size;
+  return s;
+}
+
+namespace {
+
+std::vector<ui::Selection> field_selections(const ui::Root &root) {
+  std::vector<ui::Selection> out;
+  for (const auto &[id, s] : ui::text_field_val_exn(root.view).selections) out.push_back(s);
+  return out;
+}
+
+const ui::mouse_action::Text_selection *dragging(const ui::Root &root) {
+  return std::get_if<ui::mouse_action::Text_selection>(&root.ctx.mouse_action);
+}
+
+std::vector<std::string> shown_paragraphs(const ui::Root &root) {
+  const auto &scroll = ui::scroll_val_exn(ui::text_field_val_exn(root.view).child);
+  std::vector<std::string> out;
+  for (const auto &c : ui::stack_val_exn(scroll.child).children) out.push_back(ui::text_val_exn(c.view).text);
+  return out;
+}
+
+Pos pos_of(const ui::Position &p) { return Pos{p.index, p.affinity == Affinity::Downstream}; }
+
+double inset_of(const ui::Selection &s) {
+  if (const auto *l = std::get_if<ui::inset::From_left>(&s.inset)) return l->x;
+  return -1e9;  // the editor makes only From_left insets
+}
+
+std::string pos_text(const Pos &p) { return std::to_string(p.index) + (p.downstream ? "v" : "^"); }
+
+std::string sel_text(const Sel &s) {
+  char inset[32];
+  std::snprintf(inset, sizeof inset, "%g", s.inset);
+  return pos_text(s.anchor) + ".." + pos_text(s.extent) + "@" + inset;
+}
+
+// The laid-out page against the model's: size, scroll offset, every paragraph's place and size
+// and every visual line of it.
+std::optional<Failure> compare_page(const ui::Root &root, const Reference &m) {
+  auto text = [](double x) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%g", x);
+    return std::string(buf);
+  };
+  if (root.ctx.size != m.laid_out)
+    return Failure{"laid-out size", "the tree is laid out at " + text(root.ctx.size.width) + " x " +
+                                        text(root.ctx.size.height) + ", the model's at " + text(m.laid_out.width) +
+                                        " x " + text(m.laid_out.height)};
+  const Layout &l = m.layout();
+  const auto &scroll = ui::scroll_val_exn(ui::text_field_val_exn(root.view).child);
+  if (scroll.offset != m.offset)
+    return Failure{"scroll offset", "window " + text(scroll.offset) + ", model " + text(m.offset)};
+  const ui::View &stack = scroll.child;
+  if (ui::common(stack).origin != Point{0, -m.offset})
+    return Failure{"scroll offset", "the page is placed at y " + text(ui::common(stack).origin.y)};
+  const auto &children = ui::stack_val_exn(stack).children;
+  for (std::size_t i = 0; i < children.size() && i < l.boxes.size(); ++i) {
+    const ui::Common &c = ui::common(children[i].view);
+    const Paragraph_box &box = l.boxes[i];
+    const std::string which = "paragraph " + std::to_string(i + 1) + " of " + std::to_string(children.size());
+    if (c.origin != Point{margin, l.tops[i]} || c.size != Size{l.widths[i], box.height})
+      return Failure{"paragraph box", which + ": window (" + text(c.origin.x) + ", " + text(c.origin.y) + ") " +
+                                          text(c.size.width) + " x " + text(c.size.height) + ", model (" +
+                                          text(margin) + ", " + text(l.tops[i]) + ") " + text(l.widths[i]) + " x " +
+                                          text(box.height)};
+    const auto &data = ui::text_val_exn(children[i].view).layout_data;
+    if (!data) return Failure{"paragraph lines", which + " has no typeset text"};
+    const auto lines = data->lines();
+    bool same = lines.size() == box.lines.size();
+    for (std::size_t k = 0; same && k < lines.size(); ++k) {
+      const auto range = lines[k].character_range();
+      same = range.first == box.lines[k].start && range.second == box.lines[k].end &&
+             lines[k].layout_frame() == Rect{0, box.lines[k].top, box.lines[k].width, line_box_height};
+    }
+    if (!same) {
+      std::string got, want;
+      for (const auto &line : lines)
+        got += " " + std::to_string(line.character_range().first) + ".." + std::to_string(line.character_range().second);
+      for (const auto &line : box.lines) want += " " + std::to_string(line.start) + ".." + std::to_string(line.end);
+      return Failure{"paragraph lines", which + " at width " + text(std::max(0.0, m.laid_out.width - 2 * margin)) +
+                                            ":\n  window" + got + "\n  model " + want};
+    }
+  }
+  return std::nullopt;
+}
+
+Paint_op paint_op_of(const headless::Draw_op &op) {
+  if (const auto *r = std::get_if<headless::Rect_op>(&op))
+    return {Paint_op::Kind::Fill, Rect{r->origin.x, r->origin.y, r->size.width, r->size.height}, r->color, ""};
+  if (const auto *o = std::get_if<headless::Outline_op>(&op))
+    return {o->line_width == 1.0 ? Paint_op::Kind::Outline : Paint_op::Kind::Fill,
+            Rect{o->origin.x, o->origin.y, o->size.width, o->size.height}, o->color, ""};
+  const auto &t = std::get<headless::Text_op>(op);
+  return {Paint_op::Kind::Text,
+          Rect{t.origin.x + t.frame.x, t.origin.y + t.frame.y, t.frame.width, t.frame.height}, Color{}, t.text};
+}
+
+std::string op_text(const Paint_op &op) {
+  char buf[200];
+  const char *kind = op.kind == Paint_op::Kind::Fill ? "fill" : op.kind == Paint_op::Kind::Outline ? "outline" : "text";
+  std::snprintf(buf, sizeof buf, "%s (%g, %g) %g x %g rgba(%g %g %g %g)", kind, op.rect.x, op.rect.y, op.rect.width,
+                op.rect.height, op.color.red, op.color.green, op.color.blue, op.color.alpha);
+  std::string out = buf;
+  if (op.kind == Paint_op::Kind::Text) out += " " + op.text.substr(0, 40);
+  return out;
+}
+
+// The drawing must be the full pass's, except that what lies wholly outside the layer may be
+// left out.
+std::optional<Failure> compare_paint(const std::vector<headless::Draw_op> &drawn, const std::vector<Paint_op> &want,
+                                     Size layer) {
+  auto outside = [&](const Rect &r) {
+    return !(r.x - 1 < layer.width && r.x + r.width + 1 > 0 && r.y - 1 < layer.height && r.y + r.height + 1 > 0);
+  };
+  std::size_t j = 0;
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    if (j < drawn.size() && paint_op_of(drawn[j]) == want[i]) {
+      ++j;
+      continue;
+    }
+    if (outside(want[i].rect)) continue;
+    return Failure{"painting differs", "drawing op " + std::to_string(j + 1) + " of " + std::to_string(drawn.size()) +
+                                           ":\n  window " + (j < drawn.size() ? op_text(paint_op_of(drawn[j])) : "none") +
+                                           "\n  model  " + op_text(want[i])};
+  }
+  if (j != drawn.size())
+    return Failure{"painting differs", "drawing op " + std::to_string(j + 1) + " of " + std::to_string(drawn.size()) +
+                                           " is not the model's: " + op_text(paint_op_of(drawn[j]))};
+  return std::nullopt;
+}
+
+std::optional<Failure> bad_index(const Reference &m, Index i, const std::string &what) {
+  if (on_character_boundary(m.contents, i)) return std::nullopt;
+  const bool outside = i < 0 || i > m.last();
+  return Failure{outside ? "index outside the text" : "index inside a character",
+                 what + " is " + std::to_string(i) + " in a text of " + std::to_string(m.last()) + " bytes"};
+}
+
+}  // namespace
+
+std::optional<Failure> Session::step(const Action &a) {
+  Impl &s = *impl_;
+  s.diag_lines.clear();
+  std::vector<std::string> expected_diag;
+  bool check_diag = true;
+  const bool open = model_.window_open;
+  pl_window *win = open ? s.window() : nullptr;
+  if (open && win == nullptr) return Failure{"window state", "the model has a window open, the shell none"};
+
+  const std::string contents_before = model_.contents;
+  std::optional<headless::Frame> painted;
+  try {
+    switch (a.kind) {
+      case Kind::Type: {
+        if (!win) break;
+        headless::type_text(win, a.text);
+        // One key per code point, as the shell sends them.
+        for (std::size_t i = 0; i < a.text.size();) {
+          const auto b = static_cast<unsigned char>(a.text[i]);
+          std::size_t len = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+          len = std::min(len, a.text.size() - i);
+          model_.replace_selections(std::string_view(a.text).substr(i, len));
+          i += len;
+        }
+        break;
+      }
+      case Kind::Commit:
+        if (!win) break;
+        headless::insert_text(win, a.text);
+        model_.replace_selections(a.text);
+        break;
+      case Kind::Commit_range:
+        if (!win) break;
+        headless::insert_text(win, a.text, std::pair{a.start, a.stop});
+        // At the seam a start of -1 stands for "no range".
+        if (a.start == -1)
+          model_.replace_selections(a.text);
+        else
+          model_.replace_range(a.text, a.start, a.stop);
+        break;
+      case Kind::Key: {
+        if (!win) break;
+        const std::string &sel = a.text;
+        const bool selecting = contains(sel, "AndModifySelection");
+        auto [code, mods] = key_of(sel);
+        headless::press(win, code, sel, mods);
+        if (auto it = diag_of_selector().find(sel); it != diag_of_selector().end()) expected_diag = it->second;
+        auto starts = [&](std::string_view p) { return sel.rfind(p, 0) == 0; };
+        if (starts("moveUp") || starts("moveDown")) {
+          model_.move_vertical(selecting, starts("moveUp") ? -1 : +1);
+        } else if (starts("insertNewline") || starts("insertParagraphSeparator") || starts("insertLineBreak")) {
+          model_.insert_newline();
+        } else if (sel == "deleteBackward:") {
+          model_.delete_(Step::Left);
+        } else if (sel == "deleteForward:") {
+          model_.delete_(Step::Right);
+        } else if (starts("delete")) {
+          model_.delete_(Step::Stay);
+        } else if (starts("moveToBeginningOfDocument") || starts("moveToEndOfDocument")) {
+          model_.move_to(selecting, contains(sel, "End"));
+        } else if (sel == "selectAll:") {
+          model_.select_all();
+        } else if (starts("move") || starts("page")) {
+          const Step st = starts("moveLeft") || starts("moveBackward")    ? Step::Left
+                          : starts("moveRight") || starts("moveForward") ? Step::Right
+                          : starts("page")                               ? Step::Page
+                                                                         : Step::Stay;
+          if (selecting)
+            model_.move_selecting(st);
+          else
+            model_.move(st);
+        }
+        break;
+      }
+      case Kind::Down:
+        if (!win) break;
+        headless::mouse_at(win, headless::Mouse::Down, a.point);
+        model_.press(a.point);
+        break;
+      case Kind::Drag:
+        if (!win) break;
+        headless::mouse_at(win, headless::Mouse::Drag, a.point);
+        model_.drag_to(a.point);
+        break;
+      case Kind::Up:
+        if (!win) break;
+        headless::mouse_at(win, headless::Mouse::Up, a.point);
+        model_.release(a.point);
+        break;
+      case Kind::Scroll:
+        if (!win) break;
+        headless::scroll_at(win, a.point, 0, a.dy, a.precise);
+        // The platform's delta is upward; the offset counts downward.
+        model_.scroll(a.point, -a.dy * (a.precise ? 1.0 : wheel_line));
+        break;
+      case Kind::Resize:
+        if (!win) break;
+        headless::set_content_size(win, a.size);
+        model_.window_size = a.size;
+        break;
+      case Kind::Close:
+        if (!win) break;
+        headless::close_window(win);
+        model_.window_open = false;
+        model_.drag.reset();
+        break;
+      case Kind::Reopen: {
+        const bool reopened = headless::reopen();
+        if (reopened == open)
+          return Failure{"reopen", open ? "reopen opened a second window" : "reopen opened no window"};
+        if (!open) {
+          model_.show(model_.store);
+          model_.window_open = true;
+        }
+        break;
+      }
+      case Kind::Restart_with: {
+        Persist::Document d{model_.contents, a.stored};
+        write_bytes(s.file, Persist::to_string(d));
+        model_.file = d;
+      }
+        [[fallthrough]];
+      case Kind::Restart:
+        s.stop();
+        s.start();
+        check_diag = false;  // start-up writes its own lines
+        model_.store = model_.file ? *model_.file : Persist::default_document();
+        model_.show(model_.store);
+        model_.window_open = true;
+        model_.refreshed();  // start-up draws once
+        break;
+    }
+    // How a drag in progress should follow an edit of the text is not settled; it must stay a
+    // place in the text, and from there the model goes on with what the editor made of it.
+    if (model_.drag && model_.contents != contents_before && model_.window_open) {
+      const auto root = s.root();
+      if (const auto *d = dragging(*root)) {
+        if (auto f = bad_index(model_, d->selection.anchor.index, "after an edit, the dragged selection's anchor"))
+          return f;
+        if (auto f = bad_index(model_, d->selection.extent.index, "after an edit, the dragged selection's extent"))
+          return f;
+        model_.drag = Sel{pos_of(d->selection.anchor), pos_of(d->selection.extent), inset_of(d->selection)};
+      }
+    }
+    if (a.draw && model_.window_open && s.window()) {
+      painted = headless::frame(s.window());
+      model_.refreshed();
+    }
+    model_.settle();
+  } catch (const std::exception &e) {
+    return Failure{"raised", to_string(a) + " raised " + e.what()};
+  }
+
+  // ---- Checks ----
+  if (std::getenv("PENLARK_MODEL_TRACE") != nullptr) {
+    std::string model_sels, shown_sels;
+    for (const auto &[id, x] : model_.selections) model_sels += " " + sel_text(x);
+    if (model_.drag) model_sels += " drag " + sel_text(*model_.drag);
+    if (model_.window_open && s.root()) {
+      const auto root = s.root();
+      for (const auto &x : field_selections(*root))
+        shown_sels += " " + sel_text(Sel{pos_of(x.anchor), pos_of(x.extent), inset_of(x)});
+      if (const auto *d = dragging(*root))
+        shown_sels +=
+            " drag " + sel_text(Sel{pos_of(d->selection.anchor), pos_of(d->selection.extent), inset_of(d->selection)});
+    }
+    std::fprintf(stderr, "%s\n  model [%s ] offset %g\n  shown [%s ]\n", to_string(a).c_str(), model_sels.c_str(),
+                 model_.offset, shown_sels.c_str());
+  }
+  try {
+    if (check_diag && s.diag_lines != expected_diag) {
+      std::string got;
+      for (const auto &l : s.diag_lines) got += "\n  " + l;
+      return Failure{"diagnostic lines", "unexpected lines:" + got};
+    }
+    if (s.app->window_open() != model_.window_open || headless::windows().size() != (model_.window_open ? 1u : 0u))
+      return Failure{"window state", std::string("the model has the window ") + (model_.window_open ? "open" : "closed")};
+
+    if (model_.window_open) {
+      const auto root = s.root();
+      if (!root) return Failure{"window state", "no tree for the open window"};
+      for (const auto &sel : field_selections(*root)) {
+        if (auto f = bad_index(model_, sel.anchor.index, "a selection's anchor")) return f;
+        if (auto f = bad_index(model_, sel.extent.index, "a selection's extent")) return f;
+      }
+      if (shown_paragraphs(*root) != model_.paragraphs()) {
+        const auto shown = editor::root_to_document(*root);
+        return Failure{"document differs", "the window's paragraphs differ from the model's\n" +
+                                               compare("window", shown, "model", model_.document())};
+      }
+      const auto shown = editor::root_to_document(*root);
+      if (shown != model_.document())
+        return Failure{"document differs", compare("window", shown, "model", model_.document())};
+
+      // Every end with its affinity, and every sticky place.
+      const auto got = field_selections(*root);
+      std::vector<Sel> want;
+      for (const auto &[id, x] : model_.selections) want.push_back(x);
+      for (std::size_t k = 0; k < got.size() && k < want.size(); ++k) {
+        const Sel g{pos_of(got[k].anchor), pos_of(got[k].extent), inset_of(got[k])};
+        if (!(g == want[k]))
+          return Failure{"selection differs", "selection " + std::to_string(k + 1) + ": window " + sel_text(g) +
+                                                  ", model " + sel_text(want[k])};
+      }
+
+      const auto *d = dragging(*root);
+      if (d) {
+        if (auto f = bad_index(model_, d->selection.anchor.index, "the dragged selection's anchor")) return f;
+        if (auto f = bad_index(model_, d->selection.extent.index, "the dragged selection's extent")) return f;
+      }
+      if ((d != nullptr) != model_.drag.has_value())
+        return Failure{"gesture state", model_.drag ? "the model has a drag, the window none" : "the model has no drag"};
+      if (d) {
+        const Sel g{pos_of(d->selection.anchor), pos_of(d->selection.extent), inset_of(d->selection)};
+        if (!(g == *model_.drag))
+          return Failure{"dragged selection differs", "window " + sel_text(g) + ", model " + sel_text(*model_.drag)};
+      }
+
+      if (auto f = compare_page(*root, model_)) return f;
+      if (painted) {
+        std::vector<std::pair<Pos, Pos>> shown;
+        if (model_.drag) shown.push_back({model_.drag->anchor, model_.drag->extent});
+        for (const auto &[id, x] : model_.selections) shown.push_back({x.anchor, x.extent});
+        if (auto f = compare_paint(painted->all_ops(),
+                                   expected_paint(model_.layout(), model_.offset, shown, model_.laid_out),
+                                   model_.laid_out))
+          return f;
+      }
+
+      if (!headless::text_input_active(s.window()))
+        return Failure{"keyboard focus", "the document does not have the text input"};
+      std::optional<std::pair<std::int64_t, std::int64_t>> expected_range;
+      if (!model_.selections.empty()) {
+        const Sel &first = model_.selections.begin()->second;
+        expected_range = std::pair{first.lo(), first.hi()};
+      }
+      if (headless::selected_range(s.window()) != expected_range)
+        return Failure{"selected range", "the input system reads another range than the first selection's"};
+    }
+
+    const bool exists = std::filesystem::exists(s.file);
+    if (exists != model_.file.has_value())
+      return Failure{"saved file", exists ? "\"v1.data\" was written without an edit" : "no \"v1.data\" after an edit"};
+    if (exists) {
+      Persist::Document saved;
+      {
+        Diag_capture quiet([](std::string_view) {});
+        saved = Persist::of_string(read_bytes(s.file));
+      }
+      if (saved != *model_.file) return Failure{"saved file", compare("file", saved, "model", *model_.file)};
+    }
+  } catch (const std::exception &e) {
+    return Failure{"raised", std::string("checking after ") + to_string(a) + " raised " + e.what()};
+  }
+  return std::nullopt;
+}
+
+}  // namespace penlark::model
