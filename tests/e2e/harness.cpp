@@ -181,20 +181,27 @@ Child::Child(const std::vector<std::string> &argv, const std::vector<std::string
   const std::string out = out_path.empty() ? "/dev/null" : out_path;
   const std::string err = err_path.empty() ? "/dev/null" : err_path;
 
+  // The files are emptied here, not in the child: a reader must never see what an earlier
+  // program left in them after this constructor returns, however late the child gets to run.
+  const int in = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (in < 0 || o < 0 || e < 0) {
+    const int error = errno;
+    for (int fd : {in, o, e})
+      if (fd >= 0) ::close(fd);
+    throw std::runtime_error("cannot open the child's output files: " + std::string(strerror(error)));
+  }
   pid_ = ::fork();
   if (pid_ == 0) {
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    int in = ::open("/dev/null", O_RDONLY);
-    int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (in < 0 || o < 0 || e < 0) ::_exit(126);
-    ::dup2(in, 0);
-    ::dup2(o, 1);
-    ::dup2(e, 2);
+    if (::dup2(in, 0) < 0 || ::dup2(o, 1) < 0 || ::dup2(e, 2) < 0) ::_exit(126);
     ::execvpe(args[0], args.data(), envp.data());
     ::_exit(127);
   }
-  if (pid_ < 0) throw std::runtime_error("fork failed: " + std::string(strerror(errno)));
+  const int fork_error = errno;
+  for (int fd : {in, o, e}) ::close(fd);
+  if (pid_ < 0) throw std::runtime_error("fork failed: " + std::string(strerror(fork_error)));
 }
 
 Child::~Child() { kill_now(); }
@@ -292,6 +299,19 @@ Program::Program(std::string data_home, std::string out_path, Program_options op
 
 std::string Program::output() const { return read_file(out_path_).value_or(""); }
 std::string Program::errors() const { return read_file(err_path_).value_or(""); }
+
+std::string Program::state() {
+  if (running()) return "running";
+  const std::optional<int> status = child_->wait_exit(Millis(0));
+  if (!status) return "not started";
+  if (WIFEXITED(*status)) return "exited with status " + std::to_string(WEXITSTATUS(*status));
+  if (WIFSIGNALED(*status)) {
+    const int sig = WTERMSIG(*status);
+    const char *name = ::sigabbrev_np(sig);
+    return "killed by signal " + std::to_string(sig) + " (" + (name ? name : "?") + ")";
+  }
+  return "status " + std::to_string(*status);
+}
 
 bool Program::wait_for_output(std::string_view text, Millis timeout) {
   poll_until([&] { return !running() || output().find(text) != std::string::npos; }, timeout, Millis(10));

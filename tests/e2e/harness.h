@@ -129,6 +129,8 @@ class Program {
 
   std::string output() const;
   std::string errors() const;
+  // "running", "exited with status N" or "killed by signal N (NAME)", for failure messages.
+  std::string state();
   // Waits until standard output holds `text`; false when the time is up or the program ended
   // without printing it.
   bool wait_for_output(std::string_view text, Millis timeout);

@@ -111,13 +111,15 @@ TEST_F(Kill_e2e, sigkill_while_typing_never_loses_a_finished_save) {
       ++during_start_up;
       ASSERT_EQ(read_file(store()), bytes_before) << "a start that was killed changed v1.data";
     } else {
-      ASSERT_TRUE(program.wait_for_output("(doc", Millis(30000))) << program.output() << program.errors();
+      ASSERT_TRUE(program.wait_for_output("(doc", Millis(30000)))
+          << "program " << program.state() << "\nprinted:\n" << program.output() << program.errors();
       // The program opened exactly what the previous run left.
       if (saved > 0) {
         ASSERT_TRUE(program.wait_for_output(doc_line(typed_document(text, saved)), Millis(5000)))
             << "start-up printed:\n" << program.output();
       }
-      ASSERT_FALSE(program.wait_for_window(Millis(30000)).empty()) << program.output() << program.errors();
+      ASSERT_FALSE(program.wait_for_window(Millis(30000)).empty())
+          << "program " << program.state() << "\nprinted:\n" << program.output() << program.errors();
       start_up_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - spawned).count();
       ++full_starts;
 
