@@ -5,6 +5,7 @@
 
 #include "bin/penlark.h"
 #include "os/app.h"
+#include "persist/persist.h"
 #include "window/gtk/gtk_shell.h"
 
 int main() {
@@ -21,6 +22,9 @@ int main() {
     case gtk::Data_dir_lock::refused:
       return 1;
   }
+
+  // Saves cut short by a crash or a kill leave temporary files; this process now owns them.
+  Persist::remove_leftover_temporaries(editor::store_path(dir));
 
   editor::Startup startup;
   try {

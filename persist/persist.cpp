@@ -1,5 +1,6 @@
 #include "persist/persist.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -336,6 +337,27 @@ void save(Store &store, Document document) {
   std::string bytes = to_string(document);
   store.document_ = std::move(document);
   replace_file(store.path_, bytes);
+}
+
+void remove_leftover_temporaries(const std::string &path) {
+  const std::string dir = parent_directory(path);
+  const std::string prefix = path.substr(path.find_last_of('/') + 1) + ".tmp.";
+  DIR *d = ::opendir(dir.c_str());
+  if (d == nullptr) return;
+  std::vector<std::string> leftovers;
+  while (const dirent *e = ::readdir(d)) {
+    const std::string_view name = e->d_name;
+    if (name.size() <= prefix.size() || name.substr(0, prefix.size()) != prefix) continue;
+    const std::string_view digits = name.substr(prefix.size());
+    if (std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+      leftovers.emplace_back(name);
+  }
+  ::closedir(d);
+  const int dir_fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir_fd < 0) return;
+  // unlinkat without AT_REMOVEDIR refuses directories, so only files and links go.
+  for (const auto &name : leftovers) ::unlinkat(dir_fd, name.c_str(), 0);
+  ::close(dir_fd);
 }
 
 }  // namespace penlark::Persist

@@ -64,4 +64,10 @@ const Document &get(const Store &store);
 // Raises the system error on failure; the old file is then left as it was.
 void save(Store &store, Document document);
 
+// Deletes what saves killed midway left beside the file at `path`: entries named
+// "<file name>.tmp.<digits>" that are files or links (a link is removed, not followed).
+// Anything else in the directory is left alone, and so are failures to delete. Only for a
+// process that knows no other process saves the same file (it holds the directory's lock).
+void remove_leftover_temporaries(const std::string &path);
+
 }  // namespace penlark::Persist

@@ -181,6 +181,8 @@ TEST_F(Kill_e2e, sigkill_while_typing_never_loses_a_finished_save) {
             << " runs saved new text; " << temps.size() << " files left beside v1.data\n";
   RecordProperty("kills_survived", static_cast<int>(survived));
   RecordProperty("bytes_kept", static_cast<int>(saved));
+  // The last start cleared what saves cut short by kills had left.
+  EXPECT_TRUE(temps.empty()) << temps.size() << " files beside v1.data, the first " << temps.front();
   // The typing reached the program: most runs that typed saved something.
   EXPECT_GE(runs_with_progress, (kills - during_start_up) / 2);
 }

@@ -259,6 +259,26 @@ TEST_F(Store_test, leftover_temporary_link_is_not_followed) {
   EXPECT_EQ(list_dir(dir.path()), std::vector<std::string>{"v1.data"});
 }
 
+// Saves killed midway leave "v1.data.tmp.<pid>" files; the next owner of the directory
+// removes them and nothing else.
+TEST_F(Store_test, leftover_temporaries_are_removed_and_nothing_else) {
+  Scratch_dir elsewhere;
+  const std::string target = elsewhere / "target";
+  write_whole(target, "precious");
+  write_whole(path, to_string(Document{"kept", {{0, 0}}}));
+  for (const char *name : {"v1.data.tmp.123", "v1.data.tmp.9", "v1.data.tmp.", "v1.data.tmp.12x", "v1.data.tmpx.1",
+                           "other.tmp.1", "notes"})
+    write_whole(dir / name, "x");
+  ASSERT_EQ(::symlink(target.c_str(), (dir / "v1.data.tmp.77").c_str()), 0);
+  ASSERT_EQ(::mkdir((dir / "v1.data.tmp.5").c_str(), 0700), 0);
+
+  remove_leftover_temporaries(path);
+  EXPECT_EQ(list_dir(dir.path()), (std::vector<std::string>{"notes", "other.tmp.1", "v1.data", "v1.data.tmp.",
+                                                             "v1.data.tmp.12x", "v1.data.tmp.5", "v1.data.tmpx.1"}));
+  EXPECT_EQ(read_whole(target), "precious");
+  remove_leftover_temporaries(dir / "missing/v1.data");  // no directory: nothing to do
+}
+
 TEST_F(Store_test, missing_directories_are_made_on_the_first_save) {
   std::string deep = dir / "data/penlark";
   std::string deep_path = deep + "/v1.data";
