@@ -163,7 +163,16 @@ void BM_type(benchmark::State &state, bool save) {
   set_mode(state);
   Editor e(stored(size_of(state.range(0))).dir.path, save);
   auto h = e.handler();
-  for (auto _ : state) ui::Text_field_handler::replace(h, "x", std::nullopt);
+  // Typed characters are taken back every other keystroke, so the paragraph being edited (and
+  // its typesetting cost) stays the same however many iterations run.
+  bool typed = false;
+  for (auto _ : state) {
+    if (typed)
+      ui::Text_field_handler::action(h, command::Delete{Movement{movement::Grapheme{Direction::Upstream}}});
+    else
+      ui::Text_field_handler::replace(h, "x", std::nullopt);
+    typed = !typed;
+  }
 }
 void BM_type_and_save(benchmark::State &state) { BM_type(state, true); }
 void BM_type_no_save(benchmark::State &state) { BM_type(state, false); }
@@ -174,9 +183,14 @@ void BM_paint_after_type(benchmark::State &state) {
   Editor e(stored(size_of(state.range(0))).dir.path, false);
   auto h = e.handler();
   Surface s;
+  bool typed = false;
   for (auto _ : state) {
     state.PauseTiming();
-    ui::Text_field_handler::replace(h, "x", std::nullopt);
+    if (typed)
+      ui::Text_field_handler::action(h, command::Delete{Movement{movement::Grapheme{Direction::Upstream}}});
+    else
+      ui::Text_field_handler::replace(h, "x", std::nullopt);
+    typed = !typed;
     state.ResumeTiming();
     e.draw(s);
   }

@@ -7,7 +7,6 @@
 
 #include <cmath>
 #include <limits>
-#include <unordered_map>
 #include <vector>
 
 #include "std/error.h"
@@ -28,58 +27,16 @@ bool reuse_on = true;
 // returned (the very node: views are immutable) under the same constraint is kept as it is.
 // Responsive and overlay views run callbacks on every pass, so a subtree holding one is never
 // kept. Nothing in a view's context changes what layout makes of it, except through those
-// callbacks.
-//
-// The table is keyed by node address; a weak reference tells a live node from a new one that
-// took a dead node's address. Dead entries are dropped once the table has doubled.
-
-struct Laid_out_entry {
-  std::weak_ptr<const Node> node;
-  Size_constraint constraint;
-  bool keepable = false;  // no responsive or overlay view in the subtree
-};
-
-struct Laid_out_table {
-  std::unordered_map<const Node *, Laid_out_entry> entries;
-  std::size_t purge_at = 4096;
-
-  const Laid_out_entry *find(const View &v) const {
-    auto it = entries.find(v.get());
-    if (it == entries.end() || it->second.node.expired()) return nullptr;
-    // The address is live and entries never outlive their node's address: it is this node.
-    return &it->second;
-  }
-
-  void put(const View &v, const Size_constraint &constraint, bool keepable) {
-    entries[v.get()] = Laid_out_entry{v, constraint, keepable};
-    if (entries.size() >= purge_at) {
-      std::erase_if(entries, [](const auto &e) { return e.second.node.expired(); });
-      purge_at = std::max<std::size_t>(4096, entries.size() * 2);
-    }
-  }
-};
-
-Laid_out_table &laid_out() {
-  static Laid_out_table table;
-  return table;
-}
-
-bool same_constraint(const Size_constraint &a, const Size_constraint &b) { return a == b; }
+// callbacks. Each node carries what a pass learnt about it (Node::laid_out_under, keepable).
 
 // Whether an earlier pass returned this node under this constraint, with nothing inside that
 // must run again.
 bool kept(const View &v, const Size_constraint &constraint) {
-  if (!reuse_on) return false;
-  const Laid_out_entry *e = laid_out().find(v);
-  return e && e->keepable && same_constraint(e->constraint, constraint);
+  return reuse_on && v->keepable && v->laid_out_under == constraint;
 }
 
 // Whether nothing in the laid-out subtree needs update_overlays.
-bool no_overlays(const View &v) {
-  if (!reuse_on) return false;
-  const Laid_out_entry *e = laid_out().find(v);
-  return e && e->keepable;
-}
+bool no_overlays(const View &v) { return reuse_on && v->keepable && v->laid_out_under; }
 
 // Records a node this pass returned under this constraint.
 void remember(const View &v, const Size_constraint &constraint) {
@@ -88,23 +45,24 @@ void remember(const View &v, const Size_constraint &constraint) {
   bool keepable = kind != 3 && kind != 4;
   if (keepable) {
     for (const View &child : children(v)) {
-      const Laid_out_entry *e = laid_out().find(child);
-      if (!e || !e->keepable) {
+      // A text or spacer child has nothing inside that runs again.
+      const std::size_t child_kind = child->kind.index();
+      if (child_kind == 0 || child_kind == 7) continue;
+      if (!child->laid_out_under || !child->keepable) {
         keepable = false;
         break;
       }
     }
   }
-  laid_out().put(v, constraint, keepable);
+  v->laid_out_under = constraint;
+  v->keepable = keepable;
 }
 
 // The same as remember, for a laid-out node that its parent only moved.
 void remember_moved(const View &from, const View &to) {
   if (!reuse_on || from == to) return;
-  if (const Laid_out_entry *e = laid_out().find(from)) {
-    const Laid_out_entry copy = *e;
-    laid_out().put(to, copy.constraint, copy.keepable);
-  }
+  to->laid_out_under = from->laid_out_under;
+  to->keepable = from->keepable;
 }
 
 Visited_view layout(const Size_constraint &constraint, const Visited_view &v);
@@ -119,8 +77,14 @@ Visit_fn layout_with(const Size_constraint &constraint) {
   return [constraint](Visited_view child) { return layout(constraint, child); };
 }
 
-Visit_fn identity() {
-  return [](Visited_view child) { return child; };
+// The child is left as it is: Stack::mapi does not visit it.
+Visit_fn identity() { return {}; }
+
+// layout_with(constraint) for the child, or the identity when an earlier pass laid out this very
+// child under this constraint (layout would return it unchanged).
+Visit_fn layout_unless_kept(const View &child, const Size_constraint &constraint) {
+  if (kept(child, constraint)) return identity();
+  return layout_with(constraint);
 }
 
 // Forces v into [lo, hi]; a minimum above the maximum is a broken invariant of the stack.
@@ -235,18 +199,18 @@ std::pair<Stack_length, Stack_length> cross_of_child(const Stack_record &s, cons
 
 // Children that measure themselves on both axes, bounded on the cross axis by what the cross
 // spaces leave.
-Visited_view layout_a(const Visited_view &v, const Size_constraint &constraint) {
+Visited_view layout_a(Visited_view v, const Size_constraint &constraint) {
   const Stack_record &s = stack_val_exn(v.view);
   const Orientation m = s.orientation;
   const Orientation c = flip(m);
   const double max_c = Size::axis(constraint.max, c);
   if (!any_fit<fit::Fit_all>(s)) return v;
-  return Stack::mapi(v, [&](std::size_t, const Stack_override &o) -> Visit_fn {
+  return Stack::mapi(v, [&](std::size_t i, const Stack_override &o) -> Visit_fn {
     if (!std::holds_alternative<fit::Fit_all>(o.size)) return identity();
     auto [cb, ca] = cross_of_child(s, o);
     const std::optional<double> taken = Stack_length::min_dp_given_parent(cb + ca, max_c);
     const double room = taken ? max_c - *taken : 0;
-    return layout_with({Size::zero(), Size::create(infinity, room, m)});
+    return layout_unless_kept(s.children[i].view, {Size::zero(), Size::create(infinity, room, m)});
   });
 }
 
@@ -269,16 +233,16 @@ double calc_cross_dp(const Stack_record &s, const Size_constraint &constraint) {
 }
 
 // Children whose cross length the stack fixes; they measure themselves on the main axis.
-Visited_view layout_b(const Visited_view &v, double cross) {
+Visited_view layout_b(Visited_view v, double cross) {
   const Stack_record &s = stack_val_exn(v.view);
   if (!any_fit<fit::Fit_main>(s)) return v;
   const Orientation m = s.orientation;
-  return Stack::mapi(v, [&](std::size_t, const Stack_override &o) -> Visit_fn {
+  return Stack::mapi(v, [&](std::size_t i, const Stack_override &o) -> Visit_fn {
     const auto *f = std::get_if<fit::Fit_main>(&o.size);
     if (!f) return identity();
     auto [cb, ca] = cross_of_child(s, o);
     const double w = Stack_length::calculate(f->cross, cross, (cb + ca) + f->cross);
-    return layout_with({Size::create(0, w, m), Size::create(infinity, w, m)});
+    return layout_unless_kept(s.children[i].view, {Size::create(0, w, m), Size::create(infinity, w, m)});
   });
 }
 
@@ -303,63 +267,79 @@ std::pair<Stack_length, double> calc_main_length_and_dp(const Stack_record &s, c
 }
 
 // Children whose size the stack fixes on both axes.
-Visited_view layout_c(const Visited_view &v, double main, const Stack_length &total, double cross) {
+Visited_view layout_c(Visited_view v, double main, const Stack_length &total, double cross) {
   const Stack_record &s = stack_val_exn(v.view);
   if (!any_fit<fit::Fit_none>(s)) return v;
   const Orientation m = s.orientation;
-  return Stack::mapi(v, [&](std::size_t, const Stack_override &o) -> Visit_fn {
+  return Stack::mapi(v, [&](std::size_t i, const Stack_override &o) -> Visit_fn {
     const auto *f = std::get_if<fit::Fit_none>(&o.size);
     if (!f) return identity();
     auto [cb, ca] = cross_of_child(s, o);
     const Size size = Size::create(Stack_length::calculate(f->main, main, total),
                                    Stack_length::calculate(f->cross, cross, (cb + ca) + f->cross), m);
-    return layout_with(Size_constraint::exactly(size));
+    return layout_unless_kept(s.children[i].view, Size_constraint::exactly(size));
   });
 }
 
-// Origins along the main axis (gaps resolved against the main length) and across it.
-View position_children(const Stack_record &s, const std::vector<Stack_length> &gaps, double main,
-                       const Stack_length &total, double cross) {
-  const Orientation m = s.orientation;
-  const Orientation c = flip(m);
-  std::vector<Stack_child> children;
-  children.reserve(s.children.size());
-  double p = Stack_length::calculate(gaps[0], main, total);
-  for (std::size_t i = 0; i < s.children.size(); ++i) {
-    const Stack_child &child = s.children[i];
-    auto [cb, ca] = cross_of_child(s, child.stack_override);
-    const Size size = For_layout::size(child.view);
-    const double across = Stack_length::calculate(cb, cross, (cb + ca) + Stack_length::dp(Size::axis(size, c)));
-    children.push_back({with_origin(child.view, Point::create(p, across, m)), child.stack_override});
-    p = p + Stack_length::calculate(gaps[i + 1], main, total) + Size::axis(size, m);
-  }
-  With::Stack_args args;
-  args.children = std::move(children);
-  return make_view(With::stack(s, std::move(args)));
+// The record of a stack node, moved out when nothing else holds the node (a node this pass
+// just made), copied otherwise.
+Stack_record take_stack_record(View &&stack) {
+  if (stack.use_count() == 1) return std::move(std::get<Stack_record>(const_cast<Node &>(*stack).kind));
+  return stack_val_exn(stack);
 }
 
-Laid_out stack_layout(const Size_constraint &constraint, const Visited_view &v) {
+// Origins along the main axis (gaps resolved against the main length) and across it; the
+// stack comes out with `common` (its constraint and size). Moving children changes no metrics.
+View position_children(View stack, const std::vector<Stack_length> &gaps, double main, const Stack_length &total,
+                       double cross, const Common &common) {
+  Stack_record out = take_stack_record(std::move(stack));
+  out.common = common;
+  std::vector<Stack_child> children = std::move(out.children);
+  const Orientation m = out.orientation;
+  const Orientation c = flip(m);
+  double p = Stack_length::calculate(gaps[0], main, total);
+  for (std::size_t i = 0; i < children.size(); ++i) {
+    Stack_child &child = children[i];
+    auto [cb, ca] = cross_of_child(out, child.stack_override);
+    const Size size = For_layout::size(child.view);
+    const double across = Stack_length::calculate(cb, cross, (cb + ca) + Stack_length::dp(Size::axis(size, c)));
+    child.view = with_origin(child.view, Point::create(p, across, m));
+    p = p + Stack_length::calculate(gaps[i + 1], main, total) + Size::axis(size, m);
+  }
+  const Metrics metrics = out.metrics;
+  return make_view(With::stack_with_metrics(std::move(out), std::move(children), metrics));
+}
+
+// A stack is rebuilt once, its constraint and size set together with its children's origins.
+Visited_view stack_layout(const Size_constraint &constraint, const Visited_view &v) {
   const Orientation m = stack_val_exn(v.view).orientation;
   const std::vector<Stack_length> gaps = calc_gaps(stack_val_exn(v.view));
   Visited_view a = layout_a(v, constraint);
   const double cross = calc_cross_dp(stack_val_exn(a.view), constraint);
-  Visited_view b = layout_b(a, cross);
+  Visited_view b = layout_b(std::move(a), cross);
   auto [total, main] = calc_main_length_and_dp(stack_val_exn(b.view), gaps, constraint);
-  Visited_view c = layout_c(b, main, total, cross);
-  View positioned = position_children(stack_val_exn(c.view), gaps, main, total, cross);
-  return {Size::create(main, cross, m), {std::move(positioned), std::move(c.ctx)}};
+  Visited_view c = layout_c(std::move(b), main, total, cross);
+  Common common = stack_val_exn(c.view).common;
+  common.size_constraint = constraint;
+  common.size = constraint.clamp(Size::create(main, cross, m));
+  View positioned = position_children(std::move(c.view), gaps, main, total, cross, common);
+  return {std::move(positioned), std::move(c.ctx)};
 }
 
 // ---- The pass ----------------------------------------------------------------------------------
 
 Visited_view layout(const Size_constraint &constraint, const Visited_view &v) {
   if (kept(v.view, constraint)) return v;
+  if (v.view->kind.index() == 2) {
+    Visited_view out = stack_layout(constraint, v);
+    remember(out.view, constraint);
+    return out;
+  }
   Visited_view in{For_layout::update_layout(std::nullopt, constraint, std::nullopt, v.view), v.ctx};
   Laid_out r = [&]() -> Laid_out {
     switch (in.view->kind.index()) {
       case 0: return text_layout(in);
       case 1: return text_field_layout(constraint, in);
-      case 2: return stack_layout(constraint, in);
       case 3: return responsive_layout(constraint, in);
       case 4: {
         Visited_view out = Overlay::update_main(in, layout_with(constraint));
@@ -391,10 +371,7 @@ Visited_view update_overlays(const Visited_view &v) {
 
 }  // namespace
 
-void set_reuse(bool on) {
-  reuse_on = on;
-  if (!on) laid_out().entries.clear();
-}
+void set_reuse(bool on) { reuse_on = on; }
 
 bool reuse() { return reuse_on; }
 

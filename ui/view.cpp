@@ -54,10 +54,8 @@ Stack_record stack_shell(const Stack_record &r) {
   return s;
 }
 
-Stack_record rebuild_stack(const Stack_record &r, std::vector<Stack_child> children) {
-  With::Stack_args args;
-  args.children = std::move(children);
-  return With::stack(stack_shell(r), std::move(args));
+Stack_record rebuild_stack(const Stack_record &r, std::vector<Stack_child> children, const Metrics &metrics) {
+  return With::stack_with_metrics(stack_shell(r), std::move(children), metrics);
 }
 
 std::size_t child_count(const View &v) {
@@ -383,12 +381,21 @@ Visited_view map_stack(const Visited_view &stack, const Get &get) {
   Metrics remaining = rec.metrics;
   for (std::size_t i = 0; i < rec.children.size(); ++i) {
     const Stack_child &c = rec.children[i];
-    remaining = remaining - metrics(c.view);
-    View v = visit_in(ctx, child_env(stack, before, remaining), get(i, c.stack_override), c.view);
+    const Metrics own = metrics(c.view);
+    remaining = remaining - own;
+    const Visit_fn &f = get(i, c.stack_override);
+    if (!f) {
+      // Visiting with the identity changes neither the child nor the context.
+      before = before + own;
+      children.push_back(c);
+      continue;
+    }
+    View v = visit_in(ctx, child_env(stack, before, remaining), f, c.view);
     before = before + metrics(v);
     children.push_back({std::move(v), c.stack_override});
   }
-  return {make_view(rebuild_stack(rec, std::move(children))), std::move(ctx)};
+  // `before` now sums every child as the visits left them.
+  return {make_view(rebuild_stack(rec, std::move(children), before)), std::move(ctx)};
 }
 
 }  // namespace
@@ -411,10 +418,12 @@ Visited_view update_nth(const Visited_view &stack, std::size_t n, const Visit_fn
   Context ctx = stack.ctx;
   // Every other child would be visited with the identity, which changes neither the child nor
   // the context: only child n is visited.
-  View v = visit_in(ctx, child_env(stack, prefix, rec.metrics - prefix - metrics(old)), f, old);
+  const Metrics suffix = rec.metrics - prefix - metrics(old);
+  View v = visit_in(ctx, child_env(stack, prefix, suffix), f, old);
+  const Metrics all = prefix + metrics(v) + suffix;
   std::vector<Stack_child> children = rec.children;
   children[n].view = std::move(v);
-  return {make_view(rebuild_stack(rec, std::move(children))), std::move(ctx)};
+  return {make_view(rebuild_stack(rec, std::move(children), all)), std::move(ctx)};
 }
 
 }  // namespace Stack

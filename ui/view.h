@@ -73,6 +73,7 @@ Visited_view update(std::optional<double> offset, const Visit_fn *f, const Visit
 }
 namespace Stack {
 // g(i, override) gives the callback for child i; children visited in order.
+// An empty function from `g` leaves that child as it is, unvisited (as the identity would).
 Visited_view mapi(const Visited_view &stack, const std::function<Visit_fn(std::size_t, const Stack_override &)> &g);
 Visited_view map(const Visited_view &stack, const Visit_fn &f);
 // Raises "View.Update.stack: index out of bounds" (idx).

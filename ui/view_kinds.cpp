@@ -4,7 +4,9 @@
 
 namespace penlark::ui {
 
-View make_view(Kind record) { return std::make_shared<const Node>(Node{std::move(record)}); }
+// Made non-const and handed out as const: the layout pass may take the children out of a stack
+// node that nothing else holds (see Layout's position_children).
+View make_view(Kind record) { return std::make_shared<Node>(Node{std::move(record)}); }
 
 namespace {
 
@@ -116,6 +118,12 @@ Stack_record stack(Stack_record base, Stack_args args) {
   Metrics m;
   for (const Stack_child &c : base.children) m = m + metrics(c.view);
   base.metrics = m;
+  return base;
+}
+
+Stack_record stack_with_metrics(Stack_record base, std::vector<Stack_child> children, const Metrics &metrics) {
+  base.children = std::move(children);
+  base.metrics = metrics;
   return base;
 }
 

@@ -145,6 +145,12 @@ using Kind = std::variant<Text_record, Text_field_record, Stack_record, Responsi
 
 struct Node {
   Kind kind;
+  // What the layout pass learnt about this very node; not part of its value. Layout is
+  // idempotent, so once a pass returned this node under a constraint, laying it out again under
+  // that constraint gives it back unchanged, unless a responsive or overlay view inside runs its
+  // callback again (`keepable` is false then). Views live on the UI thread only.
+  mutable std::optional<Size_constraint> laid_out_under = std::nullopt;
+  mutable bool keepable = false;
 };
 
 // Wraps a record into a shared node.
@@ -215,6 +221,9 @@ struct Empty_args {
 Text_record text(Text_record base, Text_args args);
 Text_field_record text_field(Text_field_record base, Text_field_args args);
 Stack_record stack(Stack_record base, Stack_args args);
+// `base` with these children, whose metrics together are `metrics` (the caller has them from
+// the children it changed), without summing every child again.
+Stack_record stack_with_metrics(Stack_record base, std::vector<Stack_child> children, const Metrics &metrics);
 Responsive_record responsive(Responsive_record base, Responsive_args args);
 Overlay_record overlay(Overlay_record base, Overlay_args args);
 Button_record button(Button_record base, Button_args args);
