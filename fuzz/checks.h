@@ -25,4 +25,9 @@ Finding check_store_open(std::string_view bytes);
 // does not know prints one diagnostic line from which the name reads back exactly.
 Finding check_parse_command(std::string_view bytes);
 
+// The editor on the headless shell, driven by actions the bytes choose: after every action the
+// window's document, "v1.data" and the gesture in progress agree with the reference model, and
+// no error escapes a callback.
+Finding check_editor(std::string_view bytes);
+
 }  // namespace penlark::fuzz

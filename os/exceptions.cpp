@@ -24,6 +24,7 @@ std::string format(std::string_view name, const Sexp &form, const std::string &b
   std::cout.flush();
   std::fwrite(text.data(), 1, text.size(), stdout);
   std::fflush(stdout);
+  if (Exceptions::before_exit) Exceptions::before_exit();
   // Nothing of the process's state can be trusted after an escaped error: leave without
   // running destructors or exit handlers.
   _exit(2);

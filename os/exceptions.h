@@ -30,6 +30,10 @@ struct Exceptions {
   static std::string report(std::string_view name, const Error &e);
   static std::string report(std::string_view name, const std::exception &e);
 
+  // Called, when set, after the report is written and before the exit: a fuzzer sets it to
+  // abort, so that it keeps the input that led here.
+  static inline void (*before_exit)() = nullptr;
+
   [[noreturn]] static void uncaught(std::string_view name, const Error &e);
   [[noreturn]] static void uncaught(std::string_view name, const std::exception &e);
   [[noreturn]] static void uncaught_unknown(std::string_view name);

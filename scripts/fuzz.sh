@@ -69,6 +69,12 @@ for t in "${targets[@]}"; do
   opts=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1
         -artifact_prefix="$findings/")
   if [ -f "$root/fuzz/$t.dict" ]; then opts+=(-dict="$root/fuzz/$t.dict"); fi
+  # Options of one target: fuzz/TARGET.options, one a line ('#' starts a comment line).
+  if [ -f "$root/fuzz/$t.options" ]; then
+    while IFS= read -r line; do
+      case "$line" in ''|'#'*) ;; *) opts+=("$line") ;; esac
+    done < "$root/fuzz/$t.options"
+  fi
 
   echo "== $t: ${seconds}s (log: $log)"
   before=$(find "$findings" -type f | wc -l)

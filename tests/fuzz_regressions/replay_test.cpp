@@ -66,7 +66,8 @@ INSTANTIATE_TEST_SUITE_P(Fuzz, Replay,
                          ::testing::Values(Input_kind{"stored_document",
                                                                       {"fuzz_persist_of_string", "fuzz_store_open"},
                                                                       {check_persist_of_string, check_store_open}},
-                                           Input_kind{"selector", {"fuzz_parse_command"}, {check_parse_command}}),
+                                           Input_kind{"selector", {"fuzz_parse_command"}, {check_parse_command}},
+                                           Input_kind{"editor_actions", {"fuzz_editor"}, {check_editor}}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -341,8 +341,28 @@ const std::vector<Weighted> &keys() {
 
 }  // namespace
 
-double Generator::uniform(double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng_); }
-std::size_t Generator::below(std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng_); }
+Generator::Source::result_type Generator::Source::operator()() {
+  if (!g.from_bytes_) return g.rng_();
+  if (g.bytes_.empty()) {
+    // The action being made is dropped; the fixed stream only lets the distribution finish
+    // (some reject values and draw again).
+    g.exhausted_ = true;
+    return g.rng_();
+  }
+  // One byte spread over the whole range: the distributions read it as a fraction of 256.
+  const auto b = static_cast<unsigned char>(g.bytes_.front());
+  g.bytes_.remove_prefix(1);
+  return static_cast<result_type>(b) * 0x0101010101010101ULL;
+}
+
+double Generator::uniform(double lo, double hi) {
+  Source source{*this};
+  return std::uniform_real_distribution<double>(lo, hi)(source);
+}
+std::size_t Generator::below(std::size_t n) {
+  Source source{*this};
+  return std::uniform_int_distribution<std::size_t>(0, n - 1)(source);
+}
 bool Generator::chance(double p) { return uniform(0, 1) < p; }
 
 std::string Generator::some_text(std::size_t max_items, bool breaks) {

@@ -58,10 +58,24 @@ struct Situation {
   Size window_size{600, 400};
 };
 
+// Chooses each action from a seeded random stream, or (for fuzzing) from the bytes of an input,
+// one byte per choice: then the actions end where the bytes do.
 class Generator {
  public:
   explicit Generator(std::uint64_t seed) : rng_(seed) {}
+  explicit Generator(std::string_view bytes) : bytes_(bytes), from_bytes_(true) {}
   Action next(const Situation &s);
+  // Whether the bytes ran out while making the last action (never, for a seeded stream).
+  bool exhausted() const { return exhausted_; }
+
+  // The uniform random bit generator the choices draw from.
+  struct Source {
+    using result_type = std::uint64_t;
+    static constexpr result_type min() { return 0; }
+    static constexpr result_type max() { return ~result_type{0}; }
+    result_type operator()();
+    Generator &g;
+  };
 
  private:
   double uniform(double lo, double hi);
@@ -72,6 +86,9 @@ class Generator {
   Action mouse(Action::Kind kind, const Situation &s, bool inside);
   Action restart_with(const Situation &s);
   std::mt19937_64 rng_;
+  std::string_view bytes_;
+  bool from_bytes_ = false;
+  bool exhausted_ = false;
 };
 
 }  // namespace penlark::model

@@ -53,5 +53,20 @@ TEST(Guard, AnyExceptionEndsTheProcess) {
   EXPECT_EQ(r.output, "Uncaught exception in text field replace handler:\n\n    \"unknown exception\"\n\n");
 }
 
+TEST(Guard, AHookRunsAfterTheReportInsteadOfTheExit) {
+  // What a fuzzer installs: the report is written, then the hook ends the process its own way.
+  auto r = testing::run_in_child([] {
+    Exceptions::before_exit = [] {
+      std::fputs("hook\n", stdout);
+      std::fflush(stdout);
+      std::_Exit(7);
+    };
+    Exceptions::catch_("menu item callback", [] { throw std::runtime_error("bad"); });
+  });
+  ASSERT_TRUE(r.exited);
+  EXPECT_EQ(r.status, 7);
+  EXPECT_EQ(r.output, "Uncaught exception in menu item callback:\n\n    bad\n\nhook\n");
+}
+
 }  // namespace
 }  // namespace penlark::os
