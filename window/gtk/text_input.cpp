@@ -148,6 +148,8 @@ namespace {
 void on_commit(GtkIMContext *, const char *text, gpointer data) {
   auto *input = static_cast<Text_input *>(data);
   if (!input->active) return;
+  // An input method may commit outside any key event of the window.
+  window_wake(input->window);
   Ref<pl_text_field> field = input->active;  // the callback may replace the active field
   const pl_text_field_callbacks &cb = field->callbacks.get();
   if (cb.replace) cb.replace(cb.data, text, std::strlen(text), -1, -1);

@@ -41,6 +41,10 @@ struct pl_window final : penlark::gtk::Object {
   int fit_width = 0, fit_height = 0;
   guint fit_source = 0;
   guint focus_source = 0;
+  // The frame clock ticks only while something may change: see window_wake.
+  guint tick_id = 0;
+  int idle_ticks = 0;       // ticks in a row whose update asked for no redraw
+  bool draw_asked = false;  // a redraw was asked since the last tick
 };
 
 namespace penlark::gtk {
@@ -65,8 +69,15 @@ namespace {
 const pl_window_callbacks &cb(pl_window *w) { return w->callbacks.get(); }
 
 void queue_draw(pl_window *w) {
-  if (w && w->content) gtk_widget_queue_draw(w->content);
+  if (!w) return;
+  w->draw_asked = true;
+  if (w->content) gtk_widget_queue_draw(w->content);
 }
+
+// Frames in a row that draw nothing before the clock stops (a sixth of a second at 60 Hz):
+// the core's update of an unchanged tree asks for nothing, and an idle window should not
+// wake the processor 60 times a second.
+constexpr int idle_ticks_before_stop = 10;
 
 // Mouse and scroll locations cross with the origin at the bottom left of the content area.
 pl_point flipped(pl_window *w, double x, double y) { return {x, w->content_size.height - y}; }
@@ -112,8 +123,19 @@ gboolean on_tick(GtkWidget *, GdkFrameClock *clock, gpointer data) {
   Ref<pl_window> w = Ref<pl_window>::retain(static_cast<pl_window *>(data));
   // The core's draw installs a new paint callback (or a new frame, or new layers) only when
   // something changed, and each of those asks for a redraw: an idle frame draws nothing.
+  w->draw_asked = false;
   call_update(w.get(), frame_target_time(clock));
-  return G_SOURCE_CONTINUE;
+  w->idle_ticks = w->draw_asked ? 0 : w->idle_ticks + 1;
+  if (w->idle_ticks < idle_ticks_before_stop) return G_SOURCE_CONTINUE;
+  w->tick_id = 0;
+  return G_SOURCE_REMOVE;
+}
+
+// Every event that reaches the content may change the core's tree; it restarts the ticks
+// before any controller handles it.
+gboolean on_any_event(GtkEventControllerLegacy *, GdkEvent *, gpointer data) {
+  penlark::gtk::window_wake(static_cast<pl_window *>(data));
+  return FALSE;
 }
 
 // The content keeps the size it should have (600 x 400 when opened, the size it had when the
@@ -151,6 +173,7 @@ void fit_content(pl_window *w, int width, int height) {
 
 void on_resize(GtkDrawingArea *, int width, int height, gpointer data) {
   Ref<pl_window> w = Ref<pl_window>::retain(static_cast<pl_window *>(data));
+  window_wake(w.get());
   w->content_size = {double(width), double(height)};
   fit_content(w.get(), width, height);
   if (w->callbacks.has() && cb(w.get()).resized) cb(w.get()).resized(cb(w.get()).data, w->content_size);
@@ -250,10 +273,12 @@ void on_key_released(GtkEventControllerKey *controller, guint, guint, GdkModifie
 }
 
 void on_focus_enter(GtkEventControllerFocus *, gpointer data) {
+  window_wake(static_cast<pl_window *>(data));
   text_input_focus(static_cast<pl_window *>(data)->input, true);
 }
 
 void on_focus_leave(GtkEventControllerFocus *, gpointer data) {
+  window_wake(static_cast<pl_window *>(data));
   text_input_focus(static_cast<pl_window *>(data)->input, false);
 }
 
@@ -317,6 +342,7 @@ void on_content_destroy(GtkWidget *, gpointer data) {
   text_input_destroy(w->input);
   w->input = nullptr;
   w->content = nullptr;
+  w->tick_id = 0;  // the widget's tick callbacks went with it
 }
 
 void on_destroy(GtkWidget *, gpointer data) {
@@ -334,6 +360,12 @@ void on_destroy(GtkWidget *, gpointer data) {
 void release_window(gpointer data) { pl_release(data); }
 
 }  // namespace
+
+void window_wake(pl_window *w) {
+  if (!w) return;
+  w->idle_ticks = 0;
+  if (!w->tick_id && w->content) w->tick_id = gtk_widget_add_tick_callback(w->content, on_tick, w, nullptr);
+}
 
 void window_menubar_changed(pl_window *w) {
   if (!w || !w->window) return;
@@ -402,7 +434,11 @@ extern "C" pl_window *app_open_window(pl_app *app, pl_window_setup setup) {
   gtk_widget_add_controller(content, focus);
 
   w->input = text_input_create(w, content);
-  gtk_widget_add_tick_callback(content, on_tick, w, nullptr);
+  GtkEventController *events = gtk_event_controller_legacy_new();
+  gtk_event_controller_set_propagation_phase(events, GTK_PHASE_CAPTURE);
+  g_signal_connect(events, "event", G_CALLBACK(on_any_event), w);
+  gtk_widget_add_controller(content, events);
+  window_wake(w);
   g_signal_connect(window, "close-request", G_CALLBACK(on_close_request), w);
   g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), w);
   g_signal_connect(window, "notify::focus-widget", G_CALLBACK(on_focus_widget), w);
