@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <list>
 #include <string>
 
 #include "window/gtk/shell_internal.h"
@@ -19,7 +20,7 @@ struct Typeset_line {
   int start = 0;
   int length = 0;
   pl_rect frame{};
-  PangoLayoutLine *pango = nullptr;  // owned by the paragraph's layout
+  PangoLayoutLine *pango = nullptr;  // owned by the paragraph's layout; null while it is dropped
 };
 
 double units(int v) { return pango_units_to_double(v); }
@@ -43,15 +44,21 @@ int clamp_int(int v, int lo, int hi) { return std::max(lo, std::min(v, hi)); }
 
 }  // namespace
 
-// A typeset paragraph. Queries read only the line table and the frames; the layout is kept
-// for drawing and for the per-character queries.
+// A typeset paragraph. Queries read only the line table and the frames; the Pango layout,
+// needed for drawing and for the per-character queries, is kept for the most recently used
+// paragraphs only and made again (the same text, font and width give the same lines) when
+// a dropped one is needed: a long document's thousands of layouts would otherwise hold most
+// of the program's memory.
 struct pl_text final : penlark::gtk::Object {
-  ~pl_text() override {
-    if (layout) g_object_unref(layout);
-  }
+  ~pl_text() override;
   PangoLayout *layout = nullptr;
+  std::list<pl_text *>::iterator recent;  // its place among the kept layouts, when listed
+  bool listed = false;
   std::string text;  // the text laid out (a single space for an empty paragraph)
   bool was_empty = false;
+  int spacing_units = 0;
+  int width_units = -1;
+  int line_break = 0;
   pl_rect layout_frame{};
   pl_rect render_frame{};
   std::vector<Typeset_line> lines;
@@ -82,7 +89,89 @@ PangoContext *typesetting_context() {
   return context;
 }
 
-PangoLayout *typesetting_pango_layout(pl_text *text) { return text ? text->layout : nullptr; }
+namespace {
+
+// Layouts kept at most: enough for every paragraph a window shows and those around it.
+constexpr std::size_t kept_layouts = 256;
+
+// The paragraphs whose layouts are kept, the most recently used first.
+std::list<pl_text *> &recent_layouts() {
+  static std::list<pl_text *> recent;
+  return recent;
+}
+
+void drop_layout(pl_text *t) {
+  recent_layouts().erase(t->recent);
+  t->listed = false;
+  g_object_unref(t->layout);
+  t->layout = nullptr;
+  for (Typeset_line &l : t->lines) l.pango = nullptr;
+}
+
+// Marks the paragraph's layout as just used, dropping the least recently used beyond the limit.
+void keep_layout(pl_text *t) {
+  std::list<pl_text *> &recent = recent_layouts();
+  if (t->listed) {
+    recent.splice(recent.begin(), recent, t->recent);
+    return;
+  }
+  t->listed = true;
+  recent.push_front(t);
+  t->recent = recent.begin();
+  while (recent.size() > kept_layouts) drop_layout(recent.back());
+}
+
+const PangoFontDescription *font_description();
+
+PangoLayout *make_layout(const pl_text &t) {
+  PangoLayout *layout = pango_layout_new(typesetting_context());
+  pango_layout_set_font_description(layout, font_description());
+  pango_layout_set_spacing(layout, t.spacing_units);
+  switch (t.line_break) {
+    case 1:
+      pango_layout_set_wrap(layout, PANGO_WRAP_CHAR);
+      pango_layout_set_width(layout, t.width_units);
+      break;
+    case 2:  // clip: one line per paragraph, nothing wrapped
+      pango_layout_set_width(layout, -1);
+      break;
+    case 3:
+    case 4:
+    case 5:
+      pango_layout_set_width(layout, t.width_units);
+      pango_layout_set_height(layout, -1);  // one line per paragraph
+      pango_layout_set_ellipsize(layout, t.line_break == 3   ? PANGO_ELLIPSIZE_START
+                                         : t.line_break == 4 ? PANGO_ELLIPSIZE_MIDDLE
+                                                             : PANGO_ELLIPSIZE_END);
+      break;
+    default:
+      pango_layout_set_wrap(layout, PANGO_WRAP_WORD);
+      pango_layout_set_width(layout, t.width_units);
+      break;
+  }
+  pango_layout_set_text(layout, t.text.data(), static_cast<int>(t.text.size()));
+  return layout;
+}
+
+// The paragraph's layout, made again if it was dropped; its lines point into it.
+PangoLayout *layout_of(pl_text *t) {
+  if (!t->layout) {
+    t->layout = make_layout(*t);
+    PangoLayoutIter *it = pango_layout_get_iter(t->layout);
+    std::size_t i = 0;
+    do {
+      if (i < t->lines.size()) t->lines[i].pango = pango_layout_iter_get_line_readonly(it);
+      ++i;
+    } while (pango_layout_iter_next_line(it));
+    pango_layout_iter_free(it);
+  }
+  keep_layout(t);
+  return t->layout;
+}
+
+}  // namespace
+
+PangoLayout *typesetting_pango_layout(pl_text *text) { return text ? layout_of(text) : nullptr; }
 
 namespace {
 
@@ -118,37 +207,12 @@ extern "C" pl_text *typesetting_create(pl_text_style style, pl_size max_size, in
   auto *t = new pl_text;
   t->was_empty = text_len == 0 || text == nullptr;
   t->text = t->was_empty ? std::string(" ") : valid_utf8(text, text_len);
-
-  PangoLayout *layout = pango_layout_new(typesetting_context());
-  t->layout = layout;
-  pango_layout_set_font_description(layout, desc);
-  double spacing = style.line_height - style.font_size;
-  pango_layout_set_spacing(layout, std::isfinite(spacing) ? static_cast<int>(std::lround(spacing * PANGO_SCALE)) : 0);
-
-  int width = width_units(max_size.width);
-  switch (line_break) {
-    case 1:
-      pango_layout_set_wrap(layout, PANGO_WRAP_CHAR);
-      pango_layout_set_width(layout, width);
-      break;
-    case 2:  // clip: one line per paragraph, nothing wrapped
-      pango_layout_set_width(layout, -1);
-      break;
-    case 3:
-    case 4:
-    case 5:
-      pango_layout_set_width(layout, width);
-      pango_layout_set_height(layout, -1);  // one line per paragraph
-      pango_layout_set_ellipsize(layout, line_break == 3   ? PANGO_ELLIPSIZE_START
-                                         : line_break == 4 ? PANGO_ELLIPSIZE_MIDDLE
-                                                           : PANGO_ELLIPSIZE_END);
-      break;
-    default:
-      pango_layout_set_wrap(layout, PANGO_WRAP_WORD);
-      pango_layout_set_width(layout, width);
-      break;
-  }
-  pango_layout_set_text(layout, t->text.data(), static_cast<int>(t->text.size()));
+  const double spacing = style.line_height - style.font_size;
+  t->spacing_units = std::isfinite(spacing) ? static_cast<int>(std::lround(spacing * PANGO_SCALE)) : 0;
+  t->width_units = width_units(max_size.width);
+  t->line_break = line_break;
+  (void)desc;
+  PangoLayout *layout = layout_of(t);
 
   PangoRectangle ink, logical;
   pango_layout_get_extents(layout, &ink, &logical);
@@ -199,6 +263,7 @@ extern "C" pl_range typesetting_line_character_range(pl_line *line) {
 
 extern "C" pl_line_location typesetting_line_location(pl_line *line, pl_point point) {
   if (line->text->was_empty) return {0, 0.0};
+  layout_of(line->text.get());
   const Typeset_line &l = line->line();
   double x = std::isnan(point.x) ? 0.0 : point.x - l.frame.x;
   int x_units = static_cast<int>(std::clamp(x * PANGO_SCALE, double(INT_MIN / 2), double(INT_MAX / 2)));
@@ -227,6 +292,7 @@ extern "C" pl_line_location typesetting_line_location(pl_line *line, pl_point po
 
 extern "C" pl_point typesetting_line_point(pl_line *line, int64_t index) {
   if (line->text->was_empty) return {0, 0};
+  layout_of(line->text.get());
   const Typeset_line &l = line->line();
   const std::string &s = line->text->text;
   int end = l.start + l.length;
@@ -251,6 +317,10 @@ extern "C" void draw_text(pl_draw_context *context, pl_point origin, pl_text *te
   cairo_save(cr);
   cairo_set_source_rgb(cr, 0, 0, 0);
   cairo_move_to(cr, origin.x, origin.y);
-  pango_cairo_show_layout(cr, text->layout);
+  pango_cairo_show_layout(cr, layout_of(text));
   cairo_restore(cr);
+}
+
+pl_text::~pl_text() {
+  if (listed) drop_layout(this);
 }
