@@ -13,6 +13,7 @@
 #include "bin/document.h"
 #include "os/app.h"
 #include "std/error.h"
+#include "tests/support/files.h"
 
 namespace penlark::editor::testing {
 
@@ -42,17 +43,9 @@ bool valid_utf8(std::string_view s) {
   return true;
 }
 
-std::string read_file(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
+std::string read_file(const std::string &path) { return penlark::testing::read_bytes(path); }
 
-void write_file(const std::string &path, std::string_view bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
+void write_file(const std::string &path, std::string_view bytes) { penlark::testing::write_bytes(path, bytes); }
 
 bool file_exists(const std::string &path) { return fs::exists(path); }
 

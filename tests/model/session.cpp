@@ -15,6 +15,7 @@
 #include "os/platform.h"
 #include "std/diag.h"
 #include "std/error.h"
+#include "tests/support/files.h"
 #include "ui/view.h"
 #include "window/headless/headless.h"
 
@@ -24,17 +25,8 @@ namespace {
 
 using Kind = Action::Kind;
 
-std::string read_bytes(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-void write_bytes(const std::string &path, std::string_view bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
+using penlark::testing::read_bytes;
+using penlark::testing::write_bytes;
 
 std::string selections_text(const std::vector<Persist::Stored_selection> &ss) {
   std::string out = "[";
