@@ -4,8 +4,8 @@
 
 namespace penlark::ui {
 
-// Made non-const and handed out as const: the layout pass may take the children out of a stack
-// node that nothing else holds (see Layout's position_children).
+// Made non-const and handed out as const: the layout pass may move the record out of a stack
+// node that nothing else holds (see Layout's take_stack_record).
 View make_view(Kind record) { return std::make_shared<Node>(Node{std::move(record)}); }
 
 namespace {
