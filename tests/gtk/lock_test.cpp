@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/support/child_process.h"
 #include "window/gtk/gtk_shell.h"
 
 namespace {
@@ -34,28 +35,14 @@ struct Lock_child {
   }
 } lock_child;
 
-// Gives the child's result and what it wrote to standard error.
+// Gives the child's result and what it wrote.
 std::pair<Data_dir_lock, std::string> acquire_in_child(const std::string &dir) {
-  int err[2];
-  EXPECT_EQ(pipe(err), 0);
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(err[1], 2);
+  const auto r = penlark::testing::rerun_self([&] {
     setenv("PENLARK_TEST_LOCK_DIR", dir.c_str(), 1);
     setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/penlark-test-bus", 1);
-    execl("/proc/self/exe", "test_gtk", static_cast<char *>(nullptr));
-    _exit(127);
-  }
-  close(err[1]);
-  std::string text;
-  char buf[256];
-  ssize_t n;
-  while ((n = read(err[0], buf, sizeof buf)) > 0) text.append(buf, size_t(n));
-  close(err[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status));
-  return {static_cast<Data_dir_lock>(WEXITSTATUS(status)), text};
+  });
+  EXPECT_TRUE(r.exited);
+  return {static_cast<Data_dir_lock>(r.status), r.output};
 }
 
 TEST(DataDirLock, SecondEditorOfTheSameDirectoryIsRefused) {

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/child_process.h"
 #include "window/gtk/gtk_shell.h"
 #include "window/gtk/shell_internal.h"
 
@@ -617,28 +618,14 @@ struct No_display_child {
 } no_display_child;
 
 TEST(GtkShell, WithoutADisplayAppRunSaysSoInOneLineAndFails) {
-  int err[2];
-  ASSERT_EQ(pipe(err), 0);
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(err[1], 2);
-    dup2(err[1], 1);
+  const auto r = penlark::testing::rerun_self([] {
     unsetenv("DISPLAY");
     unsetenv("WAYLAND_DISPLAY");
     setenv("PENLARK_TEST_NO_DISPLAY", "1", 1);
-    execl("/proc/self/exe", "test_gtk", static_cast<char *>(nullptr));
-    _exit(127);
-  }
-  close(err[1]);
-  std::string text;
-  char buf[256];
-  ssize_t n;
-  while ((n = read(err[0], buf, sizeof buf)) > 0) text.append(buf, size_t(n));
-  close(err[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 1);
+  });
+  const std::string &text = r.output;
+  ASSERT_TRUE(r.exited);
+  EXPECT_EQ(r.status, 1);
   EXPECT_EQ(text.rfind("penlark: cannot open a display", 0), 0u) << text;
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
 }

@@ -1,5 +1,5 @@
-// Runs a function in a child process with its standard output captured, for behaviour that
-// ends the process.
+// Runs a function, or this test program again, in a child process with its output captured, for
+// behaviour that ends the process.
 #pragma once
 
 #include <sys/wait.h>
@@ -30,6 +30,36 @@ inline Child_result run_in_child(const std::function<void()> &body) {
     body();
     std::fflush(stdout);
     _exit(0);
+  }
+  close(fds[1]);
+  Child_result r;
+  char buf[4096];
+  ssize_t n;
+  while ((n = read(fds[0], buf, sizeof buf)) > 0) r.output.append(buf, static_cast<std::size_t>(n));
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  r.exited = WIFEXITED(status);
+  r.status = r.exited ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+// Runs this test program again from the start, without arguments, after `prepare` has run in
+// the child (environment changes that make a static object of the program do the work and
+// exit); its standard output and error captured together.
+inline Child_result rerun_self(const std::function<void()> &prepare) {
+  std::fflush(stdout);
+  int fds[2];
+  if (pipe(fds) != 0) std::abort();
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    dup2(fds[1], STDOUT_FILENO);
+    dup2(fds[1], STDERR_FILENO);
+    close(fds[1]);
+    prepare();
+    execl("/proc/self/exe", "test", static_cast<char *>(nullptr));
+    _exit(127);
   }
   close(fds[1]);
   Child_result r;
