@@ -18,6 +18,20 @@ struct Child_result {
   std::string output;
 };
 
+// Reads the child's output to its end, then waits for it.
+inline Child_result collect(int fd, pid_t pid) {
+  Child_result r;
+  char buf[4096];
+  ssize_t n;
+  while ((n = read(fd, buf, sizeof buf)) > 0) r.output.append(buf, static_cast<std::size_t>(n));
+  close(fd);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  r.exited = WIFEXITED(status);
+  r.status = r.exited ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
 inline Child_result run_in_child(const std::function<void()> &body) {
   std::fflush(stdout);
   int fds[2];
@@ -32,16 +46,7 @@ inline Child_result run_in_child(const std::function<void()> &body) {
     _exit(0);
   }
   close(fds[1]);
-  Child_result r;
-  char buf[4096];
-  ssize_t n;
-  while ((n = read(fds[0], buf, sizeof buf)) > 0) r.output.append(buf, static_cast<std::size_t>(n));
-  close(fds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  r.exited = WIFEXITED(status);
-  r.status = r.exited ? WEXITSTATUS(status) : -1;
-  return r;
+  return collect(fds[0], pid);
 }
 
 // Runs this test program again from the start, without arguments, after `prepare` has run in
@@ -62,16 +67,7 @@ inline Child_result rerun_self(const std::function<void()> &prepare) {
     _exit(127);
   }
   close(fds[1]);
-  Child_result r;
-  char buf[4096];
-  ssize_t n;
-  while ((n = read(fds[0], buf, sizeof buf)) > 0) r.output.append(buf, static_cast<std::size_t>(n));
-  close(fds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  r.exited = WIFEXITED(status);
-  r.status = r.exited ? WEXITSTATUS(status) : -1;
-  return r;
+  return collect(fds[0], pid);
 }
 
 }  // namespace penlark::testing
