@@ -14,14 +14,6 @@
 namespace penlark::editor::testing {
 namespace {
 
-using Pair = std::pair<std::int64_t, std::int64_t>;
-
-Persist::Document doc(std::string contents, std::vector<Pair> selections) {
-  Persist::Document d;
-  d.contents = std::move(contents);
-  for (auto [a, e] : selections) d.selections.push_back({a, e});
-  return d;
-}
 
 // ---- Starting ------------------------------------------------------------------------------------
 

@@ -16,14 +16,6 @@ namespace penlark::editor::testing {
 namespace {
 
 using namespace ui;
-using Pair = std::pair<std::int64_t, std::int64_t>;
-
-Persist::Document doc(std::string contents, std::vector<Pair> selections) {
-  Persist::Document d;
-  d.contents = std::move(contents);
-  for (auto [a, e] : selections) d.selections.push_back({a, e});
-  return d;
-}
 
 // A live tree of the stored document, as a window instantiates it (no edit handler needed).
 Root live(const Persist::Document &d) { return For_tree::create_root(template_of_document(d, nullptr)); }

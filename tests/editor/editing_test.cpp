@@ -12,15 +12,7 @@
 namespace penlark::editor::testing {
 namespace {
 
-using Pair = std::pair<std::int64_t, std::int64_t>;
 using headless::Mouse;
-
-Persist::Document doc(std::string contents, std::vector<Pair> selections) {
-  Persist::Document d;
-  d.contents = std::move(contents);
-  for (auto [a, e] : selections) d.selections.push_back({a, e});
-  return d;
-}
 
 std::vector<Pair> pairs_of(const std::vector<ui::Selection> &ss) {
   std::vector<Pair> out;

@@ -43,6 +43,13 @@ bool valid_utf8(std::string_view s) {
   return true;
 }
 
+Persist::Document doc(std::string contents, std::vector<Pair> selections) {
+  Persist::Document d;
+  d.contents = std::move(contents);
+  for (auto [a, e] : selections) d.selections.push_back({a, e});
+  return d;
+}
+
 std::string read_file(const std::string &path) { return penlark::testing::read_bytes(path); }
 
 void write_file(const std::string &path, std::string_view bytes) { penlark::testing::write_bytes(path, bytes); }

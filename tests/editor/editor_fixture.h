@@ -11,6 +11,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "bin/penlark.h"
@@ -43,6 +44,11 @@ class Data_dir {
 
 // Whether the bytes are well-formed UTF-8.
 bool valid_utf8(std::string_view s);
+// (anchor, extent) pairs of stored selections.
+using Pair = std::pair<std::int64_t, std::int64_t>;
+// A stored document with these contents and selections.
+Persist::Document doc(std::string contents, std::vector<Pair> selections);
+
 std::string read_file(const std::string &path);
 void write_file(const std::string &path, std::string_view bytes);
 bool file_exists(const std::string &path);

@@ -32,7 +32,9 @@ inline Child_result collect(int fd, pid_t pid) {
   return r;
 }
 
-inline Child_result run_in_child(const std::function<void()> &body) {
+// Forks with the child's standard output (and, when `with_stderr`, its standard error) going
+// into a pipe; `child` runs in the child and must not return; the parent collects the output.
+inline Child_result run_forked(bool with_stderr, const std::function<void()> &child) {
   std::fflush(stdout);
   int fds[2];
   if (pipe(fds) != 0) std::abort();
@@ -40,34 +42,31 @@ inline Child_result run_in_child(const std::function<void()> &body) {
   if (pid == 0) {
     close(fds[0]);
     dup2(fds[1], STDOUT_FILENO);
+    if (with_stderr) dup2(fds[1], STDERR_FILENO);
     close(fds[1]);
-    body();
-    std::fflush(stdout);
-    _exit(0);
+    child();
+    _exit(127);
   }
   close(fds[1]);
   return collect(fds[0], pid);
+}
+
+inline Child_result run_in_child(const std::function<void()> &body) {
+  return run_forked(false, [&] {
+    body();
+    std::fflush(stdout);
+    _exit(0);
+  });
 }
 
 // Runs this test program again from the start, without arguments, after `prepare` has run in
 // the child (environment changes that make a static object of the program do the work and
 // exit); its standard output and error captured together.
 inline Child_result rerun_self(const std::function<void()> &prepare) {
-  std::fflush(stdout);
-  int fds[2];
-  if (pipe(fds) != 0) std::abort();
-  pid_t pid = fork();
-  if (pid == 0) {
-    close(fds[0]);
-    dup2(fds[1], STDOUT_FILENO);
-    dup2(fds[1], STDERR_FILENO);
-    close(fds[1]);
+  return run_forked(true, [&] {
     prepare();
     execl("/proc/self/exe", "test", static_cast<char *>(nullptr));
-    _exit(127);
-  }
-  close(fds[1]);
-  return collect(fds[0], pid);
+  });
 }
 
 }  // namespace penlark::testing
