@@ -2,15 +2,10 @@
 
 #include <string>
 
+#include "std/overloaded.h"
+
 namespace penlark {
 namespace {
-template <class... F>
-struct overloaded : F... {
-  using F::operator()...;
-};
-template <class... F>
-overloaded(F...) -> overloaded<F...>;
-
 Sexp tagged(const char *name, Sexp arg) { return Sexp::list({Sexp::atom(name), std::move(arg)}); }
 }  // namespace
 

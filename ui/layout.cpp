@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "std/error.h"
+#include "std/overloaded.h"
 #include "ui/view_for_layout.h"
 
 namespace penlark::ui::Layout {
@@ -41,13 +42,11 @@ bool no_overlays(const View &v) { return reuse_on && v->keepable && v->laid_out_
 // Records a node this pass returned under this constraint.
 void remember(const View &v, const Size_constraint &constraint) {
   if (!reuse_on) return;
-  const std::size_t kind = v->kind.index();
-  bool keepable = kind != 3 && kind != 4;
+  bool keepable = !is<Responsive_record>(v) && !is<Overlay_record>(v);
   if (keepable) {
     for (const View &child : children(v)) {
       // A text or spacer child has nothing inside that runs again.
-      const std::size_t child_kind = child->kind.index();
-      if (child_kind == 0 || child_kind == 7) continue;
+      if (is<Text_record>(child) || is<Empty_record>(child)) continue;
       if (!child->laid_out_under || !child->keepable) {
         keepable = false;
         break;
@@ -330,30 +329,31 @@ Visited_view stack_layout(const Size_constraint &constraint, const Visited_view 
 
 Visited_view layout(const Size_constraint &constraint, const Visited_view &v) {
   if (kept(v.view, constraint)) return v;
-  if (v.view->kind.index() == 2) {
+  if (is<Stack_record>(v.view)) {
     Visited_view out = stack_layout(constraint, v);
     remember(out.view, constraint);
     return out;
   }
   Visited_view in{For_layout::update_layout(std::nullopt, constraint, std::nullopt, v.view), v.ctx};
-  Laid_out r = [&]() -> Laid_out {
-    switch (in.view->kind.index()) {
-      case 0: return text_layout(in);
-      case 1: return text_field_layout(constraint, in);
-      case 3: return responsive_layout(constraint, in);
-      case 4: {
-        Visited_view out = Overlay::update_main(in, layout_with(constraint));
-        return {For_layout::size(out.view), std::move(out)};
-      }
-      case 5: {
-        Visit_fn f = layout_with(constraint);
-        Visited_view out = Button::update(std::nullopt, &f, in);
-        return {For_layout::size(out.view), std::move(out)};
-      }
-      case 6: return scroll_layout(constraint, in);
-      default: return {Size::zero(), in};
-    }
-  }();
+  Laid_out r = std::visit(overloaded{
+                             [&](const Text_record &) { return text_layout(in); },
+                             [&](const Text_field_record &) { return text_field_layout(constraint, in); },
+                             [&](const Responsive_record &) { return responsive_layout(constraint, in); },
+                             [&](const Overlay_record &) {
+                               Visited_view out = Overlay::update_main(in, layout_with(constraint));
+                               return Laid_out{For_layout::size(out.view), std::move(out)};
+                             },
+                             [&](const Button_record &) {
+                               Visit_fn f = layout_with(constraint);
+                               Visited_view out = Button::update(std::nullopt, &f, in);
+                               return Laid_out{For_layout::size(out.view), std::move(out)};
+                             },
+                             [&](const Scroll_record &) { return scroll_layout(constraint, in); },
+                             [&](const Empty_record &) { return Laid_out{Size::zero(), in}; },
+                             // Stacks are laid out above.
+                             [&](const Stack_record &) { return Laid_out{Size::zero(), in}; },
+                         },
+                         in.view->kind);
   r.view.view = For_layout::update_layout(constraint.clamp(r.natural), std::nullopt, std::nullopt, r.view.view);
   remember(r.view.view, constraint);
   return std::move(r.view);

@@ -8,17 +8,11 @@
 
 #include "std/diag.h"
 #include "std/error.h"
+#include "std/overloaded.h"
 
 namespace penlark::ui::Text_field_handler {
 
 namespace {
-
-template <class... Fs>
-struct Overloaded : Fs... {
-  using Fs::operator()...;
-};
-template <class... Fs>
-Overloaded(Fs...) -> Overloaded<Fs...>;
 
 // ---- Grapheme clusters of one paragraph ------------------------------------------------------
 //
@@ -199,7 +193,7 @@ std::pair<Index, Index> carry_span(Index lo, Index hi, const std::vector<Applied
 }
 
 Index inserted_length(const Edit::Content &content) {
-  return std::visit(Overloaded{[](const std::string &s) { return static_cast<Index>(s.size()); },
+  return std::visit(overloaded{[](const std::string &s) { return static_cast<Index>(s.size()); },
                                [](const Edit::Newline &) { return Index{1}; }},
                     content);
 }
@@ -217,7 +211,7 @@ void replace_(const State &state, const Edit::Content &content, const Target &ta
 
   // Every span is taken from the field as it is now, before any edit of this request.
   std::vector<std::pair<Position, Position>> spans;
-  std::visit(Overloaded{[&](const Selections_target &) {
+  std::visit(overloaded{[&](const Selections_target &) {
                           for (const auto &[sid, s] : record.selections) spans.push_back(to_position_range(s));
                         },
                         [&](const Ranges_target &ranges) {
@@ -283,7 +277,7 @@ void not_implemented(const Command &command) {
 
 Position writing_movement(const Visited_view &field, const Position &p, const Movement &m, const Inset &inset) {
   const Index n = field_positions(field);
-  return std::visit(Overloaded{
+  return std::visit(overloaded{
                         [&](const movement::Grapheme &g) {
                           bool forward = g.direction == Direction::Right || g.direction == Direction::Downstream;
                           return grapheme_step(field, p, forward);
@@ -318,7 +312,7 @@ Position vertical_line_movement(const Visited_view &field, const Position &p, in
   const std::int64_t k = Visited::text_line_index(para.view, p);
 
   const Inset aim = inset ? *inset : Visited::inset(field, p);
-  const double x = std::visit(Overloaded{[](const inset::From_left &l) { return l.x; },
+  const double x = std::visit(overloaded{[](const inset::From_left &l) { return l.x; },
                                          [&](const inset::From_right &r) { return Visited::size(field).width - r.x; }},
                               aim);
 
@@ -383,7 +377,7 @@ void action(const State &state, const Command &command) {
   };
 
   std::visit(
-      Overloaded{
+      overloaded{
           [&](const command::Select_all &) {
             Selection all{{0, Affinity::Upstream}, {n - 1, Affinity::Downstream}, inset::From_left{0.0}};
             Selection::Id sid = record.selections.empty() ? Selection::Id::create() : record.selections.begin()->first;

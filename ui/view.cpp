@@ -6,6 +6,7 @@
 #include "ui/view.h"
 
 #include "std/error.h"
+#include "std/overloaded.h"
 
 namespace penlark::ui {
 
@@ -59,29 +60,29 @@ Stack_record rebuild_stack(const Stack_record &r, std::vector<Stack_child> child
 }
 
 std::size_t child_count(const View &v) {
-  switch (v->kind.index()) {
-    case 2: return std::get<Stack_record>(v->kind).children.size();
-    case 4: return 2;
-    case 0:
-    case 7: return 0;
-    default: return 1;
-  }
+  return std::visit(overloaded{
+                        [](const Stack_record &s) { return s.children.size(); },
+                        [](const Overlay_record &) { return std::size_t{2}; },
+                        [](const Text_record &) { return std::size_t{0}; },
+                        [](const Empty_record &) { return std::size_t{0}; },
+                        [](const auto &) { return std::size_t{1}; },
+                    },
+                    v->kind);
 }
 
 // Child k in `children` order.
 const View &child_at(const View &v, std::size_t k) {
-  switch (v->kind.index()) {
-    case 1: return std::get<Text_field_record>(v->kind).child;
-    case 2: return std::get<Stack_record>(v->kind).children[k].view;
-    case 3: return std::get<Responsive_record>(v->kind).child;
-    case 4: {
-      const auto &o = std::get<Overlay_record>(v->kind);
-      return k == 0 ? o.main : o.observer;
-    }
-    case 5: return std::get<Button_record>(v->kind).child;
-    case 6: return std::get<Scroll_record>(v->kind).child;
-    default: raise_missing_child();
-  }
+  return std::visit(overloaded{
+                        [](const Text_field_record &r) -> const View & { return r.child; },
+                        [k](const Stack_record &r) -> const View & { return r.children[k].view; },
+                        [](const Responsive_record &r) -> const View & { return r.child; },
+                        [k](const Overlay_record &r) -> const View & { return k == 0 ? r.main : r.observer; },
+                        [](const Button_record &r) -> const View & { return r.child; },
+                        [](const Scroll_record &r) -> const View & { return r.child; },
+                        [](const Text_record &) -> const View & { raise_missing_child(); },
+                        [](const Empty_record &) -> const View & { raise_missing_child(); },
+                    },
+                    v->kind);
 }
 
 std::optional<std::size_t> child_index(const View &v, Id target) {
@@ -122,15 +123,19 @@ Visited_view visited_child(const Visited_view &v, std::size_t k) {
 // Visits only child k (the others are left as they are, which is what a visit with the
 // identity would give) and rebuilds v.
 Visited_view update_child_at(const Visited_view &v, std::size_t k, const Visit_fn &f) {
-  switch (v.view->kind.index()) {
-    case 1: return Text_field::update_child(v, f);
-    case 2: return Stack::update_nth(v, k, f);
-    case 3: return Responsive::update_child(v, f);
-    case 4: return k == 0 ? Overlay::update_main(v, f) : Overlay::update_observer(v, f);
-    case 5: return Button::update(std::nullopt, &f, v);
-    case 6: return Scroll::update(std::nullopt, &f, v);
-    default: raise_missing_child();
-  }
+  return std::visit(overloaded{
+                        [&](const Text_field_record &) { return Text_field::update_child(v, f); },
+                        [&](const Stack_record &) { return Stack::update_nth(v, k, f); },
+                        [&](const Responsive_record &) { return Responsive::update_child(v, f); },
+                        [&](const Overlay_record &) {
+                          return k == 0 ? Overlay::update_main(v, f) : Overlay::update_observer(v, f);
+                        },
+                        [&](const Button_record &) { return Button::update(std::nullopt, &f, v); },
+                        [&](const Scroll_record &) { return Scroll::update(std::nullopt, &f, v); },
+                        [](const Text_record &) -> Visited_view { raise_missing_child(); },
+                        [](const Empty_record &) -> Visited_view { raise_missing_child(); },
+                    },
+                    v.view->kind);
 }
 
 Visited_view descend(const Visited_view &v, const std::vector<Id> &path, std::size_t i, const Visit_fn &f) {
@@ -241,15 +246,17 @@ Visited_view replace(const Visited_view &v, const View &template_) {
 // ---- Generic walks ---------------------------------------------------------------------------
 
 Visited_view map_children(const Visited_view &v, const Visit_fn &f) {
-  switch (v.view->kind.index()) {
-    case 1: return Text_field::update_child(v, f);
-    case 2: return Stack::map(v, f);
-    case 3: return Responsive::update_child(v, f);
-    case 4: return Overlay::update_observer(Overlay::update_main(v, f), f);
-    case 5: return Button::update(std::nullopt, &f, v);
-    case 6: return Scroll::update(std::nullopt, &f, v);
-    default: return v;
-  }
+  return std::visit(overloaded{
+                        [&](const Text_field_record &) { return Text_field::update_child(v, f); },
+                        [&](const Stack_record &) { return Stack::map(v, f); },
+                        [&](const Responsive_record &) { return Responsive::update_child(v, f); },
+                        [&](const Overlay_record &) { return Overlay::update_observer(Overlay::update_main(v, f), f); },
+                        [&](const Button_record &) { return Button::update(std::nullopt, &f, v); },
+                        [&](const Scroll_record &) { return Scroll::update(std::nullopt, &f, v); },
+                        [&](const Text_record &) { return v; },
+                        [&](const Empty_record &) { return v; },
+                    },
+                    v.view->kind);
 }
 
 std::optional<Visited_view> update_descendant(const Visited_view &v, Id target, const Visit_fn &f) {

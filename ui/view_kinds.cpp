@@ -1,5 +1,7 @@
 #include "ui/view_kinds.h"
 
+#include <iterator>
+
 #include "std/error.h"
 
 namespace penlark::ui {
@@ -174,6 +176,7 @@ Empty_record empty(Empty_record base, Empty_args args) {
 const char *kind_string(const View &v) {
   static constexpr const char *names[] = {"Text",    "Text_field", "Stack",  "Responsive",
                                           "Overlay", "Button",     "Scroll", "Empty"};
+  static_assert(std::size(names) == std::variant_size_v<Kind>, "one name per view kind, in Kind's order");
   return names[v->kind.index()];
 }
 

@@ -156,6 +156,12 @@ struct Node {
 // Wraps a record into a shared node.
 View make_view(Kind record);
 
+// Whether the view is of kind Record (one of Kind's alternatives).
+template <class Record>
+bool is(const View &v) {
+  return std::holds_alternative<Record>(v->kind);
+}
+
 namespace Default {
 Text_record text();
 Text_field_record text_field();

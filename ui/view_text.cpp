@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "std/error.h"
+#include "std/overloaded.h"
 #include "ui/view.h"
 #include "ui/view_for_layout.h"
 
@@ -111,33 +112,36 @@ std::optional<Position> paragraph_position(const Visited_view &p, Point q) {
 }
 
 std::optional<Position> position_below(const Visited_view &v, Point q) {
-  switch (v.view->kind.index()) {
-    case 0: return paragraph_position(v, q);
-    case 2: {
-      const Stack_record &s = stack_val_exn(v.view);
-      if (s.children.empty()) return std::nullopt;
-      const Point at = Visited::origin_from_root(v);
-      const bool vertical = s.orientation == Orientation::Vertical;
-      std::size_t best = 0;
-      double best_d = 0;
-      for (std::size_t i = 0; i < s.children.size(); ++i) {
-        const Common &c = common(s.children[i].view);
-        double d = vertical ? axis_distance(q.y, at.y + c.origin.y, c.size.height)
-                            : axis_distance(q.x, at.x + c.origin.x, c.size.width);
-        if (i == 0 || d < best_d) {
-          best = i;
-          best_d = d;
-        }
-      }
-      // Only the chosen child needs its context.
-      return position_below(value_exn(Visited::descendant(v, id(s.children[best].view))), q);
-    }
-    case 3: return position_below(Visited::responsive_child(v), q);
-    case 4: throw Error("TODO: unimplemented");
-    case 5: return position_below(Visited::children(v).front(), q);
-    case 6: return position_below(Visited::scroll_child(v), q);
-    default: return std::nullopt;  // Text_field, Empty
-  }
+  using Found = std::optional<Position>;
+  return std::visit(
+      overloaded{
+          [&](const Text_record &) { return paragraph_position(v, q); },
+          [&](const Stack_record &s) -> Found {
+            if (s.children.empty()) return std::nullopt;
+            const Point at = Visited::origin_from_root(v);
+            const bool vertical = s.orientation == Orientation::Vertical;
+            std::size_t best = 0;
+            double best_d = 0;
+            for (std::size_t i = 0; i < s.children.size(); ++i) {
+              const Common &c = common(s.children[i].view);
+              double d = vertical ? axis_distance(q.y, at.y + c.origin.y, c.size.height)
+                                  : axis_distance(q.x, at.x + c.origin.x, c.size.width);
+              if (i == 0 || d < best_d) {
+                best = i;
+                best_d = d;
+              }
+            }
+            // Only the chosen child needs its context.
+            return position_below(value_exn(Visited::descendant(v, id(s.children[best].view))), q);
+          },
+          [&](const Responsive_record &) { return position_below(Visited::responsive_child(v), q); },
+          [&](const Overlay_record &) -> Found { throw Error("TODO: unimplemented"); },
+          [&](const Button_record &) { return position_below(Visited::children(v).front(), q); },
+          [&](const Scroll_record &) { return position_below(Visited::scroll_child(v), q); },
+          [&](const Text_field_record &) -> Found { return std::nullopt; },
+          [&](const Empty_record &) -> Found { return std::nullopt; },
+      },
+      v.view->kind);
 }
 
 }  // namespace
