@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "std/error.h"
+#include "std/utf8.h"
 
 namespace penlark::editor {
 
@@ -18,10 +19,7 @@ Index length_of(const Visited_view &text) { return static_cast<Index>(text_val_e
 
 // A stored index forced into [0, contents length] and onto the start of a character.
 std::int64_t clamp_stored_index(std::string_view contents, std::int64_t i) {
-  const auto n = static_cast<std::int64_t>(contents.size());
-  i = std::clamp<std::int64_t>(i, 0, n);
-  while (i > 0 && i < n && (static_cast<unsigned char>(contents[static_cast<std::size_t>(i)]) & 0xC0) == 0x80) --i;
-  return i;
+  return utf8::char_start_at_or_before(contents, i);
 }
 
 }  // namespace

@@ -1,7 +1,5 @@
 #include "ui/text_field_handler.h"
 
-#include <utf8proc.h>
-
 #include <algorithm>
 #include <variant>
 #include <vector>
@@ -9,129 +7,16 @@
 #include "std/diag.h"
 #include "std/error.h"
 #include "std/overloaded.h"
+#include "std/utf8.h"
+#include "ui/movement.h"
 
 namespace penlark::ui::Text_field_handler {
 
+using Movements::paragraph_at;
+using Movements::field_positions;
+using Movements::writing_movement;
+
 namespace {
-
-// ---- Grapheme clusters of one paragraph ------------------------------------------------------
-//
-// Positions count bytes, but a character step must never stop inside a character or between
-// the parts of one user-perceived character (an accent and its base, the members of an emoji
-// sequence). Boundaries are found with the extended grapheme cluster rules.
-
-bool is_ascii(unsigned char c) { return c < 0x80; }
-
-// Between two ASCII bytes there is always a cluster boundary, except inside "\r\n".
-bool ascii_boundary_at(std::string_view text, Index j) {
-  if (j <= 0 || j >= static_cast<Index>(text.size())) return true;
-  auto a = static_cast<unsigned char>(text[j - 1]);
-  auto b = static_cast<unsigned char>(text[j]);
-  return is_ascii(a) && is_ascii(b) && !(a == '\r' && b == '\n');
-}
-
-// A byte offset at or before j that is certainly a cluster boundary.
-Index safe_start(std::string_view text, Index j) {
-  for (Index i = std::min<Index>(j, static_cast<Index>(text.size())); i > 0; --i)
-    if (ascii_boundary_at(text, i)) return i;
-  return 0;
-}
-
-// Calls visit(b) for every cluster boundary b after `from` (itself a boundary) up to and
-// including the end of the text, in order, until visit answers false. A byte that does not
-// start a well-formed UTF-8 sequence is a cluster of its own.
-template <class Visit>
-void for_each_boundary_after(std::string_view text, Index from, Visit visit) {
-  const auto *bytes = reinterpret_cast<const utf8proc_uint8_t *>(text.data());
-  const auto len = static_cast<Index>(text.size());
-  utf8proc_int32_t state = 0;
-  utf8proc_int32_t previous = -1;  // -1: no previous code point, or an invalid byte
-  Index pos = from;
-  while (pos < len) {
-    utf8proc_int32_t cp = -1;
-    auto n = utf8proc_iterate(bytes + pos, len - pos, &cp);
-    if (n <= 0) {
-      cp = -1;
-      n = 1;
-    }
-    if (pos > from) {
-      bool brk = previous < 0 || cp < 0 || utf8proc_grapheme_break_stateful(previous, cp, &state);
-      if (brk) {
-        state = 0;
-        if (!visit(pos)) return;
-      }
-    }
-    previous = cp;
-    pos += n;
-  }
-  visit(len);
-}
-
-// The last cluster boundary strictly before k (0 < k <= length).
-Index previous_boundary(std::string_view text, Index k) {
-  if (k <= 0) return 0;
-  if (k == 1 || ascii_boundary_at(text, k - 1)) {
-    if (is_ascii(static_cast<unsigned char>(text[k - 1]))) return k - 1;
-  }
-  Index result = safe_start(text, k - 1);
-  for_each_boundary_after(text, result, [&](Index b) {
-    if (b >= k) return false;
-    result = b;
-    return true;
-  });
-  return result;
-}
-
-// The first cluster boundary strictly after k (0 <= k < length).
-Index next_boundary(std::string_view text, Index k) {
-  const auto len = static_cast<Index>(text.size());
-  if (k >= len) return len;
-  if (is_ascii(static_cast<unsigned char>(text[k])) && ascii_boundary_at(text, k + 1)) return k + 1;
-  Index result = len;
-  for_each_boundary_after(text, safe_start(text, k), [&](Index b) {
-    if (b <= k) return true;
-    result = b;
-    return false;
-  });
-  return result;
-}
-
-// The paragraph holding an index, with its first index.
-struct Paragraph_at {
-  Visited_view view;
-  Index first;
-  const std::string &text() const { return text_val_exn(view.view).text; }
-};
-
-Paragraph_at paragraph_at(const Visited_view &field, Index index) {
-  const auto &record = text_field_val_exn(field.view);
-  Id id = Text_field::lookup_by_text_position(record, index);
-  auto paragraph = value_exn(Visited::descendant(field, id));
-  if (!text_val(paragraph.view)) raise_value_exn_none();
-  Index first = Visited::prefix(paragraph).text_positions;
-  return {std::move(paragraph), first};
-}
-
-Index field_positions(const Visited_view &field) { return Text_field::text_positions(text_field_val_exn(field.view)); }
-
-Position grapheme_step(const Visited_view &field, const Position &p, bool forward) {
-  const Index n = field_positions(field);
-  const Index i = std::clamp<Index>(p.index, 0, std::max<Index>(n - 1, 0));
-  if (!forward) {
-    if (i <= 0) return {0, Affinity::Downstream};
-    auto para = paragraph_at(field, i);
-    Index k = i - para.first;
-    // From a paragraph's start the step crosses the break before it: one index.
-    Index to = k == 0 ? i - 1 : para.first + previous_boundary(para.text(), k);
-    return {to, Affinity::Downstream};
-  }
-  if (i >= n - 1) return {std::max<Index>(n - 1, 0), Affinity::Upstream};
-  auto para = paragraph_at(field, i);
-  Index k = i - para.first;
-  const auto len = static_cast<Index>(para.text().size());
-  Index to = k >= len ? i + 1 : para.first + next_boundary(para.text(), k);
-  return {std::min(to, n - 1), Affinity::Upstream};
-}
 
 // ---- Reading and writing the field through the root tree's update ---------------------------
 
@@ -251,10 +136,8 @@ std::pair<Index, Index> clamp_range(const Visited_view &field, Index start, Inde
     i = std::clamp<Index>(i, 0, last);
     auto para = paragraph_at(field, i);
     const std::string &text = para.text();
-    Index k = i - para.first;
-    while (k > 0 && k < static_cast<Index>(text.size()) && (static_cast<unsigned char>(text[k]) & 0xC0) == 0x80)
-      k += up ? 1 : -1;
-    return para.first + k;
+    const Index k = i - para.first;
+    return para.first + (up ? utf8::char_start_at_or_after(text, k) : utf8::char_start_at_or_before(text, k));
   };
   if (stop < start) std::swap(start, stop);
   return {clamp(start, false), clamp(stop, true)};
@@ -272,69 +155,6 @@ void not_implemented(const Command &command) {
 }
 
 }  // namespace
-
-// ---- Movements -------------------------------------------------------------------------------
-
-Position writing_movement(const Visited_view &field, const Position &p, const Movement &m, const Inset &inset) {
-  const Index n = field_positions(field);
-  return std::visit(overloaded{
-                        [&](const movement::Grapheme &g) {
-                          bool forward = g.direction == Direction::Right || g.direction == Direction::Downstream;
-                          return grapheme_step(field, p, forward);
-                        },
-                        [&](const movement::Vertical &v) {
-                          switch (v.direction) {
-                            case Vertical_direction::Line_up:
-                              return vertical_line_movement(field, p, -1, inset);
-                            case Vertical_direction::Line_down:
-                              return vertical_line_movement(field, p, +1, inset);
-                            case Vertical_direction::Document_start:
-                              return Position{0, Affinity::Upstream};
-                            case Vertical_direction::Document_end:
-                              return Position{n - 1, Affinity::Downstream};
-                            case Vertical_direction::Page_up:
-                            case Vertical_direction::Page_down:
-                              break;
-                          }
-                          return p;
-                        },
-                        [&](const auto &) { return p; },
-                    },
-                    m);
-}
-
-Position vertical_line_movement(const Visited_view &field, const Position &p, int d, std::optional<Inset> inset) {
-  const auto &record = text_field_val_exn(field.view);
-  const Index n = Text_field::text_positions(record);
-
-  auto para = paragraph_at(field, p.index);
-  const std::int64_t lines_before = Visited::prefix(para.view).softwrap_lines;
-  const std::int64_t k = Visited::text_line_index(para.view, p);
-
-  const Inset aim = inset ? *inset : Visited::inset(field, p);
-  const double x = std::visit(overloaded{[](const inset::From_left &l) { return l.x; },
-                                         [&](const inset::From_right &r) { return Visited::size(field).width - r.x; }},
-                              aim);
-
-  const std::int64_t t = lines_before + k + d;
-  if (t < 0) return {0, Affinity::Upstream};
-  if (t >= Text_field::softwrap_lines(record)) return {n - 1, Affinity::Downstream};
-
-  Id target = Text_field::lookup_by_softwrap_line(record, t);
-  auto q_view = value_exn(Visited::descendant(field, target));
-  const auto &q_text = text_val_exn(q_view.view);
-  const Metrics q_prefix = Visited::prefix(q_view);
-  const auto &layout = Visited::layout_data(q_text);
-  if (!layout) raise_value_exn_none();
-  auto lines = layout->lines();
-  const auto line_no = t - q_prefix.softwrap_lines;
-  if (line_no < 0 || line_no >= static_cast<std::int64_t>(lines.size())) raise_value_exn_none();
-  const os::Line &line = lines[static_cast<std::size_t>(line_no)];
-
-  const double dx = Visited::origin_from_root(q_view).x - Visited::origin_from_root(field).x;
-  Point point = line.layout_frame().clamp_point({x - dx, 0.0});
-  return of_line_point(line, point, q_prefix.text_positions, q_text.text);
-}
 
 // ---- Requests from the text input system -----------------------------------------------------
 

@@ -28,9 +28,4 @@ void replace(const State &state, std::string_view text, std::optional<std::pair<
 std::optional<std::pair<Index, Index>> selection(const State &state);
 void action(const State &state, const Command &command);
 
-// Where a movement takes a position in a visited text field.
-Position writing_movement(const Visited_view &field, const Position &p, const Movement &m, const Inset &inset);
-// One visual line up (d = -1) or down (d = +1), aiming at the inset's horizontal place.
-Position vertical_line_movement(const Visited_view &field, const Position &p, int d, std::optional<Inset> inset);
-
 }  // namespace penlark::ui::Text_field_handler

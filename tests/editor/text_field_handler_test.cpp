@@ -12,6 +12,7 @@
 #include "std/diag.h"
 #include "std/error.h"
 #include "ui/layout.h"
+#include "ui/movement.h"
 #include "ui/view_for_tree.h"
 
 namespace penlark::ui {
@@ -222,7 +223,7 @@ TEST(Text_field_handler, VerticalMovesAimAtTheInsetFromEitherEdge) {
   H::action(h.state, command::Move{movement::Vertical{Vertical_direction::Line_down}});
   EXPECT_EQ(h.selections()[0].extent.index, 9 + 5);
   // Without an inset the position's own place is the aim.
-  EXPECT_EQ(H::vertical_line_movement(h.field(), {14, Affinity::Downstream}, -1, std::nullopt).index, 5);
+  EXPECT_EQ(Movements::vertical_line_movement(h.field(), {14, Affinity::Downstream}, -1, std::nullopt).index, 5);
 }
 
 TEST(Text_field_handler, SelectAllKeepsTheSmallestIdOrMakesOne) {
@@ -296,7 +297,7 @@ TEST(Text_field_handler, CharacterStepsCrossWholeCharacters) {
     SCOPED_TRACE(c.paragraphs[0] + " from " + std::to_string(c.from) + (c.forward ? " forward" : " back"));
     Harness h(c.paragraphs, {});
     const Position p =
-        H::writing_movement(h.field(), {c.from, Affinity::Upstream}, c.forward ? forward : back, inset::From_left{0});
+        Movements::writing_movement(h.field(), {c.from, Affinity::Upstream}, c.forward ? forward : back, inset::From_left{0});
     EXPECT_EQ(p.index, c.to);
     EXPECT_EQ(p.affinity, c.forward ? Affinity::Upstream : Affinity::Downstream);
   }

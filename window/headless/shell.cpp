@@ -9,6 +9,7 @@
 #include <deque>
 #include <string>
 
+#include "std/utf8.h"
 #include "window/headless/internal.h"
 
 struct pl_app : penlark::headless::Object {};
@@ -360,12 +361,8 @@ void type_text(pl_window *w, std::string_view text) {
   std::size_t i = 0;
   while (i < text.size()) {
     // One UTF-8 sequence (a stray byte alone).
-    std::size_t len = 1;
+    const std::size_t len = utf8::sequence_length(text, i);
     const auto b = static_cast<unsigned char>(text[i]);
-    if (b >= 0xF0) len = 4;
-    else if (b >= 0xE0) len = 3;
-    else if (b >= 0xC0) len = 2;
-    len = std::min(len, text.size() - i);
     std::string_view cp = text.substr(i, len);
     auto [code, shift] = len == 1 ? evdev_of_char(static_cast<char32_t>(b)) : std::pair<std::uint16_t, bool>{0, false};
     if (key_down(w, code, cp, shift ? PL_MOD_SHIFT : 0)) insert_text(w, cp);

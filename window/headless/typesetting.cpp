@@ -3,31 +3,11 @@
 #include <cmath>
 #include <limits>
 
+#include "std/utf8.h"
 #include "window/headless/internal.h"
 
 namespace penlark::headless {
 namespace {
-
-bool is_cont(unsigned char b) { return (b & 0xC0) == 0x80; }
-
-// Length of the well-formed UTF-8 sequence at i, or 1 for a byte that starts none.
-std::size_t sequence_length(const std::string &s, std::size_t i) {
-  auto at = [&](std::size_t k) -> unsigned char { return k < s.size() ? static_cast<unsigned char>(s[k]) : 0; };
-  unsigned char b = at(i);
-  if (b < 0x80) return 1;
-  if (b >= 0xC2 && b <= 0xDF) return is_cont(at(i + 1)) ? 2 : 1;
-  if (b >= 0xE0 && b <= 0xEF) {
-    unsigned char b1 = at(i + 1);
-    bool ok = (b == 0xE0) ? (b1 >= 0xA0 && b1 <= 0xBF) : (b == 0xED) ? (b1 >= 0x80 && b1 <= 0x9F) : is_cont(b1);
-    return ok && is_cont(at(i + 2)) ? 3 : 1;
-  }
-  if (b >= 0xF0 && b <= 0xF4) {
-    unsigned char b1 = at(i + 1);
-    bool ok = (b == 0xF0) ? (b1 >= 0x90 && b1 <= 0xBF) : (b == 0xF4) ? (b1 >= 0x80 && b1 <= 0x8F) : is_cont(b1);
-    return ok && is_cont(at(i + 2)) && is_cont(at(i + 3)) ? 4 : 1;
-  }
-  return 1;
-}
 
 struct Segment {
   std::size_t begin;     // first code point
@@ -46,7 +26,7 @@ std::shared_ptr<Layout> typeset(pl_text_style style, pl_size max_size, int line_
     layout->height = line_box_height;
     return layout;
   }
-  for (std::size_t i = 0; i < s.size(); i += sequence_length(s, i)) layout->cps.push_back(static_cast<std::int64_t>(i));
+  for (std::size_t i = 0; i < s.size(); i += utf8::sequence_length(s, i)) layout->cps.push_back(static_cast<std::int64_t>(i));
   const auto &cps = layout->cps;
   const std::size_t n = cps.size();
   auto is_space = [&](std::size_t k) { return s[static_cast<std::size_t>(cps[k])] == ' '; };
