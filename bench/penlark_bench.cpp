@@ -3,7 +3,7 @@
 // save), the next frame's paint, caret moves, a wheel notch, start-up, an unchanged frame.
 //
 // Every case runs twice: "literal" re-typesets every paragraph and paints everything, as the
-// plain passes do; "optimised" keeps what did not change (Layout::set_reuse(true)). No window
+// plain passes do; "optimised" keeps what did not change (ui::Reuse::On). No window
 // is opened: the benchmark holds the root itself and does what the root tree's update and draw
 // do (the unchanged-frame check is the one Tree::draw makes).
 #include <benchmark/benchmark.h>
@@ -22,6 +22,7 @@
 #include "bin/penlark.h"
 #include "persist/persist.h"
 #include "std/diag.h"
+#include "ui/gesture.h"
 #include "ui/layout.h"
 #include "ui/paint.h"
 #include "ui/text_field_handler.h"
@@ -84,10 +85,10 @@ struct Surface {
     cairo_destroy(cr);
     cairo_surface_destroy(surface);
   }
-  void paint(const ui::Root &root) {
+  void paint(const ui::Root &root, ui::Reuse reuse) {
     pl_draw_context context{cr};
     ui::Paint::draw_frame(ui::Visited::of_root(root), Rect{0, 0, root.ctx.size.width, root.ctx.size.height},
-                          os::Draw_context(&context));
+                          os::Draw_context(&context), reuse);
     cairo_surface_flush(surface);
   }
 };
@@ -97,8 +98,9 @@ struct Editor {
   std::optional<editor::Startup> startup;
   ui::Root root;
   std::optional<ui::Root> painted;
+  ui::Reuse reuse;
 
-  Editor(const std::string &dir, bool save) {
+  Editor(const std::string &dir, bool save, ui::Reuse passes) : reuse(passes) {
     {
       // The store's start-up lines print the whole document: not part of what is measured.
       Diag_capture quiet([](std::string_view) {});
@@ -110,20 +112,20 @@ struct Editor {
                                 editor::selections_of_document(startup->document),
                                 std::make_shared<const ui::Edit_handler>(
                                     [](const ui::Edit &e, const ui::Root &r) { return editor::apply_edit(e, r); }));
-    root = ui::Layout::apply_root(ui::For_tree::create_root(t));  // Tree::create: at size zero
+    root = ui::Layout::apply_root(ui::For_tree::create_root(t), reuse);  // Tree::create: at size zero
     update([](ui::Root r) {  // the window opens with the focus in the document
-      return ui::Tree::update_selections(r, ui::id(r.view), [](const ui::Selection_map &m) { return m; });
+      return ui::Gesture::update_selections(r, ui::id(r.view), [](const ui::Selection_map &m) { return m; });
     });
     resize(window_size);
   }
-  void update(const std::function<ui::Root(ui::Root)> &f) { root = ui::Layout::apply_root(f(root)); }
+  void update(const std::function<ui::Root(ui::Root)> &f) { root = ui::Layout::apply_root(f(root), reuse); }
   void resize(Size size) {
     if (size == root.ctx.size) return;
     root = ui::For_tree::update_root_context(root, [&](ui::Root_context c) {
       c.size = size;
       return c;
     });
-    root = ui::Layout::apply_root(root);
+    root = ui::Layout::apply_root(root, reuse);
   }
   ui::Text_field_handler::State handler() {
     return ui::Text_field_handler::create([this](const std::function<ui::Root(ui::Root)> &f) { update(f); },
@@ -133,18 +135,19 @@ struct Editor {
   // painted at this size already.
   void draw(Surface &s) {
     resize(window_size);
-    if (ui::Layout::reuse() && painted && painted->view == root.view && painted->ctx == root.ctx) return;
+    if (reuse == ui::Reuse::On && painted && painted->view == root.view && painted->ctx == root.ctx) return;
     painted = root;
-    s.paint(root);
+    s.paint(root, reuse);
   }
 };
 
 std::size_t size_of(int kb) { return static_cast<std::size_t>(kb) * 1024; }
 
-void set_mode(benchmark::State &state) {
+// The passes a case runs with, from its second argument.
+ui::Reuse mode(benchmark::State &state) {
   const bool optimised = state.range(1) != 0;
-  ui::Layout::set_reuse(optimised);
   state.SetLabel(optimised ? "optimised" : "literal");
+  return optimised ? ui::Reuse::On : ui::Reuse::Off;
 }
 
 std::map<std::size_t, std::unique_ptr<Stored>> &stored_docs() {
@@ -160,8 +163,7 @@ Stored &stored(std::size_t bytes) {
 
 // One typed character in the middle of the document: the edit (and its save) and the layout.
 void BM_type(benchmark::State &state, bool save) {
-  set_mode(state);
-  Editor e(stored(size_of(state.range(0))).dir.path, save);
+  Editor e(stored(size_of(state.range(0))).dir.path, save, mode(state));
   auto h = e.handler();
   // Typed characters are taken back every other keystroke, so the paragraph being edited (and
   // its typesetting cost) stays the same however many iterations run.
@@ -179,8 +181,7 @@ void BM_type_no_save(benchmark::State &state) { BM_type(state, false); }
 
 // The frame after a typed character.
 void BM_paint_after_type(benchmark::State &state) {
-  set_mode(state);
-  Editor e(stored(size_of(state.range(0))).dir.path, false);
+  Editor e(stored(size_of(state.range(0))).dir.path, false, mode(state));
   auto h = e.handler();
   Surface s;
   bool typed = false;
@@ -197,8 +198,7 @@ void BM_paint_after_type(benchmark::State &state) {
 }
 
 void BM_move(benchmark::State &state, Command c) {
-  set_mode(state);
-  Editor e(stored(size_of(state.range(0))).dir.path, false);
+  Editor e(stored(size_of(state.range(0))).dir.path, false, mode(state));
   auto h = e.handler();
   for (auto _ : state) ui::Text_field_handler::action(h, c);
 }
@@ -211,8 +211,7 @@ void BM_move_down(benchmark::State &state) {
 
 // One wheel notch down (then up, alternately, so the offset keeps changing) and its layout.
 void BM_scroll(benchmark::State &state) {
-  set_mode(state);
-  Editor e(stored(size_of(state.range(0))).dir.path, false);
+  Editor e(stored(size_of(state.range(0))).dir.path, false, mode(state));
   double sign = 1;
   for (auto _ : state) {
     const ui::Id target = ui::id(ui::text_field_val_exn(e.root.view).child);
@@ -232,11 +231,11 @@ void BM_scroll(benchmark::State &state) {
 
 // Store open, template, the first layouts and the first paint.
 void BM_startup(benchmark::State &state) {
-  set_mode(state);
+  const ui::Reuse reuse = mode(state);
   const std::string &dir = stored(size_of(state.range(0))).dir.path;
   for (auto _ : state) {
     Surface s;
-    Editor e(dir, true);
+    Editor e(dir, true, reuse);
     e.draw(s);
   }
   rusage u{};
@@ -246,8 +245,7 @@ void BM_startup(benchmark::State &state) {
 
 // A display refresh in which nothing changed.
 void BM_idle_frame(benchmark::State &state) {
-  set_mode(state);
-  Editor e(stored(size_of(state.range(0))).dir.path, false);
+  Editor e(stored(size_of(state.range(0))).dir.path, false, mode(state));
   Surface s;
   e.draw(s);
   for (auto _ : state) e.draw(s);

@@ -6,6 +6,7 @@
 #include "os/menu.h"
 #include "os/window.h"
 #include "std/diag.h"
+#include "ui/gesture.h"
 
 namespace penlark::editor {
 
@@ -40,7 +41,7 @@ App_state create(os::App app, Startup startup) {
 void focus_document(const ui::Tree &tree) {
   tree.update([](ui::Root root) {
     const ui::Id field = ui::id(root.view);
-    return ui::Tree::update_selections(root, field, [](const ui::Selection_map &m) { return m; });
+    return ui::Gesture::update_selections(root, field, [](const ui::Selection_map &m) { return m; });
   });
 }
 

@@ -61,11 +61,20 @@ Point flip_point(pl_point p, Size content) { return {p.x, content.height - p.y};
 Layer Layer::create() { return Layer(Handle<pl_layer>::adopt(layer_create())); }
 
 void Layer::update(std::function<void(const Draw_context &)> draw) const {
-  using Box = std::function<void(const Draw_context &)>;
+  update([draw = std::move(draw)](const Draw_context &context, const Rect &) { draw(context); });
+}
+
+void Layer::update(std::function<void(const Draw_context &, const Rect &)> draw) const {
+  // The layer owns the callback, so the callback refers to the layer without retaining it.
+  struct Box {
+    pl_layer *layer;
+    std::function<void(const Draw_context &, const Rect &)> draw;
+  };
   layer_update(raw(), pl_draw_closure{[](void *data, pl_draw_context *context) {
-                                        (*static_cast<Box *>(data))(Draw_context(context));
+                                        const auto *box = static_cast<const Box *>(data);
+                                        box->draw(Draw_context(context), of_pl(layer_frame(box->layer)));
                                       },
-                                      new Box(std::move(draw)), &destroy_boxed<Box>});
+                                      new Box{raw(), std::move(draw)}, &destroy_boxed<Box>});
 }
 
 Rect Layer::frame() const { return of_pl(layer_frame(raw())); }

@@ -15,6 +15,7 @@
 #include "os/draw.h"
 #include "os/handle.h"
 #include "os/keyboard.h"
+#include "os/mouse_kind.h"
 #include "primitives/primitives.h"
 #include "std/sexp.h"
 
@@ -34,8 +35,6 @@ struct Modifiers {
 };
 Sexp to_sexp(const Modifiers &m);
 
-enum class Mouse_kind { Down, Up, Drag };
-Sexp to_sexp(Mouse_kind k);
 
 namespace scroll_delta {
 struct Pixels {
@@ -75,6 +74,8 @@ class Layer {
   // Installs the draw callback (replacing the previous one) and asks for a redraw. It runs
   // inside the platform's drawing of the layer, unguarded.
   void update(std::function<void(const Draw_context &)> draw) const;
+  // The same, the callback also given the layer's frame at the time it draws.
+  void update(std::function<void(const Draw_context &, const Rect &frame)> draw) const;
   Rect frame() const;
   void set_frame(const Rect &frame) const;
   pl_layer *raw() const { return h_.get(); }

@@ -19,7 +19,12 @@ namespace {
 
 constexpr double infinity = std::numeric_limits<double>::infinity();
 
-bool reuse_on = true;
+// One layout pass. With reuse, a pass keeps what earlier passes laid out (see below); without,
+// it is the full pass that every shortcut must agree with.
+class Pass {
+ public:
+  explicit Pass(Reuse reuse) : reuse_on(reuse == Reuse::On) {}
+
 
 // ---- What earlier passes laid out ---------------------------------------------------------------
 //
@@ -64,8 +69,6 @@ void remember_moved(const View &from, const View &to) {
   to->keepable = from->keepable;
 }
 
-Visited_view layout(const Size_constraint &constraint, const Visited_view &v);
-Visited_view update_overlays(const Visited_view &v);
 
 // `layout` then `update_overlays`: how overlay contents are laid out.
 Visited_view apply(const Size_constraint &constraint, const Visited_view &v) {
@@ -73,7 +76,7 @@ Visited_view apply(const Size_constraint &constraint, const Visited_view &v) {
 }
 
 Visit_fn layout_with(const Size_constraint &constraint) {
-  return [constraint](Visited_view child) { return layout(constraint, child); };
+  return [this, constraint](Visited_view child) { return layout(constraint, child); };
 }
 
 // The child is left as it is: Stack::mapi does not visit it.
@@ -361,23 +364,25 @@ Visited_view layout(const Size_constraint &constraint, const Visited_view &v) {
 
 Visited_view update_overlays(const Visited_view &v) {
   if (no_overlays(v.view)) return v;
-  if (!overlay_val(v.view)) return map_children(v, update_overlays);
-  Visited_view out = For_layout::overlay_apply_callback(Overlay::update_main(v, update_overlays));
+  if (!overlay_val(v.view)) return map_children(v, [this](Visited_view child) { return update_overlays(child); });
+  Visited_view out = For_layout::overlay_apply_callback(Overlay::update_main(v, [this](Visited_view main) { return update_overlays(main); }));
   const Size main_size = For_layout::size(overlay_val_exn(out.view).main);
-  return Overlay::update_observer(out, [main_size](Visited_view observer) {
+  return Overlay::update_observer(out, [this, main_size](Visited_view observer) {
     return apply(Size_constraint::exactly(main_size), observer);
   });
 }
 
+ private:
+  const bool reuse_on;
+};
+
 }  // namespace
 
-void set_reuse(bool on) { reuse_on = on; }
-
-bool reuse() { return reuse_on; }
-
-Root apply_root(const Root &root) {
+Root apply_root(const Root &root, Reuse reuse) {
   const Size size = For_layout::root_size(root);
-  return ui::apply_root([size](Visited_view v) { return apply(Size_constraint::exactly(size), v); }, root);
+  Pass pass(reuse);
+  return ui::apply_root([&pass, size](Visited_view v) { return pass.apply(Size_constraint::exactly(size), v); },
+                        root);
 }
 
 }  // namespace penlark::ui::Layout

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "os/window.h"
 #include "std/error.h"
 #include "ui/layout.h"
 
@@ -132,31 +133,17 @@ void paint_in(const Visited_view &v, const os::Draw_context &context, const Band
   for (const Visited_view &child : Visited::children(v)) paint_in(child, context, visible);
 }
 
-// What the layer's draw callback holds: the tree to paint. The layer is not retained here,
-// since it owns this state and only calls back while it is alive.
-struct Draw_state {
-  pl_layer *layer;
-  Visited_view root;
-};
-
-void draw(void *data, pl_draw_context *raw) {
-  const auto *state = static_cast<const Draw_state *>(data);
-  const os::Draw_context context(raw);
-  draw_frame(state->root, os::of_pl(layer_frame(state->layer)), context);
-}
-
-void destroy(void *data) { delete static_cast<Draw_state *>(data); }
-
 }  // namespace
 
-void apply(const os::Handle<pl_layer> &layer, const Visited_view &root) {
-  auto *state = new Draw_state{layer.get(), root};
-  layer_update(layer.get(), pl_draw_closure{draw, state, destroy});
+void apply(const os::Layer &layer, const Visited_view &root, Reuse reuse) {
+  layer.update([root, reuse](const os::Draw_context &context, const Rect &frame) {
+    draw_frame(root, frame, context, reuse);
+  });
 }
 
-void draw_frame(const Visited_view &root, const Rect &frame, const os::Draw_context &context) {
+void draw_frame(const Visited_view &root, const Rect &frame, const os::Draw_context &context, Reuse reuse) {
   context.rect(Point::zero(), frame.size(), background);
-  if (Layout::reuse())
+  if (reuse == Reuse::On)
     paint_in(root, context, Band{0, frame.height});
   else
     paint(root, context);

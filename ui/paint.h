@@ -2,16 +2,21 @@
 #pragma once
 
 #include "os/draw.h"
-#include "os/handle.h"
+#include "ui/reuse.h"
 #include "ui/view.h"
+
+namespace penlark::os {
+class Layer;
+}
 
 namespace penlark::ui::Paint {
 
 // Installs a draw callback on the layer that clears it and paints the tree.
-void apply(const os::Handle<pl_layer> &layer, const Visited_view &root);
+void apply(const os::Layer &layer, const Visited_view &root, Reuse reuse = Reuse::On);
 // What the layer's draw callback does: clears the frame's area to white and paints the tree.
-// With reuse on (Layout::set_reuse), paragraphs that cannot reach the frame are skipped.
-void draw_frame(const Visited_view &root, const Rect &frame, const os::Draw_context &context);
+// With reuse on, paragraphs that cannot reach the frame are skipped.
+void draw_frame(const Visited_view &root, const Rect &frame, const os::Draw_context &context,
+                Reuse reuse = Reuse::On);
 // Paints one laid-out subtree into a drawing context.
 void paint(const Visited_view &v, const os::Draw_context &context);
 

@@ -11,6 +11,7 @@
 #include "os/handle.h"
 #include "os/text_field.h"
 #include "os/window.h"
+#include "ui/reuse.h"
 #include "ui/view.h"
 
 namespace penlark::ui {
@@ -23,8 +24,9 @@ class Tree {
   static constexpr double line_height = 20.0;
 
   // Creates the layer, instantiates the template with fresh identifiers and lays it out once
-  // (at size zero until the first draw). Text input is left alone.
-  static Tree create(os::Window window, const View &template_);
+  // (at size zero until the first draw). Text input is left alone. `reuse` chooses the passes
+  // for every layout and paint of this tree.
+  static Tree create(os::Window window, const View &template_, Reuse reuse = Reuse::On);
 
   // The current live tree.
   Root root() const;
@@ -50,20 +52,6 @@ class Tree {
 
   // Gives the tree the window's content size; lays out only when it changed.
   void resize(Size size) const;
-
-  // ---- Gesture steps (pure: root in, root out) --------------------------------------------------
-  static Root handle(const Root &root, Point point, os::Mouse_kind kind);
-  // Ends the gesture in progress: a dragged selection is committed as it stands, a hovered
-  // button press is canceled.
-  static Root cancel(const Root &root);
-  static Root pressed(const Root &root, const Button_record &button, bool hovered);
-  static Root click(const Root &root, const Button_record &button);
-  static Root check_button_hovered(const Root &root, Id button, Point point,
-                                   const std::function<Root(const Root &, const Button_record &, bool)> &k);
-  // Replaces the field's selections with g(old ones) and gives it the focus. Raises
-  // "Option.value_exn None" when the field is not in the tree.
-  static Root update_selections(const Root &root, Id field,
-                                const std::function<Selection_map(const Selection_map &)> &g);
 
   // A reference that does not keep the tree (and its window) alive.
   class Weak {

@@ -10,6 +10,7 @@
 
 #include "os/app.h"
 #include "std/error.h"
+#include "ui/gesture.h"
 #include "ui/layout.h"
 #include "ui/view_for_tree.h"
 #include "window/headless/headless.h"
@@ -59,7 +60,7 @@ struct Button_tree {
   Button_tree(const Button_tree &) = delete;
   Id field_id() const { return id(root.view); }
   const Text_field_record &field() const { return text_field_val_exn(root.view); }
-  void step(Mouse_kind kind, Point p) { root = Layout::apply_root(Tree::handle(root, p, kind)); }
+  void step(Mouse_kind kind, Point p) { root = Layout::apply_root(Gesture::handle(root, p, kind)); }
 };
 
 const Point on_button{20, 20};
@@ -166,7 +167,7 @@ TEST(Tree_gestures, AReleaseWithNoTextUnderItKeepsTheExtentAndTakesItsPlace) {
     return c;
   });
   const Selection::Id before = Selection::Id::create();
-  root = Tree::handle(root, {42, 7}, Mouse_kind::Up);
+  root = Gesture::handle(root, {42, 7}, Mouse_kind::Up);
   const auto &selections = text_field_val_exn(root.view).selections;
   ASSERT_EQ(selections.size(), 1u);
   EXPECT_GT(selections.begin()->first, before);
@@ -175,7 +176,7 @@ TEST(Tree_gestures, AReleaseWithNoTextUnderItKeepsTheExtentAndTakesItsPlace) {
   EXPECT_EQ(root.ctx.focus, field);
 
   // A press there focuses the field, empties it and starts nothing.
-  root = Tree::handle(root, {5, 5}, Mouse_kind::Down);
+  root = Gesture::handle(root, {5, 5}, Mouse_kind::Down);
   EXPECT_TRUE(text_field_val_exn(root.view).selections.empty());
   EXPECT_TRUE(std::holds_alternative<mouse_action::Empty>(root.ctx.mouse_action));
   EXPECT_EQ(root.ctx.focus, field);
@@ -187,18 +188,18 @@ TEST(Tree_gestures, ADraggedSelectionWhoseFieldLeftTheTreeIsDropped) {
     c.mouse_action = mouse_action::Text_selection{Id::make(), Selection{}};
     return c;
   });
-  const Root after = Tree::cancel(t.root);
+  const Root after = Gesture::cancel(t.root);
   EXPECT_TRUE(std::holds_alternative<mouse_action::Empty>(after.ctx.mouse_action));
   EXPECT_TRUE(text_field_val_exn(after.view).selections.empty());
   // A drag or release of it ends the same way.
   EXPECT_TRUE(
-      std::holds_alternative<mouse_action::Empty>(Tree::handle(t.root, on_text(1), Mouse_kind::Up).ctx.mouse_action));
+      std::holds_alternative<mouse_action::Empty>(Gesture::handle(t.root, on_text(1), Mouse_kind::Up).ctx.mouse_action));
 }
 
 TEST(Tree_gestures, UpdatingTheSelectionsOfAMissingFieldIsAnError) {
   Button_tree t;
   try {
-    Tree::update_selections(t.root, Id::make(), [](const Selection_map &m) { return m; });
+    Gesture::update_selections(t.root, Id::make(), [](const Selection_map &m) { return m; });
     FAIL() << "no error";
   } catch (const Error &e) {
     EXPECT_EQ(e.message(), "Option.value_exn None");
@@ -209,11 +210,11 @@ TEST(Tree_gestures, APressOnEmptySpaceLeavesTheFocusWhereItWas) {
   // A stack holding a 200 x 100 text field; the rest of the window is the stack itself.
   View field = Text_field::create({}, nullptr, Stack::create({{Text::create("abc"), Stack_override::default_()}}));
   Root root = laid_out(Stack::create({fixed(field, 200, 100)}));
-  root = Layout::apply_root(Tree::handle(root, {5, 5}, Mouse_kind::Down));
-  root = Layout::apply_root(Tree::handle(root, {5, 5}, Mouse_kind::Up));
+  root = Layout::apply_root(Gesture::handle(root, {5, 5}, Mouse_kind::Down));
+  root = Layout::apply_root(Gesture::handle(root, {5, 5}, Mouse_kind::Up));
   const std::optional<Id> focused = root.ctx.focus;
   ASSERT_TRUE(focused.has_value());
-  root = Layout::apply_root(Tree::handle(root, {400, 300}, Mouse_kind::Down));
+  root = Layout::apply_root(Gesture::handle(root, {400, 300}, Mouse_kind::Down));
   EXPECT_EQ(root.ctx.focus, focused);
   EXPECT_TRUE(std::holds_alternative<mouse_action::Empty>(root.ctx.mouse_action));
 }

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "os/handle.h"
+#include "os/window.h"
 #include "std/error.h"
 #include "tests/layout/tree_util.h"
 #include "ui/paint.h"
@@ -173,13 +174,13 @@ class Paint_apply : public ::testing::Test {
   void SetUp() override {
     headless::reset();
     window_ = app_open_window(headless::app(), pl_window_setup{nullptr, nullptr, nullptr});
-    layer_ = os::Handle<pl_layer>::adopt(layer_create());
-    layer_set_frame(layer_.get(), pl_rect{0, 0, 600, 400});
-    pl_layer *raw = layer_.get();
+    layer_ = os::Layer::create();
+    layer_set_frame(layer_->raw(), pl_rect{0, 0, 600, 400});
+    pl_layer *raw = layer_->raw();
     window_set_layers(window_, &raw, 1);
   }
   void TearDown() override {
-    layer_ = {};
+    layer_.reset();
     headless::reset();
     pl_release(window_);
   }
@@ -189,18 +190,18 @@ class Paint_apply : public ::testing::Test {
   }
 
   pl_window *window_ = nullptr;
-  os::Handle<pl_layer> layer_;
+  std::optional<os::Layer> layer_;
 };
 
 TEST_F(Paint_apply, EmptyTreeIsStillClearedToWhite) {
-  Paint::apply(layer_, Visited::of_root(laid_out(make_view(Default::empty()), {600, 400})));
+  Paint::apply(*layer_, Visited::of_root(laid_out(make_view(Default::empty()), {600, 400})));
   EXPECT_EQ(draw(), (std::vector<Draw_op>{Rect_op{{0, 0}, {600, 400}, white}}));
 }
 
 TEST_F(Paint_apply, ClearsTheLayerFrameThenPaints) {
   Root r = laid_out(editor_template({"hello world"}, {caret(5)}), {600, 400});
-  layer_set_frame(layer_.get(), pl_rect{0, 0, 320, 240});
-  Paint::apply(layer_, Visited::of_root(r));
+  layer_set_frame(layer_->raw(), pl_rect{0, 0, 320, 240});
+  Paint::apply(*layer_, Visited::of_root(r));
   auto ops = draw();
   ASSERT_FALSE(ops.empty());
   EXPECT_EQ(ops.front(), (Draw_op{Rect_op{{0, 0}, {320, 240}, white}}));
@@ -210,10 +211,10 @@ TEST_F(Paint_apply, ClearsTheLayerFrameThenPaints) {
 TEST_F(Paint_apply, ReplacedCallbackReleasesItsTree) {
   Root r = laid_out(editor_template({"hello"}), {600, 400});
   std::weak_ptr<const Node> held = r.view;
-  Paint::apply(layer_, Visited::of_root(r));
+  Paint::apply(*layer_, Visited::of_root(r));
   r = Root{};
   EXPECT_FALSE(held.expired());  // the installed callback keeps the tree
-  Paint::apply(layer_, Visited::of_root(laid_out(make_view(Default::empty()), {600, 400})));
+  Paint::apply(*layer_, Visited::of_root(laid_out(make_view(Default::empty()), {600, 400})));
   EXPECT_TRUE(held.expired());
 }
 

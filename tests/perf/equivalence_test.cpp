@@ -84,22 +84,15 @@ std::string paragraph(std::mt19937 &rng) {
 
 class Equivalence : public Editor_test, public ::testing::WithParamInterface<unsigned> {
  protected:
-  void TearDown() override {
-    ui::Layout::set_reuse(true);
-    Editor_test::TearDown();
-  }
-
   // The stored tree is what a full layout makes of it, and the window shows what a full paint
   // of it draws.
   void expect_same_as_full(const std::string &step) {
     const headless::Frame frame = draw();
     const ui::Root optimised = root();
-    ui::Layout::set_reuse(false);
-    const ui::Root full = ui::Layout::apply_root(optimised);
+    const ui::Root full = ui::Layout::apply_root(optimised, ui::Reuse::Off);
     headless::Recorder recorder;
     const Rect area{0, 0, optimised.ctx.size.width, optimised.ctx.size.height};
-    ui::Paint::draw_frame(ui::Visited::of_root(optimised), area, os::Draw_context(recorder.context()));
-    ui::Layout::set_reuse(true);
+    ui::Paint::draw_frame(ui::Visited::of_root(optimised), area, os::Draw_context(recorder.context()), ui::Reuse::Off);
     ASSERT_EQ(describe(optimised), describe(full)) << step;
     ASSERT_EQ(frame.layers.size(), 1u) << step;
     ASSERT_EQ(headless::to_sexp(visible(frame.layers[0].ops, area.size())).to_string(),

@@ -1,0 +1,153 @@
+#include "ui/gesture.h"
+
+#include <utility>
+#include <variant>
+
+#include "std/error.h"
+#include "ui/layout.h"
+#include "ui/view_for_tree.h"
+
+namespace penlark::ui::Gesture {
+
+namespace {
+
+Root with_mouse_action(const Root &root, Mouse_action action) {
+  return For_tree::update_root_context(root, [&](Root_context ctx) {
+    ctx.mouse_action = std::move(action);
+    return ctx;
+  });
+}
+
+const Mouse_action &mouse_action_of(const Root &root) { return For_tree::get_root_context(root).mouse_action; }
+
+// The button with that id, if it is still a button in the tree.
+std::optional<Visited_view> button_in(const Root &root, Id id) {
+  auto v = Visited::descendant(Visited::of_root(root), id);
+  if (!v || !button_val(v->view)) return std::nullopt;
+  return v;
+}
+
+std::optional<Visited_view> text_field_in(const Root &root, Id id) {
+  auto v = Visited::descendant(Visited::of_root(root), id);
+  if (!v || !text_field_val(v->view)) return std::nullopt;
+  return v;
+}
+
+Root send(const Root &root, const Button_record &button, Button_event event) {
+  if (!button.callback) return root;
+  return Layout::apply_root((*button.callback)(event, root));
+}
+
+// Only this selection, under a new selection id.
+std::function<Selection_map(const Selection_map &)> only(const Selection &s) {
+  return [s](const Selection_map &) { return Selection_map{{Selection::Id::create(), s}}; };
+}
+
+}  // namespace
+
+// ---- Steps --------------------------------------------------------------------------------
+
+Root handle(const Root &root_in, Point point, os::Mouse_kind kind) {
+  if (kind == os::Mouse_kind::Down) {
+    Root root = cancel(root_in);
+    const Visited_view top = Visited::of_root(root);
+    auto hit = Visited::hit_test(top, point);
+    if (!hit) return root;
+    const Id hit_id = id(hit->view);
+    // The outermost button on the path takes the press; failing that, the nearest text field.
+    auto button = Visited::capture(top, hit_id, [](const Visited_view &v) -> std::optional<Visited_view> {
+      if (button_val(v.view)) return v;
+      return std::nullopt;
+    });
+    if (button) return pressed(root, button_val_exn(button->view), true);
+    auto field = Visited::bubble(top, hit_id, [](const Visited_view &v) -> std::optional<Visited_view> {
+      if (text_field_val(v.view)) return v;
+      return std::nullopt;
+    });
+    if (!field) return root;
+    const Id field_id = id(field->view);
+    auto pos = Visited::position(*field, point - Visited::origin(*field));
+    root = update_selections(root, field_id, [](const Selection_map &) { return Selection_map{}; });
+    if (pos)
+      root =
+          with_mouse_action(root, mouse_action::Text_selection{field_id, Selection{*pos, *pos, inset::From_left{0.0}}});
+    return root;
+  }
+
+  const Mouse_action &ma = mouse_action_of(root_in);
+  if (const auto *press = std::get_if<mouse_action::Button_press>(&ma)) {
+    return check_button_hovered(root_in, press->button, point,
+                                [kind](const Root &root, const Button_record &b, bool hovered) {
+                                  if (kind == os::Mouse_kind::Drag) return pressed(root, b, hovered);
+                                  return hovered ? click(root, b) : cancel(root);
+                                });
+  }
+  if (const auto *drag = std::get_if<mouse_action::Text_selection>(&ma)) {
+    auto field = text_field_in(root_in, drag->text_field);
+    if (!field) return cancel(root_in);
+    const Point p = point - Visited::origin(*field);
+    auto pos = Visited::position(*field, p);
+    Selection s{drag->selection.anchor, pos ? *pos : drag->selection.extent, inset::From_left{p.x}};
+    if (kind == os::Mouse_kind::Drag)
+      return with_mouse_action(root_in, mouse_action::Text_selection{drag->text_field, s});
+    Root root = update_selections(root_in, drag->text_field, only(s));
+    return with_mouse_action(root, mouse_action::Empty{});
+  }
+  return root_in;
+}
+
+Root cancel(const Root &root_in) {
+  const Mouse_action ma = mouse_action_of(root_in);
+  Root root = with_mouse_action(root_in, mouse_action::Empty{});
+  if (const auto *drag = std::get_if<mouse_action::Text_selection>(&ma)) {
+    // A field that left the tree takes the gesture with it.
+    if (!text_field_in(root, drag->text_field)) return root;
+    return update_selections(root, drag->text_field, only(drag->selection));
+  }
+  if (const auto *press = std::get_if<mouse_action::Button_press>(&ma); press && press->hovered) {
+    auto button = button_in(root, press->button);
+    if (!button) return root;
+    return send(root, button_val_exn(button->view), Button_event::Canceled);
+  }
+  return root;
+}
+
+Root pressed(const Root &root_in, const Button_record &button, bool hovered) {
+  const Mouse_action old = mouse_action_of(root_in);
+  Root root = with_mouse_action(root_in, mouse_action::Button_press{button.common.id, hovered});
+  const auto *was_press = std::get_if<mouse_action::Button_press>(&old);
+  const bool was = was_press && was_press->hovered;
+  if (was && !hovered) return send(root, button, Button_event::Canceled);
+  if (!was && hovered) return send(root, button, Button_event::Pressed);
+  return root;
+}
+
+Root click(const Root &root_in, const Button_record &button) {
+  Root root = with_mouse_action(root_in, mouse_action::Empty{});
+  return send(root, button, Button_event::Clicked);
+}
+
+Root check_button_hovered(const Root &root, Id button_id, Point point,
+                                const std::function<Root(const Root &, const Button_record &, bool)> &k) {
+  auto button = button_in(root, button_id);
+  if (!button) return cancel(root);
+  const bool hovered =
+      Rect::of_point_and_size(Visited::origin_from_root(*button), Visited::size(*button)).contains(point);
+  return k(root, button_val_exn(button->view), hovered);
+}
+
+Root update_selections(const Root &root, Id field_id,
+                             const std::function<Selection_map(const Selection_map &)> &g) {
+  return apply_root(
+      [&](Visited_view v) {
+        auto updated = update_descendant(v, field_id, [&](Visited_view field) {
+          const auto *record = text_field_val(field.view);
+          if (!record) raise_value_exn_none();
+          return Text_field::focus(Text_field::update(field, g(record->selections), std::nullopt, nullptr));
+        });
+        return value_exn(std::move(updated));
+      },
+      root);
+}
+
+}  // namespace penlark::ui::Gesture
