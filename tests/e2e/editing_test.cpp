@@ -33,7 +33,7 @@ std::string describe(const std::optional<Document> &d) {
 
 using Editor_e2e = E2e_test;
 
-TEST_F(Editor_e2e, typing_saves_text_and_caret_and_backspace_removes_one_character) {
+TEST_F(Editor_e2e, TypingSavesTextAndCaretAndBackspaceRemovesOneCharacter) {
   Program *p = start();
   ASSERT_NE(p, nullptr);
   EXPECT_NE(p->output().find(doc_line(Persist::default_document())), std::string::npos) << p->output();
@@ -89,7 +89,7 @@ const Key_case key_cases[] = {
     {"Return inside a paragraph splits it", "Left Left Return", "", "hello\nwor\nld", 10},
 };
 
-TEST_F(Editor_e2e, arrows_shift_arrows_and_deletions_change_what_is_stored) {
+TEST_F(Editor_e2e, ArrowsShiftArrowsAndDeletionsChangeWhatIsStored) {
   Program *p = start();
   ASSERT_NE(p, nullptr);
   for (const Key_case &c : key_cases) {
@@ -135,7 +135,7 @@ std::vector<std::pair<int, int>> words_on_line(const Image &img, int y0, int y1,
   return words;
 }
 
-TEST_F(Editor_e2e, mouse_drag_selects_a_word) {
+TEST_F(Editor_e2e, MouseDragSelectsAWord) {
   Program *p = start();
   ASSERT_NE(p, nullptr);
   ASSERT_TRUE(type_text("hello world"));
@@ -224,7 +224,7 @@ std::optional<Image> settled_shot(const std::string &window, Millis timeout = Mi
   return now;
 }
 
-TEST_F(Editor_e2e, wheel_scrolls_a_long_document_and_stops_at_both_ends) {
+TEST_F(Editor_e2e, WheelScrollsALongDocumentAndStopsAtBothEnds) {
   std::string contents;
   for (int i = 0; i < 60; ++i) {
     if (i) contents += '\n';
@@ -313,7 +313,7 @@ TEST_F(Editor_e2e, wheel_scrolls_a_long_document_and_stops_at_both_ends) {
   EXPECT_EQ(*stored.document, seeded);
 }
 
-TEST_F(Editor_e2e, quit_then_start_again_restores_text_and_caret) {
+TEST_F(Editor_e2e, QuitThenStartAgainRestoresTextAndCaret) {
   Program *first = start();
   ASSERT_NE(first, nullptr);
   ASSERT_TRUE(type_text("first line\nsecond"));
@@ -339,7 +339,7 @@ TEST_F(Editor_e2e, quit_then_start_again_restores_text_and_caret) {
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "wait status " << *status;
 }
 
-TEST_F(Editor_e2e, a_second_start_on_the_same_directory_exits_and_leaves_the_file_alone) {
+TEST_F(Editor_e2e, ASecondStartOnTheSameDirectoryExitsAndLeavesTheFileAlone) {
   Program *first = start();
   ASSERT_NE(first, nullptr);
   ASSERT_TRUE(type_text("one"));
@@ -359,7 +359,7 @@ TEST_F(Editor_e2e, a_second_start_on_the_same_directory_exits_and_leaves_the_fil
   EXPECT_TRUE(stored_becomes(store(), doc("onetwo", 6)));
 }
 
-TEST_F(Editor_e2e, non_ascii_text_is_stored_as_utf8_and_edited_by_whole_characters) {
+TEST_F(Editor_e2e, NonAsciiTextIsStoredAsUtf8AndEditedByWholeCharacters) {
   Program *p = start();
   ASSERT_NE(p, nullptr);
   // Characters outside the keyboard map: xdotool maps a spare key to each, slowly enough for the
@@ -385,7 +385,7 @@ TEST_F(Editor_e2e, non_ascii_text_is_stored_as_utf8_and_edited_by_whole_characte
   EXPECT_TRUE(valid_utf8(stored.document->contents));
 }
 
-TEST_F(Editor_e2e, undo_prints_undo_and_changes_nothing) {
+TEST_F(Editor_e2e, UndoPrintsUndoAndChangesNothing) {
   Program *p = start();
   ASSERT_NE(p, nullptr);
   ASSERT_TRUE(type_text("abc"));

@@ -75,7 +75,7 @@ std::vector<std::string> leftovers(const std::string &dir) {
 
 using Kill_e2e = E2e_test;
 
-TEST_F(Kill_e2e, sigkill_while_typing_never_loses_a_finished_save) {
+TEST_F(Kill_e2e, SigkillWhileTypingNeverLosesAFinishedSave) {
   const long kills = env_number("PENLARK_KILL_COUNT", 100);
   const auto seed =
       static_cast<unsigned>(env_number("PENLARK_KILL_SEED", static_cast<long>(std::random_device{}() % 1000000 + 1)));

@@ -42,7 +42,7 @@ class Look_e2e : public E2e_test {
   }
 };
 
-TEST_F(Look_e2e, white_page_text_at_the_padding_caret_and_selection_colours) {
+TEST_F(Look_e2e, WhitePageTextAtThePaddingCaretAndSelectionColours) {
   Program *p = start(Program_options{.software_rendering = false});
   ASSERT_NE(p, nullptr);
 

@@ -50,7 +50,7 @@ void PrintTo(const Input_kind &k, std::ostream *os) { *os << k.name; }
 
 class Replay : public ::testing::TestWithParam<Input_kind> {};
 
-TEST_P(Replay, every_kept_input_passes_the_checks) {
+TEST_P(Replay, EveryKeptInputPassesTheChecks) {
   const Input_kind &t = GetParam();
   std::vector<fs::path> files = inputs_of(t);
   ASSERT_FALSE(files.empty()) << "no inputs kept for " << t.name << " under " << PENLARK_SOURCE_DIR;

@@ -12,7 +12,7 @@ constexpr auto shift = GDK_SHIFT_MASK;
 constexpr auto ctrl = GDK_CONTROL_MASK;
 constexpr auto ctrl_shift = GdkModifierType(GDK_CONTROL_MASK | GDK_SHIFT_MASK);
 
-TEST(KeyBindings, LinuxConventionsGiveTheEditingSelectors) {
+TEST(Key_bindings, LinuxConventionsGiveTheEditingSelectors) {
   struct Case {
     guint keyval;
     GdkModifierType state;
@@ -75,7 +75,7 @@ TEST(KeyBindings, LinuxConventionsGiveTheEditingSelectors) {
   }
 }
 
-TEST(KeyBindings, ModifiersMapToTheSeamFlags) {
+TEST(Key_bindings, ModifiersMapToTheSeamFlags) {
   struct Case {
     GdkModifierType state;
     guint keyval;
@@ -99,7 +99,7 @@ TEST(KeyBindings, ModifiersMapToTheSeamFlags) {
     EXPECT_EQ(penlark::gtk::modifier_flags(c.state, c.keyval), c.flags) << gdk_keyval_name(c.keyval) << " " << c.state;
 }
 
-TEST(KeyBindings, MenuKeysBecomeControlAccelerators) {
+TEST(Key_bindings, MenuKeysBecomeControlAccelerators) {
   struct Case {
     const char *key;
     const char *accel;

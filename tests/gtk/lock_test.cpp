@@ -45,7 +45,7 @@ std::pair<Data_dir_lock, std::string> acquire_in_child(const std::string &dir) {
   return {static_cast<Data_dir_lock>(r.status), r.output};
 }
 
-TEST(DataDirLock, SecondEditorOfTheSameDirectoryIsRefused) {
+TEST(Data_dir_lock, SecondEditorOfTheSameDirectoryIsRefused) {
   Temp_dir tmp;
   ASSERT_EQ(acquire_data_dir_lock(tmp.path.c_str()), Data_dir_lock::acquired);
   EXPECT_EQ(acquire_data_dir_lock(tmp.path.c_str()), Data_dir_lock::acquired);  // already ours
@@ -59,7 +59,7 @@ TEST(DataDirLock, SecondEditorOfTheSameDirectoryIsRefused) {
   EXPECT_TRUE(fs::is_empty(tmp.path));
 }
 
-TEST(DataDirLock, OtherDirectoriesAndCreatedDirectoriesAreFree) {
+TEST(Data_dir_lock, OtherDirectoriesAndCreatedDirectoriesAreFree) {
   Temp_dir a, b;
   ASSERT_EQ(acquire_data_dir_lock(a.path.c_str()), Data_dir_lock::acquired);
   std::string nested = b.path + "/share/penlark";
@@ -68,7 +68,7 @@ TEST(DataDirLock, OtherDirectoriesAndCreatedDirectoriesAreFree) {
   EXPECT_TRUE(fs::is_directory(nested));
 }
 
-TEST(DataDirLock, TheLockEndsWithItsProcess) {
+TEST(Data_dir_lock, TheLockEndsWithItsProcess) {
   Temp_dir tmp;
   auto first = acquire_in_child(tmp.path);  // takes it and exits
   EXPECT_EQ(first.first, Data_dir_lock::acquired);

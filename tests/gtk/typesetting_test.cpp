@@ -254,7 +254,7 @@ TEST(Typesetting, LinesOutliveTheirParagraphHandle) {
 
 // ---- The font ---------------------------------------------------------------------------------
 
-TEST(EmbeddedFont, LayoutsUseTheRegisteredInterLightNotAFallback) {
+TEST(Embedded_font, LayoutsUseTheRegisteredInterLightNotAFallback) {
   Text t("Hamburgefonstiv");
   const penlark::gtk::Embedded_font &font = penlark::gtk::embedded_font();
   EXPECT_EQ(font.family, "Inter");
@@ -294,7 +294,7 @@ TEST(EmbeddedFont, LayoutsUseTheRegisteredInterLightNotAFallback) {
   EXPECT_EQ(glyphs, 15);
 }
 
-TEST(EmbeddedFont, TheRegisteredFileHoldsTheFontBytes) {
+TEST(Embedded_font, TheRegisteredFileHoldsTheFontBytes) {
   const penlark::gtk::Embedded_font &font = penlark::gtk::embedded_font();
   std::ifstream in(font.file, std::ios::binary);
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -302,7 +302,7 @@ TEST(EmbeddedFont, TheRegisteredFileHoldsTheFontBytes) {
   EXPECT_EQ(bytes.substr(0, 4), "OTTO");  // CFF outlines
 }
 
-TEST(EmbeddedFont, CharactersOutsideTheFaceFallBack) {
+TEST(Embedded_font, CharactersOutsideTheFaceFallBack) {
   // The check above would pass vacuously if every run were reported as Inter: show that a
   // character Inter lacks is not drawn with it.
   Text t("\xe2\x98\x83");  // U+2603 SNOWMAN
@@ -315,7 +315,7 @@ TEST(EmbeddedFont, CharactersOutsideTheFaceFallBack) {
   EXPECT_TRUE(unknown || penlark::gtk::embedded_font().file != reinterpret_cast<const char *>(file));
 }
 
-TEST(EmbeddedFont, DecodesBase64Strictly) {
+TEST(Embedded_font, DecodesBase64Strictly) {
   using penlark::gtk::decode_base64;
   struct Case {
     const char *in;
@@ -334,7 +334,7 @@ TEST(EmbeddedFont, DecodesBase64Strictly) {
   }
 }
 
-TEST(EmbeddedFont, LoadFailuresPrintOneLine) {
+TEST(Embedded_font, LoadFailuresPrintOneLine) {
   struct Case {
     const char *base64;
     const char *line_prefix;

@@ -308,7 +308,7 @@ std::array<int, 4> content_on_screen(Screen &screen) {
 
 // ---- Tests ---------------------------------------------------------------------------------------
 
-TEST(GtkWindow, OpensWithA600By400ContentThatDrawsItsLayersEveryFrame) {
+TEST(Gtk_window, OpensWithA600By400ContentThatDrawsItsLayersEveryFrame) {
   REQUIRE_DISPLAY();
   Recorder r;
   Screen screen;
@@ -374,7 +374,7 @@ TEST(GtkWindow, OpensWithA600By400ContentThatDrawsItsLayersEveryFrame) {
   EXPECT_EQ(r.closes, 0) << "quitting does not report a user's close";
 }
 
-TEST(GtkWindow, DeliversPointerScrollKeysAndTextInput) {
+TEST(Gtk_window, DeliversPointerScrollKeysAndTextInput) {
   REQUIRE_DISPLAY();
   Recorder r;
   run_app(r, [&] {
@@ -438,7 +438,7 @@ TEST(GtkWindow, DeliversPointerScrollKeysAndTextInput) {
   EXPECT_EQ(r.quit, 1);
 }
 
-TEST(GtkWindow, ClosingKeepsTheApplicationAndActivationReopens) {
+TEST(Gtk_window, ClosingKeepsTheApplicationAndActivationReopens) {
   REQUIRE_DISPLAY();
   Recorder r;
   run_app(r, [&] {
@@ -572,7 +572,7 @@ pid_t start_second_editor(const std::string &dir, const std::string &bus) {
   return pid;
 }
 
-TEST(GtkWindow, SecondLaunchOfTheSameDocumentHandsOverToTheRunningEditor) {
+TEST(Gtk_window, SecondLaunchOfTheSameDocumentHandsOverToTheRunningEditor) {
   REQUIRE_DISPLAY();
   Session_bus bus;
   if (bus.address.empty()) GTEST_SKIP() << "no dbus-daemon";
@@ -617,7 +617,7 @@ struct No_display_child {
   }
 } no_display_child;
 
-TEST(GtkShell, WithoutADisplayAppRunSaysSoInOneLineAndFails) {
+TEST(Gtk_shell, WithoutADisplayAppRunSaysSoInOneLineAndFails) {
   const auto r = penlark::testing::rerun_self([] {
     unsetenv("DISPLAY");
     unsetenv("WAYLAND_DISPLAY");
@@ -630,7 +630,7 @@ TEST(GtkShell, WithoutADisplayAppRunSaysSoInOneLineAndFails) {
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
 }
 
-TEST(GtkShell, DirectoriesAndUpdater) {
+TEST(Gtk_shell, DirectoriesAndUpdater) {
   char *support = application_support_directory();
   char *cache = cache_directory();
   EXPECT_STREQ(support, g_get_user_data_dir());

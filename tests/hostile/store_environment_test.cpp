@@ -75,7 +75,7 @@ void PrintTo(const Read_only_case &c, std::ostream *os) { *os << c.name; }
 
 class Read_only : public ::testing::TestWithParam<Read_only_case> {};
 
-TEST_P(Read_only, start_works_and_saving_fails_with_nothing_lost) {
+TEST_P(Read_only, StartWorksAndSavingFailsWithNothingLost) {
   const Read_only_case &c = GetParam();
   Scratch_dir top;
   std::string data = top / "data";
@@ -128,7 +128,7 @@ void PrintTo(const Full_case &c, std::ostream *os) { *os << c.name; }
 
 class Full_disk : public ::testing::TestWithParam<Full_case> {};
 
-TEST_P(Full_disk, save_fails_whole_and_recovers) {
+TEST_P(Full_disk, SaveFailsWholeAndRecovers) {
   const Full_case &c = GetParam();
   Scratch_dir top;
   std::string disk = top / "disk";
@@ -213,7 +213,7 @@ void PrintTo(const Garbage_case &c, std::ostream *os) { *os << c.name; }
 
 class Huge_garbage : public ::testing::TestWithParam<Garbage_case> {};
 
-TEST_P(Huge_garbage, start_fails_once_and_the_file_is_untouched) {
+TEST_P(Huge_garbage, StartFailsOnceAndTheFileIsUntouched) {
   const Garbage_case &c = GetParam();
   Scratch_dir top;
   std::string data = top / "data";
@@ -326,7 +326,7 @@ void PrintTo(const Entry_case &c, std::ostream *os) { *os << c.name; }
 
 class Foreign_entry : public ::testing::TestWithParam<Entry_case> {};
 
-TEST_P(Foreign_entry, start_refuses_and_nothing_outside_changes) {
+TEST_P(Foreign_entry, StartRefusesAndNothingOutsideChanges) {
   const Entry_case &c = GetParam();
   // Opening a named pipe for writing, or reading one without O_NONBLOCK, would wait for
   // ever: a hang ends the test program instead of the suite's patience.

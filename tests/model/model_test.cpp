@@ -85,7 +85,7 @@ void replay(const std::string &path) {
                         << o.failure.detail << actions_text(o.actions);
 }
 
-TEST(EditingModel, RandomSessionsAgreeWithTheReference) {
+TEST(Editing_model, RandomSessionsAgreeWithTheReference) {
   if (const char *path = std::getenv("PENLARK_MODEL_REPLAY"); path != nullptr && *path != '\0') {
     replay(path);
     return;
@@ -121,7 +121,7 @@ TEST(EditingModel, RandomSessionsAgreeWithTheReference) {
 
 // ---- The reference's own footing -------------------------------------------------------------
 
-TEST(EditingModel, ReferenceClustersFollowTheUnicodeRules) {
+TEST(Editing_model, ReferenceClustersFollowTheUnicodeRules) {
   struct Case {
     std::string text;
     std::vector<Index> boundaries;
@@ -139,7 +139,7 @@ TEST(EditingModel, ReferenceClustersFollowTheUnicodeRules) {
   for (const auto &c : cases) EXPECT_EQ(grapheme_boundaries(c.text), c.boundaries) << ::testing::PrintToString(c.text);
 }
 
-TEST(EditingModel, ReferenceStepsOverBreaksAndClusters) {
+TEST(Editing_model, ReferenceStepsOverBreaksAndClusters) {
   Reference r;
   r.contents = "ab\n\xC3\xA9" "e\xCC\x81\n";  // "ab", "é" "é", ""
   EXPECT_EQ(r.step_right(2), 3);   // over the break
@@ -153,7 +153,7 @@ TEST(EditingModel, ReferenceStepsOverBreaksAndClusters) {
   EXPECT_EQ(r.step_left(0), 0);
 }
 
-TEST(EditingModel, ActionsReadBackFromTheirTextForm) {
+TEST(Editing_model, ActionsReadBackFromTheirTextForm) {
   Generator gen(7);
   Situation s;
   s.contents = "h\xC3\xA9llo";

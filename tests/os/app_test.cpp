@@ -153,7 +153,7 @@ TEST_F(App_test, DirectoriesFollowXdgThenHome) {
   if (had_cache) setenv("XDG_CACHE_HOME", saved_cache.c_str(), 1); else unsetenv("XDG_CACHE_HOME");
 }
 
-TEST(OmitUsername, ReplacesTheThirdComponent) {
+TEST(Omit_username, ReplacesTheThirdComponent) {
   EXPECT_EQ(omit_username("/Users/x/Library/Application Support"), "/Users/<username>/Library/Application Support");
   EXPECT_EQ(omit_username("/Users/jane.doe/Library/Caches"), "/Users/<username>/Library/Caches");
   EXPECT_EQ(omit_username("/home/x/.local/share"), "/home/<username>/.local/share");
@@ -162,7 +162,7 @@ TEST(OmitUsername, ReplacesTheThirdComponent) {
   EXPECT_EQ(omit_username(""), "");
 }
 
-TEST(SparkleTest, AbsentWithoutAnUpdateFramework) { EXPECT_FALSE(Sparkle::create().has_value()); }
+TEST(Sparkle, AbsentWithoutAnUpdateFramework) { EXPECT_FALSE(Sparkle::create().has_value()); }
 
 }  // namespace
 }  // namespace penlark::os

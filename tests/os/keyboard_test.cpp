@@ -10,7 +10,7 @@
 namespace penlark::os {
 namespace {
 
-TEST(IsValidKey, OneByteAtOrAboveSpaceExceptDelete) {
+TEST(Is_valid_key, OneByteAtOrAboveSpaceExceptDelete) {
   EXPECT_TRUE(is_valid_key("a"));
   EXPECT_TRUE(is_valid_key(" "));
   EXPECT_TRUE(is_valid_key("~"));
@@ -22,7 +22,7 @@ TEST(IsValidKey, OneByteAtOrAboveSpaceExceptDelete) {
   EXPECT_FALSE(is_valid_key(std::string_view("\0", 1)));
 }
 
-TEST(ParseKeyCode, MacVirtualKeyTable) {
+TEST(Parse_key_code, MacVirtualKeyTable) {
   const std::pair<int, const char *> cases[] = {
       {0, "KeyA"},        {1, "KeyS"},          {10, "IntlBackslash"}, {18, "Digit1"},      {22, "Digit6"},
       {23, "Digit5"},     {29, "Digit0"},       {36, "Enter"},         {48, "Tab"},         {49, "Space"},
@@ -39,7 +39,7 @@ TEST(ParseKeyCode, MacVirtualKeyTable) {
   for (auto [code, name] : cases) EXPECT_EQ(to_string(parse_key_code(code)), name) << code;
 }
 
-TEST(ParseLinuxKeyCode, CommonKeys) {
+TEST(Parse_linux_key_code, CommonKeys) {
   const std::pair<int, const char *> cases[] = {
       {KEY_A, "KeyA"},           {KEY_Z, "KeyZ"},           {KEY_Q, "KeyQ"},           {KEY_M, "KeyM"},
       {KEY_1, "Digit1"},         {KEY_0, "Digit0"},         {KEY_ENTER, "Enter"},      {KEY_KPENTER, "NumpadEnter"},
@@ -58,7 +58,7 @@ TEST(ParseLinuxKeyCode, CommonKeys) {
   for (auto [code, name] : cases) EXPECT_EQ(to_string(parse_linux_key_code(code)), name) << code;
 }
 
-TEST(KeyOfCode, LayoutIndependentKeysOnly) {
+TEST(Key_of_code, LayoutIndependentKeysOnly) {
   const std::pair<Code, std::optional<std::string>> cases[] = {
       {Code::AltLeft, "Alt"},          {Code::AltRight, "Alt"},          {Code::ControlLeft, "Control"},
       {Code::ControlRight, "Control"}, {Code::MetaLeft, "Meta"},         {Code::MetaRight, "Meta"},
@@ -73,7 +73,7 @@ TEST(KeyOfCode, LayoutIndependentKeysOnly) {
   for (const auto &[code, key] : cases) EXPECT_EQ(key_of_code(code), key) << to_string(code);
 }
 
-TEST(KeyCode, NamesAreTheCodeStrings) {
+TEST(Key_code, NamesAreTheCodeStrings) {
   EXPECT_EQ(to_string(Code::Unidentified), "Unidentified");
   EXPECT_EQ(to_string(Code::NumpadSubtract), "NumpadSubtract");
   EXPECT_EQ(to_string(Code::Katakana), "Katakana");

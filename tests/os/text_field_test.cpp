@@ -98,7 +98,7 @@ const std::map<std::string, std::string> &expected_table() {
   return t;
 }
 
-TEST(ParseCommand, EveryTableSelectorGivesItsCommandsSilently) {
+TEST(Parse_command, EveryTableSelectorGivesItsCommandsSilently) {
   ASSERT_EQ(expected_table().size(), 84u);  // the table as written above is the whole vocabulary
   std::vector<std::string> printed;
   Diag_capture capture([&](std::string_view l) { printed.emplace_back(l); });
@@ -106,7 +106,7 @@ TEST(ParseCommand, EveryTableSelectorGivesItsCommandsSilently) {
   EXPECT_TRUE(printed.empty()) << printed.front();
 }
 
-TEST(ParseCommand, OtherSelectorsArePrintedAndGiveNothing) {
+TEST(Parse_command, OtherSelectorsArePrintedAndGiveNothing) {
   for (std::string_view selector : {"cancelOperation:", "moveleft:", "moveLeft", "complete:", ""}) {
     std::vector<std::string> printed;
     Diag_capture capture([&](std::string_view l) { printed.emplace_back(l); });

@@ -98,7 +98,7 @@ TEST_F(Window_test, ScrollDeltasPhasesAndSign) {
   EXPECT_EQ(events_.scrolls[4].to_string(), "(((x 0) (y 400)) Scroll (Pixels 0) (Pixels -0))");
 }
 
-TEST(ScrollPhase, Codes) {
+TEST(Scroll_phase, Codes) {
   EXPECT_EQ(scroll_phase_of_code(0), Scroll_phase::Scroll);
   EXPECT_EQ(scroll_phase_of_code(1), Scroll_phase::Begin);
   EXPECT_EQ(scroll_phase_of_code(2), Scroll_phase::Change);
@@ -107,7 +107,7 @@ TEST(ScrollPhase, Codes) {
   EXPECT_EQ(scroll_phase_of_code(4), Scroll_phase::Scroll);
 }
 
-TEST(ModifiersTest, OfFlags) {
+TEST(Modifiers, OfFlags) {
   EXPECT_EQ(Modifiers::of_flags(PL_MOD_CAPS_LOCK), (Modifiers{true, false, false, false, false, false, false}));
   EXPECT_EQ(Modifiers::of_flags(PL_MOD_HELP), Modifiers{});
   EXPECT_EQ(Modifiers::of_flags(PL_MOD_SHIFT | PL_MOD_COMMAND | PL_MOD_FUNCTION),
@@ -158,7 +158,7 @@ TEST_F(Window_test, CursorCodesAndLayers) {
 }
 
 // Each entry of the callback record reports an escaping error under its own name.
-TEST(WindowGuards, EveryCallbackIsGuardedUnderItsName) {
+TEST(Window_guards, EveryCallbackIsGuardedUnderItsName) {
   struct Case {
     const char *name;
     std::function<void(pl_window *)> trigger;

@@ -20,7 +20,7 @@ using persist_test::Lines;
 using persist_test::read_whole;
 using persist_test::Scratch_dir;
 
-TEST(Store_crash, killed_saves_leave_a_whole_document) {
+TEST(Store_crash, KilledSavesLeaveAWholeDocument) {
   Scratch_dir dir;
   std::string path = dir / "v1.data";
   // Sizes from a few bytes to a few hundred kilobytes, so that kills land before, during and

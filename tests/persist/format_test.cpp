@@ -46,7 +46,7 @@ std::string decode_error(std::string_view bytes) {
   return "no error";
 }
 
-TEST(Stored_forms, print_as_records) {
+TEST(Stored_forms, PrintAsRecords) {
   EXPECT_EQ(to_sexp(Stored_selection{123, -4}).to_string(), "((anchor 123) (extent -4))");
   EXPECT_EQ(to_sexp(Document{"hello world", {{1, 2}, {3, 3}}}).to_string(),
             "((contents \"hello world\") (selections (((anchor 1) (extent 2)) ((anchor 3) (extent 3)))))");
@@ -55,7 +55,7 @@ TEST(Stored_forms, print_as_records) {
   EXPECT_EQ(to_sexp(Document{"a\nb", {}}).to_string(), "((contents \"a\\nb\") (selections ()))");
 }
 
-TEST(Stored_forms, equality_sees_contents_and_selection_order) {
+TEST(Stored_forms, EqualitySeesContentsAndSelectionOrder) {
   Document a{"x", {{1, 2}, {3, 4}}};
   EXPECT_EQ(a, (Document{"x", {{1, 2}, {3, 4}}}));
   EXPECT_NE(a, (Document{"x", {{3, 4}, {1, 2}}}));
@@ -65,7 +65,7 @@ TEST(Stored_forms, equality_sees_contents_and_selection_order) {
 
 // The root holds 0 data words and 2 pointers; each selection 2 data words and 0 pointers,
 // anchor in bytes 0-7 and extent in bytes 8-15; contents is a byte list ending in NUL.
-TEST(Stored_layout, words_match_the_schema) {
+TEST(Stored_layout, WordsMatchTheSchema) {
   std::string b = to_string(Document{"hi", {{123, 456}, {-1, INT64_MAX}}});
   ASSERT_EQ(le32_at(b, 0), 0u) << "one segment";
   ASSERT_EQ(b.size(), 8 + 8 * std::size_t{le32_at(b, 4)});
@@ -99,7 +99,7 @@ TEST(Stored_layout, words_match_the_schema) {
   EXPECT_EQ(std::string(b.data() + seg + 8 * target(root_at + 1, text), 3), std::string("hi\0", 3));
 }
 
-TEST(Stored_layout, empty_document_is_one_segment_and_reads_back) {
+TEST(Stored_layout, EmptyDocumentIsOneSegmentAndReadsBack) {
   Document empty{"", {}};
   std::string b = to_string(empty);
   EXPECT_EQ(le32_at(b, 0), 0u);
@@ -109,7 +109,7 @@ TEST(Stored_layout, empty_document_is_one_segment_and_reads_back) {
   EXPECT_EQ(lines.lines(), std::vector<std::string>{"(selections ())"});
 }
 
-TEST(Stored_decode, unset_list_element_reads_as_zero) {
+TEST(Stored_decode, UnsetListElementReadsAsZero) {
   capnp::MallocMessageBuilder message;
   auto root = message.initRoot<storage::StoredDocument>();
   auto list = root.initSelections(2);
@@ -122,7 +122,7 @@ TEST(Stored_decode, unset_list_element_reads_as_zero) {
   EXPECT_EQ(lines.lines(), std::vector<std::string>{"(selections (((anchor 123) (extent 456)) ((anchor 0) (extent 0))))"});
 }
 
-TEST(Stored_decode, null_contents_and_null_selections_read_as_empty) {
+TEST(Stored_decode, NullContentsAndNullSelectionsReadAsEmpty) {
   capnp::MallocMessageBuilder with_list;
   with_list.initRoot<storage::StoredDocument>().initSelections(1)[0].setExtent(7);
   Lines lines;
@@ -132,7 +132,7 @@ TEST(Stored_decode, null_contents_and_null_selections_read_as_empty) {
   EXPECT_EQ(of_string(wire::frame({{wire::struct_ptr(0, 0, 2), 0, 0}})), (Document{"", {}}));
 }
 
-TEST(Stored_decode, bytes_after_the_first_frame_are_ignored) {
+TEST(Stored_decode, BytesAfterTheFirstFrameAreIgnored) {
   Document first{"first", {{1, 1}}};
   Document second{"second", {{2, 2}}};
   Lines lines;
@@ -143,7 +143,7 @@ TEST(Stored_decode, bytes_after_the_first_frame_are_ignored) {
 
 // A reader that trusted the library alone would mis-read these: the count 0xffffffff wraps
 // to zero segments in 32 bits.
-TEST(Stored_decode, frame_check_runs_before_the_library) {
+TEST(Stored_decode, FrameCheckRunsBeforeTheLibrary) {
   auto header = [](std::vector<std::uint32_t> words) {
     std::string out;
     for (std::uint32_t w : words) out.append(reinterpret_cast<const char *>(&w), 4);
@@ -175,7 +175,7 @@ TEST(Stored_decode, frame_check_runs_before_the_library) {
   }
 }
 
-TEST(Stored_decode, random_garbage_is_refused) {
+TEST(Stored_decode, RandomGarbageIsRefused) {
   std::mt19937_64 rng(20240611);
   for (int round = 0; round < 200; ++round) {
     std::string bytes(1 + rng() % 512, '\0');
@@ -187,7 +187,7 @@ TEST(Stored_decode, random_garbage_is_refused) {
 
 // Messages inside a well-formed frame whose pointers are wrong: each raises the library's
 // decoding error as the program's error, and nothing is read out of bounds.
-TEST(Stored_decode, damaged_messages_raise) {
+TEST(Stored_decode, DamagedMessagesRaise) {
   using namespace wire;
   const std::uint64_t root = struct_ptr(0, 0, 2);
   struct Case {
@@ -221,7 +221,7 @@ TEST(Stored_decode, damaged_messages_raise) {
 // A list of zero-sized elements claims millions of selections in a message of a few words.
 // The library's default budget (64 MiB of reads) would let it through; the reader's budget
 // follows the frame's own size.
-TEST(Stored_decode, amplified_list_hits_the_traversal_limit) {
+TEST(Stored_decode, AmplifiedListHitsTheTraversalLimit) {
   using namespace wire;
   std::string bytes = frame({{struct_ptr(0, 0, 2), list_ptr(1, 7, 0), 0, composite_tag(4'000'000, 0, 0)}});
   std::string error = decode_error(bytes);
@@ -230,7 +230,7 @@ TEST(Stored_decode, amplified_list_hits_the_traversal_limit) {
 
 // Data the schema does not know (here a third root pointer holding a chain of 20000 nested
 // structs) is never followed: the known fields decode.
-TEST(Stored_decode, unknown_deep_data_is_not_followed) {
+TEST(Stored_decode, UnknownDeepDataIsNotFollowed) {
   using namespace wire;
   std::vector<std::uint64_t> seg{struct_ptr(0, 0, 3)};
   seg.push_back(0);                      // selections: null
@@ -243,7 +243,7 @@ TEST(Stored_decode, unknown_deep_data_is_not_followed) {
   EXPECT_EQ(of_string(frame({seg})), (Document{"ok", {}}));
 }
 
-TEST(Stored_round_trip, keeps_every_byte_and_integer) {
+TEST(Stored_round_trip, KeepsEveryByteAndInteger) {
   const Document cases[] = {
       {"", {}},
       {"", {{0, 0}}},
@@ -260,7 +260,7 @@ TEST(Stored_round_trip, keeps_every_byte_and_integer) {
 
 // Far beyond the library's default read budget and its first segment: the frame has more
 // than one segment and reads back whole.
-TEST(Stored_round_trip, large_document) {
+TEST(Stored_round_trip, LargeDocument) {
   Document d;
   std::mt19937 rng(7);
   while (d.contents.size() < 12 * 1024 * 1024) {

@@ -45,7 +45,7 @@ class Capnp_tool : public ::testing::Test {
   Scratch_dir dir;
 };
 
-TEST_F(Capnp_tool, decodes_a_saved_file) {
+TEST_F(Capnp_tool, DecodesASavedFile) {
   std::string path = dir / "v1.data";
   Lines quiet;
   Store store = create(path);
@@ -56,7 +56,7 @@ TEST_F(Capnp_tool, decodes_a_saved_file) {
             "contents = \"caf\xc3\xa9\\nsecond \\\"line\\\"\")\n");
 }
 
-TEST_F(Capnp_tool, decodes_an_empty_document) {
+TEST_F(Capnp_tool, DecodesAnEmptyDocument) {
   std::string path = dir / "v1.data";
   write_whole(path, to_string(Document{"", {}}));
   EXPECT_EQ(run("capnp decode --short '" + schema + "' StoredDocument < '" + path + "'"),
@@ -65,7 +65,7 @@ TEST_F(Capnp_tool, decodes_an_empty_document) {
 
 // The tool's messages, in one segment and cut into many small ones (far pointers between
 // them), read back through the store.
-TEST_F(Capnp_tool, encoded_messages_load) {
+TEST_F(Capnp_tool, EncodedMessagesLoad) {
   std::string text = dir / "message.txt";
   write_whole(text,
               "(selections = [(anchor = 5, extent = 2), (anchor = 9223372036854775807, extent = -9223372036854775808)], "
@@ -86,7 +86,7 @@ TEST_F(Capnp_tool, encoded_messages_load) {
   }
 }
 
-TEST_F(Capnp_tool, message_without_contents_loads_empty) {
+TEST_F(Capnp_tool, MessageWithoutContentsLoadsEmpty) {
   std::string text = dir / "message.txt";
   write_whole(text, "(selections = [(anchor = 1, extent = 1)])");
   Lines lines;

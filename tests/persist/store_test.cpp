@@ -58,7 +58,7 @@ class Store_test : public ::testing::Test {
   std::string path = dir / "v1.data";
 };
 
-TEST_F(Store_test, missing_file_gives_the_default_document_and_writes_nothing) {
+TEST_F(Store_test, MissingFileGivesTheDefaultDocumentAndWritesNothing) {
   Lines lines;
   Store store = create(path);
   EXPECT_EQ(get(store), default_document());
@@ -67,7 +67,7 @@ TEST_F(Store_test, missing_file_gives_the_default_document_and_writes_nothing) {
   EXPECT_TRUE(list_dir(dir.path()).empty());
 }
 
-TEST_F(Store_test, saved_document_is_current_and_loads_back) {
+TEST_F(Store_test, SavedDocumentIsCurrentAndLoadsBack) {
   Document d{"first line\nsecond \xc3\xa9", {{3, 1}, {14, 14}}};
   {
     Lines quiet;
@@ -85,7 +85,7 @@ TEST_F(Store_test, saved_document_is_current_and_loads_back) {
   EXPECT_EQ(list_dir(dir.path()), std::vector<std::string>{"v1.data"});
 }
 
-TEST_F(Store_test, each_save_replaces_the_whole_file) {
+TEST_F(Store_test, EachSaveReplacesTheWholeFile) {
   Lines quiet;
   Store store = create(path);
   save(store, Document{std::string(5000, 'x'), {{1, 2}}});
@@ -94,7 +94,7 @@ TEST_F(Store_test, each_save_replaces_the_whole_file) {
   EXPECT_EQ(read_whole(path), to_string(small));
 }
 
-TEST_F(Store_test, no_selections_stay_none) {
+TEST_F(Store_test, NoSelectionsStayNone) {
   {
     Lines quiet;
     Store store = create(path);
@@ -108,7 +108,7 @@ TEST_F(Store_test, no_selections_stay_none) {
 
 // Files that cannot be decoded: create raises, writes no document line, and leaves the file
 // and its directory exactly as they were.
-TEST_F(Store_test, undecodable_files_are_refused_and_untouched) {
+TEST_F(Store_test, UndecodableFilesAreRefusedAndUntouched) {
   std::mt19937 rng(99);
   std::string garbage(4096, '\0');
   for (char &c : garbage) c = static_cast<char>(rng());
@@ -156,7 +156,7 @@ TEST_F(Store_test, undecodable_files_are_refused_and_untouched) {
 
 // A huge file whose header already says the frame cannot be complete or cannot be read is
 // refused from its first bytes (the file is sparse: it takes no disk space).
-TEST_F(Store_test, huge_file_is_judged_by_its_header) {
+TEST_F(Store_test, HugeFileIsJudgedByItsHeader) {
   struct Case {
     std::string header;
     const char *error;
@@ -179,7 +179,7 @@ TEST_F(Store_test, huge_file_is_judged_by_its_header) {
   }
 }
 
-TEST_F(Store_test, directory_in_place_of_the_file) {
+TEST_F(Store_test, DirectoryInPlaceOfTheFile) {
   ASSERT_EQ(::mkdir(path.c_str(), 0755), 0);
   write_whole(path + "/inside", "keep");
   Lines lines;
@@ -210,7 +210,7 @@ TEST_F(Store_test, directory_in_place_of_the_file) {
 
 // The file is a symbolic link to a file elsewhere: loading refuses it, and a save replaces
 // the link itself without writing to its target.
-TEST_F(Store_test, symbolic_link_in_place_of_the_file) {
+TEST_F(Store_test, SymbolicLinkInPlaceOfTheFile) {
   Scratch_dir elsewhere;
   std::string target = elsewhere / "target";
   std::string target_bytes = to_string(Document{"outside", {{0, 0}}});
@@ -244,7 +244,7 @@ TEST_F(Store_test, symbolic_link_in_place_of_the_file) {
 
 // A leftover temporary file of this process id (from a run that died) is not written through
 // when it is a link, and is replaced.
-TEST_F(Store_test, leftover_temporary_link_is_not_followed) {
+TEST_F(Store_test, LeftoverTemporaryLinkIsNotFollowed) {
   Scratch_dir elsewhere;
   std::string target = elsewhere / "target";
   write_whole(target, "precious");
@@ -261,7 +261,7 @@ TEST_F(Store_test, leftover_temporary_link_is_not_followed) {
 
 // Saves killed midway leave "v1.data.tmp.<pid>" files; the next owner of the directory
 // removes them and nothing else.
-TEST_F(Store_test, leftover_temporaries_are_removed_and_nothing_else) {
+TEST_F(Store_test, LeftoverTemporariesAreRemovedAndNothingElse) {
   Scratch_dir elsewhere;
   const std::string target = elsewhere / "target";
   write_whole(target, "precious");
@@ -279,7 +279,7 @@ TEST_F(Store_test, leftover_temporaries_are_removed_and_nothing_else) {
   remove_leftover_temporaries(dir / "missing/v1.data");  // no directory: nothing to do
 }
 
-TEST_F(Store_test, missing_directories_are_made_on_the_first_save) {
+TEST_F(Store_test, MissingDirectoriesAreMadeOnTheFirstSave) {
   std::string deep = dir / "data/penlark";
   std::string deep_path = deep + "/v1.data";
   Lines lines;
@@ -294,7 +294,7 @@ TEST_F(Store_test, missing_directories_are_made_on_the_first_save) {
   EXPECT_EQ(get(again), d);
 }
 
-TEST_F(Store_test, permission_bits_are_kept_or_follow_the_creation_mask) {
+TEST_F(Store_test, PermissionBitsAreKeptOrFollowTheCreationMask) {
   Lines quiet;
   mode_t old_mask = ::umask(027);
   Store store = create(path);
@@ -313,7 +313,7 @@ TEST_F(Store_test, permission_bits_are_kept_or_follow_the_creation_mask) {
 // A save whose write fails half-way (the file size limit stands in for a full disk): the
 // error is raised, the store holds the new document, the old file is intact and no temporary
 // file is left.
-TEST_F(Store_test, failed_write_leaves_the_old_file) {
+TEST_F(Store_test, FailedWriteLeavesTheOldFile) {
   Document old_doc{"old", {{1, 2}}};
   {
     Lines quiet;
@@ -343,7 +343,7 @@ TEST_F(Store_test, failed_write_leaves_the_old_file) {
 
 // A directory the process may not write to. Root passes permission checks, so as root the
 // save runs in a child that gave up its privileges.
-TEST_F(Store_test, unwritable_directory_leaves_the_old_file) {
+TEST_F(Store_test, UnwritableDirectoryLeavesTheOldFile) {
   Document old_doc{"old", {{1, 2}}};
   {
     Lines quiet;
@@ -379,7 +379,7 @@ TEST_F(Store_test, unwritable_directory_leaves_the_old_file) {
   EXPECT_EQ(list_dir(dir.path()), std::vector<std::string>{"v1.data"});
 }
 
-TEST_F(Store_test, unreadable_file_raises_the_open_error) {
+TEST_F(Store_test, UnreadableFileRaisesTheOpenError) {
   write_whole(path, to_string(Document{"secret", {}}));
   ASSERT_EQ(::chmod(path.c_str(), 0000), 0);
   auto attempt = [&] {

@@ -25,7 +25,7 @@ TEST(Rect, ClampPointAndDistance) {
   EXPECT_THROW((Rect{0, 0, -1, 5}.clamp_point({0, 0})), Error);
 }
 
-TEST(SizeConstraint, ClampRaisesThenLowers) {
+TEST(Size_constraint, ClampRaisesThenLowers) {
   Size_constraint c{{10, 10}, {100, 100}};
   EXPECT_EQ(c.clamp({5, 500}), (Size{10, 100}));
   Size_constraint inverted{{50, 50}, {20, 20}};
@@ -33,7 +33,7 @@ TEST(SizeConstraint, ClampRaisesThenLowers) {
   EXPECT_EQ(Size_constraint::exactly({3, 4}), (Size_constraint{{3, 4}, {3, 4}}));
 }
 
-TEST(PointSize, CreateAndAxis) {
+TEST(Point_size, CreateAndAxis) {
   EXPECT_EQ(Point::create(3, 4, Orientation::Vertical), (Point{4, 3}));
   EXPECT_EQ(Point::create(3, 4, Orientation::Horizontal), (Point{3, 4}));
   EXPECT_EQ(Size::create(3, 4, Orientation::Vertical), (Size{4, 3}));

@@ -33,7 +33,7 @@ TEST(Metrics, Concat) {
 // a(1) -> b(2) -> c(3), and d(4) under a.
 Parent_map sample() { return Parent_map::empty().set_parent(I(1), I(2)).set_parent(I(2), I(3)).set_parent(I(1), I(4)); }
 
-TEST(ParentMap, ParentAndPath) {
+TEST(Parent_map, ParentAndPath) {
   const Parent_map m = sample();
   EXPECT_EQ(m.parent(I(3)), I(2));
   EXPECT_EQ(m.parent(I(1)), std::nullopt);
@@ -51,7 +51,7 @@ TEST(ParentMap, ParentAndPath) {
   EXPECT_EQ(m.size(), 3u);
 }
 
-TEST(ParentMap, SetParentTwiceFails) {
+TEST(Parent_map, SetParentTwiceFails) {
   try {
     sample().set_parent(I(7), I(3));
     FAIL() << "expected an error";
@@ -60,7 +60,7 @@ TEST(ParentMap, SetParentTwiceFails) {
   }
 }
 
-TEST(ParentMap, RemoveParent) {
+TEST(Parent_map, RemoveParent) {
   const Parent_map m = sample();
   const Parent_map same = m.remove_parent(I(42));
   EXPECT_EQ(same, m);
@@ -72,7 +72,7 @@ TEST(ParentMap, RemoveParent) {
   EXPECT_NE(r, m);
 }
 
-TEST(ParentMap, OlderVersionsAreUnchanged) {
+TEST(Parent_map, OlderVersionsAreUnchanged) {
   const Parent_map v1 = sample();
   const auto before = v1.entries();
   const Parent_map v2 = v1.set_parent(I(3), I(5));
@@ -85,7 +85,7 @@ TEST(ParentMap, OlderVersionsAreUnchanged) {
   EXPECT_EQ(v2.size(), 4u);
 }
 
-TEST(ParentMap, AgreesWithAnOrderedMapUnderRandomEdits) {
+TEST(Parent_map, AgreesWithAnOrderedMapUnderRandomEdits) {
   std::mt19937 rng(7);
   std::map<std::int64_t, std::int64_t> model;
   Parent_map m;
@@ -118,7 +118,7 @@ TEST(ParentMap, AgreesWithAnOrderedMapUnderRandomEdits) {
   for (const auto &[snap, snap_model] : snapshots) EXPECT_EQ(snap.entries(), as_entries(snap_model));
 }
 
-TEST(ParentMap, LongChainsStayShallow) {
+TEST(Parent_map, LongChainsStayShallow) {
   // Ascending identifiers, as instantiation produces them: an unbalanced tree would recurse
   // 100,000 deep here.
   Parent_map m;
@@ -131,7 +131,7 @@ TEST(ParentMap, LongChainsStayShallow) {
   EXPECT_EQ(m.parent(I(4)), std::nullopt);
 }
 
-TEST(ParentMap, TextualForm) {
+TEST(Parent_map, TextualForm) {
   EXPECT_EQ(to_sexp(Parent_map::empty()).to_string(), "((child_to_parent ()))");
   EXPECT_EQ(to_sexp(sample()).to_string(), "((child_to_parent ((2 1) (3 2) (4 1))))");
 }

@@ -18,7 +18,7 @@ constexpr Affinity Down = Affinity::Downstream;
 
 Selection sel(Index anchor, Index extent, Affinity a = Up) { return Selection{{anchor, a}, {extent, a}, inset::From_left{0.0}}; }
 
-TEST(SelectionId, StartsAtOneAndCountsUp) {
+TEST(Selection_id, StartsAtOneAndCountsUp) {
   EXPECT_EQ(first_selection_id, 1);
   const auto a = Selection::Id::create();
   const auto b = Selection::Id::create();
@@ -251,7 +251,7 @@ std::vector<os::Line> typeset(const std::string &text, double width) {
   return os::Text::create(Text_style::default_(), Size{width, 1000}, 0, text).lines();
 }
 
-TEST(OfLinePoint, NearerSideOfTheGlyph) {
+TEST(Of_line_point, NearerSideOfTheGlyph) {
   const std::string text = "abc";
   auto lines = typeset(text, 1000);
   ASSERT_EQ(lines.size(), 1u);
@@ -271,7 +271,7 @@ TEST(OfLinePoint, NearerSideOfTheGlyph) {
     EXPECT_EQ(of_line_point(lines[0], Point{c.x, 5}, 100, text), c.expected) << "x=" << c.x;
 }
 
-TEST(OfLinePoint, MultiByteCharacterStepsOverTheWholeCharacter) {
+TEST(Of_line_point, MultiByteCharacterStepsOverTheWholeCharacter) {
   const std::string text = "h\xC3\xA9llo";  // é occupies bytes 1 and 2
   auto lines = typeset(text, 1000);
   EXPECT_EQ(of_line_point(lines[0], Point{14, 0}, 0, text), (Position{1, Down}));
@@ -281,7 +281,7 @@ TEST(OfLinePoint, MultiByteCharacterStepsOverTheWholeCharacter) {
   EXPECT_EQ(of_line_point(lines[0], Point{49, 0}, 0, text), (Position{6, Up}));
 }
 
-TEST(OfLinePoint, WrappedLinesAndEmptyParagraph) {
+TEST(Of_line_point, WrappedLinesAndEmptyParagraph) {
   const std::string text = "ab cd";
   auto lines = typeset(text, 30);  // "ab " and "cd"
   ASSERT_EQ(lines.size(), 2u);

@@ -22,14 +22,14 @@ View stack_of(std::vector<View> views) {
   return make_view(With::stack(Default::stack(), std::move(a)));
 }
 
-TEST(ViewKinds, TextMetrics) {
+TEST(View_kinds, TextMetrics) {
   EXPECT_EQ(metrics(paragraph("abc")), (Metrics{4, 0}));
   EXPECT_EQ(metrics(paragraph("")), (Metrics{1, 0}));
   EXPECT_EQ(Default::text().metrics, (Metrics{1, 0}));
   EXPECT_EQ(Default::text().nominal_size, 10);
 }
 
-TEST(ViewKinds, TextLineCountFollowsLayoutData) {
+TEST(View_kinds, TextLineCountFollowsLayoutData) {
   const Text_record r = text_val_exn(paragraph("ab cd"));
   // Two visual lines at 30 points on the fixed-metric typesetter: "ab " and "cd".
   const Text_record laid = For_layout::set_layout_data(r, os::Text::create(Text_style::default_(), {30, 1000}, 0, "ab cd"));
@@ -44,7 +44,7 @@ TEST(ViewKinds, TextLineCountFollowsLayoutData) {
   EXPECT_EQ(With::text(laid, std::move(clear)).metrics, (Metrics{6, 0}));
 }
 
-TEST(ViewKinds, ContainerMetrics) {
+TEST(View_kinds, ContainerMetrics) {
   const View content = stack_of({paragraph("ab"), paragraph("c")});
   EXPECT_EQ(metrics(content), (Metrics{5, 0}));
   With::Text_field_args f;
@@ -78,7 +78,7 @@ TEST(ViewKinds, ContainerMetrics) {
   EXPECT_EQ(With::stack(st, std::move(none)).metrics, Metrics::zero());
 }
 
-TEST(ViewKinds, DefaultsAndKindStrings) {
+TEST(View_kinds, DefaultsAndKindStrings) {
   EXPECT_STREQ(kind_string(make_view(Default::text())), "Text");
   EXPECT_STREQ(kind_string(make_view(Default::text_field())), "Text_field");
   EXPECT_STREQ(kind_string(make_view(Default::stack())), "Stack");
@@ -110,7 +110,7 @@ TEST(ViewKinds, DefaultsAndKindStrings) {
   EXPECT_EQ((*Default::overlay().callback)(va, vb).view, a);
 }
 
-TEST(ViewKinds, ChildrenAndAccessors) {
+TEST(View_kinds, ChildrenAndAccessors) {
   With::Overlay_args o;
   o.main = paragraph("m");
   o.observer = paragraph("o");

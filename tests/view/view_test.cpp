@@ -500,7 +500,7 @@ TEST(Walk, ResponsiveAndLayoutCallbacks) {
   EXPECT_EQ(overlay_val_exn(ov.view).main, overlay_val_exn(oroot.view).main);
 }
 
-TEST(ForLayout, UpdateLayoutKeepsIdentityAndOtherFields) {
+TEST(For_layout, UpdateLayoutKeepsIdentityAndOtherFields) {
   Document d({"ab"});
   const View v = d.root.view;
   const View moved = For_layout::update_layout(std::nullopt, Size_constraint{{1, 1}, {9, 9}}, Point{4, 5}, v);
@@ -645,7 +645,7 @@ TEST(Search, ChildrenInMapChildrenOrder) {
 
 // ---- Hit testing ---------------------------------------------------------------------------
 
-TEST(HitTest, OutsideInsideAndNested) {
+TEST(Hit_test, OutsideInsideAndNested) {
   // root (0,0,100,100) > stack at (10,10) 50x50 > [a at (5,5) 20x20, b at (5,30) 20x10]
   // In root coordinates: a is (15,15)-(35,35), b is (15,40)-(35,50).
   const View t = stack_of({stack_of({paragraph("a", placed({5, 5}, {20, 20})), paragraph("b", placed({5, 30}, {20, 10}))},
@@ -686,7 +686,7 @@ TEST(HitTest, OutsideInsideAndNested) {
   EXPECT_EQ(b->ctx.env.prefix, (Metrics{2, 0}));
 }
 
-TEST(HitTest, FirstListedChildWinsOverlaps) {
+TEST(Hit_test, FirstListedChildWinsOverlaps) {
   const View t = overlay_of(paragraph("main", placed({0, 0}, {50, 50})), paragraph("obs", placed({0, 0}, {50, 50})));
   With::Overlay_args a;
   a.common = placed({0, 0}, {50, 50});
