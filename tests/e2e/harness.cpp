@@ -72,23 +72,6 @@ bool poll_until(const std::function<bool()> &done, Millis timeout, Millis interv
 
 void sleep_for(Millis duration) { std::this_thread::sleep_for(duration); }
 
-// ---- Temp_dir --------------------------------------------------------------------------------
-
-Temp_dir::Temp_dir() {
-  const char *tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/penlark-e2e-XXXXXX";
-  std::vector<char> buf(pattern.begin(), pattern.end());
-  buf.push_back('\0');
-  if (::mkdtemp(buf.data()) == nullptr) throw std::runtime_error("mkdtemp failed: " + std::string(strerror(errno)));
-  path_ = buf.data();
-}
-
-Temp_dir::~Temp_dir() {
-  if (keep_) return;
-  std::error_code ec;
-  std::filesystem::remove_all(path_, ec);
-}
-
 // ---- Xvfb ------------------------------------------------------------------------------------
 
 Xvfb::Xvfb() {

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "persist/persist.h"
+#include "tests/support/temp_dir.h"
 
 namespace penlark::e2e {
 
@@ -34,22 +35,7 @@ bool poll_until(const std::function<bool()> &done, Millis timeout, Millis interv
 
 void sleep_for(Millis duration);
 
-// A fresh directory under $TMPDIR (or /tmp), removed with everything in it unless kept.
-class Temp_dir {
- public:
-  Temp_dir();
-  ~Temp_dir();
-  Temp_dir(const Temp_dir &) = delete;
-  Temp_dir &operator=(const Temp_dir &) = delete;
-  const std::string &path() const { return path_; }
-  std::string operator/(std::string_view name) const { return path_ + "/" + std::string(name); }
-  // Leaves the directory in place (for looking at after a failure).
-  void keep() { keep_ = true; }
-
- private:
-  std::string path_;
-  bool keep_ = false;
-};
+using penlark::testing::Temp_dir;
 
 // An X server of its own on a free display number. While it lives, DISPLAY names it in this
 // process, so xdotool, import and the program started from here all talk to it.

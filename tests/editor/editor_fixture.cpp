@@ -19,17 +19,6 @@ namespace penlark::editor::testing {
 
 namespace fs = std::filesystem;
 
-Data_dir::Data_dir() {
-  std::string tmpl = (fs::temp_directory_path() / "penlark-editor-XXXXXX").string();
-  if (mkdtemp(tmpl.data()) == nullptr) std::abort();
-  path_ = tmpl;
-}
-
-Data_dir::~Data_dir() {
-  std::error_code ec;
-  fs::remove_all(path_, ec);
-}
-
 bool valid_utf8(std::string_view s) {
   std::size_t i = 0;
   while (i < s.size()) {

@@ -18,6 +18,7 @@
 #include "persist/persist.h"
 #include "std/diag.h"
 #include "tests/support/child_process.h"
+#include "tests/support/temp_dir.h"
 #include "ui/view.h"
 #include "window/headless/headless.h"
 
@@ -29,17 +30,10 @@ inline void PrintTo(const Document &d, std::ostream *os) { *os << to_sexp(d).to_
 namespace penlark::editor::testing {
 
 // A fresh data directory (XDG_DATA_HOME) per test; removed afterwards.
-class Data_dir {
+class Data_dir : public penlark::testing::Temp_dir {
  public:
-  Data_dir();
-  ~Data_dir();
-  Data_dir(const Data_dir &) = delete;
-  Data_dir &operator=(const Data_dir &) = delete;
-  const std::string &path() const { return path_; }
-  std::string file() const { return path_ + "/v1.data"; }
-
- private:
-  std::string path_;
+  Data_dir() : Temp_dir("penlark-editor") {}
+  std::string file() const { return path() + "/v1.data"; }
 };
 
 // Whether the bytes are well-formed UTF-8.

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "tests/support/child_process.h"
+#include "tests/support/temp_dir.h"
 #include "window/gtk/gtk_shell.h"
 
 namespace {
@@ -16,14 +17,7 @@ namespace fs = std::filesystem;
 using penlark::gtk::acquire_data_dir_lock;
 using penlark::gtk::Data_dir_lock;
 
-struct Temp_dir {
-  Temp_dir() {
-    char tmpl[] = "/tmp/penlark-lock-XXXXXX";
-    path = mkdtemp(tmpl);
-  }
-  ~Temp_dir() { fs::remove_all(path); }
-  std::string path;
-};
+using penlark::testing::Temp_dir;
 
 // A fresh process of this test program (a separate lock owner, with no lock inherited and
 // no session bus to hand over to) runs acquire_data_dir_lock on the directory named in
@@ -47,22 +41,22 @@ std::pair<Data_dir_lock, std::string> acquire_in_child(const std::string &dir) {
 
 TEST(Data_dir_lock, SecondEditorOfTheSameDirectoryIsRefused) {
   Temp_dir tmp;
-  ASSERT_EQ(acquire_data_dir_lock(tmp.path.c_str()), Data_dir_lock::acquired);
-  EXPECT_EQ(acquire_data_dir_lock(tmp.path.c_str()), Data_dir_lock::acquired);  // already ours
+  ASSERT_EQ(acquire_data_dir_lock(tmp.path().c_str()), Data_dir_lock::acquired);
+  EXPECT_EQ(acquire_data_dir_lock(tmp.path().c_str()), Data_dir_lock::acquired);  // already ours
 
-  auto [result, message] = acquire_in_child(tmp.path);
+  auto [result, message] = acquire_in_child(tmp.path());
   EXPECT_EQ(result, Data_dir_lock::refused);
   EXPECT_NE(message.find("another Penlark"), std::string::npos) << message;
-  EXPECT_NE(message.find(tmp.path), std::string::npos) << message;
+  EXPECT_NE(message.find(tmp.path()), std::string::npos) << message;
   EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
   // The lock is on the directory itself: nothing appears beside the document.
-  EXPECT_TRUE(fs::is_empty(tmp.path));
+  EXPECT_TRUE(fs::is_empty(tmp.path()));
 }
 
 TEST(Data_dir_lock, OtherDirectoriesAndCreatedDirectoriesAreFree) {
   Temp_dir a, b;
-  ASSERT_EQ(acquire_data_dir_lock(a.path.c_str()), Data_dir_lock::acquired);
-  std::string nested = b.path + "/share/penlark";
+  ASSERT_EQ(acquire_data_dir_lock(a.path().c_str()), Data_dir_lock::acquired);
+  std::string nested = b.path() + "/share/penlark";
   auto [result, message] = acquire_in_child(nested);
   EXPECT_EQ(result, Data_dir_lock::acquired) << message;
   EXPECT_TRUE(fs::is_directory(nested));
@@ -70,9 +64,9 @@ TEST(Data_dir_lock, OtherDirectoriesAndCreatedDirectoriesAreFree) {
 
 TEST(Data_dir_lock, TheLockEndsWithItsProcess) {
   Temp_dir tmp;
-  auto first = acquire_in_child(tmp.path);  // takes it and exits
+  auto first = acquire_in_child(tmp.path());  // takes it and exits
   EXPECT_EQ(first.first, Data_dir_lock::acquired);
-  EXPECT_EQ(acquire_data_dir_lock(tmp.path.c_str()), Data_dir_lock::acquired);
+  EXPECT_EQ(acquire_data_dir_lock(tmp.path().c_str()), Data_dir_lock::acquired);
 }
 
 }  // namespace

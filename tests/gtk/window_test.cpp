@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "tests/support/child_process.h"
+#include "tests/support/temp_dir.h"
 #include "window/gtk/gtk_shell.h"
 #include "window/gtk/shell_internal.h"
 
@@ -577,8 +578,8 @@ TEST(Gtk_window, SecondLaunchOfTheSameDocumentHandsOverToTheRunningEditor) {
   Session_bus bus;
   if (bus.address.empty()) GTEST_SKIP() << "no dbus-daemon";
   setenv("DBUS_SESSION_BUS_ADDRESS", bus.address.c_str(), 1);
-  char tmpl[] = "/tmp/penlark-handover-XXXXXX";
-  std::string dir = mkdtemp(tmpl);
+  const penlark::testing::Temp_dir scratch("penlark-handover");
+  const std::string &dir = scratch.path();
   ASSERT_EQ(penlark::gtk::acquire_data_dir_lock(dir.c_str()), penlark::gtk::Data_dir_lock::acquired);
 
   Recorder r;
@@ -601,7 +602,6 @@ TEST(Gtk_window, SecondLaunchOfTheSameDocumentHandsOverToTheRunningEditor) {
     EXPECT_TRUE(pump_until([] { return rec->reopened == 1; }));
   });
   setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/penlark-test-bus", 1);
-  std::filesystem::remove_all(dir);
   int handed_over = static_cast<int>(penlark::gtk::Data_dir_lock::handed_over);
   EXPECT_EQ(results, (std::vector<int>{handed_over, handed_over}));
   EXPECT_EQ(r.started, 1);

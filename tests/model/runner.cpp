@@ -14,6 +14,8 @@
 #include <functional>
 #include <sstream>
 
+#include "tests/support/temp_dir.h"
+
 namespace penlark::model {
 
 namespace fs = std::filesystem;
@@ -24,12 +26,7 @@ namespace {
 constexpr unsigned child_timeout_seconds = 900;
 
 // Scratch space on a memory file system when there is one: every edit syncs "v1.data".
-std::string scratch_dir() {
-  std::string base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : fs::temp_directory_path().string();
-  std::string tmpl = base + "/penlark-model-XXXXXX";
-  if (mkdtemp(tmpl.data()) == nullptr) std::abort();
-  return tmpl;
-}
+fs::path scratch_base() { return access("/dev/shm", W_OK) == 0 ? fs::path("/dev/shm") : fs::path(); }
 
 class Log {
  public:
@@ -81,7 +78,8 @@ std::string ended_headline(int status, const std::string &output) {
 }
 
 Outcome in_child(const std::function<void(const std::string &data_dir, Log &log)> &body) {
-  const std::string dir = scratch_dir();
+  const testing::Temp_dir scratch("penlark-model", scratch_base());
+  const std::string &dir = scratch.path();
   const std::string data = dir + "/data";
   fs::create_directory(data);
   const std::string log_path = dir + "/log";
@@ -142,8 +140,6 @@ Outcome in_child(const std::function<void(const std::string &data_dir, Log &log)
     o.failure.headline = ended_headline(status, output);
     o.failure.detail = output.size() > 6000 ? output.substr(0, 6000) + "\n..." : output;
   }
-  std::error_code ec;
-  fs::remove_all(dir, ec);
   return o;
 }
 

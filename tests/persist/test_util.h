@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "std/diag.h"
+#include "tests/support/temp_dir.h"
 
 namespace penlark::persist_test {
 
@@ -22,19 +23,8 @@ class Lines {
   Diag_capture capture_;
 };
 
-// A fresh directory under the system's temporary directory, removed with everything in it.
-class Scratch_dir {
- public:
-  Scratch_dir();
-  ~Scratch_dir();
-  Scratch_dir(const Scratch_dir &) = delete;
-  Scratch_dir &operator=(const Scratch_dir &) = delete;
-  const std::string &path() const { return path_; }
-  std::string operator/(std::string_view name) const { return path_ + "/" + std::string(name); }
-
- private:
-  std::string path_;
-};
+// A scratch directory, removed with everything in it.
+using Scratch_dir = testing::Temp_dir;
 
 std::string read_whole(const std::string &path);
 void write_whole(const std::string &path, std::string_view bytes);

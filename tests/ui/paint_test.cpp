@@ -6,7 +6,7 @@
 #include "os/handle.h"
 #include "os/window.h"
 #include "std/error.h"
-#include "tests/layout/tree_util.h"
+#include "tests/ui/tree_util.h"
 #include "ui/paint.h"
 #include "window/headless/headless.h"
 

@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "std/error.h"
-#include "tests/layout/tree_util.h"
+#include "tests/ui/tree_util.h"
 #include "ui/view_for_layout.h"
 
 namespace penlark::ui {

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "std/error.h"
-#include "tests/layout/tree_util.h"
+#include "tests/ui/tree_util.h"
 #include "ui/view_for_layout.h"
 
 namespace penlark::ui {
