@@ -107,6 +107,13 @@ std::pair<std::uint16_t, std::uint32_t> key_of(std::string_view selector) {
 
 bool contains(std::string_view s, std::string_view part) { return s.find(part) != std::string_view::npos; }
 
+// What applying an action leaves for the checks.
+struct Outcome {
+  std::vector<std::string> expected_diag;
+  bool check_diag = true;  // start-up writes lines of its own
+  std::optional<headless::Frame> painted;
+};
+
 }  // namespace
 
 struct Session::Impl {
@@ -133,6 +140,21 @@ struct Session::Impl {
     app.reset();
     headless::reset();
   }
+
+  // Performs the action on the editor and on the model.
+  std::optional<Failure> apply(const Action &a, Reference &m, Outcome &out);
+  // Prints both sides' selections (PENLARK_MODEL_TRACE).
+  void trace(const Action &a, const Reference &m) const;
+  // The named checks below, in order; the first disagreement is the failure.
+  std::optional<Failure> check(const Reference &m, const Outcome &out) const;
+  std::optional<Failure> check_diag_lines(const std::vector<std::string> &expected) const;
+  std::optional<Failure> check_window_state(const Reference &m) const;
+  static std::optional<Failure> check_document(const ui::Root &root, const Reference &m);
+  static std::optional<Failure> check_selections(const ui::Root &root, const Reference &m);
+  static std::optional<Failure> check_gesture(const ui::Root &root, const Reference &m);
+  static std::optional<Failure> check_paint(const headless::Frame &painted, const Reference &m);
+  std::optional<Failure> check_text_input(const Reference &m) const;
+  std::optional<Failure> check_file(const Reference &m) const;
 };
 
 Session::Session(const std::string &data_dir) : impl_(std::make_unique<Impl>()) {
@@ -303,257 +325,298 @@ std::optional<Failure> bad_index(const Reference &m, Index i, const std::string 
 std::optional<Failure> Session::step(const Action &a) {
   Impl &s = *impl_;
   s.diag_lines.clear();
-  std::vector<std::string> expected_diag;
-  bool check_diag = true;
-  const bool open = model_.window_open;
-  pl_window *win = open ? s.window() : nullptr;
-  if (open && win == nullptr) return Failure{"window state", "the model has a window open, the shell none"};
-
-  const std::string contents_before = model_.contents;
-  std::optional<headless::Frame> painted;
+  Outcome out;
   try {
-    switch (a.kind) {
-      case Kind::Type: {
-        if (!win) break;
-        headless::type_text(win, a.text);
-        // One key per code point, as the shell sends them.
-        for (std::size_t i = 0; i < a.text.size();) {
-          const auto b = static_cast<unsigned char>(a.text[i]);
-          std::size_t len = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
-          len = std::min(len, a.text.size() - i);
-          model_.replace_selections(std::string_view(a.text).substr(i, len));
-          i += len;
-        }
-        break;
-      }
-      case Kind::Commit:
-        if (!win) break;
-        headless::insert_text(win, a.text);
-        model_.replace_selections(a.text);
-        break;
-      case Kind::Commit_range:
-        if (!win) break;
-        headless::insert_text(win, a.text, std::pair{a.start, a.stop});
-        // At the seam a start of -1 stands for "no range".
-        if (a.start == -1)
-          model_.replace_selections(a.text);
-        else
-          model_.replace_range(a.text, a.start, a.stop);
-        break;
-      case Kind::Key: {
-        if (!win) break;
-        const std::string &sel = a.text;
-        const bool selecting = contains(sel, "AndModifySelection");
-        auto [code, mods] = key_of(sel);
-        headless::press(win, code, sel, mods);
-        if (auto it = diag_of_selector().find(sel); it != diag_of_selector().end()) expected_diag = it->second;
-        auto starts = [&](std::string_view p) { return sel.rfind(p, 0) == 0; };
-        if (starts("moveUp") || starts("moveDown")) {
-          model_.move_vertical(selecting, starts("moveUp") ? -1 : +1);
-        } else if (starts("insertNewline") || starts("insertParagraphSeparator") || starts("insertLineBreak")) {
-          model_.insert_newline();
-        } else if (sel == "deleteBackward:") {
-          model_.delete_(Step::Left);
-        } else if (sel == "deleteForward:") {
-          model_.delete_(Step::Right);
-        } else if (starts("delete")) {
-          model_.delete_(Step::Stay);
-        } else if (starts("moveToBeginningOfDocument") || starts("moveToEndOfDocument")) {
-          model_.move_to(selecting, contains(sel, "End"));
-        } else if (sel == "selectAll:") {
-          model_.select_all();
-        } else if (starts("move") || starts("page")) {
-          const Step st = starts("moveLeft") || starts("moveBackward")    ? Step::Left
-                          : starts("moveRight") || starts("moveForward") ? Step::Right
-                          : starts("page")                               ? Step::Page
-                                                                         : Step::Stay;
-          if (selecting)
-            model_.move_selecting(st);
-          else
-            model_.move(st);
-        }
-        break;
-      }
-      case Kind::Down:
-        if (!win) break;
-        headless::mouse_at(win, headless::Mouse::Down, a.point);
-        model_.press(a.point);
-        break;
-      case Kind::Drag:
-        if (!win) break;
-        headless::mouse_at(win, headless::Mouse::Drag, a.point);
-        model_.drag_to(a.point);
-        break;
-      case Kind::Up:
-        if (!win) break;
-        headless::mouse_at(win, headless::Mouse::Up, a.point);
-        model_.release(a.point);
-        break;
-      case Kind::Scroll:
-        if (!win) break;
-        headless::scroll_at(win, a.point, 0, a.dy, a.precise);
-        // The platform's delta is upward; the offset counts downward.
-        model_.scroll(a.point, -a.dy * (a.precise ? 1.0 : wheel_line));
-        break;
-      case Kind::Resize:
-        if (!win) break;
-        headless::set_content_size(win, a.size);
-        model_.window_size = a.size;
-        break;
-      case Kind::Close:
-        if (!win) break;
-        headless::close_window(win);
-        model_.window_open = false;
-        model_.drag.reset();
-        break;
-      case Kind::Reopen: {
-        const bool reopened = headless::reopen();
-        if (reopened == open)
-          return Failure{"reopen", open ? "reopen opened a second window" : "reopen opened no window"};
-        if (!open) {
-          model_.show(model_.store);
-          model_.window_open = true;
-        }
-        break;
-      }
-      case Kind::Restart_with: {
-        Persist::Document d{model_.contents, a.stored};
-        write_bytes(s.file, Persist::to_string(d));
-        model_.file = d;
-      }
-        [[fallthrough]];
-      case Kind::Restart:
-        s.stop();
-        s.start();
-        check_diag = false;  // start-up writes its own lines
-        model_.store = model_.file ? *model_.file : Persist::default_document();
-        model_.show(model_.store);
-        model_.window_open = true;
-        model_.refreshed();  // start-up draws once
-        break;
-    }
-    // How a drag in progress should follow an edit of the text is not settled; it must stay a
-    // place in the text, and from there the model goes on with what the editor made of it.
-    if (model_.drag && model_.contents != contents_before && model_.window_open) {
-      const auto root = s.root();
-      if (const auto *d = dragging(*root)) {
-        if (auto f = bad_index(model_, d->selection.anchor.index, "after an edit, the dragged selection's anchor"))
-          return f;
-        if (auto f = bad_index(model_, d->selection.extent.index, "after an edit, the dragged selection's extent"))
-          return f;
-        model_.drag = Sel{pos_of(d->selection.anchor), pos_of(d->selection.extent), inset_of(d->selection)};
-      }
-    }
-    if (a.draw && model_.window_open && s.window()) {
-      painted = headless::frame(s.window());
-      model_.refreshed();
-    }
-    model_.settle();
+    if (auto f = s.apply(a, model_, out)) return f;
   } catch (const std::exception &e) {
     return Failure{"raised", to_string(a) + " raised " + e.what()};
   }
-
-  // ---- Checks ----
-  if (std::getenv("PENLARK_MODEL_TRACE") != nullptr) {
-    std::string model_sels, shown_sels;
-    for (const auto &[id, x] : model_.selections) model_sels += " " + sel_text(x);
-    if (model_.drag) model_sels += " drag " + sel_text(*model_.drag);
-    if (model_.window_open && s.root()) {
-      const auto root = s.root();
-      for (const auto &x : field_selections(*root))
-        shown_sels += " " + sel_text(Sel{pos_of(x.anchor), pos_of(x.extent), inset_of(x)});
-      if (const auto *d = dragging(*root))
-        shown_sels +=
-            " drag " + sel_text(Sel{pos_of(d->selection.anchor), pos_of(d->selection.extent), inset_of(d->selection)});
-    }
-    std::fprintf(stderr, "%s\n  model [%s ] offset %g\n  shown [%s ]\n", to_string(a).c_str(), model_sels.c_str(),
-                 model_.offset, shown_sels.c_str());
-  }
+  if (std::getenv("PENLARK_MODEL_TRACE") != nullptr) s.trace(a, model_);
   try {
-    if (check_diag && s.diag_lines != expected_diag) {
-      std::string got;
-      for (const auto &l : s.diag_lines) got += "\n  " + l;
-      return Failure{"diagnostic lines", "unexpected lines:" + got};
-    }
-    if (s.app->window_open() != model_.window_open || headless::windows().size() != (model_.window_open ? 1u : 0u))
-      return Failure{"window state", std::string("the model has the window ") + (model_.window_open ? "open" : "closed")};
-
-    if (model_.window_open) {
-      const auto root = s.root();
-      if (!root) return Failure{"window state", "no tree for the open window"};
-      for (const auto &sel : field_selections(*root)) {
-        if (auto f = bad_index(model_, sel.anchor.index, "a selection's anchor")) return f;
-        if (auto f = bad_index(model_, sel.extent.index, "a selection's extent")) return f;
-      }
-      if (shown_paragraphs(*root) != model_.paragraphs()) {
-        const auto shown = editor::root_to_document(*root);
-        return Failure{"document differs", "the window's paragraphs differ from the model's\n" +
-                                               compare("window", shown, "model", model_.document())};
-      }
-      const auto shown = editor::root_to_document(*root);
-      if (shown != model_.document())
-        return Failure{"document differs", compare("window", shown, "model", model_.document())};
-
-      // Every end with its affinity, and every sticky place.
-      const auto got = field_selections(*root);
-      std::vector<Sel> want;
-      for (const auto &[id, x] : model_.selections) want.push_back(x);
-      for (std::size_t k = 0; k < got.size() && k < want.size(); ++k) {
-        const Sel g{pos_of(got[k].anchor), pos_of(got[k].extent), inset_of(got[k])};
-        if (!(g == want[k]))
-          return Failure{"selection differs", "selection " + std::to_string(k + 1) + ": window " + sel_text(g) +
-                                                  ", model " + sel_text(want[k])};
-      }
-
-      const auto *d = dragging(*root);
-      if (d) {
-        if (auto f = bad_index(model_, d->selection.anchor.index, "the dragged selection's anchor")) return f;
-        if (auto f = bad_index(model_, d->selection.extent.index, "the dragged selection's extent")) return f;
-      }
-      if ((d != nullptr) != model_.drag.has_value())
-        return Failure{"gesture state", model_.drag ? "the model has a drag, the window none" : "the model has no drag"};
-      if (d) {
-        const Sel g{pos_of(d->selection.anchor), pos_of(d->selection.extent), inset_of(d->selection)};
-        if (!(g == *model_.drag))
-          return Failure{"dragged selection differs", "window " + sel_text(g) + ", model " + sel_text(*model_.drag)};
-      }
-
-      if (auto f = compare_page(*root, model_)) return f;
-      if (painted) {
-        std::vector<std::pair<Pos, Pos>> shown;
-        if (model_.drag) shown.push_back({model_.drag->anchor, model_.drag->extent});
-        for (const auto &[id, x] : model_.selections) shown.push_back({x.anchor, x.extent});
-        if (auto f = compare_paint(painted->all_ops(),
-                                   expected_paint(model_.layout(), model_.offset, shown, model_.laid_out),
-                                   model_.laid_out))
-          return f;
-      }
-
-      if (!headless::text_input_active(s.window()))
-        return Failure{"keyboard focus", "the document does not have the text input"};
-      std::optional<std::pair<std::int64_t, std::int64_t>> expected_range;
-      if (!model_.selections.empty()) {
-        const Sel &first = model_.selections.begin()->second;
-        expected_range = std::pair{first.lo(), first.hi()};
-      }
-      if (headless::selected_range(s.window()) != expected_range)
-        return Failure{"selected range", "the input system reads another range than the first selection's"};
-    }
-
-    const bool exists = std::filesystem::exists(s.file);
-    if (exists != model_.file.has_value())
-      return Failure{"saved file", exists ? "\"v1.data\" was written without an edit" : "no \"v1.data\" after an edit"};
-    if (exists) {
-      Persist::Document saved;
-      {
-        Diag_capture quiet([](std::string_view) {});
-        saved = Persist::of_string(read_bytes(s.file));
-      }
-      if (saved != *model_.file) return Failure{"saved file", compare("file", saved, "model", *model_.file)};
-    }
+    return s.check(model_, out);
   } catch (const std::exception &e) {
     return Failure{"raised", std::string("checking after ") + to_string(a) + " raised " + e.what()};
   }
+}
+
+// ---- Applying an action to the editor and the model ------------------------------------------
+
+std::optional<Failure> Session::Impl::apply(const Action &a, Reference &m, Outcome &out) {
+  const bool open = m.window_open;
+  pl_window *win = open ? window() : nullptr;
+  if (open && win == nullptr) return Failure{"window state", "the model has a window open, the shell none"};
+  const std::string contents_before = m.contents;
+  switch (a.kind) {
+    case Kind::Type: {
+      if (!win) break;
+      headless::type_text(win, a.text);
+      // One key per code point, as the shell sends them.
+      for (std::size_t i = 0; i < a.text.size();) {
+        const auto b = static_cast<unsigned char>(a.text[i]);
+        std::size_t len = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+        len = std::min(len, a.text.size() - i);
+        m.replace_selections(std::string_view(a.text).substr(i, len));
+        i += len;
+      }
+      break;
+    }
+    case Kind::Commit:
+      if (!win) break;
+      headless::insert_text(win, a.text);
+      m.replace_selections(a.text);
+      break;
+    case Kind::Commit_range:
+      if (!win) break;
+      headless::insert_text(win, a.text, std::pair{a.start, a.stop});
+      // At the seam a start of -1 stands for "no range".
+      if (a.start == -1)
+        m.replace_selections(a.text);
+      else
+        m.replace_range(a.text, a.start, a.stop);
+      break;
+    case Kind::Key: {
+      if (!win) break;
+      const std::string &sel = a.text;
+      const bool selecting = contains(sel, "AndModifySelection");
+      auto [code, mods] = key_of(sel);
+      headless::press(win, code, sel, mods);
+      if (auto it = diag_of_selector().find(sel); it != diag_of_selector().end()) out.expected_diag = it->second;
+      auto starts = [&](std::string_view p) { return sel.rfind(p, 0) == 0; };
+      if (starts("moveUp") || starts("moveDown")) {
+        m.move_vertical(selecting, starts("moveUp") ? -1 : +1);
+      } else if (starts("insertNewline") || starts("insertParagraphSeparator") || starts("insertLineBreak")) {
+        m.insert_newline();
+      } else if (sel == "deleteBackward:") {
+        m.delete_(Step::Left);
+      } else if (sel == "deleteForward:") {
+        m.delete_(Step::Right);
+      } else if (starts("delete")) {
+        m.delete_(Step::Stay);
+      } else if (starts("moveToBeginningOfDocument") || starts("moveToEndOfDocument")) {
+        m.move_to(selecting, contains(sel, "End"));
+      } else if (sel == "selectAll:") {
+        m.select_all();
+      } else if (starts("move") || starts("page")) {
+        const Step st = starts("moveLeft") || starts("moveBackward")    ? Step::Left
+                        : starts("moveRight") || starts("moveForward") ? Step::Right
+                        : starts("page")                               ? Step::Page
+                                                                       : Step::Stay;
+        if (selecting)
+          m.move_selecting(st);
+        else
+          m.move(st);
+      }
+      break;
+    }
+    case Kind::Down:
+      if (!win) break;
+      headless::mouse_at(win, headless::Mouse::Down, a.point);
+      m.press(a.point);
+      break;
+    case Kind::Drag:
+      if (!win) break;
+      headless::mouse_at(win, headless::Mouse::Drag, a.point);
+      m.drag_to(a.point);
+      break;
+    case Kind::Up:
+      if (!win) break;
+      headless::mouse_at(win, headless::Mouse::Up, a.point);
+      m.release(a.point);
+      break;
+    case Kind::Scroll:
+      if (!win) break;
+      headless::scroll_at(win, a.point, 0, a.dy, a.precise);
+      // The platform's delta is upward; the offset counts downward.
+      m.scroll(a.point, -a.dy * (a.precise ? 1.0 : wheel_line));
+      break;
+    case Kind::Resize:
+      if (!win) break;
+      headless::set_content_size(win, a.size);
+      m.window_size = a.size;
+      break;
+    case Kind::Close:
+      if (!win) break;
+      headless::close_window(win);
+      m.window_open = false;
+      m.drag.reset();
+      break;
+    case Kind::Reopen: {
+      const bool reopened = headless::reopen();
+      if (reopened == open)
+        return Failure{"reopen", open ? "reopen opened a second window" : "reopen opened no window"};
+      if (!open) {
+        m.show(m.store);
+        m.window_open = true;
+      }
+      break;
+    }
+    case Kind::Restart_with: {
+      Persist::Document d{m.contents, a.stored};
+      write_bytes(file, Persist::to_string(d));
+      m.file = d;
+    }
+      [[fallthrough]];
+    case Kind::Restart:
+      stop();
+      start();
+      out.check_diag = false;  // start-up writes its own lines
+      m.store = m.file ? *m.file : Persist::default_document();
+      m.show(m.store);
+      m.window_open = true;
+      m.refreshed();  // start-up draws once
+      break;
+  }
+  // How a drag in progress should follow an edit of the text is not settled; it must stay a
+  // place in the text, and from there the model goes on with what the editor made of it.
+  if (m.drag && m.contents != contents_before && m.window_open) {
+    const auto shown = root();
+    if (const auto *d = dragging(*shown)) {
+      if (auto f = bad_index(m, d->selection.anchor.index, "after an edit, the dragged selection's anchor"))
+        return f;
+      if (auto f = bad_index(m, d->selection.extent.index, "after an edit, the dragged selection's extent"))
+        return f;
+      m.drag = Sel{pos_of(d->selection.anchor), pos_of(d->selection.extent), inset_of(d->selection)};
+    }
+  }
+  if (a.draw && m.window_open && window()) {
+    out.painted = headless::frame(window());
+    m.refreshed();
+  }
+  m.settle();
+  return std::nullopt;
+}
+
+void Session::Impl::trace(const Action &a, const Reference &m) const {
+  std::string model_sels, shown_sels;
+  for (const auto &[id, x] : m.selections) model_sels += " " + sel_text(x);
+  if (m.drag) model_sels += " drag " + sel_text(*m.drag);
+  if (m.window_open && root()) {
+    const auto shown = root();
+    for (const auto &x : field_selections(*shown))
+      shown_sels += " " + sel_text(Sel{pos_of(x.anchor), pos_of(x.extent), inset_of(x)});
+    if (const auto *d = dragging(*shown))
+      shown_sels +=
+          " drag " + sel_text(Sel{pos_of(d->selection.anchor), pos_of(d->selection.extent), inset_of(d->selection)});
+  }
+  std::fprintf(stderr, "%s\n  model [%s ] offset %g\n  shown [%s ]\n", to_string(a).c_str(), model_sels.c_str(),
+               m.offset, shown_sels.c_str());
+}
+
+// ---- Checks ----------------------------------------------------------------------------------
+
+std::optional<Failure> Session::Impl::check(const Reference &m, const Outcome &out) const {
+  if (out.check_diag) {
+    if (auto f = check_diag_lines(out.expected_diag)) return f;
+  }
+  if (auto f = check_window_state(m)) return f;
+  if (m.window_open) {
+    const auto shown = root();
+    if (!shown) return Failure{"window state", "no tree for the open window"};
+    if (auto f = check_document(*shown, m)) return f;
+    if (auto f = check_selections(*shown, m)) return f;
+    if (auto f = check_gesture(*shown, m)) return f;
+    if (auto f = compare_page(*shown, m)) return f;
+    if (out.painted) {
+      if (auto f = check_paint(*out.painted, m)) return f;
+    }
+    if (auto f = check_text_input(m)) return f;
+  }
+  return check_file(m);
+}
+
+std::optional<Failure> Session::Impl::check_diag_lines(const std::vector<std::string> &expected) const {
+  if (diag_lines == expected) return std::nullopt;
+  std::string got;
+  for (const auto &l : diag_lines) got += "\n  " + l;
+  return Failure{"diagnostic lines", "unexpected lines:" + got};
+}
+
+std::optional<Failure> Session::Impl::check_window_state(const Reference &m) const {
+  if (app->window_open() != m.window_open || headless::windows().size() != (m.window_open ? 1u : 0u))
+    return Failure{"window state", std::string("the model has the window ") + (m.window_open ? "open" : "closed")};
+  return std::nullopt;
+}
+
+// Every selection end is a place in the text, and the window holds the model's paragraphs.
+std::optional<Failure> Session::Impl::check_document(const ui::Root &root, const Reference &m) {
+  for (const auto &sel : field_selections(root)) {
+    if (auto f = bad_index(m, sel.anchor.index, "a selection's anchor")) return f;
+    if (auto f = bad_index(m, sel.extent.index, "a selection's extent")) return f;
+  }
+  if (shown_paragraphs(root) != m.paragraphs()) {
+    const auto shown = editor::root_to_document(root);
+    return Failure{"document differs",
+                   "the window's paragraphs differ from the model's\n" + compare("window", shown, "model", m.document())};
+  }
+  const auto shown = editor::root_to_document(root);
+  if (shown != m.document()) return Failure{"document differs", compare("window", shown, "model", m.document())};
+  return std::nullopt;
+}
+
+// Every end with its affinity, and every sticky place.
+std::optional<Failure> Session::Impl::check_selections(const ui::Root &root, const Reference &m) {
+  const auto got = field_selections(root);
+  std::vector<Sel> want;
+  for (const auto &[id, x] : m.selections) want.push_back(x);
+  for (std::size_t k = 0; k < got.size() && k < want.size(); ++k) {
+    const Sel g{pos_of(got[k].anchor), pos_of(got[k].extent), inset_of(got[k])};
+    if (!(g == want[k]))
+      return Failure{"selection differs",
+                     "selection " + std::to_string(k + 1) + ": window " + sel_text(g) + ", model " + sel_text(want[k])};
+  }
+  return std::nullopt;
+}
+
+// The drag in progress, if any, is the model's.
+std::optional<Failure> Session::Impl::check_gesture(const ui::Root &root, const Reference &m) {
+  const auto *d = dragging(root);
+  if (d) {
+    if (auto f = bad_index(m, d->selection.anchor.index, "the dragged selection's anchor")) return f;
+    if (auto f = bad_index(m, d->selection.extent.index, "the dragged selection's extent")) return f;
+  }
+  if ((d != nullptr) != m.drag.has_value())
+    return Failure{"gesture state", m.drag ? "the model has a drag, the window none" : "the model has no drag"};
+  if (d) {
+    const Sel g{pos_of(d->selection.anchor), pos_of(d->selection.extent), inset_of(d->selection)};
+    if (!(g == *m.drag)) return Failure{"dragged selection differs", "window " + sel_text(g) + ", model " + sel_text(*m.drag)};
+  }
+  return std::nullopt;
+}
+
+// The frame drawn after the action shows what the model lays out.
+std::optional<Failure> Session::Impl::check_paint(const headless::Frame &painted, const Reference &m) {
+  std::vector<std::pair<Pos, Pos>> shown;
+  if (m.drag) shown.push_back({m.drag->anchor, m.drag->extent});
+  for (const auto &[id, x] : m.selections) shown.push_back({x.anchor, x.extent});
+  return compare_paint(painted.all_ops(), expected_paint(m.layout(), m.offset, shown, m.laid_out), m.laid_out);
+}
+
+// The document keeps the text input, which reads the first selection's range.
+std::optional<Failure> Session::Impl::check_text_input(const Reference &m) const {
+  if (!headless::text_input_active(window()))
+    return Failure{"keyboard focus", "the document does not have the text input"};
+  std::optional<std::pair<std::int64_t, std::int64_t>> expected_range;
+  if (!m.selections.empty()) {
+    const Sel &first = m.selections.begin()->second;
+    expected_range = std::pair{first.lo(), first.hi()};
+  }
+  if (headless::selected_range(window()) != expected_range)
+    return Failure{"selected range", "the input system reads another range than the first selection's"};
+  return std::nullopt;
+}
+
+// "v1.data" exists exactly after an edit and holds what the model saved last.
+std::optional<Failure> Session::Impl::check_file(const Reference &m) const {
+  const bool exists = std::filesystem::exists(file);
+  if (exists != m.file.has_value())
+    return Failure{"saved file", exists ? "\"v1.data\" was written without an edit" : "no \"v1.data\" after an edit"};
+  if (!exists) return std::nullopt;
+  Persist::Document saved;
+  {
+    Diag_capture quiet([](std::string_view) {});
+    saved = Persist::of_string(read_bytes(file));
+  }
+  if (saved != *m.file) return Failure{"saved file", compare("file", saved, "model", *m.file)};
   return std::nullopt;
 }
 
