@@ -128,11 +128,12 @@ pl_window_callbacks callbacks_of(Bound *b) {
   };
   c.key_down = [](void *data, uint16_t key_code, const char *chars, size_t chars_len, uint32_t flags) {
     return Exceptions::catch_("window key_down handler", [&] {
-      Bound &b = bound(data);
+      Bound &state = bound(data);
       std::string_view characters(chars == nullptr ? "" : chars, chars == nullptr ? 0 : chars_len);
       Code code = parse_linux_key_code(key_code);
       Key_result r = Key_result::Continue_propagation;
-      if (b.events.key_down) r = b.events.key_down(key_description(code, characters), code, Modifiers::of_flags(flags));
+      if (state.events.key_down)
+        r = state.events.key_down(key_description(code, characters), code, Modifiers::of_flags(flags));
       return to_bool(r);
     });
   };
@@ -141,13 +142,13 @@ pl_window_callbacks callbacks_of(Bound *b) {
   c.mouse_drag = [](void *data, pl_point p) { mouse_event(data, p, Mouse_kind::Drag, "window mouse_drag handler"); };
   c.scroll = [](void *data, pl_scroll_event e) {
     Exceptions::catch_("window scroll handler", [&] {
-      Bound &b = bound(data);
-      Point p = flip_point(e.location, of_pl(window_content_size(b.window)));
+      Bound &state = bound(data);
+      Point p = flip_point(e.location, of_pl(window_content_size(state.window)));
       auto wrap = [&](double v) -> Scroll_delta {
         if (e.precise) return scroll_delta::Pixels{v};
         return scroll_delta::Lines{v};
       };
-      if (b.events.scroll) b.events.scroll(p, scroll_phase_of_code(e.phase), wrap(e.delta_x), wrap(-e.delta_y));
+      if (state.events.scroll) state.events.scroll(p, scroll_phase_of_code(e.phase), wrap(e.delta_x), wrap(-e.delta_y));
     });
   };
   return c;

@@ -64,9 +64,9 @@ TEST_F(Look_e2e, WhitePageTextAtThePaddingCaretAndSelectionColours) {
 
   ASSERT_TRUE(type_text("Hello world"));
   ASSERT_TRUE(wait_for_document_equal(store(), Persist::Document{"Hello world", {{11, 11}}}, Millis(8000)));
-  auto typed = shot_when(*p, "typed", [](const Image &img, int top) {
-    const Box text = bounding_box(img, top, top + 400, dark);
-    const Box caret = bounding_box(img, top, top + 400, [](Rgb c) { return near(c, caret_colour, 12); });
+  auto typed = shot_when(*p, "typed", [](const Image &img, int content) {
+    const Box text = bounding_box(img, content, content + 400, dark);
+    const Box caret = bounding_box(img, content, content + 400, [](Rgb c) { return near(c, caret_colour, 12); });
     return !text.empty() && text.width > 40 && !caret.empty() && caret.x > text.right() - 4;
   });
   ASSERT_TRUE(typed);
@@ -115,8 +115,8 @@ TEST_F(Look_e2e, WhitePageTextAtThePaddingCaretAndSelectionColours) {
   // Shift+Left three times: a highlight over "rld" in the fill colour, outlined, caret at its
   // left end.
   ASSERT_TRUE(keys("shift+Left shift+Left shift+Left"));
-  auto selected = shot_when(*p, "selected", [](const Image &img, int top) {
-    return bounding_box(img, top, top + 400, [](Rgb c) { return near(c, highlight_fill, 6); }).width > 10;
+  auto selected = shot_when(*p, "selected", [](const Image &img, int content) {
+    return bounding_box(img, content, content + 400, [](Rgb c) { return near(c, highlight_fill, 6); }).width > 10;
   });
   ASSERT_TRUE(selected);
   const Box fill = bounding_box(*selected, top, top + 400, [](Rgb c) { return near(c, highlight_fill, 6); });

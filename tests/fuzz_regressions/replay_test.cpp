@@ -68,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(Fuzz, Replay,
                                                                       {check_persist_of_string, check_store_open}},
                                            Input_kind{"selector", {"fuzz_parse_command"}, {check_parse_command}},
                                            Input_kind{"editor_actions", {"fuzz_editor"}, {check_editor}}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &param_info) { return std::string(param_info.param.name); });
 
 }  // namespace
 }  // namespace penlark::fuzz

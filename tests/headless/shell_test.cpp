@@ -64,9 +64,9 @@ Window open_window(Program &p) {
     s.log->push_back("key " + key.value_or("none"));
     return Key_result::Continue_propagation;
   };
-  h.mouse = [](Editor_window &s, Point p, Mouse_kind k) {
+  h.mouse = [](Editor_window &s, Point at, Mouse_kind k) {
     s.window.set_cursor(Cursor::I_beam);
-    s.log->push_back("mouse " + to_sexp(k).to_string() + " " + to_sexp(p).to_string());
+    s.log->push_back("mouse " + to_sexp(k).to_string() + " " + to_sexp(at).to_string());
   };
   h.close = [](Editor_window &s) { s.log->push_back("close"); };
   std::vector<std::string> *log = p.log;

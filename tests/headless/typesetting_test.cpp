@@ -89,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
         Wrap_case{"tail_truncation_keeps_one_line", "abc def", 20, 5, {{0, 7, {0, 0, 70, 18}}}},
         Wrap_case{"unknown_code_wraps_words", "abc def", 40, 9, {{0, 4, {0, 0, 30, 18}}, {4, 7, {0, 23, 30, 18}}}},
         Wrap_case{"nan_width_is_one_line", "abc def", std::nan(""), 0, {{0, 7, {0, 0, 70, 18}}}}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &param_info) { return std::string(param_info.param.name); });
 
 TEST(Typesetter, InvalidBytesCountOneEach) {
   // A lone continuation byte, a truncated 3-byte lead, then "a".

@@ -114,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(Store, Read_only,
                          ::testing::Values(Read_only_case{"with_saved_file", true, "v1.data", "open"},
                                            Read_only_case{"first_start", false, "v1.data", "open"},
                                            Read_only_case{"missing_subdirectory", false, "penlark/v1.data", "mkdir"}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &param_info) { return std::string(param_info.param.name); });
 
 // A file system with no room left: the save fails with the system's error, the old file stays
 // whole, no temporary file is left behind, and the next save after room is made succeeds.
@@ -195,7 +195,7 @@ TEST_P(Full_disk, SaveFailsWholeAndRecovers) {
 INSTANTIATE_TEST_SUITE_P(Store, Full_disk,
                          ::testing::Values(Full_case{"no_blocks_left", false, "write"},
                                            Full_case{"no_inodes_left", true, "open"}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &param_info) { return std::string(param_info.param.name); });
 
 // A 1 GB "v1.data" of garbage (sparse: it takes almost no disk). Start fails with one error,
 // the file is left exactly as it was, and the store's memory stays bounded: a header that
@@ -283,7 +283,7 @@ INSTANTIATE_TEST_SUITE_P(
         // One segment of 16 MB: the frame is whole and is decoded; the rest of the file is not
         // read (the memory limit is half the file).
         Garbage_case{"frame_of_garbage", le32(0) + le32(std::uint32_t{1} << 21), nullptr}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &param_info) { return std::string(param_info.param.name); });
 
 // "v1.data" replaced by something that is not a plain file, while the program is away and
 // while it runs: start refuses it (leaving everything as it was), a save either replaces the
@@ -390,7 +390,7 @@ INSTANTIATE_TEST_SUITE_P(Store, Foreign_entry,
                                            Entry_case{"link_to_a_directory", link_to_directory, ELOOP, 0},
                                            Entry_case{"dangling_link", dangling_link, ELOOP, 0},
                                            Entry_case{"named_pipe", named_pipe, 0, 0}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &param_info) { return std::string(param_info.param.name); });
 
 }  // namespace
 }  // namespace penlark::Persist

@@ -103,7 +103,7 @@ void started(void *) {
   std::printf("(keyboard_enabled %s)\n", app_is_full_keyboard_access_enabled(demo.app) ? "true" : "false");
   pl_text_field_callbacks tf{};
   tf.replace = [](void *, const char *t, size_t n, int64_t a, int64_t b) {
-    std::printf("replace \"%.*s\" %lld %lld\n", int(n), t, (long long)a, (long long)b);
+    std::printf("replace \"%.*s\" %lld %lld\n", int(n), t, static_cast<long long>(a), static_cast<long long>(b));
   };
   tf.selection = [](void *, int64_t *, int64_t *) { return false; };
   tf.do_command = [](void *, const char *s, size_t n) { std::printf("do_command %.*s\n", int(n), s); };
