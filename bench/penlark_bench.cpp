@@ -112,7 +112,12 @@ struct Editor {
                                 editor::selections_of_document(startup->document),
                                 std::make_shared<const ui::Edit_handler>(
                                     [](const ui::Edit &e, const ui::Root &r) { return editor::apply_edit(e, r); }));
-    root = ui::Layout::apply_root(ui::For_tree::create_root(t), reuse);  // Tree::create: at size zero
+    // Tree::create: laid out at the window's size.
+    root = ui::For_tree::update_root_context(ui::For_tree::create_root(t), [](ui::Root_context c) {
+      c.size = window_size;
+      return c;
+    });
+    root = ui::Layout::apply_root(root, reuse);
     update([](ui::Root r) {  // the window opens with the focus in the document
       return ui::Gesture::update_selections(r, ui::id(r.view), [](const ui::Selection_map &m) { return m; });
     });

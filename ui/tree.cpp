@@ -37,7 +37,15 @@ namespace {
 Tree Tree::create(os::Window window, const View &template_, Reuse reuse) {
   auto s =
       std::make_shared<State>(State{Root{}, std::move(window), os::Layer::create(), {}, std::nullopt, Size{}, reuse});
-  s->root = Layout::apply_root(For_tree::create_root(template_), reuse);
+  // Laid out at the window's size from the start: a first pass at another size would typeset
+  // every paragraph once more for nothing.
+  const Size size = s->window.content_size();
+  s->root = Layout::apply_root(For_tree::update_root_context(For_tree::create_root(template_),
+                                                             [&](Root_context ctx) {
+                                                               ctx.size = size;
+                                                               return ctx;
+                                                             }),
+                               reuse);
   return Tree(std::move(s));
 }
 

@@ -24,7 +24,7 @@ class Tree {
   static constexpr double line_height = 20.0;
 
   // Creates the layer, instantiates the template with fresh identifiers and lays it out once
-  // (at size zero until the first draw). Text input is left alone. `reuse` chooses the passes
+  // at the window's content size. Text input is left alone. `reuse` chooses the passes
   // for every layout and paint of this tree.
   static Tree create(os::Window window, const View &template_, Reuse reuse = Reuse::On);
 

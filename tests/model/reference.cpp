@@ -134,7 +134,7 @@ void Reference::show(const Persist::Document &stored) {
     selections[new_id()] = Sel{{clamp_stored(contents, s.anchor), false}, {clamp_stored(contents, s.extent), false}, 0};
   drag.reset();
   window_size = {600, 400};
-  laid_out = {0, 0};  // until the first refresh
+  laid_out = window_size;  // a new window is laid out at its size from the start
   offset = 0;
 }
 

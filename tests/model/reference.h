@@ -74,7 +74,7 @@ class Reference {
   std::optional<Persist::Document> file;
   bool window_open = false;
   Size window_size{600, 400};
-  Size laid_out{0, 0};  // the size of the last layout: the window's, as of its last refresh
+  Size laid_out{600, 400};  // the size of the last layout: the window's, as of its last refresh
   double offset = 0;    // points scrolled down
 
   // A window opens on a stored document: its contents, its selections forced into the text.

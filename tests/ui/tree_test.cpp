@@ -248,7 +248,7 @@ View paragraphs_field(const std::vector<std::string> &ps) {
 
 TEST_F(Tree_window, TheFirstPressOnAFieldConnectsTheTextInputOnce) {
   Tree tree = open(paragraphs_field({"abc"}));
-  EXPECT_EQ(tree.root().ctx.size, (Size{0, 0}));     // laid out at size zero until the first draw
+  EXPECT_EQ(tree.root().ctx.size, (Size{600, 400}));  // laid out at the window's size from the start
   EXPECT_EQ(headless::text_field(window), nullptr);  // creation leaves the text input alone
   headless::frame(window);
   EXPECT_EQ(tree.root().ctx.size, (Size{600, 400}));
