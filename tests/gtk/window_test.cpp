@@ -144,6 +144,7 @@ struct Recorder {
   int draw_closures = 0, draw_closures_destroyed = 0, records_destroyed = 0;
   int undo = 0, quit = 0;
   bool prevent_next_key = false;
+  bool leave_running = false;  // the scenario expects the application to end by itself
   std::vector<pl_size> sizes_at_open, resized;
   std::vector<std::string> events;
   std::vector<std::string> texts, commands;
@@ -272,7 +273,8 @@ void run_app(Recorder &r, std::function<void()> scenario) {
                   open_window();
                   build_menus();
                   rec->scenario();
-                  app_quit(rec->app);  // also when the scenario stopped at a failed assertion
+                  // Also when the scenario stopped at a failed assertion.
+                  if (!rec->leave_running) app_quit(rec->app);
                 },
                 nullptr, nullptr};
     *reopen = {[](void *) {
@@ -439,8 +441,96 @@ TEST(Gtk_window, DeliversPointerScrollKeysAndTextInput) {
   EXPECT_EQ(r.quit, 1);
 }
 
+// Nothing could open the window again without a session bus: closing it ends the
+// application by itself, as Quit does.
+TEST(Gtk_window, WithoutASessionBusClosingTheWindowEndsTheApplication) {
+  REQUIRE_DISPLAY();
+  if (GDBusConnection *connected = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)) {
+    g_object_unref(connected);
+    GTEST_SKIP() << "this process is already connected to a session bus (run the test alone)";
+  }
+  Recorder r;
+  bool timed_out = false;
+  guint timeout = 0;
+  run_app(r, [&] {
+    ASSERT_TRUE(pump_until([] { return rec->draws >= 1; }));
+    timeout = g_timeout_add(
+        5000,
+        [](gpointer flag) {
+          *static_cast<bool *>(flag) = true;
+          app_quit(rec->app);
+          return G_SOURCE_REMOVE;
+        },
+        &timed_out);
+    gtk_window_close(gtk_window_of(rec->window));
+    rec->leave_running = true;  // no Quit from the test: the application must end by itself
+  });
+  if (!timed_out) g_source_remove(timeout);
+  EXPECT_FALSE(timed_out) << "the application kept running without a window";
+  EXPECT_EQ(r.closes, 1);
+  EXPECT_EQ(r.quit, 0);
+}
+
+// A private session bus, started once per process: GLib keeps its connection to the session
+// bus for the life of the process, and a bus that went away would end the process. Under
+// CTest every test runs in a process of its own.
+class Session_bus {
+ public:
+  static const std::string &address() {
+    static Session_bus bus;
+    return bus.address_;
+  }
+
+ private:
+  Session_bus() {
+    gchar *path = g_find_program_in_path("dbus-daemon");
+    if (!path) return;
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGTERM);
+      close(fds[0]);
+      std::string print = "--print-address=" + std::to_string(fds[1]);
+      int null = open("/dev/null", O_WRONLY);
+      dup2(null, 2);
+      execl(path, "dbus-daemon", "--session", "--nofork", print.c_str(), static_cast<char *>(nullptr));
+      _exit(127);
+    }
+    g_free(path);
+    close(fds[1]);
+    char c;
+    while (read(fds[0], &c, 1) == 1 && c != '\n') address_ += c;
+    close(fds[0]);
+  }
+  ~Session_bus() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  std::string address_;
+  pid_t pid_ = -1;
+};
+
+// Starts this test program as a second editor of `dir` (see lock_test.cpp).
+pid_t start_second_editor(const std::string &dir, const std::string &bus) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    setenv("PENLARK_TEST_LOCK_DIR", dir.c_str(), 1);
+    setenv("DBUS_SESSION_BUS_ADDRESS", bus.c_str(), 1);
+    execl("/proc/self/exe", "test_gtk", static_cast<char *>(nullptr));
+    _exit(127);
+  }
+  return pid;
+}
+
 TEST(Gtk_window, ClosingKeepsTheApplicationAndActivationReopens) {
   REQUIRE_DISPLAY();
+  // Reachable on a session bus, the application outlives its window.
+  const std::string &bus = Session_bus::address();
+  if (bus.empty()) GTEST_SKIP() << "no dbus-daemon";
+  setenv("DBUS_SESSION_BUS_ADDRESS", bus.c_str(), 1);
   Recorder r;
   run_app(r, [&] {
     ASSERT_TRUE(pump_until([] { return rec->draws >= 1 && content_is(600, 400); }));
@@ -521,63 +611,16 @@ TEST(Gtk_window, ClosingKeepsTheApplicationAndActivationReopens) {
     EXPECT_TRUE(app_is_full_keyboard_access_enabled(rec->app));
     app_quit(rec->app);
   });
+  setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/penlark-test-bus", 1);
   EXPECT_EQ(r.records_destroyed, 2);
   EXPECT_EQ(r.closes, 1);
 }
 
-// A private session bus for one test, ended with the test.
-class Session_bus {
- public:
-  Session_bus() {
-    gchar *path = g_find_program_in_path("dbus-daemon");
-    if (!path) return;
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      prctl(PR_SET_PDEATHSIG, SIGTERM);
-      close(fds[0]);
-      std::string print = "--print-address=" + std::to_string(fds[1]);
-      int null = open("/dev/null", O_WRONLY);
-      dup2(null, 2);
-      execl(path, "dbus-daemon", "--session", "--nofork", print.c_str(), static_cast<char *>(nullptr));
-      _exit(127);
-    }
-    g_free(path);
-    close(fds[1]);
-    char c;
-    while (read(fds[0], &c, 1) == 1 && c != '\n') address += c;
-    close(fds[0]);
-  }
-  ~Session_bus() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  std::string address;
-
- private:
-  pid_t pid_ = -1;
-};
-
-// Starts this test program as a second editor of `dir` (see lock_test.cpp).
-pid_t start_second_editor(const std::string &dir, const std::string &bus) {
-  pid_t pid = fork();
-  if (pid == 0) {
-    setenv("PENLARK_TEST_LOCK_DIR", dir.c_str(), 1);
-    setenv("DBUS_SESSION_BUS_ADDRESS", bus.c_str(), 1);
-    execl("/proc/self/exe", "test_gtk", static_cast<char *>(nullptr));
-    _exit(127);
-  }
-  return pid;
-}
-
 TEST(Gtk_window, SecondLaunchOfTheSameDocumentHandsOverToTheRunningEditor) {
   REQUIRE_DISPLAY();
-  Session_bus bus;
-  if (bus.address.empty()) GTEST_SKIP() << "no dbus-daemon";
-  setenv("DBUS_SESSION_BUS_ADDRESS", bus.address.c_str(), 1);
+  const std::string &bus = Session_bus::address();
+  if (bus.empty()) GTEST_SKIP() << "no dbus-daemon";
+  setenv("DBUS_SESSION_BUS_ADDRESS", bus.c_str(), 1);
   const penlark::testing::Temp_dir scratch("penlark-handover");
   const std::string &dir = scratch.path();
   ASSERT_EQ(penlark::gtk::acquire_data_dir_lock(dir.c_str()), penlark::gtk::Data_dir_lock::acquired);
@@ -587,7 +630,7 @@ TEST(Gtk_window, SecondLaunchOfTheSameDocumentHandsOverToTheRunningEditor) {
   run_app(r, [&] {
     ASSERT_TRUE(pump_until([] { return rec->draws >= 1; }));
     auto second = [&] {
-      pid_t pid = start_second_editor(dir, bus.address);
+      pid_t pid = start_second_editor(dir, bus);
       int status = -1;
       // The running editor answers the newcomer over the bus while it waits.
       EXPECT_TRUE(pump_until([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 10000));
@@ -605,6 +648,69 @@ TEST(Gtk_window, SecondLaunchOfTheSameDocumentHandsOverToTheRunningEditor) {
   int handed_over = static_cast<int>(penlark::gtk::Data_dir_lock::handed_over);
   EXPECT_EQ(results, (std::vector<int>{handed_over, handed_over}));
   EXPECT_EQ(r.started, 1);
+}
+
+// A process that holds the lock of `dir` (and is on no bus) until it is killed.
+struct Lock_holder {
+  explicit Lock_holder(const std::string &dir) {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    pid = fork();
+    if (pid == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
+      close(fds[0]);
+      char ok = penlark::gtk::acquire_data_dir_lock(dir.c_str()) == penlark::gtk::Data_dir_lock::acquired ? 1 : 0;
+      if (write(fds[1], &ok, 1) != 1) _exit(1);
+      pause();
+      _exit(0);
+    }
+    close(fds[1]);
+    char ok = 0;
+    held = read(fds[0], &ok, 1) == 1 && ok == 1;
+    close(fds[0]);
+  }
+  ~Lock_holder() {
+    if (pid > 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+  }
+  pid_t pid = -1;
+  bool held = false;
+};
+
+// This process edits X on the bus; another editor (unreachable) holds Y. A start for Y must
+// not hand over to the editor of X; a start for a directory nobody edits starts normally.
+TEST(Gtk_window, SecondLaunchHandsOverOnlyToTheEditorOfTheSameDirectory) {
+  REQUIRE_DISPLAY();
+  const std::string &bus = Session_bus::address();
+  if (bus.empty()) GTEST_SKIP() << "no dbus-daemon";
+  setenv("DBUS_SESSION_BUS_ADDRESS", bus.c_str(), 1);
+  const penlark::testing::Temp_dir scratch("penlark-owner");
+  const std::string &root = scratch.path();
+  const std::string x = root + "/x", y = root + "/y", nobody = root + "/nobody/data";
+  Lock_holder other(y);
+  ASSERT_TRUE(other.held);
+  ASSERT_EQ(penlark::gtk::acquire_data_dir_lock(x.c_str()), penlark::gtk::Data_dir_lock::acquired);
+  EXPECT_NE(penlark::gtk::application_id_for_data_dir(x.c_str()), penlark::gtk::application_id_for_data_dir(y.c_str()));
+  EXPECT_EQ(penlark::gtk::application_id_for_data_dir(nobody.c_str()), "") << "no directory yet: nobody edits it";
+
+  Recorder r;
+  std::vector<int> results;
+  run_app(r, [&] {
+    ASSERT_TRUE(pump_until([] { return rec->draws >= 1; }));
+    for (const std::string &dir : {y, nobody}) {
+      pid_t pid = start_second_editor(dir, bus);
+      int status = -1;
+      EXPECT_TRUE(pump_until([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 10000));
+      results.push_back(WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+    }
+    pump_for(100);
+    EXPECT_EQ(rec->reopened, 0);
+  });
+  setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/penlark-test-bus", 1);
+  EXPECT_EQ(results, (std::vector<int>{static_cast<int>(penlark::gtk::Data_dir_lock::refused),
+                                       static_cast<int>(penlark::gtk::Data_dir_lock::acquired)}));
 }
 
 // Run in a fresh process of this program with no display: app_run must stop with one line

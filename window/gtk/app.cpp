@@ -1,5 +1,5 @@
-// The application: a GtkApplication held for the whole run (closing the window does not
-// quit), its launch and reopen callbacks, the menubar, the About dialog and the directories.
+// The application: a GtkApplication held for the whole run when a second start can reach it
+// (closing the window does not quit then), its launch and reopen callbacks, the menubar, the About dialog and the directories.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -76,8 +76,6 @@ gboolean rebuild_later(gpointer data) {
   return G_SOURCE_REMOVE;
 }
 
-void on_startup(GApplication *gtk, gpointer) { g_application_hold(gtk); }
-
 // First activation: launching has finished. Later ones come from launching the program again
 // while it runs: a visible window is brought forward, otherwise the core reopens one.
 void on_activate(GApplication *, gpointer data) {
@@ -98,9 +96,7 @@ void on_activate(GApplication *, gpointer data) {
 }
 
 GtkApplication *new_application(GApplicationFlags flags) {
-  GtkApplication *gtk = gtk_application_new(application_id, flags);
-  g_signal_connect(gtk, "startup", G_CALLBACK(on_startup), nullptr);
-  return gtk;
+  return gtk_application_new(running_application_id().c_str(), flags);
 }
 
 }  // namespace
@@ -123,15 +119,23 @@ extern "C" void app_run(pl_start_closure start) {
   if (!open_display_or_explain()) std::exit(1);
 
   auto *app = new pl_app;
-  // The primary instance owns the application id on the session bus, so that launching the
-  // program again reaches it (see acquire_data_dir_lock). When another primary already owns
-  // the id, that one edits another data directory (this process holds its own directory's
-  // lock), so this one runs on its own.
+  // The primary instance owns the id of its data directory on the session bus, so that
+  // launching the program again for that directory reaches it (see acquire_data_dir_lock).
+  // When another primary already owns the id (only possible without the directory's lock,
+  // as in tests), this one runs on its own.
   GtkApplication *gtk = new_application(G_APPLICATION_DEFAULT_FLAGS);
-  if (g_application_register(G_APPLICATION(gtk), nullptr, nullptr) && g_application_get_is_remote(G_APPLICATION(gtk))) {
+  bool reachable = g_application_register(G_APPLICATION(gtk), nullptr, nullptr);
+  if (reachable && g_application_get_is_remote(G_APPLICATION(gtk))) {
     g_object_unref(gtk);
     gtk = new_application(G_APPLICATION_NON_UNIQUE);
+    g_application_register(G_APPLICATION(gtk), nullptr, nullptr);
+    reachable = false;
   }
+  reachable = reachable && g_application_get_dbus_connection(G_APPLICATION(gtk));
+  // Closing the window keeps the application only when a later start can reach it to open
+  // the window again. Otherwise the application ends with its last window: the pending save
+  // is finished as on Quit, and no invisible editor keeps the directory's lock.
+  if (reachable) g_application_hold(G_APPLICATION(gtk));
   app->gtk = gtk;
   app->menubar = g_menu_new();
   gtk_application_set_menubar(gtk, G_MENU_MODEL(app->menubar));

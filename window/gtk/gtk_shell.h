@@ -13,10 +13,22 @@
 // The lock lasts until the process ends.
 #pragma once
 
+#include <string>
+
 namespace penlark::gtk {
 
 // The application id (also the name of the .desktop entry and of the icon).
 inline constexpr const char *application_id = "org.penlark.Penlark";
+
+// The id under which the editor of the document in `dir` is reached on the session bus: the
+// application id followed by the directory's device and inode, so that a second start hands
+// over only to the editor of the same directory. Empty when `dir` cannot be opened (it does
+// not exist yet: nobody edits it).
+std::string application_id_for_data_dir(const char *dir);
+
+// The id app_run registers: that of the directory this process last locked, or the plain
+// application id when it locked none.
+std::string running_application_id();
 
 // Initialises GTK on the default display. Without one, writes one line to standard error
 // ("penlark: cannot open a display ...") and answers false.
@@ -30,8 +42,8 @@ enum class Data_dir_lock {
 
 // Makes this process the only editor of the document in `dir`: an advisory lock (flock) on
 // the directory itself, so no file appears beside the document. The directory is created
-// when missing. When another process holds the lock, the running Penlark is asked over the
-// session bus to show its window; without a session bus that is impossible and the answer is
+// when missing. When another process holds the lock, the Penlark registered for this
+// directory (application_id_for_data_dir) is asked over the session bus to show its window; without a session bus that is impossible and the answer is
 // `refused`. Calling it again for a directory this process already holds answers `acquired`.
 Data_dir_lock acquire_data_dir_lock(const char *dir);
 

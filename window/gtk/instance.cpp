@@ -2,6 +2,7 @@
 // the display check done before anything else.
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -36,10 +37,27 @@ bool open_display_or_explain() {
 
 namespace {
 
-// Asks the primary instance on the session bus to show its window. False when there is no
-// bus or no primary instance on it.
-bool hand_over_to_running_instance() {
-  GApplication *probe = g_application_new(application_id, G_APPLICATION_DEFAULT_FLAGS);
+// The id of the directory this process edits, once it holds the directory's lock.
+std::string &locked_directory_id() {
+  static std::string id;
+  return id;
+}
+
+// The id of the directory open as `fd`: its device and inode, so that every path naming
+// the directory (symbolic links, bind mounts, a rename) gives the same id.
+std::string application_id_of(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return application_id;
+  char id[128];
+  std::snprintf(id, sizeof id, "%s.Document_%llx_%llx", application_id, static_cast<unsigned long long>(st.st_dev),
+                static_cast<unsigned long long>(st.st_ino));
+  return id;
+}
+
+// Asks the primary instance editing the document with this id to show its window. False
+// when there is no session bus or no such instance on it.
+bool hand_over_to_running_instance(const std::string &id) {
+  GApplication *probe = g_application_new(id.c_str(), G_APPLICATION_DEFAULT_FLAGS);
   bool handed = false;
   if (g_application_register(probe, nullptr, nullptr) && g_application_get_is_remote(probe)) {
     g_application_activate(probe);
@@ -53,10 +71,26 @@ bool hand_over_to_running_instance() {
 
 }  // namespace
 
+std::string application_id_for_data_dir(const char *dir) {
+  int fd = dir ? ::open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+  if (fd < 0) return {};
+  std::string id = application_id_of(fd);
+  ::close(fd);
+  return id;
+}
+
+std::string running_application_id() {
+  const std::string &id = locked_directory_id();
+  return id.empty() ? application_id : id;
+}
+
 Data_dir_lock acquire_data_dir_lock(const char *dir) {
   static std::map<std::string, int> held;  // directory → locked descriptor, open until exit
   std::string path = dir ? dir : "";
-  if (held.count(path)) return Data_dir_lock::acquired;
+  if (auto it = held.find(path); it != held.end()) {
+    locked_directory_id() = application_id_of(it->second);
+    return Data_dir_lock::acquired;
+  }
 
   if (path.empty() || g_mkdir_with_parents(path.c_str(), 0700) != 0) {
     std::fprintf(stderr, "penlark: cannot create the data directory %s: %s\n", path.c_str(), std::strerror(errno));
@@ -70,8 +104,10 @@ Data_dir_lock acquire_data_dir_lock(const char *dir) {
   int rc;
   do rc = ::flock(fd, LOCK_EX | LOCK_NB);
   while (rc != 0 && errno == EINTR);
+  const std::string id = application_id_of(fd);
   if (rc == 0) {
     held[path] = fd;
+    locked_directory_id() = id;
     return Data_dir_lock::acquired;
   }
   int err = errno;
@@ -80,7 +116,7 @@ Data_dir_lock acquire_data_dir_lock(const char *dir) {
     std::fprintf(stderr, "penlark: cannot lock the data directory %s: %s\n", path.c_str(), std::strerror(err));
     return Data_dir_lock::refused;
   }
-  if (hand_over_to_running_instance()) return Data_dir_lock::handed_over;
+  if (hand_over_to_running_instance(id)) return Data_dir_lock::handed_over;
   std::fprintf(stderr, "penlark: another Penlark is already editing the document in %s; not starting a second one\n",
                path.c_str());
   return Data_dir_lock::refused;
