@@ -3,13 +3,29 @@
 #include <iostream>
 #include <string>
 
+#include "bin/command_line.h"
 #include "bin/penlark.h"
 #include "os/app.h"
 #include "persist/persist.h"
 #include "window/gtk/gtk_shell.h"
 
-int main() {
+int main(int argc, char **argv) {
   using namespace penlark;
+  // The options are answered before the display and the document are touched.
+  const editor::Command_line command = editor::parse_command_line({argv + 1, argv + argc});
+  switch (command.action) {
+    case editor::Command_line::Action::run:
+      break;
+    case editor::Command_line::Action::help:
+      std::cout << editor::usage_text();
+      return 0;
+    case editor::Command_line::Action::version:
+      std::cout << editor::version_text();
+      return 0;
+    case editor::Command_line::Action::usage_error:
+      std::cerr << "penlark: unknown option " << command.unknown << "\n" << editor::usage_text();
+      return 2;
+  }
   if (!gtk::open_display_or_explain()) return 1;
 
   // Only one process may edit the document: take the data directory before reading it.
