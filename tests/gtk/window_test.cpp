@@ -441,6 +441,44 @@ TEST(Gtk_window, DeliversPointerScrollKeysAndTextInput) {
   EXPECT_EQ(r.quit, 1);
 }
 
+// The About dialog: the program's icon from its built-in resources (nothing is installed
+// here), the version it was built as, a description, the licence and no website.
+TEST(GtkWindow, AboutShowsTheBuiltInIconVersionAndLicence) {
+  REQUIRE_DISPLAY();
+  Recorder r;
+  run_app(r, [&] {
+    app_show_about(rec->app);
+    GtkAboutDialog *about = nullptr;
+    GListModel *toplevels = gtk_window_get_toplevels();
+    for (guint i = 0; i < g_list_model_get_n_items(toplevels); ++i) {
+      auto *w = static_cast<GtkWindow *>(g_list_model_get_item(toplevels, i));
+      if (GTK_IS_ABOUT_DIALOG(w)) about = GTK_ABOUT_DIALOG(w);
+      g_object_unref(w);
+    }
+    ASSERT_NE(about, nullptr);
+    EXPECT_STREQ(gtk_about_dialog_get_version(about), PENLARK_EXPECTED_VERSION);
+    EXPECT_GT(std::strlen(gtk_about_dialog_get_comments(about)), 10u);
+    EXPECT_EQ(gtk_about_dialog_get_website(about), nullptr);
+    const char *license = gtk_about_dialog_get_license(about);
+    EXPECT_TRUE(gtk_about_dialog_get_license_type(about) != GTK_LICENSE_UNKNOWN || (license && *license));
+
+    const char *icon = gtk_about_dialog_get_logo_icon_name(about);
+    ASSERT_NE(icon, nullptr);
+    GtkIconTheme *theme = gtk_icon_theme_get_for_display(gtk_widget_get_display(GTK_WIDGET(about)));
+    for (int size : {128, 48}) {
+      GtkIconPaintable *found = gtk_icon_theme_lookup_icon(theme, icon, nullptr, size, 1, GTK_TEXT_DIR_NONE,
+                                                           static_cast<GtkIconLookupFlags>(0));
+      GFile *file = gtk_icon_paintable_get_file(found);
+      gchar *uri = file ? g_file_get_uri(file) : nullptr;
+      EXPECT_EQ(std::string(uri ? uri : "").rfind("resource:///org/penlark/Penlark/icons/", 0), 0u)
+          << (uri ? uri : "(no file)") << " at " << size;
+      g_free(uri);
+      if (file) g_object_unref(file);
+      g_object_unref(found);
+    }
+  });
+}
+
 // Nothing could open the window again without a session bus: closing it ends the
 // application by itself, as Quit does.
 TEST(Gtk_window, WithoutASessionBusClosingTheWindowEndsTheApplication) {

@@ -3,6 +3,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <string_view>
+#include <utility>
 
 #include "window/gtk/gtk_shell.h"
 #include "window/gtk/shell_internal.h"
@@ -10,6 +13,12 @@
 #ifndef PENLARK_VERSION
 #define PENLARK_VERSION "0"
 #endif
+#ifndef PENLARK_LICENSE
+#define PENLARK_LICENSE "LicenseRef-proprietary"
+#endif
+
+// The program's built-in resources (the icon), compiled by glib-compile-resources.
+extern "C" void penlark_register_resource(void);
 
 struct pl_app final : penlark::gtk::Object {
   GtkApplication *gtk = nullptr;  // null once app_run has returned
@@ -96,7 +105,18 @@ void on_activate(GApplication *, gpointer data) {
 }
 
 GtkApplication *new_application(GApplicationFlags flags) {
-  return gtk_application_new(running_application_id().c_str(), flags);
+  GtkApplication *gtk = gtk_application_new(running_application_id().c_str(), flags);
+  // Whatever the id, the resources live under the plain one: the icon theme searches
+  // <base>/icons, where the program's own icon is.
+  g_application_set_resource_base_path(G_APPLICATION(gtk), "/org/penlark/Penlark");
+  return gtk;
+}
+
+void register_resources() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  penlark_register_resource();
 }
 
 }  // namespace
@@ -118,6 +138,8 @@ extern "C" void app_run(pl_start_closure start) {
   Owned<pl_start_closure> start_closure(start);
   if (!open_display_or_explain()) std::exit(1);
 
+  register_resources();
+  gtk_window_set_default_icon_name(application_id);
   auto *app = new pl_app;
   // The primary instance owns the id of its data directory on the session bus, so that
   // launching the program again for that directory reaches it (see acquire_data_dir_lock).
@@ -206,6 +228,31 @@ namespace {
 void about_destroyed(GtkWidget *, gpointer data) { static_cast<pl_app *>(data)->about = nullptr; }
 }  // namespace
 
+namespace {
+
+// The licence named by its SPDX id, as GTK shows it: one of the texts GTK knows, or a line
+// of the program's own.
+void set_license(GtkAboutDialog *d, std::string_view spdx) {
+  static const std::pair<std::string_view, GtkLicense> known[] = {
+      {"MIT", GTK_LICENSE_MIT_X11},           {"Apache-2.0", GTK_LICENSE_APACHE_2_0},
+      {"BSD-3-Clause", GTK_LICENSE_BSD_3},    {"MPL-2.0", GTK_LICENSE_MPL_2_0},
+      {"GPL-2.0-or-later", GTK_LICENSE_GPL_2_0}, {"GPL-3.0-or-later", GTK_LICENSE_GPL_3_0},
+      {"LGPL-2.1-or-later", GTK_LICENSE_LGPL_2_1}, {"LGPL-3.0-or-later", GTK_LICENSE_LGPL_3_0},
+  };
+  for (const auto &[id, license] : known)
+    if (id == spdx) {
+      gtk_about_dialog_set_license_type(d, license);
+      return;
+    }
+  if (spdx == "LicenseRef-proprietary")
+    gtk_about_dialog_set_license(d, "All rights reserved: no licence to copy, change or distribute this program "
+                                    "has been granted.");
+  else
+    gtk_about_dialog_set_license(d, ("Distributed under the licence " + std::string(spdx) + ".").c_str());
+}
+
+}  // namespace
+
 extern "C" void app_show_about(pl_app *app) {
   if (!app || !app->gtk) return;
   if (!app->about) {
@@ -213,8 +260,11 @@ extern "C" void app_show_about(pl_app *app) {
     GtkAboutDialog *d = GTK_ABOUT_DIALOG(about);
     gtk_about_dialog_set_program_name(d, "Penlark");
     gtk_about_dialog_set_version(d, PENLARK_VERSION);
-    gtk_about_dialog_set_comments(d, "A plain-text editor");
+    gtk_about_dialog_set_comments(d, "A plain-text editor that keeps one document and saves it after every edit");
+    // The icon built into the program (found through the application's resource path).
     gtk_about_dialog_set_logo_icon_name(d, application_id);
+    set_license(d, PENLARK_LICENSE);
+    // The project has no website: the field stays empty and is not shown.
     gtk_window_set_hide_on_close(GTK_WINDOW(about), TRUE);
     if (GtkWindow *active = gtk_application_get_active_window(app->gtk))
       gtk_window_set_transient_for(GTK_WINDOW(about), active);
