@@ -9,7 +9,7 @@ packages=(
   capnproto libcapnp-dev
   libutf8proc-dev
   libgtk-4-dev libpango1.0-dev libcairo2-dev
-  librsvg2-common
+  librsvg2-common desktop-file-utils appstream
   fonts-inter
   xvfb xdotool imagemagick x11-utils dbus-daemon
   clang libclang-rt-14-dev
