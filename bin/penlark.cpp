@@ -1,5 +1,6 @@
 #include "bin/penlark.h"
 
+#include <functional>
 #include <utility>
 
 #include "bin/document.h"
@@ -96,8 +97,12 @@ void build_menus(const App_state &state) {
   app_menu.add_separator();
   app_menu.add_item(os::Menu_item::create(
       "Hide Penlark", [app] { app.hide(); }, "h"));
-  app_menu.add_item(os::Menu_item::create("Hide Others", [app] { app.hide_others(); }));
-  app_menu.add_item(os::Menu_item::create("Show All", [app] { app.unhide_others(); }));
+  // Where the platform cannot hide other applications, the two items are shown inert.
+  const bool others = app.can_hide_others();
+  app_menu.add_item(os::Menu_item::create("Hide Others", others ? std::function<void()>([app] { app.hide_others(); })
+                                                                : std::function<void()>()));
+  app_menu.add_item(os::Menu_item::create("Show All", others ? std::function<void()>([app] { app.unhide_others(); })
+                                                             : std::function<void()>()));
   app_menu.add_separator();
   app_menu.add_item(os::Menu_item::create(
       "Quit", [app] { app.quit(); }, "q"));

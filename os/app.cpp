@@ -47,6 +47,7 @@ void App::exit_after_run() {
 bool App::is_full_keyboard_access_enabled() const { return app_is_full_keyboard_access_enabled(raw()); }
 void App::quit() const { app_quit(raw()); }
 void App::hide() const { app_hide(raw()); }
+bool App::can_hide_others() const { return app_can_hide_others(raw()); }
 void App::hide_others() const { app_hide_others(raw()); }
 void App::unhide_others() const { app_unhide_others(raw()); }
 void App::set_main_menu(const Menu &menu) const { app_set_main_menu(raw(), menu.raw()); }

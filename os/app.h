@@ -62,6 +62,7 @@ class App {
   bool is_full_keyboard_access_enabled() const;
   void quit() const;
   void hide() const;
+  bool can_hide_others() const;
   void hide_others() const;
   void unhide_others() const;
   void set_main_menu(const Menu &menu) const;

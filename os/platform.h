@@ -154,6 +154,9 @@ void app_run(pl_start_closure start);
 bool app_is_full_keyboard_access_enabled(pl_app *app);
 void app_quit(pl_app *app);
 void app_hide(pl_app *app);
+/* Whether the platform lets a program hide the other applications (and show them again); when
+ * it does not, app_hide_others and app_unhide_others do nothing. */
+bool app_can_hide_others(pl_app *app);
 void app_hide_others(pl_app *app);
 void app_unhide_others(pl_app *app);
 void app_set_main_menu(pl_app *app, pl_menu *menu);

@@ -237,6 +237,18 @@ TEST_F(Editor_test, ApplicationMenuItemsReachThePlatform) {
   EXPECT_TRUE(headless::quit_requested());
 }
 
+// A platform that cannot hide other applications gets the two items inert, titles unchanged.
+TEST_F(Editor_test, HideOthersAndShowAllAreInertWhereThePlatformCannotHonourThem) {
+  headless::set_can_hide_others(false);
+  start();
+  const headless::Menu_node bar = headless::menu_tree(headless::app_record().main_menu);
+  const std::vector<Item> items = items_of(*bar.entries[0].submenu);
+  ASSERT_EQ(items.size(), 10u);
+  EXPECT_EQ(items[5], (Item{"Hide Penlark", "h", true}));
+  EXPECT_EQ(items[6], (Item{"Hide Others", "", false}));
+  EXPECT_EQ(items[7], (Item{"Show All", "", false}));
+}
+
 // ---- The window's life ---------------------------------------------------------------------------
 
 TEST_F(Editor_test, ClosingKeepsTheApplicationAndReopenOpensExactlyOneWindow) {

@@ -208,7 +208,9 @@ extern "C" void app_hide(pl_app *app) {
   for (GtkWindow *w : app_windows(app->gtk)) gtk_window_minimize(w);
 }
 
-// Hiding and showing other applications is not something a Linux application does.
+// Hiding and showing other applications is not something a Linux application may do: X11 and
+// Wayland desktops leave other programs' windows to the user and the window manager.
+extern "C" bool app_can_hide_others(pl_app *) { return false; }
 extern "C" void app_hide_others(pl_app *) {}
 extern "C" void app_unhide_others(pl_app *) {}
 

@@ -170,6 +170,8 @@ void post(std::function<void()> event);
 // True once app_quit was called (until reset or the next app_run).
 bool quit_requested();
 void set_full_keyboard_access(bool enabled);
+// Whether the platform lets the program hide other applications (true unless set).
+void set_can_hide_others(bool can);
 
 // Counts of the application requests, and the menus installed.
 struct App_record {

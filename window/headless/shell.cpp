@@ -58,6 +58,7 @@ struct State {
   std::deque<std::function<void()>> queue;
   bool quit = false;
   bool full_keyboard_access = false;
+  bool can_hide_others = true;
   App_record record;                // menus referenced
   std::vector<pl_window *> windows;  // open windows, referenced
 };
@@ -163,6 +164,7 @@ void reset() {
   s.queue.clear();
   s.quit = false;
   s.full_keyboard_access = false;
+  s.can_hide_others = true;
   for (pl_menu **m : {&s.record.main_menu, &s.record.services_menu, &s.record.help_menu, &s.record.windows_menu})
     set_menu(*m, nullptr);
   s.record = App_record{};
@@ -174,6 +176,7 @@ pl_app *app() { return state().app; }
 void post(std::function<void()> event) { state().queue.push_back(std::move(event)); }
 bool quit_requested() { return state().quit; }
 void set_full_keyboard_access(bool enabled) { state().full_keyboard_access = enabled; }
+void set_can_hide_others(bool can) { state().can_hide_others = can; }
 const App_record &app_record() { return state().record; }
 
 bool reopen() {
@@ -459,6 +462,7 @@ void app_quit(pl_app *) {
 }
 
 void app_hide(pl_app *) { ++state().record.hide; }
+bool app_can_hide_others(pl_app *) { return state().can_hide_others; }
 void app_hide_others(pl_app *) { ++state().record.hide_others; }
 void app_unhide_others(pl_app *) { ++state().record.unhide_others; }
 void app_show_about(pl_app *) { ++state().record.show_about; }
