@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -240,6 +241,14 @@ void build_menus() {
   add_item(app_menu, "About Penlark...", [](void *) { app_show_about(rec->app); }, "");
   add_item(app_menu, "Automatic updates disabled", nullptr, "");
   menu_add_separator(app_menu);
+  pl_menu *services = menu_create();
+  app_set_services_menu(rec->app, services);
+  pl_menu_item *services_item = menu_item_create("Services", 8, nullptr, "", 0);
+  menu_add_submenu(services_item, services);
+  menu_add_item(app_menu, services_item);
+  pl_release(services_item);
+  pl_release(services);
+  menu_add_separator(app_menu);
   add_item(app_menu, "Quit", [](void *) {
     ++rec->quit;
     app_quit(rec->app);
@@ -248,6 +257,12 @@ void build_menus() {
   pl_menu *edit = menu_create_with_title("Edit", 4);
   add_item(edit, "Undo", [](void *) { ++rec->undo; }, "z");
   carry(bar, edit);
+  pl_menu *window = menu_create_with_title("Window", 6);
+  app_set_windows_menu(rec->app, window);
+  carry(bar, window);
+  pl_menu *help = menu_create_with_title("Help", 4);
+  app_set_help_menu(rec->app, help);
+  carry(bar, help);
   app_set_main_menu(rec->app, bar);
   pl_release(bar);
 }
@@ -476,6 +491,132 @@ TEST(GtkWindow, AboutShowsTheBuiltInIconVersionAndLicence) {
       if (file) g_object_unref(file);
       g_object_unref(found);
     }
+  });
+}
+
+// A menu model's items, sections flattened: label and action ("" when inert), and submenus.
+struct Menu_entry {
+  std::string label, action;
+  GMenuModel *submenu = nullptr;
+};
+std::vector<Menu_entry> entries_of(GMenuModel *model) {
+  std::vector<Menu_entry> out;
+  for (int i = 0; i < g_menu_model_get_n_items(model); ++i) {
+    if (GMenuModel *section = g_menu_model_get_item_link(model, i, G_MENU_LINK_SECTION)) {
+      for (Menu_entry &e : entries_of(section)) out.push_back(e);
+      g_object_unref(section);
+      continue;
+    }
+    Menu_entry e;
+    gchar *label = nullptr, *action = nullptr;
+    g_menu_model_get_item_attribute(model, i, G_MENU_ATTRIBUTE_LABEL, "s", &label);
+    g_menu_model_get_item_attribute(model, i, G_MENU_ATTRIBUTE_ACTION, "s", &action);
+    e.label = label ? label : "";
+    e.action = action ? action : "";
+    g_free(label);
+    g_free(action);
+    e.submenu = g_menu_model_get_item_link(model, i, G_MENU_LINK_SUBMENU);
+    if (e.submenu) g_object_unref(e.submenu);  // the model keeps it
+    out.push_back(e);
+  }
+  return out;
+}
+
+const Menu_entry *entry_named(const std::vector<Menu_entry> &entries, const std::string &label) {
+  for (const Menu_entry &e : entries)
+    if (e.label == label) return &e;
+  return nullptr;
+}
+
+std::vector<std::string> labels_of(GMenuModel *model) {
+  std::vector<std::string> out;
+  for (const Menu_entry &e : entries_of(model)) out.push_back(e.label);
+  return out;
+}
+
+void activate(const std::string &detailed) {
+  GtkApplication *gtk = penlark::gtk::app_gtk(rec->app);
+  ASSERT_EQ(detailed.rfind("app.", 0), 0u) << detailed;
+  g_action_group_activate_action(G_ACTION_GROUP(gtk), detailed.c_str() + 4, nullptr);
+}
+
+// Collects the titles and accelerators of a shortcuts window's rows.
+void shortcut_rows(GtkWidget *widget, std::map<std::string, std::string> &rows) {
+  if (GTK_IS_SHORTCUTS_SHORTCUT(widget)) {
+    gchar *title = nullptr, *accel = nullptr;
+    g_object_get(widget, "title", &title, "accelerator", &accel, nullptr);
+    rows[title ? title : ""] = accel ? accel : "";
+    g_free(title);
+    g_free(accel);
+  }
+  for (GtkWidget *c = gtk_widget_get_first_child(widget); c; c = gtk_widget_get_next_sibling(c)) shortcut_rows(c, rows);
+}
+
+// The menus the platform fills: Services is inert (there are none here); Window offers
+// Minimise and the window itself; Help offers Keyboard Shortcuts, a window listing every key.
+TEST(GtkWindow, PlatformMenusOfferMinimiseTheWindowAndKeyboardShortcuts) {
+  REQUIRE_DISPLAY();
+  Recorder r;
+  run_app(r, [&] {
+    ASSERT_TRUE(pump_until([] { return rec->draws >= 1; }));
+    pump_for(50);  // the menubar is rebuilt when idle
+    GMenuModel *bar = gtk_application_get_menubar(penlark::gtk::app_gtk(rec->app));
+    const std::vector<Menu_entry> top = entries_of(bar);
+    EXPECT_EQ(labels_of(bar), (std::vector<std::string>{"Penlark", "Edit", "Window", "Help"}));
+
+    const Menu_entry *app_menu = entry_named(top, "Penlark");
+    ASSERT_TRUE(app_menu && app_menu->submenu);
+    const std::vector<Menu_entry> app_items = entries_of(app_menu->submenu);
+    const Menu_entry *services = entry_named(app_items, "Services");
+    ASSERT_NE(services, nullptr);
+    EXPECT_EQ(services->submenu, nullptr) << "an empty Services submenu";
+    EXPECT_EQ(services->action, "");
+
+    const Menu_entry *window_menu = entry_named(top, "Window");
+    ASSERT_TRUE(window_menu && window_menu->submenu);
+    const std::vector<Menu_entry> window_items = entries_of(window_menu->submenu);
+    EXPECT_EQ(labels_of(window_menu->submenu), (std::vector<std::string>{"Minimise", "Penlark"}));
+    const Menu_entry *help_menu = entry_named(top, "Help");
+    ASSERT_TRUE(help_menu && help_menu->submenu);
+    const std::vector<Menu_entry> help_items = entries_of(help_menu->submenu);
+    EXPECT_EQ(labels_of(help_menu->submenu), (std::vector<std::string>{"Keyboard Shortcuts"}));
+    ASSERT_EQ(window_items.size(), 2u);
+    ASSERT_EQ(help_items.size(), 1u);
+
+    // The window entry brings the window forward, or opens it again once closed.
+    activate(window_items[1].action);
+    pump_for(50);
+    EXPECT_EQ(rec->reopened, 0);
+    gtk_window_close(gtk_window_of(rec->window));
+    pump_for(50);
+    activate(window_items[1].action);
+    EXPECT_TRUE(pump_until([] { return rec->reopened == 1 && rec->draws >= 1 && gtk_window_of(rec->window); }));
+
+    // Keyboard Shortcuts lists the menu keys and every binding of the key table.
+    activate(help_items[0].action);
+    GtkWindow *shortcuts = nullptr;
+    GListModel *toplevels = gtk_window_get_toplevels();
+    for (guint i = 0; i < g_list_model_get_n_items(toplevels); ++i) {
+      auto *w = static_cast<GtkWindow *>(g_list_model_get_item(toplevels, i));
+      if (GTK_IS_SHORTCUTS_WINDOW(w)) shortcuts = w;
+      g_object_unref(w);
+    }
+    ASSERT_NE(shortcuts, nullptr);
+    std::map<std::string, std::string> rows;
+    shortcut_rows(GTK_WIDGET(shortcuts), rows);
+    EXPECT_EQ(rows["Quit"], "<Control>q");
+    EXPECT_EQ(rows["Undo"], "<Control>z");
+    EXPECT_EQ(rows["Minimise"], "<Control>m");
+    EXPECT_EQ(rows["Keyboard Shortcuts"], "<Control>question");
+    std::string listed;
+    for (const auto &[title, accels] : rows) listed += " " + accels + " ";
+    for (const penlark::gtk::Key_binding &b : penlark::gtk::key_bindings())
+      EXPECT_NE(listed.find(" " + b.accelerator + " "), std::string::npos) << b.accelerator << " " << b.selector;
+    EXPECT_EQ(rows["New paragraph"], "Return <Shift>Return");
+
+    // Minimise asks for the window to be minimised (there is no window manager here to do it).
+    activate(window_items[0].action);
+    pump_for(50);
   });
 }
 

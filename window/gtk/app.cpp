@@ -30,6 +30,8 @@ struct pl_app final : penlark::gtk::Object {
   std::vector<std::string> actions;  // actions of the installed menubar
   guint rebuild_source = 0;
   GtkWidget *about = nullptr;  // the About dialog while it exists
+  GtkWindow *shortcuts = nullptr;  // the Keyboard Shortcuts window while it exists
+  penlark::gtk::Ref<pl_menu> services_menu, windows_menu, help_menu;
 };
 
 namespace penlark::gtk {
@@ -66,7 +68,8 @@ void rebuild_menubar(pl_app *app) {
   app->actions.clear();
   // Windows take the application's menubar model when they are realized and follow changes
   // of its content only, so the one model is refilled rather than replaced.
-  GMenu *bar = menubar_model(app->main_menu.get(), app->gtk, app->actions);
+  const Platform_menus platform{app->services_menu.get(), app->windows_menu.get(), app->help_menu.get()};
+  GMenu *bar = menubar_model(app->main_menu.get(), app->gtk, app->actions, platform);
   g_menu_remove_all(app->menubar);
   int n = g_menu_model_get_n_items(G_MENU_MODEL(bar));
   for (int i = 0; i < n; ++i) {
@@ -85,6 +88,17 @@ gboolean rebuild_later(gpointer data) {
   return G_SOURCE_REMOVE;
 }
 
+// Brings the visible window forward, or asks the core to open one; false when there was none.
+bool present_visible_window(pl_app *app) {
+  for (GtkWindow *w : app_windows(app->gtk)) {
+    if (gtk_widget_get_visible(GTK_WIDGET(w))) {
+      gtk_window_present(w);
+      return true;
+    }
+  }
+  return false;
+}
+
 // First activation: launching has finished. Later ones come from launching the program again
 // while it runs: a visible window is brought forward, otherwise the core reopens one.
 void on_activate(GApplication *, gpointer data) {
@@ -95,13 +109,52 @@ void on_activate(GApplication *, gpointer data) {
     call(app->started);
     return;
   }
-  for (GtkWindow *w : app_windows(app->gtk)) {
-    if (gtk_widget_get_visible(GTK_WIDGET(w))) {
-      gtk_window_present(w);
-      return;
-    }
+  if (!present_visible_window(app)) call(app->reopen);
+}
+
+// ---- The platform's menu items ----
+
+void on_minimise(GSimpleAction *, GVariant *, gpointer data) {
+  auto *app = static_cast<pl_app *>(data);
+  if (GtkWindow *w = gtk_application_get_active_window(app->gtk)) gtk_window_minimize(w);
+}
+
+void on_show_window(GSimpleAction *, GVariant *, gpointer data) {
+  auto *app = static_cast<pl_app *>(data);
+  Ref<pl_app> keep = Ref<pl_app>::retain(app);
+  if (!present_visible_window(app)) call(app->reopen);
+}
+
+void shortcuts_destroyed(GtkWidget *, gpointer data) { static_cast<pl_app *>(data)->shortcuts = nullptr; }
+
+void on_keyboard_shortcuts(GSimpleAction *, GVariant *, gpointer data) {
+  auto *app = static_cast<pl_app *>(data);
+  if (!app->shortcuts) {
+    // Menu keys first, with the keys the platform menus add; then the editing keys.
+    std::vector<Shortcut_group> groups = menu_shortcut_groups(app->main_menu.get());
+    groups.push_back({"Window", {{"Minimise", {minimise_accelerator}}}});
+    groups.push_back({"Help", {{"Keyboard Shortcuts", {shortcuts_accelerator}}}});
+    for (Shortcut_group &g : editing_shortcut_groups()) groups.push_back(std::move(g));
+    app->shortcuts = shortcuts_window_new(groups);
+    if (GtkWindow *active = gtk_application_get_active_window(app->gtk))
+      gtk_window_set_transient_for(app->shortcuts, active);
+    g_signal_connect(app->shortcuts, "destroy", G_CALLBACK(shortcuts_destroyed), app);
   }
-  call(app->reopen);
+  gtk_window_present(app->shortcuts);
+}
+
+void add_platform_actions(pl_app *app) {
+  const GActionEntry entries[] = {
+      {minimise_action, on_minimise, nullptr, nullptr, nullptr, {}},
+      {show_window_action, on_show_window, nullptr, nullptr, nullptr, {}},
+      {shortcuts_action, on_keyboard_shortcuts, nullptr, nullptr, nullptr, {}},
+  };
+  g_action_map_add_action_entries(G_ACTION_MAP(app->gtk), entries, G_N_ELEMENTS(entries), app);
+  for (auto [action, accel] : {std::pair{minimise_action, minimise_accelerator}, std::pair{shortcuts_action, shortcuts_accelerator}}) {
+    const std::string detailed = std::string("app.") + action;
+    const char *accels[] = {accel, nullptr};
+    gtk_application_set_accels_for_action(app->gtk, detailed.c_str(), accels);
+  }
 }
 
 GtkApplication *new_application(GApplicationFlags flags) {
@@ -159,6 +212,7 @@ extern "C" void app_run(pl_start_closure start) {
   // is finished as on Quit, and no invisible editor keeps the directory's lock.
   if (reachable) g_application_hold(G_APPLICATION(gtk));
   app->gtk = gtk;
+  add_platform_actions(app);
   app->menubar = g_menu_new();
   gtk_application_set_menubar(gtk, G_MENU_MODEL(app->menubar));
   running = app;
@@ -177,12 +231,16 @@ extern "C" void app_run(pl_start_closure start) {
   if (app->rebuild_source) g_source_remove(app->rebuild_source);
   app->rebuild_source = 0;
   if (app->about) gtk_window_destroy(GTK_WINDOW(app->about));
+  if (app->shortcuts) gtk_window_destroy(app->shortcuts);
   while (g_main_context_iteration(nullptr, FALSE)) {
   }
   running = nullptr;
   app->started.reset();
   app->reopen.reset();
   app->main_menu = {};
+  app->services_menu = {};
+  app->windows_menu = {};
+  app->help_menu = {};
   app->gtk = nullptr;
   g_object_unref(gtk);
   g_object_unref(app->menubar);
@@ -220,11 +278,18 @@ extern "C" void app_set_main_menu(pl_app *app, pl_menu *menu) {
   rebuild_menubar(app);
 }
 
-// There is no services, windows or help menu of the system to register with: these menus
-// are shown as the core built them.
-extern "C" void app_set_services_menu(pl_app *, pl_menu *) {}
-extern "C" void app_set_help_menu(pl_app *, pl_menu *) {}
-extern "C" void app_set_windows_menu(pl_app *, pl_menu *) {}
+// The platform's menus: the services menu is shown inert (there are no services here), the
+// windows menu gets Minimise and the window, the help menu Keyboard Shortcuts.
+namespace {
+void set_platform_menu(pl_app *app, Ref<pl_menu> &slot, pl_menu *menu) {
+  if (!app) return;
+  slot = Ref<pl_menu>::retain(menu);
+  menus_changed();
+}
+}  // namespace
+extern "C" void app_set_services_menu(pl_app *app, pl_menu *menu) { set_platform_menu(app, app->services_menu, menu); }
+extern "C" void app_set_help_menu(pl_app *app, pl_menu *menu) { set_platform_menu(app, app->help_menu, menu); }
+extern "C" void app_set_windows_menu(pl_app *app, pl_menu *menu) { set_platform_menu(app, app->windows_menu, menu); }
 
 namespace {
 void about_destroyed(GtkWidget *, gpointer data) { static_cast<pl_app *>(data)->about = nullptr; }

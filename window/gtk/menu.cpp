@@ -1,6 +1,8 @@
 // Menus: the core builds a tree of menus and items; the installed main menu becomes a GMenu
 // menubar whose items are application actions.
+#include <initializer_list>
 #include <string>
+#include <utility>
 
 #include "window/gtk/shell_internal.h"
 
@@ -36,12 +38,17 @@ void activate_item(GSimpleAction *, GVariant *, gpointer data) {
 
 void release_item(gpointer data) { pl_release(data); }
 
-GMenu *menu_model(pl_menu *menu, GtkApplication *app, std::vector<std::string> &actions);
+GMenu *menu_model(pl_menu *menu, GtkApplication *app, std::vector<std::string> &actions,
+                  const Platform_menus &platform);
 
 GMenuItem *item_model(pl_menu_item *item, GtkApplication *app, std::vector<std::string> &actions,
-                      const std::string &label) {
+                      const std::string &label, const Platform_menus &platform) {
+  // There are no services on this platform to fill the services menu: the item that would
+  // open it stays, inert.
+  if (item->submenu && item->submenu.get() == platform.services && item->submenu->entries.empty())
+    return g_menu_item_new(label.c_str(), nullptr);
   if (item->submenu) {
-    GMenu *sub = menu_model(item->submenu.get(), app, actions);
+    GMenu *sub = menu_model(item->submenu.get(), app, actions, platform);
     GMenuItem *mi = g_menu_item_new_submenu(label.c_str(), G_MENU_MODEL(sub));
     g_object_unref(sub);
     return mi;
@@ -72,7 +79,15 @@ GMenuItem *item_model(pl_menu_item *item, GtkApplication *app, std::vector<std::
   return g_menu_item_new(label.c_str(), detailed.c_str());
 }
 
-GMenu *menu_model(pl_menu *menu, GtkApplication *app, std::vector<std::string> &actions) {
+void append_section(GMenu *model, std::initializer_list<std::pair<const char *, const char *>> items) {
+  GMenu *section = g_menu_new();
+  for (const auto &[label, action] : items) g_menu_append(section, label, (std::string("app.") + action).c_str());
+  g_menu_append_section(model, nullptr, G_MENU_MODEL(section));
+  g_object_unref(section);
+}
+
+GMenu *menu_model(pl_menu *menu, GtkApplication *app, std::vector<std::string> &actions,
+                  const Platform_menus &platform) {
   GMenu *model = g_menu_new();
   GMenu *section = g_menu_new();
   auto close_section = [&] {
@@ -85,18 +100,25 @@ GMenu *menu_model(pl_menu *menu, GtkApplication *app, std::vector<std::string> &
       close_section();
       continue;
     }
-    GMenuItem *mi = item_model(entry.get(), app, actions, entry->title);
+    GMenuItem *mi = item_model(entry.get(), app, actions, entry->title, platform);
     g_menu_append_item(section, mi);
     g_object_unref(mi);
   }
   close_section();
   g_object_unref(section);
+  // What the platform adds to its windows and help menus.
+  if (menu == platform.windows) {
+    append_section(model, {{"Minimise", minimise_action}});
+    append_section(model, {{"Penlark", show_window_action}});
+  }
+  if (menu == platform.help) append_section(model, {{"Keyboard Shortcuts", shortcuts_action}});
   return model;
 }
 
 }  // namespace
 
-GMenu *menubar_model(pl_menu *main_menu, GtkApplication *app, std::vector<std::string> &actions) {
+GMenu *menubar_model(pl_menu *main_menu, GtkApplication *app, std::vector<std::string> &actions,
+                     const Platform_menus &platform) {
   GMenu *bar = g_menu_new();
   for (const Ref<pl_menu_item> &entry : main_menu->entries) {
     if (!entry) continue;  // a menubar has no separators
@@ -104,11 +126,37 @@ GMenu *menubar_model(pl_menu *main_menu, GtkApplication *app, std::vector<std::s
     std::string label = entry->submenu && !entry->submenu->title.empty() ? entry->submenu->title
                         : !entry->title.empty()                          ? entry->title
                                                                          : std::string("Penlark");
-    GMenuItem *mi = item_model(entry.get(), app, actions, label);
+    GMenuItem *mi = item_model(entry.get(), app, actions, label, platform);
     g_menu_append_item(bar, mi);
     g_object_unref(mi);
   }
   return bar;
+}
+
+namespace {
+
+void collect_shortcuts(pl_menu *menu, Shortcut_group &group) {
+  for (const Ref<pl_menu_item> &entry : menu->entries) {
+    if (!entry) continue;
+    if (entry->submenu) collect_shortcuts(entry->submenu.get(), group);
+    if (!entry->callback.has()) continue;
+    std::string accel = accelerator_of_key(entry->key);
+    if (!accel.empty()) group.shortcuts.push_back({entry->title, {accel}});
+  }
+}
+
+}  // namespace
+
+std::vector<Shortcut_group> menu_shortcut_groups(pl_menu *main_menu) {
+  std::vector<Shortcut_group> groups;
+  if (!main_menu) return groups;
+  for (const Ref<pl_menu_item> &entry : main_menu->entries) {
+    if (!entry || !entry->submenu) continue;
+    Shortcut_group group{entry->submenu->title.empty() ? "Penlark" : entry->submenu->title, {}};
+    collect_shortcuts(entry->submenu.get(), group);
+    if (!group.shortcuts.empty()) groups.push_back(std::move(group));
+  }
+  return groups;
 }
 
 }  // namespace penlark::gtk

@@ -126,6 +126,31 @@ const char *key_binding_selector(guint keyval, GdkModifierType state);
 // A menu key equivalent ("q", "Z", ",") as a GTK accelerator ("<Control>q", ...); "" for none.
 std::string accelerator_of_key(std::string_view key);
 
+// One row of the key-binding table: the key as a GTK accelerator ("<Shift>Left") and the
+// selector it yields. Keypad twins are not listed (they fold onto the main block).
+struct Key_binding {
+  std::string accelerator;
+  std::string selector;
+};
+std::vector<Key_binding> key_bindings();
+
+// ---- Keyboard Shortcuts window ---------------------------------------------------------------
+
+// A named key the user can press: the title shown and the GTK accelerators ("<Control>q";
+// several when more than one key does the same).
+struct Shortcut {
+  std::string title;
+  std::vector<std::string> accelerators;
+};
+struct Shortcut_group {
+  std::string title;
+  std::vector<Shortcut> shortcuts;
+};
+// The editing keys of the key-binding table, grouped and described for people.
+std::vector<Shortcut_group> editing_shortcut_groups();
+// A GtkShortcutsWindow listing the groups.
+GtkWindow *shortcuts_window_new(const std::vector<Shortcut_group> &groups);
+
 // ---- Application and windows -----------------------------------------------------------------
 
 // The running application, or nullptr outside app_run.
@@ -133,10 +158,28 @@ pl_app *current_app();
 GtkApplication *app_gtk(pl_app *app);
 // Called when any menu or menu item changed: the installed menubar is rebuilt.
 void menus_changed();
+// The menus the core registered as the platform's services, windows and help menus.
+struct Platform_menus {
+  pl_menu *services = nullptr;
+  pl_menu *windows = nullptr;
+  pl_menu *help = nullptr;
+};
+// The application's own actions, added to the platform menus: minimise the window, bring it
+// forward (or open it again), show the Keyboard Shortcuts window.
+inline constexpr const char *minimise_action = "minimise-window";
+inline constexpr const char *show_window_action = "show-window";
+inline constexpr const char *shortcuts_action = "keyboard-shortcuts";
+inline constexpr const char *minimise_accelerator = "<Control>m";
+inline constexpr const char *shortcuts_accelerator = "<Control>question";
 // The menubar model of a main menu: one submenu per item, separators as sections. Every item
 // with a callback becomes an action "app.<name>" of the application, with its key equivalent
-// as a Ctrl accelerator; the names of the actions added are appended to `actions`.
-GMenu *menubar_model(pl_menu *main_menu, GtkApplication *app, std::vector<std::string> &actions);
+// as a Ctrl accelerator; the names of the actions added are appended to `actions`. The
+// services menu, which this platform has nothing to fill with, is shown as an inert item; the
+// windows menu ends with Minimise and the window, the help menu with Keyboard Shortcuts.
+GMenu *menubar_model(pl_menu *main_menu, GtkApplication *app, std::vector<std::string> &actions,
+                     const Platform_menus &platform);
+// The titles and accelerators of the menu items that have a key equivalent, menu by menu.
+std::vector<Shortcut_group> menu_shortcut_groups(pl_menu *main_menu);
 // The menu bar was installed or changed: windows keep their content size.
 void window_menubar_changed(pl_window *window);
 GtkWidget *window_content_widget(pl_window *window);

@@ -110,6 +110,19 @@ guint main_block_twin(guint keyval) {
 
 }  // namespace
 
+std::vector<Key_binding> key_bindings() {
+  std::vector<Key_binding> out;
+  for (const Binding &b : bindings) {
+    if (b.keyval == GDK_KEY_ISO_Left_Tab) continue;  // what Shift+Tab sends: listed as that
+    auto mods = static_cast<GdkModifierType>(((b.mods & shift) ? GDK_SHIFT_MASK : 0) |
+                                             ((b.mods & ctrl) ? GDK_CONTROL_MASK : 0));
+    gchar *name = gtk_accelerator_name(b.keyval, mods);
+    out.push_back({name, b.selector});
+    g_free(name);
+  }
+  return out;
+}
+
 const char *key_binding_selector(guint keyval, GdkModifierType state) {
   // Alt, Super and Meta combinations are not editing keys; Lock and NumLock are ignored.
   if (state & (GDK_ALT_MASK | GDK_SUPER_MASK | GDK_META_MASK | GDK_HYPER_MASK)) return nullptr;
