@@ -341,11 +341,11 @@ TEST(Gtk_window, OpensWithA600By400ContentThatDrawsItsLayersEveryFrame) {
     blue = screen.box(0, 0, 255);
     green = screen.count(0, 255, 0);
 
-    // The menubar: the application menu under the program's name, then Edit; items with a
-    // callback are actions with their Ctrl accelerators, the others are inert.
+    // The menubar: the application menu under the program's name, then Edit, Window and Help;
+    // items with a callback are actions with their Ctrl accelerators, the others are inert.
     GtkApplication *gtk = penlark::gtk::app_gtk(rec->app);
     GMenuModel *bar = gtk_application_get_menubar(gtk);
-    ASSERT_EQ(g_menu_model_get_n_items(bar), 2);
+    ASSERT_EQ(g_menu_model_get_n_items(bar), 4);
     gchar *label = nullptr;
     g_menu_model_get_item_attribute(bar, 0, G_MENU_ATTRIBUTE_LABEL, "s", &label);
     EXPECT_STREQ(label, "Penlark");
@@ -364,7 +364,7 @@ TEST(Gtk_window, OpensWithA600By400ContentThatDrawsItsLayersEveryFrame) {
     g_object_unref(edit_section);
     g_object_unref(edit);
     GMenuModel *app_menu = g_menu_model_get_item_link(bar, 0, G_MENU_LINK_SUBMENU);
-    EXPECT_EQ(g_menu_model_get_n_items(app_menu), 2) << "two sections around the separator";
+    EXPECT_EQ(g_menu_model_get_n_items(app_menu), 3) << "three sections around the separators";
     GMenuModel *first = g_menu_model_get_item_link(app_menu, 0, G_MENU_LINK_SECTION);
     EXPECT_FALSE(g_menu_model_get_item_attribute(first, 1, G_MENU_ATTRIBUTE_ACTION, "s", &action))
         << "Automatic updates disabled is inert";
