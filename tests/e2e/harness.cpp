@@ -91,7 +91,7 @@ Xvfb::Xvfb() {
     else
       ::dup2(fds[1], 3);
     // -noreset: a killed program (often the only client) must not make the server start over.
-    ::execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset",
+    ::execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset",
              static_cast<char *>(nullptr));
     ::_exit(127);
   }
@@ -277,6 +277,7 @@ Program::Program(std::string data_home, std::string out_path, Program_options op
     env.push_back("GSK_RENDERER=");
     env.push_back("GDK_DEBUG=");
   }
+  for (const std::string &setting : options.environment) env.push_back(setting);
   child_ = std::make_unique<Child>(std::vector<std::string>{program_path()}, env, out_path_, err_path_);
 }
 

@@ -100,6 +100,8 @@ struct Program_options {
   // Draw with Cairo and leave OpenGL alone: the same pixels from the program's drawing calls at a
   // fraction of the start-up cost of GL on a software rasteriser. The look test turns it off.
   bool software_rendering = true;
+  // More NAME=VALUE settings of the program's environment (they win over the ones above).
+  std::vector<std::string> environment;
 };
 
 class Program {

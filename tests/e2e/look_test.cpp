@@ -43,7 +43,7 @@ class Look_e2e : public E2e_test {
 };
 
 TEST_F(Look_e2e, WhitePageTextAtThePaddingCaretAndSelectionColours) {
-  Program *p = start(Program_options{.software_rendering = false});
+  Program *p = start(Program_options{.software_rendering = false, .environment = {}});
   ASSERT_NE(p, nullptr);
 
   // The empty document: only the caret at the first paragraph's start.
@@ -142,6 +142,87 @@ TEST_F(Look_e2e, WhitePageTextAtThePaddingCaretAndSelectionColours) {
   ASSERT_FALSE(caret_now.empty());
   EXPECT_GE(caret_now.x, outline.x - 3);
   EXPECT_LE(caret_now.right(), fill.x + 3);
+}
+
+// The fraction of horizontally and vertically neighbouring pixel pairs in `box` that are equal,
+// over pairs with a mark in them. A picture drawn at half the resolution and scaled up has
+// almost every pair at an even offset equal; one drawn at full resolution does not.
+double doubled_pairs(const Image &img, const Box &box) {
+  int equal = 0, pairs = 0;
+  for (int y = box.y; y + 1 <= box.bottom(); y += 2)
+    for (int x = box.x; x + 1 <= box.right(); x += 2) {
+      const Rgb a = img.at(x, y), b = img.at(x + 1, y), c = img.at(x, y + 1);
+      if (a == white && b == white && c == white) continue;
+      pairs += 2;
+      equal += (a == b) + (a == c);
+    }
+  return pairs ? static_cast<double>(equal) / pairs : 1.0;
+}
+
+// GDK_SCALE=2: the same layout in points, drawn at twice the resolution. The text and caret of
+// one document, shown at scale 1 and then at scale 2, sit at twice the pixel offsets, and the
+// scale-2 picture is not a scaled-up scale-1 one: the caret is 4 device pixels wide and the
+// glyphs' edges fall on single pixels.
+TEST_F(Look_e2e, Scale2DrawsAtTwiceTheResolutionWithTheSameLayout) {
+  struct Shot {
+    Image img;
+    int top = -1;
+    Box text, caret;
+  };
+  auto show = [&](int scale) -> std::optional<Shot> {
+    Program *p = start(Program_options{.software_rendering = false,
+                                       .environment = {"GDK_SCALE=" + std::to_string(scale), "GDK_DPI_SCALE=1"}});
+    if (!p) return std::nullopt;
+    if (scale == 1) {
+      if (!type_text("Hello world")) return std::nullopt;
+      if (!wait_for_document_equal(store(), Persist::Document{"Hello world", {{11, 11}}}, Millis(8000)))
+        return std::nullopt;
+    }
+    const int height = 400 * scale;
+    auto img = shot_when(*p, "scale" + std::to_string(scale), [&](const Image &i, int top) {
+      const Box text = bounding_box(i, top, top + height, dark);
+      const Box caret = bounding_box(i, top, top + height, [](Rgb c) { return near(c, caret_colour, 12); });
+      return text.width > 40 * scale && !caret.empty() && caret.x > text.right() - 4 * scale;
+    });
+    if (!img) return std::nullopt;
+    Shot s{*img, content_top(*img), {}, {}};
+    s.text = bounding_box(s.img, s.top, s.top + height, dark);
+    s.caret = bounding_box(s.img, s.top, s.top + height, [](Rgb c) { return near(c, caret_colour, 12); });
+    EXPECT_TRUE(keys("ctrl+q"));
+    EXPECT_TRUE(p->wait_exit(Millis(15000))) << "still running after Ctrl+Q";
+    return s;
+  };
+  const auto one = show(1);
+  ASSERT_TRUE(one) << "no picture at scale 1";
+  const auto two = show(2);
+  ASSERT_TRUE(two) << "no picture at scale 2";
+
+  // The window is 600 x 400 points: 1200 x 800 device pixels of content.
+  EXPECT_EQ(two->img.width, 1200);
+  EXPECT_EQ(two->img.height - two->top, 800);
+  // The same layout in points: every offset doubles.
+  EXPECT_NEAR(two->text.x, 2 * one->text.x, 2);
+  EXPECT_NEAR(two->text.y - two->top, 2 * (one->text.y - one->top), 3);
+  EXPECT_NEAR(two->text.width, 2 * one->text.width, 4);
+  EXPECT_NEAR(two->text.height, 2 * one->text.height, 4);
+  EXPECT_NEAR(two->caret.x, 2 * one->caret.x, 3);
+  EXPECT_NEAR(two->caret.height, 2 * one->caret.height, 4);
+
+  // The 2-point caret covers 4 device pixels across its middle row.
+  const int mid = two->caret.y + two->caret.height / 2;
+  double coverage = 0;
+  int columns = 0;
+  for (int x = two->caret.x - 3; x <= two->caret.right() + 3; ++x) {
+    const Rgb c = two->img.at(x, mid);
+    if (c == white || !caret_like(c)) continue;
+    coverage += 1.0 - c.r / 255.0;
+    ++columns;
+  }
+  EXPECT_NEAR(coverage, 4.0, 0.5) << "over " << columns << " columns";
+  EXPECT_LE(columns, 5);
+
+  // Crisp text: not a picture of pixel pairs.
+  EXPECT_LT(doubled_pairs(two->img, two->text), 0.8);
 }
 
 }  // namespace
