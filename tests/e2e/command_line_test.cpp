@@ -56,7 +56,7 @@ Program_run run_program(const std::vector<std::string> &args, const std::string 
   return r;
 }
 
-TEST(CommandLine, OptionsAnswerWithoutADisplayAndLeaveTheDocumentAlone) {
+TEST(Command_line, OptionsAnswerWithoutADisplayAndLeaveTheDocumentAlone) {
   struct Case {
     std::vector<std::string> args;
     int status;
@@ -90,7 +90,7 @@ TEST(CommandLine, OptionsAnswerWithoutADisplayAndLeaveTheDocumentAlone) {
 }
 
 // Without options the program goes on to open a display: with none it says so and fails.
-TEST(CommandLine, NoOptionsMeansRunning) {
+TEST(Command_line, NoOptionsMeansRunning) {
   penlark::e2e::Temp_dir home;
   const Program_run r = run_program({}, home / "data");
   EXPECT_EQ(r.status, 1);

@@ -162,7 +162,7 @@ class Wayland_e2e : public E2e_test {
 
 // Start-up, typing (keys and Return through the compositor), saving, Quit, reopening with the
 // text in place, a refused second start, and closing the window with the title bar's button.
-TEST_F(Wayland_e2e, type_save_quit_reopen_and_close_under_a_wayland_compositor) {
+TEST_F(Wayland_e2e, TypeSaveQuitReopenAndCloseUnderAWaylandCompositor) {
   Box page;
   Program *first = start_on_wayland(page);
   ASSERT_NE(first, nullptr);

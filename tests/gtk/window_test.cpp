@@ -458,7 +458,7 @@ TEST(Gtk_window, DeliversPointerScrollKeysAndTextInput) {
 
 // The About dialog: the program's icon from its built-in resources (nothing is installed
 // here), the version it was built as, a description, the licence and no website.
-TEST(GtkWindow, AboutShowsTheBuiltInIconVersionAndLicence) {
+TEST(Gtk_window, AboutShowsTheBuiltInIconVersionAndLicence) {
   REQUIRE_DISPLAY();
   Recorder r;
   run_app(r, [&] {
@@ -554,7 +554,7 @@ void shortcut_rows(GtkWidget *widget, std::map<std::string, std::string> &rows) 
 
 // The menus the platform fills: Services is inert (there are none here); Window offers
 // Minimise and the window itself; Help offers Keyboard Shortcuts, a window listing every key.
-TEST(GtkWindow, PlatformMenusOfferMinimiseTheWindowAndKeyboardShortcuts) {
+TEST(Gtk_window, PlatformMenusOfferMinimiseTheWindowAndKeyboardShortcuts) {
   REQUIRE_DISPLAY();
   Recorder r;
   run_app(r, [&] {
