@@ -100,7 +100,7 @@ TEST(Editing_model, RandomSessionsAgreeWithTheReference) {
     for (std::uint64_t k = 0; k < *n; ++k) seeds.push_back(first + k);
   } else {
     // The fixed set for every build.
-    for (std::uint64_t s = 1; s <= 20; ++s) seeds.push_back(s);
+    for (std::uint64_t k = 1; k <= 20; ++k) seeds.push_back(k);
   }
 
   const auto began = std::chrono::steady_clock::now();

@@ -485,9 +485,9 @@ TEST(Walk, ResponsiveAndLayoutCallbacks) {
   auto ocb = std::make_shared<const Overlay_callback>([&](const Visited_view &obs, const Visited_view &main) {
     seen_main = text_val_exn(main.view).text;
     EXPECT_EQ(main.ctx.env.reverse_path.size(), 1u);
-    Visited_view out = obs;
-    out.view = paragraph("rebuilt", common(obs.view));
-    return out;
+    Visited_view rebuilt = obs;
+    rebuilt.view = paragraph("rebuilt", common(obs.view));
+    return rebuilt;
   });
   With::Overlay_args oa;
   oa.main = paragraph("under");
