@@ -110,6 +110,29 @@ TEST(Typesetting, WrapsAtWordBoundariesIntoContiguousLines) {
   EXPECT_EQ(expected_start, int64_t(s.size()));
 }
 
+// A word longer than the line (a URL, a long token) breaks between graphemes and stays inside
+// the width, caret included.
+TEST(Typesetting, AWordLongerThanTheLineWrapsInsideIt) {
+  std::string word;
+  for (int i = 0; i < 130; ++i) word += i % 10 == 3 ? "e\xCC\x81" : "w";
+  const std::string s = "see " + word + " here";
+  Text t(s, 300);
+  auto lines = t.lines();
+  ASSERT_GE(lines.size(), 4u);
+  int64_t next = 0;
+  for (const Line &l : lines) {
+    pl_range r = range(l);
+    EXPECT_EQ(r.start, next);
+    next = r.end;
+    EXPECT_LE(frame(l).width, 300.0);
+    // No line starts between an e and its combining accent.
+    EXPECT_FALSE(r.start > 0 && s[r.start] == '\xCC') << r.start;
+    for (int64_t i = r.start; i <= r.end; ++i) EXPECT_LE(typesetting_line_point(l.get(), i).x, 300.0) << i;
+  }
+  EXPECT_EQ(next, int64_t(s.size()));
+  EXPECT_LE(t.frame().width, 300.0);
+}
+
 TEST(Typesetting, LinesAreLineHeightPlusSpacingApart) {
   std::string s(300, 'x');
   for (size_t i = 6; i < s.size(); i += 7) s[i] = ' ';

@@ -73,6 +73,13 @@ INSTANTIATE_TEST_SUITE_P(
         // A word wider than the line is broken at code points.
         Wrap_case{"long_word", "abcdefg hi", 30, 0,
                   {{0, 3, {0, 0, 30, 18}}, {3, 6, {0, 23, 30, 18}}, {6, 8, {0, 46, 10, 18}}, {8, 10, {0, 69, 20, 18}}}},
+        // ...at grapheme boundaries: the decomposed "e\u0301" (bytes 2..4) is not split, so the
+        // first line takes two code points of the three that would fit.
+        Wrap_case{"long_word_keeps_clusters", "abe\xCC\x81" "cd", 30, 0,
+                  {{0, 2, {0, 0, 20, 18}}, {2, 6, {0, 23, 30, 18}}, {6, 7, {0, 46, 10, 18}}}},
+        // A cluster wider than the line stands alone on its line.
+        Wrap_case{"cluster_wider_than_line", "ae\xCC\x81\xCC\x81" "b", 20, 0,
+                  {{0, 1, {0, 0, 10, 18}}, {1, 6, {0, 23, 30, 18}}, {6, 7, {0, 46, 10, 18}}}},
         Wrap_case{"zero_width", "ab c", 0, 0,
                   {{0, 1, {0, 0, 10, 18}}, {1, 3, {0, 23, 10, 18}}, {3, 4, {0, 46, 10, 18}}}},
         Wrap_case{"negative_width", "ab", -5, 0, {{0, 1, {0, 0, 10, 18}}, {1, 2, {0, 23, 10, 18}}}},
@@ -90,6 +97,23 @@ INSTANTIATE_TEST_SUITE_P(
         Wrap_case{"unknown_code_wraps_words", "abc def", 40, 9, {{0, 4, {0, 0, 30, 18}}, {4, 7, {0, 23, 30, 18}}}},
         Wrap_case{"nan_width_is_one_line", "abc def", std::nan(""), 0, {{0, 7, {0, 0, 70, 18}}}}),
     [](const auto &param_info) { return std::string(param_info.param.name); });
+
+TEST(Typesetter, AWordLongerThanTheLineWrapsInsideIt) {
+  const std::string word(130, 'w');
+  const std::string s = "see " + word + " here";
+  Text t = set(s, 300);
+  auto ls = t.lines();
+  ASSERT_GE(ls.size(), 5u);
+  std::int64_t next = 0;
+  for (const auto &l : ls) {
+    auto [start, end] = l.character_range();
+    EXPECT_EQ(start, next);
+    next = end;
+    EXPECT_LE(l.layout_frame().width, 300);
+    for (std::int64_t i = start; i <= end; ++i) EXPECT_LE(l.point(i).x, 300) << i;
+  }
+  EXPECT_EQ(next, static_cast<std::int64_t>(s.size()));
+}
 
 TEST(Typesetter, InvalidBytesCountOneEach) {
   // A lone continuation byte, a truncated 3-byte lead, then "a".

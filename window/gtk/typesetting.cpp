@@ -144,8 +144,8 @@ PangoLayout *make_layout(const pl_text &t) {
                                          : t.line_break == 4 ? PANGO_ELLIPSIZE_MIDDLE
                                                              : PANGO_ELLIPSIZE_END);
       break;
-    default:
-      pango_layout_set_wrap(layout, PANGO_WRAP_WORD);
+    default:  // words; a word that fits no line breaks between graphemes
+      pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
       pango_layout_set_width(layout, t.width_units);
       break;
   }

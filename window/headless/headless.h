@@ -21,10 +21,11 @@
 // of a line hang: they belong to the line's character range but not to its width. Spaces at
 // the very start of the paragraph are not trailing, so they count in the width (and a
 // paragraph of spaces only is one word of spaces: " " is one line 10 wide). A word wider
-// than the maximum width, on a line of its own, is broken at code points: the line takes
-// floor(max width / 10) code points of it, at least one; if that reaches the end of the word,
-// its trailing spaces hang on that line. A maximum width <= 0 therefore gives one code point
-// per line (plus hanging spaces); an infinite (or NaN) width gives one line.
+// than the maximum width, on a line of its own, is broken at grapheme cluster boundaries: the
+// line takes as many whole clusters of it as fit in floor(max width / 10) code points, at
+// least one cluster; if that reaches the end of the word, its trailing spaces hang on that
+// line. A maximum width <= 0 therefore gives one cluster per line (plus hanging spaces); an
+// infinite (or NaN) width gives one line.
 //   Code 1: character wrap, the same rule where every non-space code point, with the spaces
 //   after it, is a word of its own (the paragraph's leading spaces go with the first one).
 //   Codes 2, 3, 4, 5 (clip and the truncations): one line, never broken or shortened; its

@@ -9,6 +9,21 @@
 namespace penlark::headless {
 namespace {
 
+// How many code points from `first` (below `end`) make the longest run of whole grapheme
+// clusters no longer than `most` code points; at least the first cluster.
+std::size_t whole_clusters(const std::string &s, const std::vector<std::int64_t> &cps, std::size_t first,
+                           std::size_t end, std::size_t most) {
+  const std::int64_t end_byte = end < cps.size() ? cps[end] : static_cast<std::int64_t>(s.size());
+  std::size_t taken = 0;
+  for (std::int64_t b = cps[first]; b < end_byte;) {
+    b = std::min(utf8::next_grapheme_boundary(s, b), end_byte);
+    const auto k = static_cast<std::size_t>(std::lower_bound(cps.begin(), cps.end(), b) - cps.begin()) - first;
+    if (k > most) return taken > 0 ? taken : k;
+    taken = k;
+  }
+  return taken;
+}
+
 struct Segment {
   std::size_t begin;     // first code point
   std::size_t ink_end;   // one past the last code point that counts in the width
@@ -84,10 +99,11 @@ std::shared_ptr<Layout> typeset(pl_text_style style, pl_size max_size, int line_
         close_line(seg.begin);
         continue;
       }
-      // Too wide on a line of its own: break at code points.
-      double fit = std::floor(max_width / advance);
-      std::size_t take = fit >= 1 ? static_cast<std::size_t>(fit) : 1;
-      std::size_t ink = seg.ink_end - seg.begin;
+      // Too wide on a line of its own: break at grapheme cluster boundaries.
+      const double fit = std::floor(max_width / advance);
+      const std::size_t most = fit >= 1 ? static_cast<std::size_t>(std::min(fit, 1e15)) : 0;
+      const std::size_t take = whole_clusters(s, cps, seg.begin, seg.ink_end, most);
+      const std::size_t ink = seg.ink_end - seg.begin;
       if (take >= ink) {
         line_width = advance * static_cast<double>(ink);
         line_has = true;
