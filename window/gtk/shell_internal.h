@@ -114,8 +114,16 @@ std::optional<Embedded_font> load_font_from_base64(std::string_view base64);
 const Embedded_font &embedded_font();
 // The context every paragraph is typeset with (device-independent metrics).
 PangoContext *typesetting_context();
-// The typeset paragraph's layout (for tests and drawing).
+// The font description of the embedded font at the fixed size.
+const PangoFontDescription *typesetting_font_description();
+// The typeset paragraph's Pango layout (for tests; made on demand for a paragraph set by the
+// fast path too).
 PangoLayout *typesetting_pango_layout(pl_text *text);
+// True when the paragraph was typeset from cached word widths rather than by Pango.
+bool typesetting_is_fast(pl_text *text);
+// Whether paragraphs the fast path can set are set by it (the default) or all by Pango; for
+// comparing the two in tests and benchmarks.
+void typesetting_set_fast_path(bool on);
 
 // ---- Keys -----------------------------------------------------------------------------------
 

@@ -9,8 +9,11 @@
 #include <climits>
 #include <cmath>
 #include <list>
+#include <optional>
 #include <string>
 
+#include "window/gtk/fast_paragraph.h"
+#include "window/gtk/shaping_cache.h"
 #include "window/gtk/shell_internal.h"
 
 namespace {
@@ -61,7 +64,12 @@ struct pl_text final : penlark::gtk::Object {
   int line_break = 0;
   pl_rect layout_frame{};
   pl_rect render_frame{};
+  bool render_frame_known = false;
   std::vector<Typeset_line> lines;
+  std::optional<penlark::gtk::Fast_paragraph> fast;  // set when typeset by the fast path
+  // The carets of the line queried last (fast path).
+  std::size_t carets_line = SIZE_MAX;
+  penlark::gtk::Line_carets carets;
 };
 
 struct pl_line final : penlark::gtk::Object {
@@ -88,6 +96,8 @@ PangoContext *typesetting_context() {
   }();
   return context;
 }
+
+const PangoFontDescription *font_description();
 
 namespace {
 
@@ -121,8 +131,6 @@ void keep_layout(pl_text *t) {
   while (recent.size() > kept_layouts) drop_layout(recent.back());
 }
 
-const PangoFontDescription *font_description();
-
 PangoLayout *make_layout(const pl_text &t) {
   PangoLayout *layout = pango_layout_new(typesetting_context());
   pango_layout_set_font_description(layout, font_description());
@@ -150,6 +158,11 @@ PangoLayout *make_layout(const pl_text &t) {
       break;
   }
   pango_layout_set_text(layout, t.text.data(), static_cast<int>(t.text.size()));
+  // A word broken between graphemes gets no hyphen: it may be a URL or a number.
+  PangoAttrList *attrs = pango_attr_list_new();
+  pango_attr_list_insert(attrs, pango_attr_insert_hyphens_new(FALSE));
+  pango_layout_set_attributes(layout, attrs);
+  pango_attr_list_unref(attrs);
   return layout;
 }
 
@@ -173,7 +186,21 @@ PangoLayout *layout_of(pl_text *t) {
 
 PangoLayout *typesetting_pango_layout(pl_text *text) { return text ? layout_of(text) : nullptr; }
 
+bool typesetting_is_fast(pl_text *text) { return text && text->fast.has_value(); }
+
 namespace {
+bool fast_path_on = true;
+}  // namespace
+
+void typesetting_set_fast_path(bool on) { fast_path_on = on; }
+
+bool typesetting_fast_path_on() { return fast_path_on; }
+
+const PangoFontDescription *typesetting_font_description() { return font_description(); }
+
+namespace {
+
+}  // namespace
 
 const PangoFontDescription *font_description() {
   static PangoFontDescription *desc = [] {
@@ -186,6 +213,8 @@ const PangoFontDescription *font_description() {
   }();
   return desc;
 }
+
+namespace {
 
 // Pango units for a width in points: negative or NaN widths become 0; infinite (or too
 // large) widths mean no width at all (-1).
@@ -201,6 +230,41 @@ int width_units(double width) {
 
 using namespace penlark::gtk;
 
+namespace {
+
+// Lines and frames of a paragraph the fast path sets.
+void set_fast(pl_text &t, pl_text_style style) {
+  (void)style;
+  t.fast = fast_typeset(t.text, t.width_units);
+  const Fast_line_metrics &m = fast_line_metrics();
+  const std::vector<Broken_line> &lines = t.fast->lines;
+  t.lines.reserve(lines.size());
+  std::int64_t widest = 0;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const Broken_line &l = lines[i];
+    Typeset_line tl;
+    tl.start = static_cast<int>(l.start);
+    tl.length = static_cast<int>(l.end - l.start);
+    tl.frame = {0, units(static_cast<int>(i) * (m.height + t.spacing_units)), pango_units_to_double(static_cast<double>(l.width)) , units(m.height)};
+    t.lines.push_back(tl);
+    widest = std::max(widest, l.width);
+  }
+  const int n = static_cast<int>(lines.size());
+  t.layout_frame = {0, 0, static_cast<double>(widest) / PANGO_SCALE, units(n * m.height + (n - 1) * t.spacing_units)};
+}
+
+// The carets of a line of a fast paragraph, made once for a run of queries on that line.
+const Line_carets &carets_of(pl_line *line) {
+  pl_text &t = *line->text.get();
+  if (t.carets_line != line->index) {
+    t.carets = fast_line_carets(*t.fast, t.text, line->index);
+    t.carets_line = line->index;
+  }
+  return t.carets;
+}
+
+}  // namespace
+
 extern "C" pl_text *typesetting_create(pl_text_style style, pl_size max_size, int line_break, const char *text,
                                        size_t text_len) {
   const PangoFontDescription *desc = font_description();  // registers the font before any layout
@@ -212,7 +276,12 @@ extern "C" pl_text *typesetting_create(pl_text_style style, pl_size max_size, in
   t->width_units = width_units(max_size.width);
   t->line_break = line_break;
   (void)desc;
+  if (typesetting_fast_path_on() && fast_path_sets(t->text, line_break) && t->width_units != 0) {
+    set_fast(*t, style);
+    return t;
+  }
   PangoLayout *layout = layout_of(t);
+  t->render_frame_known = true;
 
   PangoRectangle ink, logical;
   pango_layout_get_extents(layout, &ink, &logical);
@@ -246,7 +315,27 @@ extern "C" pl_text *typesetting_create(pl_text_style style, pl_size max_size, in
 
 extern "C" pl_rect typesetting_layout_frame(pl_text *text) { return text->layout_frame; }
 
-extern "C" pl_rect typesetting_render_frame(pl_text *text) { return text->render_frame; }
+extern "C" pl_rect typesetting_render_frame(pl_text *text) {
+  if (!text->render_frame_known) {
+    // The fast path works its ink out when asked: nothing but this query needs it.
+    bool any = false;
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    for (std::size_t i = 0; i < text->lines.size(); ++i) {
+      const Ink ink = fast_line_ink(*text->fast, text->text, i);
+      if (ink.width == 0 || ink.height == 0) continue;
+      const double left = static_cast<double>(ink.x) / PANGO_SCALE;
+      const double top = text->lines[i].frame.y + static_cast<double>(ink.y) / PANGO_SCALE;
+      const double right = left + static_cast<double>(ink.width) / PANGO_SCALE;
+      const double bottom = top + static_cast<double>(ink.height) / PANGO_SCALE;
+      x0 = any ? std::min(x0, left) : left, y0 = any ? std::min(y0, top) : top;
+      x1 = any ? std::max(x1, right) : right, y1 = any ? std::max(y1, bottom) : bottom;
+      any = true;
+    }
+    text->render_frame = {x0, y0, x1 - x0, y1 - y0};
+    text->render_frame_known = true;
+  }
+  return text->render_frame;
+}
 
 extern "C" size_t typesetting_lines(pl_text *text, pl_line **lines, size_t capacity) {
   size_t n = text->lines.size();
@@ -263,10 +352,25 @@ extern "C" pl_range typesetting_line_character_range(pl_line *line) {
 
 extern "C" pl_line_location typesetting_line_location(pl_line *line, pl_point point) {
   if (line->text->was_empty) return {0, 0.0};
-  layout_of(line->text.get());
   const Typeset_line &l = line->line();
   double x = std::isnan(point.x) ? 0.0 : point.x - l.frame.x;
   int x_units = static_cast<int>(std::clamp(x * PANGO_SCALE, double(INT_MIN / 2), double(INT_MAX / 2)));
+  if (line->text->fast) {
+    // The character whose glyph holds x: clamped to the line's first and last characters.
+    const Line_carets &c = carets_of(line);
+    const std::size_t chars = c.offsets.size() - 1;
+    if (chars == 0) return {l.start, 0.0};
+    auto after = std::upper_bound(c.x.begin(), c.x.begin() + static_cast<std::ptrdiff_t>(chars), std::int64_t{x_units});
+    std::size_t k = after == c.x.begin() ? 0 : static_cast<std::size_t>(after - c.x.begin()) - 1;
+    const std::int64_t leading = c.x[k], trailing = c.x[k + 1];
+    double fraction = 0.0;
+    if (trailing != leading)
+      fraction = static_cast<double>(x_units - leading) / static_cast<double>(trailing - leading);
+    else if (x_units > leading)
+      fraction = 1.0;
+    return {c.offsets[k], std::clamp(fraction, 0.0, 1.0)};
+  }
+  layout_of(line->text.get());
   int index = 0, trailing = 0;
   pango_layout_line_x_to_index(l.pango, x_units, &index, &trailing);
   // The character under the point: keep it on this line and on a character's first byte.
@@ -292,11 +396,18 @@ extern "C" pl_line_location typesetting_line_location(pl_line *line, pl_point po
 
 extern "C" pl_point typesetting_line_point(pl_line *line, int64_t index) {
   if (line->text->was_empty) return {0, 0};
-  layout_of(line->text.get());
   const Typeset_line &l = line->line();
   const std::string &s = line->text->text;
   int end = l.start + l.length;
   int i = static_cast<int>(std::clamp<int64_t>(index, l.start, end));
+  if (line->text->fast) {
+    // The leading edge of the character holding i; the line's end is its right edge.
+    const Line_carets &c = carets_of(line);
+    auto after = std::upper_bound(c.offsets.begin(), c.offsets.end(), static_cast<std::uint32_t>(i));
+    const auto k = static_cast<std::size_t>(after - c.offsets.begin()) - 1;
+    return {l.frame.x + static_cast<double>(c.x[k]) / PANGO_SCALE, 0};
+  }
+  layout_of(line->text.get());
   int x = 0;
   if (i == end && l.length > 0) {
     // The end of the line (on a wrapped line also the next line's start): the trailing edge
@@ -316,6 +427,21 @@ extern "C" void draw_text(pl_draw_context *context, pl_point origin, pl_text *te
   cairo_t *cr = context->cr;
   cairo_save(cr);
   cairo_set_source_rgb(cr, 0, 0, 0);
+  if (text->fast) {
+    // Only the lines inside the clip make glyphs.
+    double clip_x0 = 0, clip_y0 = 0, clip_x1 = 0, clip_y1 = 0;
+    cairo_clip_extents(cr, &clip_x0, &clip_y0, &clip_x1, &clip_y1);
+    cairo_set_scaled_font(cr, pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(embedded_pango_font())));
+    const double from = clip_y0 - origin.y - 20, to = clip_y1 - origin.y + 20;  // a margin for ink
+    auto first = std::lower_bound(text->lines.begin(), text->lines.end(), from, [](const Typeset_line &l, double y) {
+      return l.frame.y + l.frame.height < y;
+    });
+    for (auto it = first; it != text->lines.end() && it->frame.y <= to; ++it)
+      fast_draw_line(cr, *text->fast, text->text, static_cast<std::size_t>(it - text->lines.begin()),
+                     origin.x + it->frame.x, origin.y + it->frame.y);
+    cairo_restore(cr);
+    return;
+  }
   cairo_move_to(cr, origin.x, origin.y);
   pango_cairo_show_layout(cr, layout_of(text));
   cairo_restore(cr);

@@ -1,0 +1,165 @@
+// The fast path (cached word widths, greedy breaking, Cairo glyphs) against Pango: on the
+// text both can set they must give the same lines, carets and locations.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "window/gtk/shell_internal.h"
+
+namespace {
+
+constexpr double inf = std::numeric_limits<double>::infinity();
+constexpr pl_text_style style{15.0, 20.0};
+
+struct Release {
+  void operator()(void *h) const { pl_release(h); }
+};
+using Text = std::unique_ptr<pl_text, Release>;
+using Line = std::unique_ptr<pl_line, Release>;
+
+Text typeset(const std::string &s, double width, bool fast) {
+  penlark::gtk::typesetting_set_fast_path(fast);
+  Text t(typesetting_create(style, {width, inf}, 0, s.data(), s.size()));
+  penlark::gtk::typesetting_set_fast_path(true);
+  return t;
+}
+
+std::vector<Line> lines_of(const Text &t) {
+  std::vector<pl_line *> raw(typesetting_lines(t.get(), nullptr, 0));
+  typesetting_lines(t.get(), raw.data(), raw.size());
+  std::vector<Line> out;
+  for (pl_line *l : raw) out.emplace_back(l);
+  return out;
+}
+
+bool char_start(const std::string &s, int64_t i) {
+  return i >= int64_t(s.size()) || (static_cast<unsigned char>(s[i]) & 0xC0) != 0x80;
+}
+
+// Compares everything the seam answers for one paragraph at one width. Glyph positions may
+// differ by a fraction of a pixel: Pango shapes the whole paragraph as one run, so a kerning
+// pair or contextual form across a break opportunity (a space and the letter after it)
+// applies there and not to words shaped alone; 0.5 px is far below anything that moves a
+// break or a click.
+void expect_same(const std::string &s, double width) {
+  SCOPED_TRACE("\"" + s + "\" at width " + std::to_string(width));
+  Text fast = typeset(s, width, true), pango = typeset(s, width, false);
+  ASSERT_FALSE(penlark::gtk::typesetting_is_fast(pango.get()));
+  pl_rect ff = typesetting_layout_frame(fast.get()), pf = typesetting_layout_frame(pango.get());
+  EXPECT_NEAR(ff.width, pf.width, 0.5);
+  EXPECT_NEAR(ff.height, pf.height, 0.001);
+  auto fl = lines_of(fast), pl = lines_of(pango);
+  ASSERT_EQ(fl.size(), pl.size());
+  for (size_t i = 0; i < fl.size(); ++i) {
+    SCOPED_TRACE("line " + std::to_string(i));
+    pl_range fr = typesetting_line_character_range(fl[i].get()), pr = typesetting_line_character_range(pl[i].get());
+    ASSERT_EQ(fr.start, pr.start);
+    ASSERT_EQ(fr.end, pr.end);
+    pl_rect a = typesetting_line_layout_frame(fl[i].get()), b = typesetting_line_layout_frame(pl[i].get());
+    EXPECT_NEAR(a.x, b.x, 0.001);
+    EXPECT_NEAR(a.y, b.y, 0.001);
+    EXPECT_NEAR(a.width, b.width, 0.5);
+    EXPECT_NEAR(a.height, b.height, 0.001);
+    std::vector<double> carets;
+    for (int64_t k = fr.start; k <= fr.end; ++k) {
+      if (!char_start(s, k)) continue;
+      double x = typesetting_line_point(fl[i].get(), k).x;
+      EXPECT_NEAR(x, typesetting_line_point(pl[i].get(), k).x, 0.5) << "caret at byte " << k;
+      carets.push_back(x);
+    }
+    // A point in the middle of each glyph, and past either end, finds the same character.
+    for (size_t k = 0; k + 1 < carets.size(); ++k) {
+      if (carets[k + 1] - carets[k] < 1.0) continue;  // too narrow to aim at inside the tolerance
+      pl_point p{(carets[k] + carets[k + 1]) / 2, 3};
+      pl_line_location a_at = typesetting_line_location(fl[i].get(), p), b_at = typesetting_line_location(pl[i].get(), p);
+      EXPECT_EQ(a_at.index, b_at.index) << "x " << p.x;
+      EXPECT_NEAR(a_at.fraction, b_at.fraction, 0.25) << "x " << p.x;
+    }
+    for (double x : {-50.0, 1e5}) {
+      EXPECT_EQ(typesetting_line_location(fl[i].get(), {x, 0}).index, typesetting_line_location(pl[i].get(), {x, 0}).index);
+      EXPECT_EQ(typesetting_line_location(fl[i].get(), {x, 0}).fraction,
+                typesetting_line_location(pl[i].get(), {x, 0}).fraction);
+    }
+  }
+}
+
+TEST(FastParagraph, SetsLatinGreekAndCyrillicButLeavesTheRestToPango) {
+  struct Case {
+    const char *text;
+    bool fast;
+  } cases[] = {
+      {"plain words, with punctuation: (and) digits 1234!", true},
+      {"caf\xC3\xA9 na\xC3\xAFve Gr\xC3\xB6\xC3\x9F" "e \xCE\xB5\xCE\xBB\xCE\xBB\xCE\xB7\xCE\xBD\xCE\xB9\xCE\xBA\xCE\xAC", true},
+      {"\xD1\x80\xD1\x83\xD1\x81\xD1\x81\xD0\xBA\xD0\xB8\xD0\xB9", true},
+      {"\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E", false},           // a font fallback
+      {"\xD7\xA2\xD7\x91\xD7\xA8\xD7\x99\xD7\xAA", false},       // right to left
+      {"e\xCC\x81", false},                                      // a combining mark
+      {"\xE0\xA4\xB9\xE0\xA4\xBF\xE0\xA4\x82", false},           // complex shaping
+      {"two  spaces", false},
+      {" leading space", false},
+      {"tab\there", false},
+      {"", false},
+  };
+  for (const Case &c : cases) {
+    Text t = typeset(c.text, 300, true);
+    EXPECT_EQ(penlark::gtk::typesetting_is_fast(t.get()), c.fast) << c.text;
+  }
+}
+
+TEST(FastParagraph, AgreesWithPangoOnRandomParagraphs) {
+  static const char *words[] = {"lorem", "ipsum", "dolor", "sit", "amet", "penlark", "paragraph", "wrap",
+                                "caf\xC3\xA9", "na\xC3\xAFve", "Gr\xC3\xB6\xC3\x9F" "e",
+                                "\xCE\xB5\xCE\xBB\xCE\xBB\xCE\xB7\xCE\xBD\xCE\xB9\xCE\xBA\xCE\xAC", "x", "typesetting",
+                                "a", "AV", "To.", "(WAVE)", "1,234.5", "well-known", "a/b/c", "Wolf,", "\xE2\x80\x94",
+                                "\xD1\x80\xD1\x83\xD1\x81\xD1\x81\xD0\xBA\xD0\xB8\xD0\xB9", "\xE2\x80\x9Cquoted\xE2\x80\x9D"};
+  std::mt19937 rng(15);
+  std::uniform_int_distribution<int> count(1, 40), word(0, int(std::size(words)) - 1);
+  std::uniform_real_distribution<double> width(30, 620);
+  int fast = 0;
+  for (int n = 0; n < 300; ++n) {
+    std::string s;
+    for (int k = count(rng); k > 0; --k) {
+      if (!s.empty()) s += ' ';
+      s += words[word(rng)];
+    }
+    if (n % 5 == 0) s += ' ';  // a paragraph may end with a space
+    const double w = width(rng);
+    expect_same(s, w);
+    fast += penlark::gtk::typesetting_is_fast(typeset(s, w, true).get());
+    if (HasFatalFailure()) return;
+  }
+  EXPECT_EQ(fast, 300);  // none of these needs Pango
+}
+
+// A word longer than the line (a URL, a long number) breaks between characters with no hyphen,
+// on both paths alike, and every caret stays inside the width.
+TEST(FastParagraph, LongWordsBreakBetweenCharactersLikePango) {
+  std::string word;
+  for (int i = 0; i < 130; ++i) word += "abcdefghijklmnopqrstuvwxyz0123456789"[i % 36];
+  for (const std::string &s : {word, "see " + word + " here", "https://example.org/" + word + "/x?y=z",
+                               word + " " + word}) {
+    for (double w : {300.0, 97.5, 10.0, 2.0}) {
+      expect_same(s, w);
+      Text t = typeset(s, w, true);
+      ASSERT_TRUE(penlark::gtk::typesetting_is_fast(t.get()));
+      for (const Line &l : lines_of(t)) {
+        pl_range r = typesetting_line_character_range(l.get());
+        EXPECT_GT(r.end, r.start);
+        if (r.end - r.start == 1) continue;  // one character wider than the line stands alone
+        EXPECT_LE(typesetting_line_layout_frame(l.get()).width, w);
+        EXPECT_LE(typesetting_line_point(l.get(), r.end).x, w);
+      }
+    }
+  }
+}
+
+TEST(FastParagraph, UnboundedAndNarrowWidths) {
+  for (double w : {inf, 1e300, 0.5, 5000.0}) expect_same("several short words here, and a longer one", w);
+}
+
+}  // namespace

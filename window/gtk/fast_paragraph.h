@@ -1,0 +1,56 @@
+// A paragraph typeset from cached word widths (shaping_cache.h, line_breaking.h) and drawn
+// glyph by glyph with Cairo: the fast path for text the embedded face sets by itself.
+//
+// It answers exactly as Pango would for that text; whatever it cannot set exactly goes to
+// Pango (fast_path_sets says which). The paragraph keeps, per line, its range and width
+// only; the carets and glyphs of a line are made when that line is queried or drawn.
+#pragma once
+
+#include <cairo.h>
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "window/gtk/line_breaking.h"
+
+namespace penlark::gtk {
+
+// True when every character is one the embedded face has, of a left-to-right script that
+// needs no complex shaping (Latin, Greek, Cyrillic and the common punctuation and digits),
+// with no combining marks, controls or format characters, and the spaces are single U+0020
+// spaces after the first character. Only the word-wrap line-break codes qualify.
+bool fast_path_sets(std::string_view text, int line_break);
+
+struct Fast_paragraph {
+  std::vector<Word_span> words;
+  std::vector<Broken_line> lines;
+};
+
+// `width` in Pango units, negative for none.
+Fast_paragraph fast_typeset(std::string_view text, std::int64_t width);
+
+// The x of every character start on a line and of its end, in Pango units from the line's
+// left edge; the hanging space of a wrapped line has no width.
+struct Line_carets {
+  std::vector<std::uint32_t> offsets;  // the character starts, then the line's end
+  std::vector<std::int64_t> x;         // one per offset
+};
+Line_carets fast_line_carets(const Fast_paragraph &p, std::string_view text, std::size_t line);
+
+// Pango-unit metrics every line of the fast path shares: its logical height and baseline.
+struct Fast_line_metrics {
+  int height = 0;
+  int baseline = 0;
+};
+const Fast_line_metrics &fast_line_metrics();
+
+// Draws line `line` with its left edge at x and its top at y (pixels).
+void fast_draw_line(cairo_t *cr, const Fast_paragraph &p, std::string_view text, std::size_t line, double x, double y);
+
+// The ink extents of a line's glyphs, in Pango units from its left edge and top:
+// (x, y, width, height); zero size when nothing inks.
+struct Ink { std::int64_t x = 0, y = 0, width = 0, height = 0; };
+Ink fast_line_ink(const Fast_paragraph &p, std::string_view text, std::size_t line);
+
+}  // namespace penlark::gtk

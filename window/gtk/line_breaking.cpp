@@ -1,0 +1,101 @@
+#include "window/gtk/line_breaking.h"
+
+#include <pango/pango.h>
+
+#include "window/gtk/shaping_cache.h"
+
+namespace penlark::gtk {
+
+std::vector<Word_span> words_of(std::string_view text) {
+  std::vector<Word_span> words;
+  if (text.empty()) return words;
+  const auto chars = static_cast<std::size_t>(g_utf8_strlen(text.data(), static_cast<gssize>(text.size())));
+  static std::vector<PangoLogAttr> attrs;
+  attrs.assign(chars + 1, PangoLogAttr{});
+  pango_default_break(text.data(), static_cast<int>(text.size()), nullptr, attrs.data(), static_cast<int>(chars + 1));
+  std::uint32_t start = 0;
+  std::size_t c = 1;
+  auto close = [&](std::uint32_t end) {
+    const Shaped_word &w = shaped_word(text.substr(start, end - start));
+    const std::int32_t hang = text[end - 1] == ' ' ? w.advance - w.caret[end - start - 1] : 0;
+    words.push_back({start, end, w.advance, hang});
+    start = end;
+  };
+  for (std::uint32_t b = 1; b < text.size(); ++b) {
+    if ((static_cast<unsigned char>(text[b]) & 0xC0) == 0x80) continue;
+    if (attrs[c].is_line_break) close(b);
+    ++c;
+  }
+  close(static_cast<std::uint32_t>(text.size()));
+  return words;
+}
+
+std::vector<Broken_line> break_lines(std::string_view text, const std::vector<Word_span> &words, std::int64_t width) {
+  std::vector<Broken_line> lines;
+  const bool bounded = width >= 0;
+  Broken_line line;
+  bool line_has = false;
+  std::int64_t line_hang = 0;  // the width of the space that ends the line, if any
+  for (const Word_span &word : words) {
+    const std::string_view w = text.substr(word.start, word.end - word.start);
+    const Shaped_word *shaped = nullptr;  // the word shaped whole
+    std::uint32_t from = 0;  // the part of the word not yet placed, from here
+    const auto size = static_cast<std::uint32_t>(w.size());
+    while (true) {
+      // What is left of the word, shaped alone once broken (as Pango shapes it again).
+      std::int64_t piece = word.advance, hang = word.hang;
+      if (from > 0) {
+        const Shaped_word &rest = shaped_word(w.substr(from));
+        piece = rest.advance;
+        hang = w.back() == ' ' ? rest.advance - rest.caret[size - from - 1] : 0;
+      }
+      if (!bounded || line.width + piece - hang <= width) {
+        line.end = word.end;
+        line.width += piece;
+        line_hang = hang;
+        line_has = true;
+        break;
+      }
+      if (line_has) {  // the word starts the next line
+        line.width -= line_hang;
+        lines.push_back(line);
+        line = Broken_line{line.end, line.end, 0};
+        line_has = false;
+        continue;
+      }
+      // Too wide for a line of its own: as many characters as fit, at least one, measured
+      // in the word as shaped whole; the part taken is then shaped alone.
+      // Shaped alone, the part may come out wider (a kerning pair lost at the cut): then
+      // it gives characters back while it has more than one.
+      shaped = &shaped_word(w);
+      auto next_char = [&](std::uint32_t b) {
+        for (++b; b < size && (static_cast<unsigned char>(w[b]) & 0xC0) == 0x80;) ++b;
+        return b;
+      };
+      const std::uint32_t first = next_char(from);
+      std::uint32_t cut = first;
+      for (std::uint32_t b = next_char(cut); b < size && shaped->caret[b] - shaped->caret[from] <= width;
+           b = next_char(b))
+        cut = b;
+      std::int64_t taken = shaped_word(w.substr(from, cut - from)).advance;
+      while (cut > first && taken > width) {
+        cut = static_cast<std::uint32_t>(g_utf8_find_prev_char(w.data() + from, w.data() + cut) - w.data());
+        taken = shaped_word(w.substr(from, cut - from)).advance;
+      }
+      if (cut >= size) {  // the word's last character: the line goes on after it
+        line.end = word.end;
+        line.width = taken;
+        line_hang = 0;
+        line_has = true;
+        break;
+      }
+      lines.push_back({word.start + from, word.start + cut, taken});
+      line = Broken_line{word.start + cut, word.start + cut, 0};
+      from = cut;
+    }
+  }
+  if (line_has || lines.empty()) lines.push_back(line);
+  return lines;
+}
+
+}  // namespace penlark::gtk

@@ -1,0 +1,36 @@
+// Lines from cached word widths: the paragraph's Unicode line-break opportunities (Pango's
+// default break rules, UAX #14), then a greedy fill of the width, as Pango fills it in its
+// "words, else graphemes" wrap mode:
+// - a line takes whole words while they fit; the space that ends a wrapped line hangs (it
+//   counts neither in the fit nor in the line's width);
+// - a word that fits no line on its own is broken between graphemes: each line takes as
+//   many of its characters as fit, at least one;
+// - no hyphen is ever added.
+// Widths are Pango units of the embedded font (see shaping_cache.h).
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace penlark::gtk {
+
+// The text between two break opportunities, with the spaces after it.
+struct Word_span {
+  std::uint32_t start = 0, end = 0;  // byte offsets in the paragraph
+  std::int32_t advance = 0;
+  std::int32_t hang = 0;  // the width of its final space, if it ends with one
+};
+
+struct Broken_line {
+  std::uint32_t start = 0, end = 0;  // byte offsets, end exclusive
+  std::int64_t width = 0;            // without the hanging space of a wrapped line
+};
+
+// The words of a paragraph (valid UTF-8), cut at its line-break opportunities.
+std::vector<Word_span> words_of(std::string_view text);
+
+// The lines of those words in `width` units (negative: no limit).
+std::vector<Broken_line> break_lines(std::string_view text, const std::vector<Word_span> &words, std::int64_t width);
+
+}  // namespace penlark::gtk
