@@ -163,3 +163,37 @@ TEST(FastParagraph, UnboundedAndNarrowWidths) {
 }
 
 }  // namespace
+
+namespace {
+
+// The pixels of a paragraph drawn at (4.25, 3.5) on white.
+std::vector<uint32_t> drawn(const std::string &s, double width, bool fast, int w, int h) {
+  Text t = typeset(s, width, fast);
+  cairo_surface_t *surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+  cairo_t *cr = cairo_create(surface);
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_paint(cr);
+  pl_draw_context context{cr};
+  draw_text(&context, {4.25, 3.5}, t.get());
+  cairo_surface_flush(surface);
+  std::vector<uint32_t> out;
+  for (int y = 0; y < h; ++y) {
+    auto *row = reinterpret_cast<uint32_t *>(cairo_image_surface_get_data(surface) + y * cairo_image_surface_get_stride(surface));
+    for (int x = 0; x < w; ++x) out.push_back(row[x] & 0xFFFFFF);
+  }
+  cairo_destroy(cr);
+  cairo_surface_destroy(surface);
+  return out;
+}
+
+TEST(FastParagraph, DrawsTheSamePixelsAsPango) {
+  const std::string s = "Typesetting caf\xC3\xA9 and na\xC3\xAFve words, (WAVE) To. well-known "
+                        "\xCE\xB5\xCE\xBB\xCE\xBB\xCE\xB7\xCE\xBD\xCE\xB9\xCE\xBA\xCE\xAC https://example.org/a/very/long/path";
+  auto fast = drawn(s, 140, true, 160, 200), pango = drawn(s, 140, false, 160, 200);
+  int inked = 0;
+  for (uint32_t p : fast) inked += p != 0xFFFFFF;
+  EXPECT_GT(inked, 500);
+  EXPECT_EQ(fast, pango);
+}
+
+}  // namespace
