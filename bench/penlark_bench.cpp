@@ -12,6 +12,7 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
@@ -27,6 +28,7 @@
 #include "ui/paint.h"
 #include "ui/text_field_handler.h"
 #include "ui/view_for_tree.h"
+#include "window/gtk/shaping_cache.h"
 #include "window/gtk/shell_internal.h"
 
 namespace {
@@ -36,9 +38,11 @@ using namespace penlark;
 constexpr Size window_size{600, 400};
 
 // Paragraphs of 20..400 bytes of words, some with non-ASCII letters, until `bytes` is reached.
-std::string generate(std::size_t bytes) {
+// Without `cjk`, the one word the embedded font lacks ("日本語") is left out.
+std::string generate(std::size_t bytes, bool cjk = true) {
   static const char *words[] = {"lorem", "ipsum", "dolor", "sit", "amet", "penlark", "paragraph", "wrap",
                                 "café", "naïve", "Größe", "日本語", "ελληνικά", "x", "typesetting", "a"};
+  constexpr int japanese = 11;
   std::mt19937 rng(42);
   std::uniform_int_distribution<int> length(20, 400), word(0, 15);
   std::string out;
@@ -46,8 +50,10 @@ std::string generate(std::size_t bytes) {
     const std::size_t target = static_cast<std::size_t>(length(rng));
     std::string p;
     while (p.size() < target) {
+      int w = word(rng);
+      while (!cjk && w == japanese) w = word(rng);
       if (!p.empty()) p += ' ';
-      p += words[word(rng)];
+      p += words[w];
     }
     if (!out.empty()) out += '\n';
     out += p;
@@ -67,9 +73,10 @@ struct Temp_dir {
 // A document of that size stored in its own data directory.
 struct Stored {
   Temp_dir dir;
-  explicit Stored(std::size_t bytes) {
+  explicit Stored(std::size_t bytes, bool one_paragraph = false) {
     Persist::Document d;
-    d.contents = generate(bytes);
+    d.contents = generate(bytes, !one_paragraph);
+    if (one_paragraph) std::replace(d.contents.begin(), d.contents.end(), '\n', ' ');
     d.selections = {{static_cast<std::int64_t>(d.contents.size() / 2), static_cast<std::int64_t>(d.contents.size() / 2)}};
     auto store = Persist::create(editor::store_path(dir.path));
     Persist::save(store, d);
@@ -256,6 +263,68 @@ void BM_idle_frame(benchmark::State &state) {
   for (auto _ : state) e.draw(s);
 }
 
+// ---- Typesetting alone: the fast path (cached word shapes) against Pango for everything ----
+
+void set_path(benchmark::State &state, int arg) {
+  const bool fast = state.range(arg) != 0;
+  gtk::typesetting_set_fast_path(fast);
+  state.SetLabel(fast ? "fast path" : "pango");
+}
+
+// Every paragraph of the 1 MB bench document typeset at the window's text width, from
+// scratch (no word shaped yet); arg 1: with or without "日本語" (which only Pango can set).
+void BM_typeset_document(benchmark::State &state) {
+  set_path(state, 0);
+  const std::string doc = generate(1 << 20, state.range(1) != 0);
+  std::vector<std::string_view> paragraphs;
+  for (std::size_t at = 0; at <= doc.size();) {
+    std::size_t end = std::min(doc.find('\n', at), doc.size());
+    paragraphs.emplace_back(doc.data() + at, end - at);
+    at = end + 1;
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    gtk::shaped_words_clear();
+    state.ResumeTiming();
+    for (std::string_view p : paragraphs)
+      pl_release(typesetting_create({15, 20}, {540, 1e9}, 0, p.data(), p.size()));
+  }
+  gtk::typesetting_set_fast_path(true);
+}
+
+// One 200-byte Latin paragraph with every word already shaped.
+void BM_typeset_paragraph_200B(benchmark::State &state) {
+  set_path(state, 0);
+  std::string p = generate(400, false);
+  std::replace(p.begin(), p.end(), '\n', ' ');
+  p.resize(200);
+  if (p.back() == ' ') p.back() = 'x';
+  pl_text *first = typesetting_create({15, 20}, {540, 1e9}, 0, p.data(), p.size());
+  if (gtk::typesetting_is_fast(first) != (state.range(0) != 0)) state.SkipWithError("not on the path asked for");
+  pl_release(first);
+  for (auto _ : state) pl_release(typesetting_create({15, 20}, {540, 1e9}, 0, p.data(), p.size()));
+  gtk::typesetting_set_fast_path(true);
+}
+
+// A keystroke in the middle of a document of one 1 MB paragraph: the edit and the layout
+// (no save), in the optimised mode.
+void BM_type_in_1MB_paragraph(benchmark::State &state) {
+  set_path(state, 0);
+  ui::Layout::set_reuse(true);
+  static Stored one(1 << 20, true);
+  Editor e(one.dir.path, false);
+  auto h = e.handler();
+  bool typed = false;
+  for (auto _ : state) {
+    if (typed)
+      ui::Text_field_handler::action(h, command::Delete{Movement{movement::Grapheme{Direction::Upstream}}});
+    else
+      ui::Text_field_handler::replace(h, "x", std::nullopt);
+    typed = !typed;
+  }
+  gtk::typesetting_set_fast_path(true);
+}
+
 // Sizes in KB (1 KB, 100 KB, 1 MB, 10 MB) by mode (0 literal, 1 optimised).
 void sizes(benchmark::internal::Benchmark *b) {
   for (int kb : {1, 100, 1024, 10240})
@@ -273,5 +342,8 @@ BENCHMARK(BM_move_down)->Apply(sizes)->MinTime(0.2);
 BENCHMARK(BM_scroll)->Apply(sizes)->MinTime(0.2);
 BENCHMARK(BM_idle_frame)->Apply(sizes)->MinTime(0.2);
 BENCHMARK(BM_startup)->Apply(sizes)->Iterations(3);
+BENCHMARK(BM_typeset_document)->ArgsProduct({{0, 1}, {0, 1}})->ArgNames({"fast", "cjk"})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_typeset_paragraph_200B)->Arg(0)->Arg(1)->ArgName("fast")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_type_in_1MB_paragraph)->Arg(0)->Arg(1)->ArgName("fast")->Unit(benchmark::kMillisecond)->MinTime(0.5);
 
 BENCHMARK_MAIN();

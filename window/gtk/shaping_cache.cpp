@@ -95,8 +95,17 @@ struct Text_hash {
 };
 }  // namespace
 
+namespace {
+std::unordered_map<std::string, Shaped_word, Text_hash, std::equal_to<>> &cache() {
+  static std::unordered_map<std::string, Shaped_word, Text_hash, std::equal_to<>> words;
+  return words;
+}
+}  // namespace
+
+void shaped_words_clear() { cache().clear(); }
+
 const Shaped_word &shaped_word(std::string_view word) {
-  static std::unordered_map<std::string, Shaped_word, Text_hash, std::equal_to<>> cache;
+  auto &cache = penlark::gtk::cache();
   if (auto it = cache.find(word); it != cache.end()) return it->second;
   if (cache.size() >= kept_words) cache.clear();
   return cache.emplace(std::string(word), shape(word)).first->second;

@@ -38,6 +38,9 @@ hb_font_t *embedded_hb_font();
 // True when the embedded face has a glyph of its own for the character.
 bool embedded_face_has(gunichar c);
 
+// Forgets every shaped word (benchmarks measure typesetting with a cold cache).
+void shaped_words_clear();
+
 // The shaped word, shaping it on first use. The reference stays valid until the next call.
 const Shaped_word &shaped_word(std::string_view word);
 
