@@ -197,3 +197,66 @@ TEST(FastParagraph, DrawsTheSamePixelsAsPango) {
 }
 
 }  // namespace
+
+namespace {
+
+// A paragraph of about 1 MB at a 540-point width: its lines are contiguous, fit the width, and
+// a window's worth of them in the middle draws as separate rows of ink inside the width.
+void expect_long_paragraph_wrapped(const std::string &unit, bool fast) {
+  std::string s;
+  while (s.size() < (1u << 20)) s += unit;
+  s.pop_back();  // no final space
+  Text t = typeset(s, 540, true);
+  ASSERT_EQ(penlark::gtk::typesetting_is_fast(t.get()), fast);
+  auto lines = lines_of(t);
+  ASSERT_GT(lines.size(), 5000u);
+  int64_t next = 0;
+  for (const Line &l : lines) {
+    pl_range r = typesetting_line_character_range(l.get());
+    ASSERT_EQ(r.start, next);
+    ASSERT_GT(r.end, r.start);
+    next = r.end;
+    ASSERT_LE(typesetting_line_layout_frame(l.get()).width, 540.0);
+  }
+  EXPECT_EQ(next, int64_t(s.size()));
+
+  const size_t middle = lines.size() / 2;
+  const double top = typesetting_line_layout_frame(lines[middle].get()).y;
+  const int w = 600, h = 200;
+  cairo_surface_t *surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+  cairo_t *cr = cairo_create(surface);
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_paint(cr);
+  pl_draw_context context{cr};
+  draw_text(&context, {30, -top}, t.get());
+  cairo_surface_flush(surface);
+  auto inked_row = [&](int y, int x0, int x1) {
+    auto *row = reinterpret_cast<uint32_t *>(cairo_image_surface_get_data(surface) + y * cairo_image_surface_get_stride(surface));
+    int n = 0;
+    for (int x = x0; x < x1; ++x) n += (row[x] & 0xFFFFFF) != 0xFFFFFF;
+    return n;
+  };
+  for (size_t i = middle; i < lines.size(); ++i) {
+    pl_rect f = typesetting_line_layout_frame(lines[i].get());
+    const double y0 = f.y - top, y1 = y0 + f.height, next_top = y1 + 5;
+    if (next_top >= h) break;
+    int ink = 0;
+    for (int y = int(std::ceil(y0)); y < int(y1); ++y) ink += inked_row(y, 0, w);
+    EXPECT_GT(ink, int(f.width)) << "line " << i << " draws";
+    for (int y = int(std::ceil(y1)) + 1; y < int(next_top) - 1; ++y) EXPECT_EQ(inked_row(y, 0, w), 0) << "gap row " << y;
+  }
+  for (int y = 0; y < h; ++y) EXPECT_EQ(inked_row(y, 572, w), 0) << "row " << y << " runs past the width";
+  cairo_destroy(cr);
+  cairo_surface_destroy(surface);
+}
+
+TEST(LongParagraph, OneMegabyteOnTheFastPathWrapsAndDraws) {
+  expect_long_paragraph_wrapped("lorem ipsum dolor caf\xC3\xA9 \xCE\xB5\xCE\xBB\xCE\xBB\xCE\xB7\xCE\xBD\xCE\xB9\xCE\xBA\xCE\xAC typesetting ", true);
+}
+
+// A script the embedded font lacks goes through Pango, which must wrap and draw it too.
+TEST(LongParagraph, OneMegabyteThroughPangoWrapsAndDraws) {
+  expect_long_paragraph_wrapped("\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E lorem ", false);
+}
+
+}  // namespace
