@@ -31,12 +31,19 @@ std::vector<Word_span> words_of(std::string_view text) {
 }
 
 std::vector<Broken_line> break_lines(std::string_view text, const std::vector<Word_span> &words, std::int64_t width) {
+  return break_lines_from(text, words, width, 0, nullptr).lines;
+}
+
+Broken_lines break_lines_from(std::string_view text, const std::vector<Word_span> &words, std::int64_t width,
+                              std::size_t first, const std::function<bool(std::uint32_t)> &stop) {
   std::vector<Broken_line> lines;
   const bool bounded = width >= 0;
   Broken_line line;
+  if (first < words.size()) line = Broken_line{words[first].start, words[first].start, 0};
   bool line_has = false;
   std::int64_t line_hang = 0;  // the width of the space that ends the line, if any
-  for (const Word_span &word : words) {
+  for (std::size_t i = first; i < words.size(); ++i) {
+    const Word_span &word = words[i];
     const std::string_view w = text.substr(word.start, word.end - word.start);
     const Shaped_word *shaped = nullptr;  // the word shaped whole
     std::uint32_t from = 0;  // the part of the word not yet placed, from here
@@ -61,6 +68,7 @@ std::vector<Broken_line> break_lines(std::string_view text, const std::vector<Wo
         lines.push_back(line);
         line = Broken_line{line.end, line.end, 0};
         line_has = false;
+        if (from == 0 && stop && stop(word.start)) return {lines, true};
         continue;
       }
       // Too wide for a line of its own: as many characters as fit, at least one, measured
@@ -95,7 +103,7 @@ std::vector<Broken_line> break_lines(std::string_view text, const std::vector<Wo
     }
   }
   if (line_has || lines.empty()) lines.push_back(line);
-  return lines;
+  return {lines, false};
 }
 
 }  // namespace penlark::gtk

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -20,11 +21,13 @@ struct Word_span {
   std::uint32_t start = 0, end = 0;  // byte offsets in the paragraph
   std::int32_t advance = 0;
   std::int32_t hang = 0;  // the width of its final space, if it ends with one
+  friend bool operator==(const Word_span &, const Word_span &) = default;
 };
 
 struct Broken_line {
   std::uint32_t start = 0, end = 0;  // byte offsets, end exclusive
   std::int64_t width = 0;            // without the hanging space of a wrapped line
+  friend bool operator==(const Broken_line &, const Broken_line &) = default;
 };
 
 // The words of a paragraph (valid UTF-8), cut at its line-break opportunities.
@@ -32,5 +35,14 @@ std::vector<Word_span> words_of(std::string_view text);
 
 // The lines of those words in `width` units (negative: no limit).
 std::vector<Broken_line> break_lines(std::string_view text, const std::vector<Word_span> &words, std::int64_t width);
+
+// The same from word `first` (which starts a line), stopping before a line that would start
+// at a word start for which `stop` answers true (`stopped` then says so).
+struct Broken_lines {
+  std::vector<Broken_line> lines;
+  bool stopped = false;
+};
+Broken_lines break_lines_from(std::string_view text, const std::vector<Word_span> &words, std::int64_t width,
+                              std::size_t first, const std::function<bool(std::uint32_t)> &stop);
 
 }  // namespace penlark::gtk

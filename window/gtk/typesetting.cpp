@@ -9,10 +9,12 @@
 #include <climits>
 #include <cmath>
 #include <list>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "window/gtk/fast_paragraph.h"
+#include "window/gtk/incremental_breaking.h"
 #include "window/gtk/shaping_cache.h"
 #include "window/gtk/shell_internal.h"
 
@@ -66,7 +68,7 @@ struct pl_text final : penlark::gtk::Object {
   pl_rect render_frame{};
   bool render_frame_known = false;
   std::vector<Typeset_line> lines;
-  std::optional<penlark::gtk::Fast_paragraph> fast;  // set when typeset by the fast path
+  std::shared_ptr<const penlark::gtk::Fast_paragraph> fast;  // set when typeset by the fast path
   // The carets of the line queried last (fast path).
   std::size_t carets_line = SIZE_MAX;
   penlark::gtk::Line_carets carets;
@@ -186,7 +188,7 @@ PangoLayout *layout_of(pl_text *t) {
 
 PangoLayout *typesetting_pango_layout(pl_text *text) { return text ? layout_of(text) : nullptr; }
 
-bool typesetting_is_fast(pl_text *text) { return text && text->fast.has_value(); }
+bool typesetting_is_fast(pl_text *text) { return text && text->fast != nullptr; }
 
 namespace {
 bool fast_path_on = true;
@@ -232,10 +234,38 @@ using namespace penlark::gtk;
 
 namespace {
 
+// Paragraphs this long are typeset again from their previous lines after an edit.
+constexpr std::size_t long_paragraph = 16 * 1024;
+
+// The long paragraph the fast path set last, to typeset its next version from.
+struct Recent_long {
+  std::string text;
+  int width_units = 0;
+  std::shared_ptr<const Fast_paragraph> fast;
+};
+Recent_long &recent_long() {
+  static Recent_long recent;
+  return recent;
+}
+
+// The fast path's typesetting of the paragraph, or nothing when it needs Pango.
+std::shared_ptr<const Fast_paragraph> fast_paragraph_of(const pl_text &t) {
+  if (!typesetting_fast_path_on() || t.width_units == 0 || (t.line_break >= 1 && t.line_break <= 5)) return nullptr;
+  const std::int64_t width = t.width_units;
+  std::shared_ptr<const Fast_paragraph> fast;
+  Recent_long &recent = recent_long();
+  if (t.text.size() >= long_paragraph && recent.fast && recent.width_units == t.width_units)
+    if (auto again = fast_retypeset(*recent.fast, recent.text, t.text, width))
+      fast = std::make_shared<const Fast_paragraph>(std::move(*again));
+  if (!fast && fast_path_sets(t.text, t.line_break))
+    fast = std::make_shared<const Fast_paragraph>(fast_typeset(t.text, width));
+  if (fast && t.text.size() >= long_paragraph) recent = {t.text, t.width_units, fast};
+  return fast;
+}
+
 // Lines and frames of a paragraph the fast path sets.
-void set_fast(pl_text &t, pl_text_style style) {
-  (void)style;
-  t.fast = fast_typeset(t.text, t.width_units);
+void set_fast(pl_text &t, std::shared_ptr<const Fast_paragraph> fast) {
+  t.fast = std::move(fast);
   const Fast_line_metrics &m = fast_line_metrics();
   const std::vector<Broken_line> &lines = t.fast->lines;
   t.lines.reserve(lines.size());
@@ -276,8 +306,8 @@ extern "C" pl_text *typesetting_create(pl_text_style style, pl_size max_size, in
   t->width_units = width_units(max_size.width);
   t->line_break = line_break;
   (void)desc;
-  if (typesetting_fast_path_on() && fast_path_sets(t->text, line_break) && t->width_units != 0) {
-    set_fast(*t, style);
+  if (auto fast = fast_paragraph_of(*t)) {
+    set_fast(*t, std::move(fast));
     return t;
   }
   PangoLayout *layout = layout_of(t);

@@ -1,0 +1,93 @@
+#include "window/gtk/incremental_breaking.h"
+
+#include <algorithm>
+
+namespace penlark::gtk {
+
+std::optional<Fast_paragraph> fast_retypeset(const Fast_paragraph &old, std::string_view old_text,
+                                             std::string_view text, std::int64_t width) {
+  const std::vector<Word_span> &words = old.words;
+  const std::vector<Broken_line> &lines = old.lines;
+  if (words.empty() || text.empty()) return std::nullopt;
+  const std::size_t n = old_text.size(), m = text.size();
+  const std::size_t prefix = static_cast<std::size_t>(
+      std::mismatch(old_text.begin(), old_text.end(), text.begin(), text.end()).first - old_text.begin());
+  std::size_t suffix = 0;
+  const std::size_t most = std::min(n, m) - prefix;
+  while (suffix < most && old_text[n - 1 - suffix] == text[m - 1 - suffix]) ++suffix;
+  const auto delta = static_cast<std::int64_t>(m) - static_cast<std::int64_t>(n);
+
+  // The words from the one before the change to the one after it are cut again.
+  auto by_start = [](std::uint32_t at, const Word_span &w) { return at < w.start; };
+  auto first_changed = std::upper_bound(words.begin(), words.end(), static_cast<std::uint32_t>(prefix), by_start);
+  const std::size_t i0 = static_cast<std::size_t>(std::max<std::ptrdiff_t>(first_changed - words.begin() - 2, 0));
+  auto after = std::lower_bound(words.begin(), words.end(), static_cast<std::uint32_t>(n - suffix),
+                                [](const Word_span &w, std::uint32_t at) { return w.start < at; });
+  const std::size_t i1 = std::min(static_cast<std::size_t>(after - words.begin()) + 1, words.size());
+  const std::uint32_t a = words[i0].start;
+  const std::size_t b_old = i1 < words.size() ? words[i1].start : n;
+  const std::size_t b = static_cast<std::size_t>(static_cast<std::int64_t>(b_old) + delta);
+  if (b < a || b > m) return std::nullopt;
+  const std::string_view middle = text.substr(a, b - a);
+  if (!middle.empty() && !fast_path_sets(middle, 0)) return std::nullopt;
+  if (a > 0 && b > a && text[a] == ' ' && text[a - 1] == ' ') return std::nullopt;
+  if (b < m && b > 0 && text[b] == ' ' && text[b - 1] == ' ') return std::nullopt;
+  if (text[0] == ' ') return std::nullopt;
+
+  Fast_paragraph p;
+  p.words.reserve(words.size() + middle.size() / 4);
+  p.words.insert(p.words.end(), words.begin(), words.begin() + static_cast<std::ptrdiff_t>(i0));
+  for (Word_span w : words_of(middle)) {
+    w.start += a;
+    w.end += a;
+    p.words.push_back(w);
+  }
+  const std::size_t kept_after = p.words.size();
+  for (std::size_t i = i1; i < words.size(); ++i) {
+    Word_span w = words[i];
+    w.start = static_cast<std::uint32_t>(w.start + delta);
+    w.end = static_cast<std::uint32_t>(w.end + delta);
+    p.words.push_back(w);
+  }
+  (void)kept_after;
+
+  // Break again from the line before the one holding the change, at a word start.
+  auto holding = std::upper_bound(lines.begin(), lines.end(), a,
+                                  [](std::uint32_t at, const Broken_line &l) { return at < l.start; });
+  std::size_t k = static_cast<std::size_t>(std::max<std::ptrdiff_t>(holding - lines.begin() - 2, 0));
+  auto word_at = [&](std::uint32_t start) {
+    auto it = std::lower_bound(p.words.begin(), p.words.end(), start,
+                               [](const Word_span &w, std::uint32_t at) { return w.start < at; });
+    return it != p.words.end() && it->start == start ? static_cast<std::size_t>(it - p.words.begin()) : SIZE_MAX;
+  };
+  std::size_t first = word_at(lines[k].start);
+  while (first == SIZE_MAX && k > 0) first = word_at(lines[--k].start);
+  if (first == SIZE_MAX) return std::nullopt;
+
+  // Stop at a line start past the change that an old line had too.
+  std::size_t resume = lines.size();
+  auto stop = [&](std::uint32_t start) {
+    if (start < b) return false;
+    const auto old_start = static_cast<std::uint32_t>(static_cast<std::int64_t>(start) - delta);
+    auto it = std::lower_bound(lines.begin(), lines.end(), old_start,
+                               [](const Broken_line &l, std::uint32_t at) { return l.start < at; });
+    if (it == lines.end() || it->start != old_start) return false;
+    resume = static_cast<std::size_t>(it - lines.begin());
+    return true;
+  };
+  Broken_lines again = break_lines_from(text, p.words, width, first, stop);
+  p.lines.reserve(lines.size() + 8);
+  p.lines.insert(p.lines.end(), lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(k));
+  p.lines.insert(p.lines.end(), again.lines.begin(), again.lines.end());
+  if (again.stopped) {
+    for (std::size_t i = resume; i < lines.size(); ++i) {
+      Broken_line l = lines[i];
+      l.start = static_cast<std::uint32_t>(l.start + delta);
+      l.end = static_cast<std::uint32_t>(l.end + delta);
+      p.lines.push_back(l);
+    }
+  }
+  return p;
+}
+
+}  // namespace penlark::gtk
