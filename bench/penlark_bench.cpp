@@ -306,6 +306,24 @@ void BM_typeset_paragraph_200B(benchmark::State &state) {
   gtk::typesetting_set_fast_path(true);
 }
 
+// The typesetter's part of that keystroke: the paragraph with one character more in its
+// middle (then less again), typeset at the window's text width.
+void BM_typeset_1MB_paragraph_after_edit(benchmark::State &state) {
+  set_path(state, 0);
+  std::string p = generate(1 << 20, false);
+  std::replace(p.begin(), p.end(), '\n', ' ');
+  std::string edited = p;
+  edited.insert(p.size() / 2, "x");
+  pl_release(typesetting_create({15, 20}, {540, 1e9}, 0, p.data(), p.size()));
+  bool typed = false;
+  for (auto _ : state) {
+    const std::string &s = typed ? p : edited;
+    pl_release(typesetting_create({15, 20}, {540, 1e9}, 0, s.data(), s.size()));
+    typed = !typed;
+  }
+  gtk::typesetting_set_fast_path(true);
+}
+
 // A keystroke in the middle of a document of one 1 MB paragraph: the edit and the layout
 // (no save), in the optimised mode.
 void BM_type_in_1MB_paragraph(benchmark::State &state) {
@@ -344,6 +362,7 @@ BENCHMARK(BM_idle_frame)->Apply(sizes)->MinTime(0.2);
 BENCHMARK(BM_startup)->Apply(sizes)->Iterations(3);
 BENCHMARK(BM_typeset_document)->ArgsProduct({{0, 1}, {0, 1}})->ArgNames({"fast", "cjk"})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_typeset_paragraph_200B)->Arg(0)->Arg(1)->ArgName("fast")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_typeset_1MB_paragraph_after_edit)->Arg(0)->Arg(1)->ArgName("fast")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_type_in_1MB_paragraph)->Arg(0)->Arg(1)->ArgName("fast")->Unit(benchmark::kMillisecond)->MinTime(0.5);
 
 BENCHMARK_MAIN();

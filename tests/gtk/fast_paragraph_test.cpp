@@ -159,7 +159,11 @@ TEST(FastParagraph, LongWordsBreakBetweenCharactersLikePango) {
 }
 
 TEST(FastParagraph, UnboundedAndNarrowWidths) {
-  for (double w : {inf, 1e300, 0.5, 5000.0}) expect_same("several short words here, and a longer one", w);
+  const std::string s = "several short words here, and a longer one";
+  for (double w : {inf, 1e300, 0.5, 5000.0, 0.0, -5.0, std::nan("")}) {
+    expect_same(s, w);
+    EXPECT_TRUE(penlark::gtk::typesetting_is_fast(typeset(s, w, true).get())) << w;
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "window/gtk/incremental_breaking.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace penlark::gtk {
 
@@ -10,10 +11,18 @@ std::optional<Fast_paragraph> fast_retypeset(const Fast_paragraph &old, std::str
   const std::vector<Broken_line> &lines = old.lines;
   if (words.empty() || text.empty()) return std::nullopt;
   const std::size_t n = old_text.size(), m = text.size();
-  const std::size_t prefix = static_cast<std::size_t>(
-      std::mismatch(old_text.begin(), old_text.end(), text.begin(), text.end()).first - old_text.begin());
+  // The common prefix and suffix, compared a block at a time first.
+  constexpr std::size_t block = 256;
+  std::size_t prefix = 0;
+  const std::size_t shorter = std::min(n, m);
+  while (prefix + block <= shorter && std::memcmp(old_text.data() + prefix, text.data() + prefix, block) == 0)
+    prefix += block;
+  while (prefix < shorter && old_text[prefix] == text[prefix]) ++prefix;
   std::size_t suffix = 0;
-  const std::size_t most = std::min(n, m) - prefix;
+  const std::size_t most = shorter - prefix;
+  while (suffix + block <= most &&
+         std::memcmp(old_text.data() + n - suffix - block, text.data() + m - suffix - block, block) == 0)
+    suffix += block;
   while (suffix < most && old_text[n - 1 - suffix] == text[m - 1 - suffix]) ++suffix;
   const auto delta = static_cast<std::int64_t>(m) - static_cast<std::int64_t>(n);
 

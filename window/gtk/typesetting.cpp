@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <list>
 #include <memory>
 #include <optional>
@@ -34,13 +36,31 @@ pl_rect rect_of(const PangoRectangle &r) { return {units(r.x), units(r.y), units
 
 // Replaces every byte that is not part of valid UTF-8 (and every NUL) by '?', one byte for
 // one byte, so byte offsets stay those of the caller's text.
+// Runs of ASCII without NUL go eight bytes at a time.
 std::string valid_utf8(const char *text, size_t len) {
   std::string s(text, len);
+  constexpr std::uint64_t high = 0x8080808080808080u, ones = 0x0101010101010101u;
   size_t pos = 0;
-  const char *end = nullptr;
-  while (!g_utf8_validate(s.data() + pos, static_cast<gssize>(s.size() - pos), &end)) {
-    pos = static_cast<size_t>(end - s.data());
-    s[pos++] = '?';
+  while (pos < s.size()) {
+    if (pos + 8 <= s.size()) {
+      std::uint64_t w;
+      std::memcpy(&w, s.data() + pos, 8);
+      if (((w | ((w - ones) & ~w)) & high) == 0) {  // no byte >= 0x80 and none zero
+        pos += 8;
+        continue;
+      }
+    }
+    const auto b = static_cast<unsigned char>(s[pos]);
+    if (b != 0 && b < 0x80) {
+      ++pos;
+      continue;
+    }
+    const gunichar c = b == 0 ? gunichar(-1) : g_utf8_get_char_validated(s.data() + pos, static_cast<gssize>(s.size() - pos));
+    if (c >= 0x110000 || (c >= 0xD800 && c < 0xE000)) {
+      s[pos++] = '?';
+      continue;
+    }
+    pos += static_cast<size_t>(g_utf8_skip[b]);
   }
   return s;
 }
@@ -250,7 +270,7 @@ Recent_long &recent_long() {
 
 // The fast path's typesetting of the paragraph, or nothing when it needs Pango.
 std::shared_ptr<const Fast_paragraph> fast_paragraph_of(const pl_text &t) {
-  if (!typesetting_fast_path_on() || t.width_units == 0 || (t.line_break >= 1 && t.line_break <= 5)) return nullptr;
+  if (!typesetting_fast_path_on() || (t.line_break >= 1 && t.line_break <= 5)) return nullptr;
   const std::int64_t width = t.width_units;
   std::shared_ptr<const Fast_paragraph> fast;
   Recent_long &recent = recent_long();
