@@ -264,3 +264,27 @@ TEST(LongParagraph, OneMegabyteThroughPangoWrapsAndDraws) {
 }
 
 }  // namespace
+
+namespace {
+
+// A long paragraph's next version is only checked for invalid UTF-8 where it differs from the
+// previous one: an invalid byte there still becomes '?', and nothing else changes.
+TEST(LongParagraph, AnEditedLongParagraphStillHasInvalidBytesReplaced) {
+  std::string s;
+  while (s.size() < 40000) s += "caf\xC3\xA9 lorem ";
+  s.pop_back();
+  Text first = typeset(s, 300, true);
+  const size_t late = s.find(' ', 20000) + 1, early = s.find(' ', 100) + 1;
+  std::string edited = s, expected = s;
+  edited.insert(late, "\xC3(\xFF");  // a truncated sequence and a byte that starts none
+  expected.insert(late, "?(?");
+  edited.insert(early, "\xE2\x82");  // a truncated three-byte sequence
+  expected.insert(early, "??");
+  Text second = typeset(edited, 300, true);
+  const std::string got = pango_layout_get_text(penlark::gtk::typesetting_pango_layout(second.get()));
+  ASSERT_EQ(got.size(), expected.size());
+  EXPECT_TRUE(got == expected) << "first difference at byte "
+                               << std::mismatch(got.begin(), got.end(), expected.begin()).first - got.begin();
+}
+
+}  // namespace

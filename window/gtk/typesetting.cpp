@@ -36,12 +36,11 @@ pl_rect rect_of(const PangoRectangle &r) { return {units(r.x), units(r.y), units
 
 // Replaces every byte that is not part of valid UTF-8 (and every NUL) by '?', one byte for
 // one byte, so byte offsets stay those of the caller's text.
-// Runs of ASCII without NUL go eight bytes at a time.
-std::string valid_utf8(const char *text, size_t len) {
-  std::string s(text, len);
+// Makes s[from, to) valid (see valid_utf8); runs of ASCII without NUL go eight bytes at a time.
+void make_valid(std::string &s, size_t from, size_t to) {
   constexpr std::uint64_t high = 0x8080808080808080u, ones = 0x0101010101010101u;
-  size_t pos = 0;
-  while (pos < s.size()) {
+  size_t pos = from;
+  while (pos < to) {
     if (pos + 8 <= s.size()) {
       std::uint64_t w;
       std::memcpy(&w, s.data() + pos, 8);
@@ -62,6 +61,30 @@ std::string valid_utf8(const char *text, size_t len) {
     }
     pos += static_cast<size_t>(g_utf8_skip[b]);
   }
+}
+
+// Replaces every byte that is not part of valid UTF-8 (and every NUL) by '?', one byte for
+// one byte, so byte offsets stay those of the caller's text. What the text shares at its
+// start and end with `known`, a text already valid (the previous version of a long
+// paragraph), is not checked again.
+std::string valid_utf8(const char *text, size_t len, std::string_view known = {}) {
+  std::string s(text, len);
+  constexpr size_t block = 256;
+  const size_t shorter = std::min(len, known.size());
+  size_t prefix = 0;
+  while (prefix + block <= shorter && std::memcmp(text + prefix, known.data() + prefix, block) == 0) prefix += block;
+  while (prefix < shorter && text[prefix] == known[prefix]) ++prefix;
+  size_t suffix = 0;
+  while (suffix + block <= shorter - prefix &&
+         std::memcmp(text + len - suffix - block, known.data() + known.size() - suffix - block, block) == 0)
+    suffix += block;
+  while (suffix < shorter - prefix && text[len - 1 - suffix] == known[known.size() - 1 - suffix]) ++suffix;
+  // Whole characters only: back to the start of the one the prefix ends in, on to the start
+  // of the first the suffix holds whole.
+  while (prefix > 0 && prefix < known.size() && (static_cast<unsigned char>(known[prefix]) & 0xC0) == 0x80) --prefix;
+  size_t from_end = len - suffix;
+  while (from_end < len && (static_cast<unsigned char>(text[from_end]) & 0xC0) == 0x80) ++from_end;
+  make_valid(s, prefix, std::max(prefix, from_end));
   return s;
 }
 
@@ -320,7 +343,9 @@ extern "C" pl_text *typesetting_create(pl_text_style style, pl_size max_size, in
   const PangoFontDescription *desc = font_description();  // registers the font before any layout
   auto *t = new pl_text;
   t->was_empty = text_len == 0 || text == nullptr;
-  t->text = t->was_empty ? std::string(" ") : valid_utf8(text, text_len);
+  t->text = t->was_empty ? std::string(" ")
+                         : valid_utf8(text, text_len, text_len >= long_paragraph ? std::string_view(recent_long().text)
+                                                                                 : std::string_view());
   const double spacing = style.line_height - style.font_size;
   t->spacing_units = std::isfinite(spacing) ? static_cast<int>(std::lround(spacing * PANGO_SCALE)) : 0;
   t->width_units = width_units(max_size.width);
