@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "window/gtk/fast_paragraph.h"
 #include "window/gtk/incremental_breaking.h"
@@ -280,29 +281,26 @@ namespace {
 // Paragraphs this long are typeset again from their previous lines after an edit.
 constexpr std::size_t long_paragraph = 16 * 1024;
 
-// The long paragraph the fast path set last, to typeset its next version from.
-struct Recent_long {
-  std::string text;
-  int width_units = 0;
-  std::shared_ptr<const Fast_paragraph> fast;
-};
-Recent_long &recent_long() {
-  static Recent_long recent;
+// The long paragraph the fast path set last, to typeset its next version from. It is held
+// (one reference, never given back at exit) rather than copied: it may be megabytes.
+pl_text *&recent_long() {
+  static pl_text *recent = nullptr;
   return recent;
 }
+
+std::string_view recent_long_text() { return recent_long() ? std::string_view(recent_long()->text) : std::string_view(); }
 
 // The fast path's typesetting of the paragraph, or nothing when it needs Pango.
 std::shared_ptr<const Fast_paragraph> fast_paragraph_of(const pl_text &t) {
   if (!typesetting_fast_path_on() || (t.line_break >= 1 && t.line_break <= 5)) return nullptr;
   const std::int64_t width = t.width_units;
   std::shared_ptr<const Fast_paragraph> fast;
-  Recent_long &recent = recent_long();
-  if (t.text.size() >= long_paragraph && recent.fast && recent.width_units == t.width_units)
-    if (auto again = fast_retypeset(*recent.fast, recent.text, t.text, width))
+  const pl_text *recent = recent_long();
+  if (t.text.size() >= long_paragraph && recent && recent->width_units == t.width_units)
+    if (auto again = fast_retypeset(*recent->fast, recent->text, t.text, width))
       fast = std::make_shared<const Fast_paragraph>(std::move(*again));
   if (!fast && fast_path_sets(t.text, t.line_break))
     fast = std::make_shared<const Fast_paragraph>(fast_typeset(t.text, width));
-  if (fast && t.text.size() >= long_paragraph) recent = {t.text, t.width_units, fast};
   return fast;
 }
 
@@ -344,7 +342,7 @@ extern "C" pl_text *typesetting_create(pl_text_style style, pl_size max_size, in
   auto *t = new pl_text;
   t->was_empty = text_len == 0 || text == nullptr;
   t->text = t->was_empty ? std::string(" ")
-                         : valid_utf8(text, text_len, text_len >= long_paragraph ? std::string_view(recent_long().text)
+                         : valid_utf8(text, text_len, text_len >= long_paragraph ? recent_long_text()
                                                                                  : std::string_view());
   const double spacing = style.line_height - style.font_size;
   t->spacing_units = std::isfinite(spacing) ? static_cast<int>(std::lround(spacing * PANGO_SCALE)) : 0;
@@ -353,6 +351,10 @@ extern "C" pl_text *typesetting_create(pl_text_style style, pl_size max_size, in
   (void)desc;
   if (auto fast = fast_paragraph_of(*t)) {
     set_fast(*t, std::move(fast));
+    if (t->text.size() >= long_paragraph) {
+      pl_retain(t);
+      pl_release(std::exchange(recent_long(), t));
+    }
     return t;
   }
   PangoLayout *layout = layout_of(t);
