@@ -316,12 +316,15 @@ void set_fast(pl_text &t, std::shared_ptr<const Fast_paragraph> fast) {
     Typeset_line tl;
     tl.start = static_cast<int>(l.start);
     tl.length = static_cast<int>(l.end - l.start);
-    tl.frame = {0, units(static_cast<int>(i) * (m.height + t.spacing_units)), pango_units_to_double(static_cast<double>(l.width)) , units(m.height)};
+    // In 64 bits: a paragraph of megabytes is taller than Pango's 32-bit units reach.
+    const auto top = static_cast<std::int64_t>(i) * (m.height + t.spacing_units);
+    tl.frame = {0, static_cast<double>(top) / PANGO_SCALE, static_cast<double>(l.width) / PANGO_SCALE, units(m.height)};
     t.lines.push_back(tl);
     widest = std::max(widest, l.width);
   }
-  const int n = static_cast<int>(lines.size());
-  t.layout_frame = {0, 0, static_cast<double>(widest) / PANGO_SCALE, units(n * m.height + (n - 1) * t.spacing_units)};
+  const auto n = static_cast<std::int64_t>(lines.size());
+  t.layout_frame = {0, 0, static_cast<double>(widest) / PANGO_SCALE,
+                    static_cast<double>(n * m.height + (n - 1) * t.spacing_units) / PANGO_SCALE};
 }
 
 // The carets of a line of a fast paragraph, made once for a run of queries on that line.
