@@ -46,7 +46,9 @@ bool char_start(const std::string &s, int64_t i) {
 // pair or contextual form across a break opportunity (a space and the letter after it)
 // applies there and not to words shaped alone; 0.5 px is far below anything that moves a
 // break or a click.
-void expect_same(const std::string &s, double width) {
+// Every line's range and frame are compared; the carets and locations of every
+// `caret_line_step`-th line.
+void expect_same(const std::string &s, double width, size_t caret_line_step = 1) {
   SCOPED_TRACE("\"" + s + "\" at width " + std::to_string(width));
   Text fast = typeset(s, width, true), pango = typeset(s, width, false);
   ASSERT_FALSE(penlark::gtk::typesetting_is_fast(pango.get()));
@@ -65,6 +67,7 @@ void expect_same(const std::string &s, double width) {
     EXPECT_NEAR(a.y, b.y, 0.001);
     EXPECT_NEAR(a.width, b.width, 0.5);
     EXPECT_NEAR(a.height, b.height, 0.001);
+    if (i % caret_line_step != 0) continue;
     std::vector<double> carets;
     for (int64_t k = fr.start; k <= fr.end; ++k) {
       if (!char_start(s, k)) continue;
@@ -285,6 +288,26 @@ TEST(LongParagraph, AnEditedLongParagraphStillHasInvalidBytesReplaced) {
   ASSERT_EQ(got.size(), expected.size());
   EXPECT_TRUE(got == expected) << "first difference at byte "
                                << std::mismatch(got.begin(), got.end(), expected.begin()).first - got.begin();
+}
+
+}  // namespace
+
+namespace {
+
+// Pango sets a long paragraph in chunks, each from a line start: its lines, carets and
+// locations are still those of the whole paragraph (the fast path's, on text both can set).
+TEST(LongParagraph, PangoInChunksAgreesWithTheFastPath) {
+  static const char *words[] = {"lorem", "ipsum", "dolor", "caf\xC3\xA9", "\xCE\xB5\xCE\xBB\xCE\xBB\xCE\xB7\xCE\xBD\xCE\xB9\xCE\xBA\xCE\xAC",
+                                "x", "typesetting", "well-known", "abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyz"};
+  std::mt19937 rng(3);
+  std::string s;
+  while (s.size() < 100000) {
+    if (!s.empty()) s += ' ';
+    s += words[rng() % std::size(words)];
+  }
+  Text pango = typeset(s, 333, false);
+  ASSERT_GT(lines_of(pango).size(), 1000u);
+  expect_same(s, 333, 41);  // Pango answers a caret query in time proportional to its layout
 }
 
 }  // namespace

@@ -28,7 +28,22 @@ struct Typeset_line {
   int start = 0;
   int length = 0;
   pl_rect frame{};
-  PangoLayoutLine *pango = nullptr;  // owned by the paragraph's layout; null while it is dropped
+  std::size_t chunk = 0;  // the Pango layout it is in (below)
+  double baseline = 0;    // from the line's top
+  PangoLayoutLine *pango = nullptr;  // owned by its chunk's layout; null while that is dropped
+};
+
+// A long paragraph goes to Pango in chunks of about this many bytes, each from a line start
+// to a break opportunity: Pango's 32-bit positions and its cost per layout are then those of
+// a chunk, and drawing or asking about a line needs only its chunk's layout.
+constexpr std::size_t chunk_bytes = 32 * 1024;
+
+// One chunk of a paragraph set by Pango: bytes [start, end) of it, laid out on their own. All
+// but the last chunk lay out one line more than they keep (the next chunk starts with it).
+struct Chunk {
+  int start = 0, end = 0;
+  std::size_t first_line = 0, line_count = 0;  // the paragraph's lines it holds
+  PangoLayout *layout = nullptr;               // null while dropped
 };
 
 double units(int v) { return pango_units_to_double(v); }
@@ -89,6 +104,12 @@ std::string valid_utf8(const char *text, size_t len, std::string_view known = {}
   return s;
 }
 
+pl_rect rect_union(const pl_rect &a, const pl_rect &b) {
+  const double x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+  const double x1 = std::max(a.x + a.width, b.x + b.width), y1 = std::max(a.y + a.height, b.y + b.height);
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
 int clamp_int(int v, int lo, int hi) { return std::max(lo, std::min(v, hi)); }
 
 }  // namespace
@@ -100,7 +121,7 @@ int clamp_int(int v, int lo, int hi) { return std::max(lo, std::min(v, hi)); }
 // of the program's memory.
 struct pl_text final : penlark::gtk::Object {
   ~pl_text() override;
-  PangoLayout *layout = nullptr;
+  std::vector<Chunk> chunks;  // Pango's layouts of the paragraph (one unless it is long)
   std::list<pl_text *>::iterator recent;  // its place among the kept layouts, when listed
   bool listed = false;
   std::string text;  // the text laid out (a single space for an empty paragraph)
@@ -159,8 +180,8 @@ std::list<pl_text *> &recent_layouts() {
 void drop_layout(pl_text *t) {
   recent_layouts().erase(t->recent);
   t->listed = false;
-  g_object_unref(t->layout);
-  t->layout = nullptr;
+  for (Chunk &c : t->chunks)
+    if (c.layout) g_object_unref(std::exchange(c.layout, nullptr));
   for (Typeset_line &l : t->lines) l.pango = nullptr;
 }
 
@@ -177,7 +198,7 @@ void keep_layout(pl_text *t) {
   while (recent.size() > kept_layouts) drop_layout(recent.back());
 }
 
-PangoLayout *make_layout(const pl_text &t) {
+PangoLayout *make_layout(const pl_text &t, int start, int end) {
   PangoLayout *layout = pango_layout_new(typesetting_context());
   pango_layout_set_font_description(layout, font_description());
   pango_layout_set_spacing(layout, t.spacing_units);
@@ -203,7 +224,7 @@ PangoLayout *make_layout(const pl_text &t) {
       pango_layout_set_width(layout, t.width_units);
       break;
   }
-  pango_layout_set_text(layout, t.text.data(), static_cast<int>(t.text.size()));
+  pango_layout_set_text(layout, t.text.data() + start, end - start);
   // A word broken between graphemes gets no hyphen: it may be a URL or a number.
   PangoAttrList *attrs = pango_attr_list_new();
   pango_attr_list_insert(attrs, pango_attr_insert_hyphens_new(FALSE));
@@ -212,20 +233,28 @@ PangoLayout *make_layout(const pl_text &t) {
   return layout;
 }
 
-// The paragraph's layout, made again if it was dropped; its lines point into it.
-PangoLayout *layout_of(pl_text *t) {
-  if (!t->layout) {
-    t->layout = make_layout(*t);
-    PangoLayoutIter *it = pango_layout_get_iter(t->layout);
+// The layout of one chunk of the paragraph, made again if it was dropped; its lines point
+// into it.
+PangoLayout *chunk_layout(pl_text *t, std::size_t chunk) {
+  Chunk &c = t->chunks[chunk];
+  if (!c.layout) {
+    c.layout = make_layout(*t, c.start, c.end);
+    PangoLayoutIter *it = pango_layout_get_iter(c.layout);
     std::size_t i = 0;
     do {
-      if (i < t->lines.size()) t->lines[i].pango = pango_layout_iter_get_line_readonly(it);
+      if (i < c.line_count) t->lines[c.first_line + i].pango = pango_layout_iter_get_line_readonly(it);
       ++i;
     } while (pango_layout_iter_next_line(it));
     pango_layout_iter_free(it);
   }
   keep_layout(t);
-  return t->layout;
+  return c.layout;
+}
+
+// The layout of a paragraph Pango set (its first chunk's, for a long one).
+PangoLayout *layout_of(pl_text *t) {
+  if (t->chunks.empty()) t->chunks.push_back(Chunk{0, static_cast<int>(t->text.size()), 0, t->lines.size(), nullptr});
+  return chunk_layout(t, 0);
 }
 
 }  // namespace
@@ -360,36 +389,85 @@ extern "C" pl_text *typesetting_create(pl_text_style style, pl_size max_size, in
     }
     return t;
   }
-  PangoLayout *layout = layout_of(t);
   t->render_frame_known = true;
+  // Long wrapped paragraphs in chunks: each ends after a space some way past chunk_bytes on,
+  // and keeps all its lines but the last, which the next chunk starts with.
+  const bool chunked = t->width_units >= 0 && !(line_break >= 2 && line_break <= 5);
+  const int size = static_cast<int>(t->text.size());
+  int start = 0;
+  double top = 0;  // of the chunk's first line in the paragraph
+  bool any_ink = false;
+  pl_rect logical_all{}, ink_all{};
+  while (true) {
+    int end = size;
+    if (chunked && static_cast<std::size_t>(size - start) > 2 * chunk_bytes) {
+      const std::size_t space = t->text.find(' ', static_cast<std::size_t>(start) + chunk_bytes);
+      if (space != std::string::npos && space + 1 < t->text.size()) end = static_cast<int>(space + 1);
+    }
+    Chunk c{start, end, t->lines.size(), 0, make_layout(*t, start, end)};
+    const bool last = end == size;
+    std::vector<Typeset_line> lines;
+    std::vector<pl_rect> inks;
+    PangoLayoutIter *it = pango_layout_get_iter(c.layout);
+    do {
+      PangoLayoutLine *line = pango_layout_iter_get_line_readonly(it);
+      PangoRectangle line_ink, line_logical;
+      pango_layout_iter_get_line_extents(it, &line_ink, &line_logical);
+      Typeset_line tl;
+      tl.start = start + line->start_index;
+      tl.length = line->length;
+      tl.frame = rect_of(line_logical);
+      tl.frame.y += top;
+      tl.chunk = t->chunks.size();
+      tl.baseline = units(pango_layout_iter_get_baseline(it) - line_logical.y);
+      tl.pango = line;
+      if (t->was_empty) {
+        tl.length = 0;
+        tl.frame.width = 0;
+      }
+      lines.push_back(tl);
+      pl_rect ink = rect_of(line_ink);
+      ink.y += top;
+      inks.push_back(ink);
+    } while (pango_layout_iter_next_line(it));
+    pango_layout_iter_free(it);
+    const std::size_t keep = last || lines.size() < 2 ? lines.size() : lines.size() - 1;
+    for (std::size_t i = 0; i < keep; ++i) {
+      const pl_rect &f = lines[i].frame;
+      logical_all = t->lines.empty() ? f : rect_union(logical_all, f);
+      if (inks[i].width > 0 && inks[i].height > 0) {
+        ink_all = any_ink ? rect_union(ink_all, inks[i]) : inks[i];
+        any_ink = true;
+      }
+      t->lines.push_back(lines[i]);
+    }
+    c.line_count = keep;
+    t->chunks.push_back(c);
+    if (keep == lines.size()) {
+      if (last) break;
+      start = end;
+      top = lines.back().frame.y + lines.back().frame.height + units(t->spacing_units);
+    } else {
+      start = lines.back().start;
+      top = lines.back().frame.y;
+    }
+  }
+  keep_layout(t);
 
-  PangoRectangle ink, logical;
-  pango_layout_get_extents(layout, &ink, &logical);
-  t->layout_frame = rect_of(logical);
-  t->render_frame = rect_of(ink);
+  if (t->chunks.size() == 1) {
+    PangoRectangle ink, logical;
+    pango_layout_get_extents(t->chunks[0].layout, &ink, &logical);
+    t->layout_frame = rect_of(logical);
+    t->render_frame = rect_of(ink);
+  } else {
+    t->layout_frame = logical_all;
+    t->render_frame = ink_all;
+  }
   if (t->was_empty) {
     t->layout_frame.width = 0;
     t->render_frame.width = 0;
     t->render_frame.height = 0;
   }
-
-  PangoLayoutIter *it = pango_layout_get_iter(layout);
-  do {
-    PangoLayoutLine *line = pango_layout_iter_get_line_readonly(it);
-    PangoRectangle line_logical;
-    pango_layout_iter_get_line_extents(it, nullptr, &line_logical);
-    Typeset_line tl;
-    tl.start = line->start_index;
-    tl.length = line->length;
-    tl.frame = rect_of(line_logical);
-    tl.pango = line;
-    if (t->was_empty) {
-      tl.length = 0;
-      tl.frame.width = 0;
-    }
-    t->lines.push_back(tl);
-  } while (pango_layout_iter_next_line(it));
-  pango_layout_iter_free(it);
   return t;
 }
 
@@ -450,9 +528,11 @@ extern "C" pl_line_location typesetting_line_location(pl_line *line, pl_point po
       fraction = 1.0;
     return {c.offsets[k], std::clamp(fraction, 0.0, 1.0)};
   }
-  layout_of(line->text.get());
+  chunk_layout(line->text.get(), l.chunk);
+  const int base = line->text->chunks[l.chunk].start;  // Pango counts from its chunk's start
   int index = 0, trailing = 0;
   pango_layout_line_x_to_index(l.pango, x_units, &index, &trailing);
+  index += base;
   // The character under the point: keep it on this line and on a character's first byte.
   const std::string &s = line->text->text;
   int last = l.start + l.length;
@@ -464,8 +544,8 @@ extern "C" pl_line_location typesetting_line_location(pl_line *line, pl_point po
   if (const char *p = g_utf8_find_prev_char(s.data(), s.data() + index + 1)) index = static_cast<int>(p - s.data());
 
   int leading = 0, trailing_x = 0;
-  pango_layout_line_index_to_x(l.pango, index, FALSE, &leading);
-  pango_layout_line_index_to_x(l.pango, index, TRUE, &trailing_x);
+  pango_layout_line_index_to_x(l.pango, index - base, FALSE, &leading);
+  pango_layout_line_index_to_x(l.pango, index - base, TRUE, &trailing_x);
   double fraction = 0.0;
   if (trailing_x != leading)
     fraction = (x_units - leading) / double(trailing_x - leading);
@@ -487,17 +567,18 @@ extern "C" pl_point typesetting_line_point(pl_line *line, int64_t index) {
     const auto k = static_cast<std::size_t>(after - c.offsets.begin()) - 1;
     return {l.frame.x + static_cast<double>(c.x[k]) / PANGO_SCALE, 0};
   }
-  layout_of(line->text.get());
+  chunk_layout(line->text.get(), l.chunk);
+  const int base = line->text->chunks[l.chunk].start;  // Pango counts from its chunk's start
   int x = 0;
   if (i == end && l.length > 0) {
     // The end of the line (on a wrapped line also the next line's start): the trailing edge
     // of its last character.
     const char *last = g_utf8_find_prev_char(s.data() + l.start, s.data() + end);
-    pango_layout_line_index_to_x(l.pango, last ? static_cast<int>(last - s.data()) : l.start, TRUE, &x);
+    pango_layout_line_index_to_x(l.pango, (last ? static_cast<int>(last - s.data()) : l.start) - base, TRUE, &x);
   } else {
     // An index inside a character means that character's first byte.
     if (const char *p = g_utf8_find_prev_char(s.data(), s.data() + i + 1)) i = static_cast<int>(p - s.data());
-    pango_layout_line_index_to_x(l.pango, i, FALSE, &x);
+    pango_layout_line_index_to_x(l.pango, i - base, FALSE, &x);
   }
   return {l.frame.x + units(x), 0};
 }
@@ -507,23 +588,25 @@ extern "C" void draw_text(pl_draw_context *context, pl_point origin, pl_text *te
   cairo_t *cr = context->cr;
   cairo_save(cr);
   cairo_set_source_rgb(cr, 0, 0, 0);
+  // Only the lines inside the clip are drawn (with a margin for ink beyond a line's box).
+  double clip_x0 = 0, clip_y0 = 0, clip_x1 = 0, clip_y1 = 0;
+  cairo_clip_extents(cr, &clip_x0, &clip_y0, &clip_x1, &clip_y1);
+  const double from = clip_y0 - origin.y - 20, to = clip_y1 - origin.y + 20;
+  auto first = std::lower_bound(text->lines.begin(), text->lines.end(), from, [](const Typeset_line &l, double y) {
+    return l.frame.y + l.frame.height < y;
+  });
   if (text->fast) {
-    // Only the lines inside the clip make glyphs.
-    double clip_x0 = 0, clip_y0 = 0, clip_x1 = 0, clip_y1 = 0;
-    cairo_clip_extents(cr, &clip_x0, &clip_y0, &clip_x1, &clip_y1);
     cairo_set_scaled_font(cr, pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(embedded_pango_font())));
-    const double from = clip_y0 - origin.y - 20, to = clip_y1 - origin.y + 20;  // a margin for ink
-    auto first = std::lower_bound(text->lines.begin(), text->lines.end(), from, [](const Typeset_line &l, double y) {
-      return l.frame.y + l.frame.height < y;
-    });
     for (auto it = first; it != text->lines.end() && it->frame.y <= to; ++it)
       fast_draw_line(cr, *text->fast, text->text, static_cast<std::size_t>(it - text->lines.begin()),
                      origin.x + it->frame.x, origin.y + it->frame.y);
-    cairo_restore(cr);
-    return;
+  } else {
+    for (auto it = first; it != text->lines.end() && it->frame.y <= to; ++it) {
+      chunk_layout(text, it->chunk);
+      cairo_move_to(cr, origin.x + it->frame.x, origin.y + it->frame.y + it->baseline);
+      pango_cairo_show_layout_line(cr, it->pango);
+    }
   }
-  cairo_move_to(cr, origin.x, origin.y);
-  pango_cairo_show_layout(cr, layout_of(text));
   cairo_restore(cr);
 }
 
