@@ -80,13 +80,13 @@ Broken_lines break_lines_from(std::string_view text, const std::vector<Word_span
         for (++b; b < size && (static_cast<unsigned char>(w[b]) & 0xC0) == 0x80;) ++b;
         return b;
       };
-      const std::uint32_t first = next_char(from);
-      std::uint32_t cut = first;
+      const std::uint32_t one = next_char(from);  // the end of the first character
+      std::uint32_t cut = one;
       for (std::uint32_t b = next_char(cut); b < size && shaped->caret[b] - shaped->caret[from] <= width;
            b = next_char(b))
         cut = b;
       std::int64_t taken = shaped_word(w.substr(from, cut - from)).advance;
-      while (cut > first && taken > width) {
+      while (cut > one && taken > width) {
         cut = static_cast<std::uint32_t>(g_utf8_find_prev_char(w.data() + from, w.data() + cut) - w.data());
         taken = shaped_word(w.substr(from, cut - from)).advance;
       }

@@ -28,7 +28,8 @@ namespace {
 Shaped_word shape(std::string_view word) {
   static hb_buffer_t *buffer = hb_buffer_create();
   static hb_language_t language =
-      hb_language_from_string(pango_language_to_string(pango_context_get_language(typesetting_context())), -1);
+      // (pango_language_to_string is this cast, written as a C macro.)
+      hb_language_from_string(reinterpret_cast<const char *>(pango_context_get_language(typesetting_context())), -1);
   hb_buffer_clear_contents(buffer);
   hb_buffer_add_utf8(buffer, word.data(), static_cast<int>(word.size()), 0, static_cast<int>(word.size()));
   hb_buffer_guess_segment_properties(buffer);
