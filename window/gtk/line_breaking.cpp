@@ -2,29 +2,88 @@
 
 #include <pango/pango.h>
 
+#include <array>
+
 #include "window/gtk/shaping_cache.h"
 
 namespace penlark::gtk {
 
+namespace {
+
+// The line-break classes the common case needs (UAX #14).
+enum class Simple : signed char { unknown, other, letter, space, infix };
+
+Simple simple_class(gunichar c) {
+  constexpr gunichar table_size = 0x800;
+  static std::array<Simple, table_size> known{};
+  if (c >= table_size) return Simple::other;
+  Simple &k = known[c];
+  if (k == Simple::unknown) {
+    switch (g_unichar_break_type(c)) {
+      case G_UNICODE_BREAK_ALPHABETIC:
+      case G_UNICODE_BREAK_NUMERIC:
+        k = Simple::letter;
+        break;
+      case G_UNICODE_BREAK_SPACE:
+        k = c == ' ' ? Simple::space : Simple::other;
+        break;
+      case G_UNICODE_BREAK_INFIX_SEPARATOR:
+        k = Simple::infix;
+        break;
+      default:
+        k = Simple::other;
+        break;
+    }
+  }
+  return k;
+}
+
+// The break opportunities of text made only of letters and digits (classes AL and NU),
+// spaces and infix separators (IS: , . : ;), worked out directly: the rules of UAX #14 then
+// allow a break only after a space and before a character that is neither a space nor an
+// infix separator (LB7, LB13, LB18; AL, NU and IS hold together by LB23, LB25, LB28, LB29).
+// Calls opportunity(b) for each, in order; false when the text has another character.
+template <class F>
+bool simple_breaks(std::string_view text, F opportunity) {
+  Simple previous = Simple::other;
+  for (std::size_t b = 0; b < text.size();) {
+    const auto byte = static_cast<unsigned char>(text[b]);
+    const gunichar c = byte < 0x80 ? byte : g_utf8_get_char(text.data() + b);
+    const Simple k = simple_class(c);
+    if (k == Simple::other) return false;
+    if (previous == Simple::space && k != Simple::space && k != Simple::infix) opportunity(static_cast<std::uint32_t>(b));
+    previous = k;
+    b += byte < 0x80 ? 1 : static_cast<std::size_t>(g_utf8_skip[byte]);
+  }
+  return true;
+}
+
+}  // namespace
+
 std::vector<Word_span> words_of(std::string_view text) {
   std::vector<Word_span> words;
   if (text.empty()) return words;
-  const auto chars = static_cast<std::size_t>(g_utf8_strlen(text.data(), static_cast<gssize>(text.size())));
-  static std::vector<PangoLogAttr> attrs;
-  attrs.assign(chars + 1, PangoLogAttr{});
-  pango_default_break(text.data(), static_cast<int>(text.size()), nullptr, attrs.data(), static_cast<int>(chars + 1));
   std::uint32_t start = 0;
-  std::size_t c = 1;
   auto close = [&](std::uint32_t end) {
     const Shaped_word &w = shaped_word(text.substr(start, end - start));
     const std::int32_t hang = text[end - 1] == ' ' ? w.advance - w.caret[end - start - 1] : 0;
     words.push_back({start, end, w.advance, hang});
     start = end;
   };
-  for (std::uint32_t b = 1; b < text.size(); ++b) {
-    if ((static_cast<unsigned char>(text[b]) & 0xC0) == 0x80) continue;
-    if (attrs[c].is_line_break) close(b);
-    ++c;
+  if (!simple_breaks(text, close)) {
+    // Pango's analysis for everything else.
+    words.clear();
+    start = 0;
+    const auto chars = static_cast<std::size_t>(g_utf8_strlen(text.data(), static_cast<gssize>(text.size())));
+    static std::vector<PangoLogAttr> attrs;
+    attrs.assign(chars + 1, PangoLogAttr{});
+    pango_default_break(text.data(), static_cast<int>(text.size()), nullptr, attrs.data(), static_cast<int>(chars + 1));
+    std::size_t c = 1;
+    for (std::uint32_t b = 1; b < text.size(); ++b) {
+      if ((static_cast<unsigned char>(text[b]) & 0xC0) == 0x80) continue;
+      if (attrs[c].is_line_break) close(b);
+      ++c;
+    }
   }
   close(static_cast<std::uint32_t>(text.size()));
   return words;
