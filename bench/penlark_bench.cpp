@@ -328,9 +328,8 @@ void BM_typeset_1MB_paragraph_after_edit(benchmark::State &state) {
 // (no save), in the optimised mode.
 void BM_type_in_1MB_paragraph(benchmark::State &state) {
   set_path(state, 0);
-  ui::Layout::set_reuse(true);
   static Stored one(1 << 20, true);
-  Editor e(one.dir.path, false);
+  Editor e(one.dir.path, false, ui::Reuse::On);
   auto h = e.handler();
   bool typed = false;
   for (auto _ : state) {

@@ -91,7 +91,7 @@ void expect_same(const std::string &s, double width, size_t caret_line_step = 1)
   }
 }
 
-TEST(FastParagraph, SetsLatinGreekAndCyrillicButLeavesTheRestToPango) {
+TEST(Fast_paragraph, SetsLatinGreekAndCyrillicButLeavesTheRestToPango) {
   struct Case {
     const char *text;
     bool fast;
@@ -114,7 +114,7 @@ TEST(FastParagraph, SetsLatinGreekAndCyrillicButLeavesTheRestToPango) {
   }
 }
 
-TEST(FastParagraph, AgreesWithPangoOnRandomParagraphs) {
+TEST(Fast_paragraph, AgreesWithPangoOnRandomParagraphs) {
   static const char *words[] = {"lorem", "ipsum", "dolor", "sit", "amet", "penlark", "paragraph", "wrap",
                                 "caf\xC3\xA9", "na\xC3\xAFve", "Gr\xC3\xB6\xC3\x9F" "e",
                                 "\xCE\xB5\xCE\xBB\xCE\xBB\xCE\xB7\xCE\xBD\xCE\xB9\xCE\xBA\xCE\xAC", "x", "typesetting",
@@ -141,7 +141,7 @@ TEST(FastParagraph, AgreesWithPangoOnRandomParagraphs) {
 
 // A word longer than the line (a URL, a long number) breaks between characters with no hyphen,
 // on both paths alike, and every caret stays inside the width.
-TEST(FastParagraph, LongWordsBreakBetweenCharactersLikePango) {
+TEST(Fast_paragraph, LongWordsBreakBetweenCharactersLikePango) {
   std::string word;
   for (int i = 0; i < 130; ++i) word += "abcdefghijklmnopqrstuvwxyz0123456789"[i % 36];
   for (const std::string &s : {word, "see " + word + " here", "https://example.org/" + word + "/x?y=z",
@@ -161,7 +161,7 @@ TEST(FastParagraph, LongWordsBreakBetweenCharactersLikePango) {
   }
 }
 
-TEST(FastParagraph, UnboundedAndNarrowWidths) {
+TEST(Fast_paragraph, UnboundedAndNarrowWidths) {
   const std::string s = "several short words here, and a longer one";
   for (double w : {inf, 1e300, 0.5, 5000.0, 0.0, -5.0, std::nan("")}) {
     expect_same(s, w);
@@ -193,7 +193,7 @@ std::vector<uint32_t> drawn(const std::string &s, double width, bool fast, int w
   return out;
 }
 
-TEST(FastParagraph, DrawsTheSamePixelsAsPango) {
+TEST(Fast_paragraph, DrawsTheSamePixelsAsPango) {
   const std::string s = "Typesetting caf\xC3\xA9 and na\xC3\xAFve words, (WAVE) To. well-known "
                         "\xCE\xB5\xCE\xBB\xCE\xBB\xCE\xB7\xCE\xBD\xCE\xB9\xCE\xBA\xCE\xAC https://example.org/a/very/long/path";
   auto fast = drawn(s, 140, true, 160, 200), pango = drawn(s, 140, false, 160, 200);
@@ -257,12 +257,12 @@ void expect_long_paragraph_wrapped(const std::string &unit, bool fast) {
   cairo_surface_destroy(surface);
 }
 
-TEST(LongParagraph, OneMegabyteOnTheFastPathWrapsAndDraws) {
+TEST(Typesetting, OneMegabyteOnTheFastPathWrapsAndDraws) {
   expect_long_paragraph_wrapped("lorem ipsum dolor caf\xC3\xA9 \xCE\xB5\xCE\xBB\xCE\xBB\xCE\xB7\xCE\xBD\xCE\xB9\xCE\xBA\xCE\xAC typesetting ", true);
 }
 
 // A script the embedded font lacks goes through Pango, which must wrap and draw it too.
-TEST(LongParagraph, OneMegabyteThroughPangoWrapsAndDraws) {
+TEST(Typesetting, OneMegabyteThroughPangoWrapsAndDraws) {
   expect_long_paragraph_wrapped("\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E lorem ", false);
 }
 
@@ -272,7 +272,7 @@ namespace {
 
 // A long paragraph's next version is only checked for invalid UTF-8 where it differs from the
 // previous one: an invalid byte there still becomes '?', and nothing else changes.
-TEST(LongParagraph, AnEditedLongParagraphStillHasInvalidBytesReplaced) {
+TEST(Typesetting, AnEditedLongParagraphStillHasInvalidBytesReplaced) {
   std::string s;
   while (s.size() < 40000) s += "caf\xC3\xA9 lorem ";
   s.pop_back();
@@ -296,7 +296,7 @@ namespace {
 
 // Pango sets a long paragraph in chunks, each from a line start: its lines, carets and
 // locations are still those of the whole paragraph (the fast path's, on text both can set).
-TEST(LongParagraph, PangoInChunksAgreesWithTheFastPath) {
+TEST(Typesetting, PangoInChunksAgreesWithTheFastPath) {
   static const char *words[] = {"lorem", "ipsum", "dolor", "caf\xC3\xA9", "\xCE\xB5\xCE\xBB\xCE\xBB\xCE\xB7\xCE\xBD\xCE\xB9\xCE\xBA\xCE\xAC",
                                 "x", "typesetting", "well-known", "abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyz"};
   std::mt19937 rng(3);

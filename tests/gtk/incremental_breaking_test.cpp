@@ -12,7 +12,7 @@ namespace {
 
 using namespace penlark::gtk;
 
-TEST(IncrementalBreaking, RandomEditsGiveTheLinesOfBreakingFromScratch) {
+TEST(Incremental_breaking, RandomEditsGiveTheLinesOfBreakingFromScratch) {
   embedded_font();
   static const char *words[] = {"lorem", "ipsum", "dolor", "sit", "amet", "caf\xC3\xA9", "na\xC3\xAFve",
                                 "\xCE\xB5\xCE\xBB\xCE\xBB\xCE\xB7\xCE\xBD\xCE\xB9\xCE\xBA\xCE\xAC", "x", "a/b-c",

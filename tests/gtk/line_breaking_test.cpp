@@ -24,7 +24,7 @@ std::vector<std::uint32_t> pango_breaks(const std::string &s) {
   return out;
 }
 
-TEST(LineBreaking, WordsEndWherePangoAllowsABreak) {
+TEST(Line_breaking, WordsEndWherePangoAllowsABreak) {
   penlark::gtk::embedded_font();
   // Letters, digits, spaces and infix separators have their breaks worked out directly;
   // anything else goes through Pango's analysis. Both must cut at the same places.
