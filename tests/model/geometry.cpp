@@ -5,6 +5,8 @@
 #include <limits>
 #include <optional>
 
+#include <utf8proc.h>
+
 namespace penlark::model {
 
 bool operator<(const Pos &a, const Pos &b) {
@@ -25,6 +27,38 @@ std::vector<Index> code_points(std::string_view s) {
     i += ok ? len : 1;
   }
   return out;
+}
+
+// The code point at byte `at`, or -1 for a byte that starts no well-formed sequence.
+utf8proc_int32_t code_point_at(std::string_view s, Index at) {
+  utf8proc_int32_t cp = -1;
+  const auto i = static_cast<std::size_t>(at);
+  if (utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t *>(s.data()) + i,
+                       static_cast<utf8proc_ssize_t>(s.size() - i), &cp) <= 0)
+    return -1;
+  return cp;
+}
+
+// The code points, from code point `first` on (before `end`), of the longest run of whole
+// grapheme clusters no longer than `most` code points; the first cluster when none fits.
+std::size_t whole_clusters(std::string_view s, const std::vector<Index> &cps, std::size_t first, std::size_t end,
+                           std::size_t most) {
+  std::size_t taken = 0;
+  utf8proc_int32_t state = 0;
+  utf8proc_int32_t previous = code_point_at(s, cps[first]);
+  for (std::size_t k = first + 1; k <= end; ++k) {
+    bool boundary = k == end;
+    if (!boundary) {
+      const utf8proc_int32_t cp = code_point_at(s, cps[k]);
+      boundary = previous < 0 || cp < 0 || utf8proc_grapheme_break_stateful(previous, cp, &state);
+      previous = cp;
+    }
+    if (!boundary) continue;
+    if (k - first > most) return taken > 0 ? taken : k - first;
+    taken = k - first;
+    state = 0;
+  }
+  return taken;
 }
 
 double axis_distance(double x, double lo, double len) {
@@ -86,9 +120,11 @@ Paragraph_box typeset(std::string_view text, double max_width) {
         line_has = false;
         continue;
       }
-      // Too wide even alone: the line takes as many code points of it as fit, at least one.
+      // Too wide even alone: the line takes as many whole grapheme clusters of it as fit in
+      // its width, at least one.
       const double fit = std::floor(max_width / glyph_width);
-      const std::size_t take = fit >= 1 ? static_cast<std::size_t>(std::min<double>(fit, 1e15)) : 1;
+      const std::size_t most = fit >= 1 ? static_cast<std::size_t>(std::min<double>(fit, 1e15)) : 0;
+      const std::size_t take = whole_clusters(text, cps, w.first, w.ink_end, most);
       if (take >= w.ink_end - w.first) {
         line_width = glyph_width * static_cast<double>(w.ink_end - w.first);
         line_has = true;
