@@ -73,11 +73,16 @@ Index next_boundary(std::string_view text, Index i) {
 }  // namespace
 
 Position of_line_point(const os::Line &line, Point point, Index paragraph_start, std::string_view paragraph) {
+  auto [range_start, range_end] = line.character_range();
+  // At or past the right edge of a line that runs left to right: after its last character.
+  // A wrapped line's frame ends before its trailing space, so a point there (where a point
+  // past the line is clamped to) would otherwise land before that space.
+  const Rect frame = line.layout_frame();
+  if (point.x >= frame.x + frame.width && line.point(range_end).x >= line.point(range_start).x)
+    return Position{paragraph_start + range_end, Affinity::Upstream};
   auto [i, fraction] = line.location(point);
   // The nearer side of the glyph; exactly half goes right.
   Index side = fraction >= 0.5 ? next_boundary(paragraph, i) : i;
-  auto [range_start, range_end] = line.character_range();
-  (void)range_start;
   return Position{paragraph_start + side, side == range_end ? Affinity::Upstream : Affinity::Downstream};
 }
 

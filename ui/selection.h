@@ -106,7 +106,8 @@ struct Splice {
 
 // The position under a point on a typeset line of `paragraph` (whose first index is
 // `paragraph_start`): the nearer side of the glyph under the point. The side after a glyph is
-// the next character boundary of the paragraph's UTF-8 text, never inside a character.
+// the next character boundary of the paragraph's UTF-8 text, never inside a character. A point
+// at or right of a left-to-right line's frame gives the line's end, Upstream.
 Position of_line_point(const os::Line &line, Point point, Index paragraph_start, std::string_view paragraph);
 Intersection to_intersection(const Selection &s);
 // (low index, high index); affinities ignored.

@@ -436,6 +436,36 @@ TEST_F(Editor_test, PressesAboveAndBelowTheTextGoToItsEnds) {
   EXPECT_EQ(selections().at(0).extent.index, 4);
 }
 
+TEST_F(Editor_test, PlacesRightOfAWrappedLineAreAfterItsTrailingSpace) {
+  // 54 characters fit a line: "a" x 50 and its space, then "b" x 52 on the second line.
+  const std::string first(50, 'a'), second(52, 'b');
+  const std::string text = first + " " + second;
+  struct Case {
+    const char *name;
+    std::function<void()> place;
+  };
+  const std::vector<Case> cases = {
+      // Left of the space's middle, right of the line's frame (which ends before the space).
+      {"click right of the first line", [this] { headless::click_at(window(), {532, 35}); }},
+      {"Up from the end of the second line",
+       [this] {
+         press("moveRight:");  // the caret's place becomes the end of the second line
+         press("moveUp:");
+       }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    store(doc(text, {{102, 102}}));
+    start();
+    c.place();
+    // After the space, at the end of the first visual line.
+    EXPECT_EQ(selections().at(0).extent, (ui::Position{51, Affinity::Upstream}));
+    type("Z");
+    EXPECT_EQ(saved(), doc(first + " Z" + second, {{52, 52}}));
+    stop();
+  }
+}
+
 // ---- Scrolling -----------------------------------------------------------------------------------
 
 TEST_F(Editor_test, ScrollingByLinesAndPixelsStaysWithinTheText) {

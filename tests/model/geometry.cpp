@@ -227,7 +227,9 @@ double Layout::inset(Pos p) const {
 }
 
 // The nearer side of the character under x: after it from its middle on.
+// At or right of the line's frame (which leaves hanging spaces out): the line's end.
 Pos Layout::on_line(std::size_t paragraph, const Line_box &line, double x) const {
+  if (x >= line.width) return Pos{prefixes[paragraph] + line.end, false};
   auto [i, fraction] = line_location(line, x);
   Index side = i;
   if (fraction >= 0.5) {

@@ -287,7 +287,12 @@ TEST(Of_line_point, WrappedLinesAndEmptyParagraph) {
   ASSERT_EQ(lines.size(), 2u);
   // On the hanging space at the end of the first line: the end of that line, Upstream.
   EXPECT_EQ(of_line_point(lines[0], Point{25, 0}, 10, text), (Position{13, Up}));
-  EXPECT_EQ(of_line_point(lines[0], Point{24, 0}, 10, text), (Position{12, Down}));
+  // The line's frame ends before the space: its right edge, where a point past the line is
+  // clamped to, and anything right of it is after the space too.
+  ASSERT_DOUBLE_EQ(lines[0].layout_frame().width, 20);
+  EXPECT_EQ(of_line_point(lines[0], Point{20, 0}, 10, text), (Position{13, Up}));
+  EXPECT_EQ(of_line_point(lines[0], Point{24, 0}, 10, text), (Position{13, Up}));
+  EXPECT_EQ(of_line_point(lines[0], Point{19, 0}, 10, text), (Position{12, Down}));
   // The start of the second line is the same index, Downstream.
   EXPECT_EQ(of_line_point(lines[1], Point{0, 0}, 10, text), (Position{13, Down}));
   EXPECT_EQ(of_line_point(lines[1], Point{19, 0}, 10, text), (Position{15, Up}));

@@ -270,8 +270,9 @@ TEST_F(Positions, PointToPosition) {
       {"gap, nearer the first", {31, 52}, {0, Affinity::Downstream}},
       {"gap tie goes to the first", {30 + 200, 54}, {11, Affinity::Upstream}},
       {"above a later (empty) paragraph", {100, 58}, {12, Affinity::Upstream}},
-      // The point is first clamped into the paragraph (490 wide): before the hanging space.
-      {"past the end of a wrapped line", {30 + 530, 95}, {13 + 49, Affinity::Downstream}},
+      // The point is first clamped into the paragraph (490 wide), the line's right edge: after
+      // the hanging space, at the end of the first line.
+      {"past the end of a wrapped line", {30 + 530, 95}, {13 + 50, Affinity::Upstream}},
       {"start of the next line", {30 + 2, 118}, {13 + 50, Affinity::Downstream}},
       {"between the lines, nearer the second", {30 + 32, 112}, {13 + 53, Affinity::Downstream}},
   };
