@@ -267,15 +267,29 @@ void sync_directory(const std::string &dir) {
   close_then_raise(fd, dir, failure);
 }
 
+// Whether the permission bits of the existing file `st` (at `path`) let this process write it.
+// The save renames a new file over it, which only the directory's permissions govern; a file
+// the user made read-only is refused here instead. Root passes every permission check, so the
+// write bits themselves decide as well: a file nobody may write is not written by root
+// either. Failures other than a refusal (a read-only file system, ...) are left to the write.
+bool may_write(const std::string &path, const struct stat &st) {
+  if ((st.st_mode & 0222) == 0) return false;
+  if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0) return true;
+  return errno != EACCES;
+}
+
 // Replaces the file at `path` with `bytes` so that it holds the complete old or the complete
 // new contents at every moment: write a temporary file beside it, sync it, rename it over the
 // file, sync the directory. The file's permission bits are kept; a new file gets 0666 less the
-// process's file-creation mask.
+// process's file-creation mask. A file this process may not write is refused (EACCES).
 void replace_file(const std::string &path, std::string_view bytes) {
   std::string dir = parent_directory(path);
   std::optional<mode_t> keep_mode;
   struct stat st;
-  if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) keep_mode = st.st_mode & 07777;
+  if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    if (!may_write(path, st)) raise_system(EACCES, "access", path);
+    keep_mode = st.st_mode & 07777;
+  }
 
   // One temporary name per process, so two running copies never share one. A leftover of a
   // run that died with the same process id is replaced.

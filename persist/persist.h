@@ -60,7 +60,9 @@ Store create(std::string path);
 // The document last loaded or saved. Never touches the file.
 const Document &get(const Store &store);
 // Makes `document` current, then replaces the file with it: the file holds either the old or
-// the new frame at every moment, a crash included. A missing directory is created (0700).
+// the new frame at every moment, a crash included. A missing directory is created (0700). A
+// file whose permission bits forbid this process to write it is not replaced ("Permission
+// denied"); for root that is a file with no write bit at all.
 // Raises the system error on failure; the old file is then left as it was.
 void save(Store &store, Document document);
 

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <random>
 
 #include "persist/persist.h"
@@ -377,6 +378,61 @@ TEST_F(Store_test, UnwritableDirectoryLeavesTheOldFile) {
   }
   EXPECT_EQ(read_whole(path), old_bytes);
   EXPECT_EQ(list_dir(dir.path()), std::vector<std::string>{"v1.data"});
+}
+
+// A file whose permission bits say it may not be written is not replaced, although the
+// directory would allow the rename. Root passes every permission check, so for root the write
+// bits themselves decide: a file nobody may write is left alone by root too.
+TEST_F(Store_test, FileThatMayNotBeWrittenIsNotReplaced) {
+  struct Case {
+    mode_t mode;
+    bool refused;
+  };
+  const Case cases[] = {{0444, true}, {0400, true}, {0644, false}, {0200, false}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(::testing::Message() << std::oct << c.mode);
+    Lines quiet;
+    Store store = create(path);
+    save(store, Document{"old", {}});
+    const std::string old_bytes = read_whole(path);
+    ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
+    std::optional<Error> failure;
+    try {
+      save(store, Document{"new", {}});
+    } catch (const Error &e) {
+      failure = e;
+    }
+    if (c.refused) {
+      ASSERT_TRUE(failure);
+      EXPECT_EQ(failure->message(), std::strerror(EACCES));
+      EXPECT_EQ(read_whole(path), old_bytes);
+    } else {
+      EXPECT_FALSE(failure) << failure->what();
+      EXPECT_EQ(read_whole(path), to_string(Document{"new", {}}));
+    }
+    EXPECT_EQ(stat_of(path).st_mode & 07777, c.mode);
+    EXPECT_EQ(list_dir(dir.path()), std::vector<std::string>{"v1.data"});
+    ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+  }
+  // Another user's file that only its owner may write, in a directory anyone may write to.
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+    const std::string old_bytes = read_whole(path);
+    EXPECT_TRUE(in_child([&] {
+      if (::setgid(65534) != 0 || ::setuid(65534) != 0) return false;
+      Lines quiet;
+      Store store = create(path);
+      try {
+        save(store, Document{"new", {}});
+      } catch (const Error &e) {
+        return e.message() == std::strerror(EACCES);
+      }
+      return false;
+    }));
+    EXPECT_EQ(read_whole(path), old_bytes);
+    ::chmod(dir.path().c_str(), 0700);
+  }
 }
 
 TEST_F(Store_test, UnreadableFileRaisesTheOpenError) {
