@@ -18,6 +18,7 @@
 #include "persist/storage.h"
 #include "std/diag.h"
 #include "std/error.h"
+#include "std/journal.h"
 
 namespace penlark::Persist {
 
@@ -37,6 +38,13 @@ Sexp selections_sexp(const std::vector<Stored_selection> &selections) {
 Sexp to_sexp(const Document &document) {
   return sexp::record({{"contents", sexp::of_string(document.contents)},
                        {"selections", selections_sexp(document.selections)}});
+}
+
+Sexp document_line(const Document &document, bool to_journal) {
+  if (!to_journal) return sexp::list({Sexp::atom("doc"), to_sexp(document)});
+  const auto bytes = static_cast<std::int64_t>(document.contents.size());
+  return sexp::list({Sexp::atom("doc"), sexp::record({{"contents_bytes", sexp::of_int(bytes)},
+                                                      {"selections", selections_sexp(document.selections)}})});
 }
 
 Document default_document() { return Document{"", {Stored_selection{0, 0}}}; }
@@ -341,7 +349,7 @@ Store create(std::string path) {
   } else {
     raise_system(errno, "stat", path);
   }
-  diag_line(sexp::list({Sexp::atom("doc"), to_sexp(document)}).to_string_hum());
+  diag_line(document_line(document, standard_output_is_journal()).to_string_hum());
   return Store(std::move(path), std::move(document));
 }
 

@@ -29,6 +29,10 @@ Sexp to_sexp(const Stored_selection &selection);
 // ((contents S) (selections (X ...)))
 Sexp to_sexp(const Document &document);
 
+// The start-up line (doc ((contents S) (selections ...))). Bound for the system journal, the
+// text stays out of persistent logs: (doc ((contents_bytes N) (selections ...))).
+Sexp document_line(const Document &document, bool to_journal);
+
 // Contents "" and one caret at 0: what a first start shows.
 Document default_document();
 
@@ -54,7 +58,8 @@ class Store {
 };
 
 // Reads the file at `path` if anything is there (the default document otherwise; nothing is
-// written to disk) and writes the line (doc ...). Raises on unreadable or undecodable files,
+// written to disk) and writes the line (doc ...), the length for the text when standard output
+// is the system journal. Raises on unreadable or undecodable files,
 // which are left as they are.
 Store create(std::string path);
 // The document last loaded or saved. Never touches the file.

@@ -19,6 +19,7 @@
 #include "persist/persist.h"
 #include "std/error.h"
 #include "tests/persist/test_util.h"
+#include "tests/support/child_process.h"
 
 namespace penlark::Persist {
 namespace {
@@ -66,6 +67,40 @@ TEST_F(Store_test, MissingFileGivesTheDefaultDocumentAndWritesNothing) {
   EXPECT_EQ(get(store), (Document{"", {{0, 0}}}));
   EXPECT_EQ(lines.lines(), std::vector<std::string>{default_doc_line});
   EXPECT_TRUE(list_dir(dir.path()).empty());
+}
+
+// When standard output is the system journal the start-up line keeps the text out of it: the
+// contents' length in bytes stands in its place. Anywhere else the line is unchanged.
+TEST_F(Store_test, StartUpLineKeepsTheTextOutOfTheJournal) {
+  const Document stored{"private words \xC3\xA9", {{2, 5}}};
+  write_whole(path, to_string(stored));
+  enum class Stream { this_output, another_inode, malformed, unset };
+  struct Case {
+    Stream stream;
+    bool text_shown;
+  };
+  const Case cases[] = {
+      {Stream::this_output, false}, {Stream::another_inode, true}, {Stream::malformed, true}, {Stream::unset, true}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.stream));
+    // Standard output of the child is a pipe; JOURNAL_STREAM is set in the child only.
+    const auto r = penlark::testing::run_in_child([&] {
+      struct stat out {};
+      ::fstat(STDOUT_FILENO, &out);
+      const std::string dev = std::to_string(out.st_dev), ino = std::to_string(out.st_ino);
+      switch (c.stream) {
+        case Stream::this_output: ::setenv("JOURNAL_STREAM", (dev + ":" + ino).c_str(), 1); break;
+        case Stream::another_inode: ::setenv("JOURNAL_STREAM", (dev + ":" + ino + "1").c_str(), 1); break;
+        case Stream::malformed: ::setenv("JOURNAL_STREAM", (dev + ":" + ino + "x").c_str(), 1); break;
+        case Stream::unset: ::unsetenv("JOURNAL_STREAM"); break;
+      }
+      create(path);
+    });
+    ASSERT_TRUE(r.exited && r.status == 0) << r.output;
+    const std::string selections = "(selections (((anchor 2) (extent 5))))\n";
+    const std::string shown = sexp::list({Sexp::atom("doc"), to_sexp(stored)}).to_string_hum() + "\n";
+    EXPECT_EQ(r.output, selections + (c.text_shown ? shown : "(doc ((contents_bytes 16) " + selections.substr(0, selections.size() - 1) + "))\n"));
+  }
 }
 
 TEST_F(Store_test, SavedDocumentIsCurrentAndLoadsBack) {
