@@ -26,6 +26,8 @@ int main(int argc, char **argv) {
       std::cerr << "penlark: unknown option " << command.unknown << "\n" << editor::usage_text();
       return 2;
   }
+
+  gtk::ignore_relative_base_directories();
   if (!gtk::open_display_or_explain()) return 1;
 
   // Only one process may edit the document: take the data directory before reading it.

@@ -359,6 +359,25 @@ TEST_F(Editor_e2e, ASecondStartOnTheSameDirectoryExitsAndLeavesTheFileAlone) {
   EXPECT_TRUE(stored_becomes(store(), doc("onetwo", 6)));
 }
 
+// Relative base directories are invalid and ignored: the document is in $HOME/.local/share
+// wherever the program was started from, and nothing appears in the current directory.
+TEST_F(Editor_e2e, RelativeXdgDirectoriesAreIgnored) {
+  namespace fs = std::filesystem;
+  const std::string home = scratch("home"), elsewhere = scratch("elsewhere");
+  fs::create_directories(home);
+  fs::create_directories(elsewhere);
+  const fs::path previous = fs::current_path();
+  fs::current_path(elsewhere);  // the program starts here
+  Program_options options;
+  options.environment = {"HOME=" + home, "XDG_DATA_HOME=data", "XDG_CACHE_HOME=cache", "XDG_CONFIG_HOME=config"};
+  Program *program = start(options);
+  fs::current_path(previous);
+  ASSERT_NE(program, nullptr);
+  ASSERT_TRUE(type_text("x"));
+  EXPECT_TRUE(stored_becomes(home + "/.local/share/v1.data", doc("x", 1)));
+  EXPECT_TRUE(fs::is_empty(elsewhere)) << fs::directory_iterator(elsewhere)->path();
+}
+
 TEST_F(Editor_e2e, NonAsciiTextIsStoredAsUtf8AndEditedByWholeCharacters) {
   Program *p = start();
   ASSERT_NE(p, nullptr);

@@ -1,6 +1,8 @@
 // What the editor program calls on the GTK shell besides the platform seam (os/platform.h).
 //
 // Start-up order in the program:
+//   0. penlark::gtk::ignore_relative_base_directories();
+//        before GLib or GTK read them.
 //   1. if (!penlark::gtk::open_display_or_explain()) return 1;
 //        one line on standard error when there is no display, instead of a GTK trace.
 //   2. dir = application_support_directory();
@@ -29,6 +31,12 @@ std::string application_id_for_data_dir(const char *dir);
 // The id app_run registers: that of the directory this process last locked, or the plain
 // application id when it locked none.
 std::string running_application_id();
+
+// Removes XDG_DATA_HOME, XDG_CACHE_HOME and XDG_CONFIG_HOME from the environment where they
+// are relative paths, which the base-directory rules make invalid: GLib and GTK then use the
+// defaults under $HOME instead of a directory relative to wherever the program started. GLib
+// keeps what it read first, so this comes before anything else.
+void ignore_relative_base_directories();
 
 // Initialises GTK on the default display. Without one, writes one line to standard error
 // ("penlark: cannot open a display ...") and answers false.
