@@ -1,11 +1,13 @@
 // The editor program on the GTK shell.
 #include <exception>
 #include <iostream>
+#include <memory>
 #include <string>
 
 #include "bin/command_line.h"
 #include "bin/penlark.h"
 #include "os/app.h"
+#include "persist/directory_lock.h"
 #include "persist/persist.h"
 #include "window/gtk/gtk_shell.h"
 
@@ -32,21 +34,22 @@ int main(int argc, char **argv) {
 
   // Only one process may edit the document: take the data directory before reading it.
   const std::string dir = os::App::application_support_directory();
-  switch (gtk::acquire_data_dir_lock(dir.c_str())) {
-    case gtk::Data_dir_lock::acquired:
-      break;
-    case gtk::Data_dir_lock::handed_over:
-      return 0;
-    case gtk::Data_dir_lock::refused:
-      return 1;
+  std::shared_ptr<Persist::Directory_lock> lock;
+  try {
+    lock = Persist::Directory_lock::take(dir);
+  } catch (const std::exception &e) {
+    std::cerr << "penlark: cannot take the data directory " << dir << ": " << e.what() << std::endl;
+    return 1;
   }
+  if (!lock) return gtk::hand_over_or_refuse(dir.c_str()) == gtk::Data_dir_lock::handed_over ? 0 : 1;
+  gtk::edit_data_dir(dir.c_str());
 
   // Saves cut short by a crash or a kill leave temporary files; this process now owns them.
   Persist::remove_leftover_temporaries(editor::store_path(dir));
 
   editor::Startup startup;
   try {
-    startup = editor::start_up(dir);
+    startup = editor::start_up(dir, std::move(lock));
   } catch (const std::exception &e) {
     // An unreadable or damaged document stops the program before any window; the file is
     // left as it is.

@@ -17,10 +17,10 @@ std::string store_path(std::string_view support_directory) {
   return path;
 }
 
-Startup start_up(std::string_view support_directory) {
+Startup start_up(std::string_view support_directory, std::shared_ptr<Persist::Directory_lock> lock) {
   Startup s;
   s.store_path = store_path(support_directory);
-  s.store = std::make_shared<Persist::Store>(Persist::create(s.store_path));
+  s.store = std::make_shared<Persist::Store>(Persist::create(s.store_path, std::move(lock)));
   s.updater = os::Sparkle::create();
   s.document = Persist::get(*s.store);
   s.edit_handler = on_document_edit(s.store);

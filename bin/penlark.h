@@ -31,8 +31,9 @@ std::string store_path(std::string_view support_directory);
 
 // In this order: the store on the path (which reads the file and writes its diagnostic lines),
 // the updater, the document, the paragraphs and selections, the window template. Raises when
-// the stored file cannot be read or decoded; the file is then left untouched.
-Startup start_up(std::string_view support_directory);
+// the stored file cannot be read or decoded; the file is then left untouched. The store keeps
+// `lock` (the support directory's) and confirms it before every save.
+Startup start_up(std::string_view support_directory, std::shared_ptr<Persist::Directory_lock> lock = nullptr);
 
 // What the application state shares with the window's close handler.
 struct Session {

@@ -339,7 +339,7 @@ void replace_file(const std::string &path, std::string_view bytes) {
 
 }  // namespace
 
-Store create(std::string path) {
+Store create(std::string path, std::shared_ptr<Directory_lock> lock) {
   Document document;
   struct stat st;
   if (::lstat(path.c_str(), &st) == 0) {
@@ -350,13 +350,15 @@ Store create(std::string path) {
     raise_system(errno, "stat", path);
   }
   diag_line(document_line(document, standard_output_is_journal()).to_string_hum());
-  return Store(std::move(path), std::move(document));
+  return Store(std::move(path), std::move(document), std::move(lock));
 }
 
 const Document &get(const Store &store) { return store.document_; }
 
 void save(Store &store, Document document) {
   std::string bytes = to_string(document);
+  // Two editors on one document would overwrite each other's saves.
+  if (store.lock_) store.lock_->confirm();
   store.document_ = std::move(document);
   replace_file(store.path_, bytes);
 }

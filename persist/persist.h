@@ -3,11 +3,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "persist/directory_lock.h"
 #include "std/sexp.h"
 
 namespace penlark::Persist {
@@ -48,20 +50,24 @@ class Store {
   const std::string &path() const { return path_; }
 
  private:
-  Store(std::string path, Document document) : path_(std::move(path)), document_(std::move(document)) {}
-  friend Store create(std::string path);
+  Store(std::string path, Document document, std::shared_ptr<Directory_lock> lock)
+      : path_(std::move(path)), document_(std::move(document)), lock_(std::move(lock)) {}
+  friend Store create(std::string path, std::shared_ptr<Directory_lock> lock);
   friend const Document &get(const Store &store);
   friend void save(Store &store, Document document);
 
   std::string path_;
   Document document_;
+  std::shared_ptr<Directory_lock> lock_;  // on the file's directory, when the store has one
 };
 
 // Reads the file at `path` if anything is there (the default document otherwise; nothing is
 // written to disk) and writes the line (doc ...), the length for the text when standard output
-// is the system journal. Raises on unreadable or undecodable files,
-// which are left as they are.
-Store create(std::string path);
+// is the system journal. Raises on unreadable or undecodable files, which are left as they are.
+// With a lock (on the directory of `path`), every save first makes sure the lock is on the
+// directory the path names then (Directory_lock::confirm): a save that cannot have it fails,
+// writing nothing.
+Store create(std::string path, std::shared_ptr<Directory_lock> lock = nullptr);
 // The document last loaded or saved. Never touches the file.
 const Document &get(const Store &store);
 // Makes `document` current, then replaces the file with it: the file holds either the old or

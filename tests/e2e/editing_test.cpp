@@ -359,6 +359,27 @@ TEST_F(Editor_e2e, ASecondStartOnTheSameDirectoryExitsAndLeavesTheFileAlone) {
   EXPECT_TRUE(stored_becomes(store(), doc("onetwo", 6)));
 }
 
+// The data directory removed under a running editor: its next save takes the re-created
+// directory again, so a second start is still refused and leaves the file alone.
+TEST_F(Editor_e2e, a_removed_data_directory_is_taken_again_by_the_next_save) {
+  Program *first = start();
+  ASSERT_NE(first, nullptr);
+  ASSERT_TRUE(type_text("one"));
+  ASSERT_TRUE(stored_becomes(store(), doc("one", 3)));
+  std::filesystem::remove_all(data_home());
+  ASSERT_TRUE(type_text("two"));
+  ASSERT_TRUE(stored_becomes(store(), doc("onetwo", 6)));
+  const auto bytes = read_file(store());
+
+  Program *second = start({}, false);
+  auto status = second->wait_exit(Millis(20000));
+  ASSERT_TRUE(status) << "the second program is still running";
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) != 0) << "wait status " << *status;
+  EXPECT_NE(second->errors().find("another Penlark"), std::string::npos) << second->errors();
+  EXPECT_EQ(read_file(store()), bytes);
+  EXPECT_TRUE(first->running());
+}
+
 // Relative base directories are invalid and ignored: the document is in $HOME/.local/share
 // wherever the program was started from, and nothing appears in the current directory.
 TEST_F(Editor_e2e, RelativeXdgDirectoriesAreIgnored) {

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "persist/directory_lock.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 #include "window/gtk/gtk_shell.h"
@@ -802,7 +803,9 @@ TEST(Gtk_window, SecondLaunchOfTheSameDocumentHandsOverToTheRunningEditor) {
   setenv("DBUS_SESSION_BUS_ADDRESS", bus.c_str(), 1);
   const penlark::testing::Temp_dir scratch("penlark-handover");
   const std::string &dir = scratch.path();
-  ASSERT_EQ(penlark::gtk::acquire_data_dir_lock(dir.c_str()), penlark::gtk::Data_dir_lock::acquired);
+  const auto lock = penlark::Persist::Directory_lock::take(dir);
+  ASSERT_TRUE(lock);
+  penlark::gtk::edit_data_dir(dir.c_str());
 
   Recorder r;
   std::vector<int> results;
@@ -838,7 +841,8 @@ struct Lock_holder {
     if (pid == 0) {
       prctl(PR_SET_PDEATHSIG, SIGKILL);
       close(fds[0]);
-      char ok = penlark::gtk::acquire_data_dir_lock(dir.c_str()) == penlark::gtk::Data_dir_lock::acquired ? 1 : 0;
+      const auto lock = penlark::Persist::Directory_lock::take(dir);
+      char ok = lock ? 1 : 0;
       if (write(fds[1], &ok, 1) != 1) _exit(1);
       pause();
       _exit(0);
@@ -870,7 +874,9 @@ TEST(Gtk_window, SecondLaunchHandsOverOnlyToTheEditorOfTheSameDirectory) {
   const std::string x = root + "/x", y = root + "/y", nobody = root + "/nobody/data";
   Lock_holder other(y);
   ASSERT_TRUE(other.held);
-  ASSERT_EQ(penlark::gtk::acquire_data_dir_lock(x.c_str()), penlark::gtk::Data_dir_lock::acquired);
+  const auto lock = penlark::Persist::Directory_lock::take(x);
+  ASSERT_TRUE(lock);
+  penlark::gtk::edit_data_dir(x.c_str());
   EXPECT_NE(penlark::gtk::application_id_for_data_dir(x.c_str()), penlark::gtk::application_id_for_data_dir(y.c_str()));
   EXPECT_EQ(penlark::gtk::application_id_for_data_dir(nobody.c_str()), "") << "no directory yet: nobody edits it";
 

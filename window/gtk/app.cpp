@@ -195,7 +195,7 @@ extern "C" void app_run(pl_start_closure start) {
   gtk_window_set_default_icon_name(application_id);
   auto *app = new pl_app;
   // The primary instance owns the id of its data directory on the session bus, so that
-  // launching the program again for that directory reaches it (see acquire_data_dir_lock).
+  // launching the program again for that directory reaches it (see edit_data_dir).
   // When another primary already owns the id (only possible without the directory's lock,
   // as in tests), this one runs on its own.
   GtkApplication *gtk = new_application(G_APPLICATION_DEFAULT_FLAGS);

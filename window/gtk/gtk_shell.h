@@ -6,12 +6,14 @@
 //   1. if (!penlark::gtk::open_display_or_explain()) return 1;
 //        one line on standard error when there is no display, instead of a GTK trace.
 //   2. dir = application_support_directory();
-//      switch (penlark::gtk::acquire_data_dir_lock(dir)) {
-//        case Data_dir_lock::acquired: break;          // this process edits the document
+//      lock = Persist::Directory_lock::take(dir);
+//      with the lock: penlark::gtk::edit_data_dir(dir);   // the id app_run registers
+//      without (another process holds it):
+//      switch (penlark::gtk::hand_over_or_refuse(dir)) {
 //        case Data_dir_lock::handed_over: return 0;    // the running editor was brought forward
 //        case Data_dir_lock::refused: return 1;        // one line says why; nothing was written
 //      }
-//   3. open the store on dir + "/v1.data", then app_run(...).
+//   3. open the store on dir + "/v1.data" with the lock, then app_run(...).
 // The lock lasts until the process ends.
 #pragma once
 
@@ -28,9 +30,13 @@ inline constexpr const char *application_id = "org.penlark.Penlark";
 // not exist yet: nobody edits it).
 std::string application_id_for_data_dir(const char *dir);
 
-// The id app_run registers: that of the directory this process last locked, or the plain
-// application id when it locked none.
+// The id app_run registers: that of the directory this process last said it edits, or the
+// plain application id when it named none.
 std::string running_application_id();
+
+// This process holds the lock on `dir` and edits the document there: app_run registers the
+// directory's id, so that a second start for it hands over to this process.
+void edit_data_dir(const char *dir);
 
 // Removes XDG_DATA_HOME, XDG_CACHE_HOME and XDG_CONFIG_HOME from the environment where they
 // are relative paths, which the base-directory rules make invalid: GLib and GTK then use the
@@ -48,11 +54,10 @@ enum class Data_dir_lock {
   refused,      // another Penlark owns it and cannot be reached; a line on standard error says so
 };
 
-// Makes this process the only editor of the document in `dir`: an advisory lock (flock) on
-// the directory itself, so no file appears beside the document. The directory is created
-// when missing. When another process holds the lock, the Penlark registered for this
-// directory (application_id_for_data_dir) is asked over the session bus to show its window; without a session bus that is impossible and the answer is
-// `refused`. Calling it again for a directory this process already holds answers `acquired`.
-Data_dir_lock acquire_data_dir_lock(const char *dir);
+// Another process holds the lock on the data directory `dir`: the Penlark registered for this
+// directory (application_id_for_data_dir) is asked over the session bus to show its window
+// (`handed_over`); without a session bus or such a Penlark on it that is impossible, and one
+// line on standard error says that no second one starts (`refused`).
+Data_dir_lock hand_over_or_refuse(const char *dir);
 
 }  // namespace penlark::gtk

@@ -1,14 +1,11 @@
-// One editor per document: the data-directory lock, the hand-over to a running instance, and
-// the display check done before anything else.
+// One editor per document: the id of the data directory on the session bus, the hand-over to
+// its running editor when the directory is taken, and the display check done before anything
+// else.
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <map>
 #include <string>
 
 #include "window/gtk/gtk_shell.h"
@@ -84,41 +81,13 @@ std::string running_application_id() {
   return id.empty() ? application_id : id;
 }
 
-Data_dir_lock acquire_data_dir_lock(const char *dir) {
-  static std::map<std::string, int> held;  // directory → locked descriptor, open until exit
-  std::string path = dir ? dir : "";
-  if (auto it = held.find(path); it != held.end()) {
-    locked_directory_id() = application_id_of(it->second);
-    return Data_dir_lock::acquired;
-  }
+void edit_data_dir(const char *dir) { locked_directory_id() = application_id_for_data_dir(dir); }
 
-  if (path.empty() || g_mkdir_with_parents(path.c_str(), 0700) != 0) {
-    std::fprintf(stderr, "penlark: cannot create the data directory %s: %s\n", path.c_str(), std::strerror(errno));
-    return Data_dir_lock::refused;
-  }
-  int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) {
-    std::fprintf(stderr, "penlark: cannot open the data directory %s: %s\n", path.c_str(), std::strerror(errno));
-    return Data_dir_lock::refused;
-  }
-  int rc;
-  do rc = ::flock(fd, LOCK_EX | LOCK_NB);
-  while (rc != 0 && errno == EINTR);
-  const std::string id = application_id_of(fd);
-  if (rc == 0) {
-    held[path] = fd;
-    locked_directory_id() = id;
-    return Data_dir_lock::acquired;
-  }
-  int err = errno;
-  ::close(fd);
-  if (err != EWOULDBLOCK) {
-    std::fprintf(stderr, "penlark: cannot lock the data directory %s: %s\n", path.c_str(), std::strerror(err));
-    return Data_dir_lock::refused;
-  }
-  if (hand_over_to_running_instance(id)) return Data_dir_lock::handed_over;
+Data_dir_lock hand_over_or_refuse(const char *dir) {
+  const std::string id = application_id_for_data_dir(dir);
+  if (!id.empty() && hand_over_to_running_instance(id)) return Data_dir_lock::handed_over;
   std::fprintf(stderr, "penlark: another Penlark is already editing the document in %s; not starting a second one\n",
-               path.c_str());
+               dir ? dir : "");
   return Data_dir_lock::refused;
 }
 

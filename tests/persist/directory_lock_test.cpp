@@ -1,0 +1,201 @@
+// The data directory's lock: one holder at a time, across processes; kept on the directory the
+// path names when that directory is removed or renamed away; and the store's saves, which
+// fail rather than write into a directory another editor holds.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "persist/directory_lock.h"
+#include "persist/persist.h"
+#include "std/error.h"
+#include "tests/persist/test_util.h"
+
+namespace penlark::Persist {
+namespace {
+
+namespace fs = std::filesystem;
+using persist_test::Lines;
+using persist_test::list_dir;
+using persist_test::read_whole;
+using persist_test::Scratch_dir;
+
+// Whether another process could take the lock on `dir` now (it lets go at once).
+bool free_elsewhere(const std::string &dir) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    bool taken = false;
+    try {
+      taken = Directory_lock::take(dir) != nullptr;
+    } catch (...) {
+    }
+    ::_exit(taken ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Another process holding the lock on `dir` (and, when given, saving `document` there) until
+// this is dropped.
+class Other_editor {
+ public:
+  explicit Other_editor(const std::string &dir, std::optional<Document> document = std::nullopt) {
+    int to_child[2], from_child[2];
+    if (::pipe(to_child) != 0 || ::pipe(from_child) != 0) std::abort();
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(to_child[1]);
+      ::close(from_child[0]);
+      char ok = 'n';
+      try {
+        Lines quiet;
+        std::shared_ptr<Directory_lock> lock = Directory_lock::take(dir);
+        if (lock) {
+          Store store = create(dir + "/v1.data", lock);
+          if (document) save(store, *document);
+          ok = 'y';
+          if (::write(from_child[1], &ok, 1) != 1) ::_exit(1);
+          char c;
+          while (::read(to_child[0], &c, 1) > 0) {
+          }
+          ::_exit(0);
+        }
+      } catch (...) {
+      }
+      if (::write(from_child[1], &ok, 1) != 1) ::_exit(1);
+      ::_exit(1);
+    }
+    ::close(to_child[0]);
+    ::close(from_child[1]);
+    release_ = to_child[1];
+    char c = 'n';
+    holds_ = ::read(from_child[0], &c, 1) == 1 && c == 'y';
+    ::close(from_child[0]);
+  }
+  ~Other_editor() {
+    ::close(release_);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  bool holds() const { return holds_; }
+
+ private:
+  pid_t pid_ = -1;
+  int release_ = -1;
+  bool holds_ = false;
+};
+
+std::optional<Error> error_of(const std::function<void()> &f) {
+  try {
+    f();
+  } catch (const Error &e) {
+    return e;
+  }
+  return std::nullopt;
+}
+
+TEST(Directory_lock, one_holder_at_a_time_and_nothing_beside_the_document) {
+  Scratch_dir top;
+  const std::string dir = top / "share/penlark";  // made, parents too
+  {
+    const auto lock = Directory_lock::take(dir);
+    ASSERT_TRUE(lock);
+    EXPECT_TRUE(fs::is_directory(dir));
+    EXPECT_FALSE(free_elsewhere(dir));
+    EXPECT_TRUE(free_elsewhere(top.path())) << "a parent is not locked";
+    lock->confirm();  // unchanged: nothing to do
+    EXPECT_FALSE(free_elsewhere(dir));
+    EXPECT_TRUE(fs::is_empty(dir));
+  }
+  EXPECT_TRUE(free_elsewhere(dir)) << "the lock ends with its holder";
+  Other_editor other(dir);
+  ASSERT_TRUE(other.holds());
+  EXPECT_EQ(Directory_lock::take(dir), nullptr);
+}
+
+TEST(Directory_lock, failures_other_than_a_holder_raise_the_system_error) {
+  Scratch_dir top;
+  persist_test::write_whole(top / "file", "x");
+  const auto e = error_of([&] { Directory_lock::take(top / "file/dir"); });
+  ASSERT_TRUE(e);
+  EXPECT_EQ(e->message(), std::strerror(ENOTDIR));
+}
+
+// The directory is removed or renamed away while the lock is held: the lock held guards
+// nothing until it is taken again on what the path names.
+enum class Gone { removed, renamed };
+
+class Lock_on_a_gone_directory : public ::testing::TestWithParam<Gone> {
+ protected:
+  void make_it_go(const std::string &dir) const {
+    if (GetParam() == Gone::removed)
+      fs::remove_all(dir);
+    else
+      fs::rename(dir, dir + ".old");
+  }
+};
+
+TEST_P(Lock_on_a_gone_directory, confirm_takes_the_directory_the_path_names) {
+  Scratch_dir top;
+  const std::string dir = top / "data";
+  const auto lock = Directory_lock::take(dir);
+  ASSERT_TRUE(lock);
+  make_it_go(dir);
+  lock->confirm();  // re-created and locked
+  EXPECT_TRUE(fs::is_directory(dir));
+  EXPECT_FALSE(free_elsewhere(dir));
+  if (GetParam() == Gone::renamed) {
+    EXPECT_TRUE(free_elsewhere(dir + ".old")) << "the old lock is let go";
+  }
+}
+
+TEST_P(Lock_on_a_gone_directory, confirm_fails_when_another_editor_took_the_new_one) {
+  Scratch_dir top;
+  const std::string dir = top / "data";
+  const auto lock = Directory_lock::take(dir);
+  ASSERT_TRUE(lock);
+  make_it_go(dir);
+  Other_editor other(dir);
+  ASSERT_TRUE(other.holds());
+  const auto e = error_of([&] { lock->confirm(); });
+  ASSERT_TRUE(e);
+  EXPECT_EQ(e->message(), std::strerror(EWOULDBLOCK));
+}
+
+// The store saves only into the directory it holds: after the directory went and another
+// editor took the new one and saved there, a save fails and writes nothing; with nobody else
+// there, the save re-creates the directory and holds it again.
+TEST_P(Lock_on_a_gone_directory, saves_never_go_into_a_directory_another_editor_holds) {
+  Scratch_dir top;
+  const std::string dir = top / "data", path = dir + "/v1.data";
+  Lines quiet;
+  Store store = create(path, Directory_lock::take(dir));
+  save(store, Document{"mine", {{4, 4}}});
+  make_it_go(dir);
+  {
+    Other_editor other(dir, Document{"theirs", {{0, 0}}});
+    ASSERT_TRUE(other.holds());
+    const std::string theirs = read_whole(path);
+    const auto e = error_of([&] { save(store, Document{"mine again", {}}); });
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->message(), std::strerror(EWOULDBLOCK));
+    EXPECT_EQ(read_whole(path), theirs);
+    EXPECT_EQ(list_dir(dir), std::vector<std::string>{"v1.data"});
+  }
+  fs::remove_all(dir);
+  save(store, Document{"mine", {{4, 4}}});
+  EXPECT_EQ(read_whole(path), to_string(Document{"mine", {{4, 4}}}));
+  EXPECT_FALSE(free_elsewhere(dir));
+}
+
+INSTANTIATE_TEST_SUITE_P(Gone, Lock_on_a_gone_directory, ::testing::Values(Gone::removed, Gone::renamed),
+                         [](const auto &info) { return info.param == Gone::removed ? "removed" : "renamed"; });
+
+}  // namespace
+}  // namespace penlark::Persist
