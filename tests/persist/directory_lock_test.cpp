@@ -195,7 +195,7 @@ TEST_P(Lock_on_a_gone_directory, saves_never_go_into_a_directory_another_editor_
 }
 
 INSTANTIATE_TEST_SUITE_P(Gone, Lock_on_a_gone_directory, ::testing::Values(Gone::removed, Gone::renamed),
-                         [](const auto &info) { return info.param == Gone::removed ? "removed" : "renamed"; });
+                         [](const auto &param_info) { return param_info.param == Gone::removed ? "removed" : "renamed"; });
 
 }  // namespace
 }  // namespace penlark::Persist
