@@ -361,7 +361,7 @@ TEST_F(Editor_e2e, ASecondStartOnTheSameDirectoryExitsAndLeavesTheFileAlone) {
 
 // The data directory removed under a running editor: its next save takes the re-created
 // directory again, so a second start is still refused and leaves the file alone.
-TEST_F(Editor_e2e, a_removed_data_directory_is_taken_again_by_the_next_save) {
+TEST_F(Editor_e2e, ARemovedDataDirectoryIsTakenAgainByTheNextSave) {
   Program *first = start();
   ASSERT_NE(first, nullptr);
   ASSERT_TRUE(type_text("one"));

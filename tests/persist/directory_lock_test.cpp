@@ -100,7 +100,7 @@ std::optional<Error> error_of(const std::function<void()> &f) {
   return std::nullopt;
 }
 
-TEST(Directory_lock, one_holder_at_a_time_and_nothing_beside_the_document) {
+TEST(Directory_lock, OneHolderAtATimeAndNothingBesideTheDocument) {
   Scratch_dir top;
   const std::string dir = top / "share/penlark";  // made, parents too
   {
@@ -119,7 +119,7 @@ TEST(Directory_lock, one_holder_at_a_time_and_nothing_beside_the_document) {
   EXPECT_EQ(Directory_lock::take(dir), nullptr);
 }
 
-TEST(Directory_lock, failures_other_than_a_holder_raise_the_system_error) {
+TEST(Directory_lock, FailuresOtherThanAHolderRaiseTheSystemError) {
   Scratch_dir top;
   persist_test::write_whole(top / "file", "x");
   const auto e = error_of([&] { Directory_lock::take(top / "file/dir"); });
@@ -131,7 +131,7 @@ TEST(Directory_lock, failures_other_than_a_holder_raise_the_system_error) {
 // nothing until it is taken again on what the path names.
 enum class Gone { removed, renamed };
 
-class Lock_on_a_gone_directory : public ::testing::TestWithParam<Gone> {
+class Gone_directory : public ::testing::TestWithParam<Gone> {
  protected:
   void make_it_go(const std::string &dir) const {
     if (GetParam() == Gone::removed)
@@ -141,7 +141,7 @@ class Lock_on_a_gone_directory : public ::testing::TestWithParam<Gone> {
   }
 };
 
-TEST_P(Lock_on_a_gone_directory, confirm_takes_the_directory_the_path_names) {
+TEST_P(Gone_directory, ConfirmTakesTheDirectoryThePathNames) {
   Scratch_dir top;
   const std::string dir = top / "data";
   const auto lock = Directory_lock::take(dir);
@@ -155,7 +155,7 @@ TEST_P(Lock_on_a_gone_directory, confirm_takes_the_directory_the_path_names) {
   }
 }
 
-TEST_P(Lock_on_a_gone_directory, confirm_fails_when_another_editor_took_the_new_one) {
+TEST_P(Gone_directory, ConfirmFailsWhenAnotherEditorTookTheNewOne) {
   Scratch_dir top;
   const std::string dir = top / "data";
   const auto lock = Directory_lock::take(dir);
@@ -171,7 +171,7 @@ TEST_P(Lock_on_a_gone_directory, confirm_fails_when_another_editor_took_the_new_
 // The store saves only into the directory it holds: after the directory went and another
 // editor took the new one and saved there, a save fails and writes nothing; with nobody else
 // there, the save re-creates the directory and holds it again.
-TEST_P(Lock_on_a_gone_directory, saves_never_go_into_a_directory_another_editor_holds) {
+TEST_P(Gone_directory, SavesNeverGoIntoADirectoryAnotherEditorHolds) {
   Scratch_dir top;
   const std::string dir = top / "data", path = dir + "/v1.data";
   Lines quiet;
@@ -194,7 +194,7 @@ TEST_P(Lock_on_a_gone_directory, saves_never_go_into_a_directory_another_editor_
   EXPECT_FALSE(free_elsewhere(dir));
 }
 
-INSTANTIATE_TEST_SUITE_P(Gone, Lock_on_a_gone_directory, ::testing::Values(Gone::removed, Gone::renamed),
+INSTANTIATE_TEST_SUITE_P(Directory_lock, Gone_directory, ::testing::Values(Gone::removed, Gone::renamed),
                          [](const auto &param_info) { return param_info.param == Gone::removed ? "removed" : "renamed"; });
 
 }  // namespace
