@@ -357,9 +357,9 @@ const Document &get(const Store &store) { return store.document_; }
 
 void save(Store &store, Document document) {
   std::string bytes = to_string(document);
+  store.document_ = std::move(document);
   // Two editors on one document would overwrite each other's saves.
   if (store.lock_) store.lock_->confirm();
-  store.document_ = std::move(document);
   replace_file(store.path_, bytes);
 }
 
