@@ -6,6 +6,7 @@
 #include "std/error.h"
 #include "std/overloaded.h"
 #include "std/utf8.h"
+#include "std/words.h"
 
 namespace penlark::ui::Movements {
 
@@ -44,6 +45,102 @@ Position grapheme_step(const Visited_view &field, const Position &p, bool forwar
   return {std::min(to, n - 1), Affinity::Upstream};
 }
 
+
+// To the end of the next word (forward) or the start of the previous one. With no word left
+// in the paragraph the step goes to its far end; from there it crosses the break and looks on
+// in the next paragraph.
+Position word_step(const Visited_view &field, const Position &p, bool forward) {
+  const Index n = field_positions(field);
+  const Index i = std::clamp<Index>(p.index, 0, std::max<Index>(n - 1, 0));
+  auto para = paragraph_at(field, i);
+  const auto len = static_cast<Index>(para.text().size());
+  const Index k = i - para.first;
+  if (forward) {
+    if (auto e = words::next_word_end(para.text(), k)) return {para.first + *e, Affinity::Upstream};
+    if (k < len || i >= n - 1) return {para.first + len, Affinity::Upstream};
+    auto next = paragraph_at(field, i + 1);
+    const Index to = words::next_word_end(next.text(), 0).value_or(static_cast<Index>(next.text().size()));
+    return {next.first + to, Affinity::Upstream};
+  }
+  if (auto s = words::previous_word_start(para.text(), k)) return {para.first + *s, Affinity::Downstream};
+  if (k > 0 || i <= 0) return {para.first, Affinity::Downstream};
+  auto previous = paragraph_at(field, i - 1);
+  const auto previous_len = static_cast<Index>(previous.text().size());
+  return {previous.first + words::previous_word_start(previous.text(), previous_len).value_or(0),
+          Affinity::Downstream};
+}
+
+// To the start or the end of the visual line that holds the position.
+Position line_edge(const Visited_view &field, const Position &p, bool end) {
+  const Index n = field_positions(field);
+  const Position at{std::clamp<Index>(p.index, 0, std::max<Index>(n - 1, 0)), p.affinity};
+  auto para = paragraph_at(field, at.index);
+  const auto &layout = Visited::layout_data(text_val_exn(para.view.view));
+  if (!layout) raise_value_exn_none();
+  const auto lines = layout->lines();
+  const auto line_no = static_cast<std::size_t>(Visited::text_line_index(para.view, at));
+  const auto [start, stop] = lines.at(line_no).character_range();
+  // The end of a wrapped line is also the start of the next: the affinity keeps the caret on
+  // this one.
+  return end ? Position{para.first + stop, Affinity::Upstream} : Position{para.first + start, Affinity::Downstream};
+}
+
+// To the paragraph's start (or end); from there to the previous paragraph's start (or the next
+// one's end).
+Position paragraph_edge(const Visited_view &field, const Position &p, bool end) {
+  const Index n = field_positions(field);
+  const Index i = std::clamp<Index>(p.index, 0, std::max<Index>(n - 1, 0));
+  auto para = paragraph_at(field, i);
+  const auto len = static_cast<Index>(para.text().size());
+  if (end) {
+    if (i - para.first < len || i >= n - 1) return {para.first + len, Affinity::Upstream};
+    auto next = paragraph_at(field, i + 1);
+    return {next.first + static_cast<Index>(next.text().size()), Affinity::Upstream};
+  }
+  if (i > para.first || i <= 0) return {para.first, Affinity::Downstream};
+  return {paragraph_at(field, i - 1).first, Affinity::Downstream};
+}
+
+}  // namespace
+
+double page_height(const Visited_view &field, Index index) {
+  auto para = paragraph_at(field, std::clamp<Index>(index, 0, std::max<Index>(field_positions(field) - 1, 0)));
+  auto scroll = Visited::bubble(field, id(para.view.view), [](const Visited_view &v) -> std::optional<double> {
+    if (scroll_val(v.view)) return Visited::size(v).height;
+    return std::nullopt;
+  });
+  return scroll ? *scroll : Visited::size(field).height;
+}
+
+Position page_movement(const Visited_view &field, const Position &p, int d, std::optional<Inset> inset) {
+  const auto &record = text_field_val_exn(field.view);
+  const Index n = Text_field::text_positions(record);
+  const Position at{std::clamp<Index>(p.index, 0, std::max<Index>(n - 1, 0)), p.affinity};
+  auto para = paragraph_at(field, at.index);
+  const auto &layout = Visited::layout_data(text_val_exn(para.view.view));
+  if (!layout) raise_value_exn_none();
+  const auto lines = layout->lines();
+  const Rect line = lines.at(static_cast<std::size_t>(Visited::text_line_index(para.view, at))).layout_frame();
+  // The middle of the caret's line, a page up or down, in the root's coordinates.
+  const double y = Visited::origin_from_root(para.view).y + line.y + line.height / 2 + d * page_height(field, at.index);
+
+  // Past the first or the last line there is nowhere further to go but the document's end.
+  auto edge = [&](Index index) { return paragraph_at(field, index).view; };
+  const Visited_view first = edge(0);
+  const Visited_view last = edge(std::max<Index>(n - 1, 0));
+  if (y < Visited::origin_from_root(first).y) return {0, Affinity::Upstream};
+  if (y >= Visited::origin_from_root(last).y + Visited::size(last).height) return {n - 1, Affinity::Downstream};
+
+  const Inset aim = inset ? *inset : Visited::inset(field, at);
+  const double x = std::visit(overloaded{[](const inset::From_left &l) { return l.x; },
+                                         [&](const inset::From_right &r) { return Visited::size(field).width - r.x; }},
+                              aim);
+  const Point root_point{Visited::origin_from_root(field).x + x, y};
+  auto found = Visited::position(field, root_point - Visited::origin(field));
+  return found ? *found : at;
+}
+
+namespace {
 }  // namespace
 
 // ---- Writing movements -------------------------------------------------------------------------------
@@ -55,6 +152,16 @@ Position writing_movement(const Visited_view &field, const Position &p, const Mo
                           bool forward = g.direction == Direction::Right || g.direction == Direction::Downstream;
                           return grapheme_step(field, p, forward);
                         },
+                        [&](const movement::Word &w) {
+                          bool forward = w.direction == Direction::Right || w.direction == Direction::Downstream;
+                          return word_step(field, p, forward);
+                        },
+                        [&](const movement::Line &l) {
+                          bool end = l.direction == Direction::Right || l.direction == Direction::Downstream;
+                          return line_edge(field, p, end);
+                        },
+                        [&](const movement::Paragraph_start &) { return paragraph_edge(field, p, false); },
+                        [&](const movement::Paragraph_end &) { return paragraph_edge(field, p, true); },
                         [&](const movement::Vertical &v) {
                           switch (v.direction) {
                             case Vertical_direction::Line_up:
@@ -66,12 +173,12 @@ Position writing_movement(const Visited_view &field, const Position &p, const Mo
                             case Vertical_direction::Document_end:
                               return Position{n - 1, Affinity::Downstream};
                             case Vertical_direction::Page_up:
+                              return page_movement(field, p, -1, inset);
                             case Vertical_direction::Page_down:
-                              break;
+                              return page_movement(field, p, +1, inset);
                           }
                           return p;
                         },
-                        [&](const auto &) { return p; },
                     },
                     m);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-// Where the caret goes: steps by character and by visual line, and to the document's ends,
-// computed on a visited text field. Pure: nothing here changes the tree.
+// Where the caret goes: steps by character, word, visual line, paragraph and page, to a visual
+// line's ends and to the document's ends, computed on a visited text field. Pure: nothing here changes the tree.
 
 #include <optional>
 #include <string>
@@ -26,5 +26,12 @@ Index field_positions(const Visited_view &field);
 Position writing_movement(const Visited_view &field, const Position &p, const Movement &m, const Inset &inset);
 // One visual line up (d = -1) or down (d = +1), aiming at the inset's horizontal place.
 Position vertical_line_movement(const Visited_view &field, const Position &p, int d, std::optional<Inset> inset);
+
+// The height of the scroll view the position's paragraph is shown in (the field's own height
+// when none): how far a page moves.
+double page_height(const Visited_view &field, Index index);
+// One page up (d = -1) or down (d = +1), aiming at the inset's horizontal place; from the first
+// (last) page to the document's start (end).
+Position page_movement(const Visited_view &field, const Position &p, int d, std::optional<Inset> inset);
 
 }  // namespace penlark::ui::Movements

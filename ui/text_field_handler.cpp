@@ -150,6 +150,30 @@ bool is_grapheme(const Movement &m, bool forward) {
   return fwd == forward;
 }
 
+// The page a movement pages by: -1 up, +1 down, 0 for any other movement.
+int page_direction(const Movement &m) {
+  const auto *v = std::get_if<movement::Vertical>(&m);
+  if (!v) return 0;
+  return v->direction == Vertical_direction::Page_up ? -1 : v->direction == Vertical_direction::Page_down ? 1 : 0;
+}
+
+// The scroll view showing the field's text scrolls by `delta` points.
+Visited_view scroll_by(const Visited_view &field, double delta) {
+  if (text_field_val_exn(field.view).selections.empty()) return field;
+  const Index last = std::max<Index>(field_positions(field) - 1, 0);
+  const Index caret = text_field_val_exn(field.view).selections.begin()->second.extent.index;
+  auto para = paragraph_at(field, std::clamp<Index>(caret, 0, last));
+  auto scroll = Visited::bubble(field, id(para.view.view), [](const Visited_view &v) -> std::optional<Id> {
+    if (scroll_val(v.view)) return id(v.view);
+    return std::nullopt;
+  });
+  if (!scroll) return field;
+  auto moved = update_descendant(field, *scroll, [&](Visited_view s) {
+    return Scroll::update(scroll_val_exn(s.view).offset + delta, nullptr, s);
+  });
+  return moved ? std::move(*moved) : field;
+}
+
 void not_implemented(const Command &command) {
   diag(sexp::list({sexp::atom("action not yet implemented"), sexp::field("action", penlark::to_sexp(command))}));
 }
@@ -163,11 +187,11 @@ State create(Update update, Id id) { return State{std::move(update), id}; }
 void replace(const State &state, std::string_view text, std::optional<std::pair<Index, Index>> range) {
   if (!range) {
     replace_(state, std::string(text), Selections_target{});
-    return;
+  } else {
+    auto field = read_text_field(state);
+    auto clamped = clamp_range(field, range->first, range->second);
+    replace_(state, std::string(text), Ranges_target{clamped}, field);
   }
-  auto field = read_text_field(state);
-  auto clamped = clamp_range(field, range->first, range->second);
-  replace_(state, std::string(text), Ranges_target{clamped}, field);
 }
 
 std::optional<std::pair<Index, Index>> selection(const State &state) {
@@ -185,15 +209,23 @@ void action(const State &state, const Command &command) {
                                      [](const auto &e) { return e.second.collapsed(); });
   const bool reset = resets_inset(command);
 
-  // Writes moved selections; the inset follows the new extent when the command asks for it.
-  auto move_all = [&](std::function<Selection(const Selection &)> g) {
+  // Writes moved selections; the inset follows the new extent when the command asks for it. A
+  // page move scrolls the view by the page with the caret.
+  auto move_all = [&](std::function<Selection(const Selection &)> g, int page = 0) {
     Selection_map next;
     for (const auto &[sid, s] : record.selections) {
       Selection moved = g(s);
       if (reset) moved.inset = Visited::inset(field, moved.extent);
       next.emplace(sid, moved);
     }
-    update_text_field(state, [&](const Visited_view &f) { return Text_field::update(f, next, std::nullopt, nullptr); });
+    const double scrolled =
+        page == 0 || record.selections.empty()
+            ? 0.0
+            : page * Movements::page_height(field, record.selections.begin()->second.extent.index);
+    update_text_field(state, [&](const Visited_view &f) {
+      Visited_view moved = Text_field::update(f, next, std::nullopt, nullptr);
+      return scrolled == 0.0 ? moved : scroll_by(moved, scrolled);
+    });
   };
 
   std::visit(
@@ -217,16 +249,20 @@ void action(const State &state, const Command &command) {
                 return Selection{p, p, s.inset};
               });
             } else {
-              move_all([&](const Selection &s) {
-                Position p = writing_movement(field, s.extent, c.movement, s.inset);
-                return Selection{p, p, s.inset};
-              });
+              move_all(
+                  [&](const Selection &s) {
+                    Position p = writing_movement(field, s.extent, c.movement, s.inset);
+                    return Selection{p, p, s.inset};
+                  },
+                  page_direction(c.movement));
             }
           },
           [&](const command::Move_selecting &c) {
-            move_all([&](const Selection &s) {
-              return Selection{s.anchor, writing_movement(field, s.extent, c.movement, s.inset), s.inset};
-            });
+            move_all(
+                [&](const Selection &s) {
+                  return Selection{s.anchor, writing_movement(field, s.extent, c.movement, s.inset), s.inset};
+                },
+                page_direction(c.movement));
           },
           [&](const command::Delete &c) {
             Ranges_target ranges;
@@ -240,7 +276,9 @@ void action(const State &state, const Command &command) {
             }
             replace_(state, std::string(), ranges, field);
           },
-          [&](const command::Insert_new_line &) { replace_(state, Edit::Newline{}, Selections_target{}, field); },
+          [&](const command::Insert_new_line &) {
+            replace_(state, Edit::Newline{}, Selections_target{}, field);
+          },
           [&](const auto &) { not_implemented(command); },
       },
       command);

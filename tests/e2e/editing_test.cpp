@@ -79,8 +79,10 @@ const Key_case key_cases[] = {
     {"Ctrl+Shift+End selects to the end", "ctrl+Home ctrl+shift+End", "X", "X", 1},
     // Line-boundary moves are not acted upon: like every unchanged move they collapse the
     // selection to its caret.
-    {"Home collapses to the caret", "shift+Left shift+Left shift+Left Home", "X", "hello\nwoXrld", 9},
-    {"End collapses to the caret", "ctrl+Home shift+Right shift+Right End", "X", "heXllo\nworld", 3},
+    {"Home goes from the caret to the line's start", "shift+Left shift+Left shift+Left Home", "X", "hello\nXworld", 7},
+    {"End goes from the caret to the line's end", "ctrl+Home shift+Right shift+Right End", "X", "helloX\nworld", 6},
+    {"Ctrl+Left goes to the word's start", "ctrl+Left", "X", "hello\nXworld", 7},
+    {"Ctrl+BackSpace deletes the word before", "ctrl+BackSpace", "", "hello\n", 6},
     {"Shift+Right twice, BackSpace deletes the selection", "ctrl+Home shift+Right shift+Right BackSpace", "",
      "llo\nworld", 0},
     {"Delete removes the next character", "ctrl+Home Delete", "", "ello\nworld", 0},

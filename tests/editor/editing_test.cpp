@@ -84,14 +84,14 @@ TEST_F(Editor_test, ArrowsShiftArrowsDocumentEndsAndSelectAll) {
       {{{2, 5}}, {"moveRight:"}, {5, 5}},
       {{{5, 2}}, {"moveRight:"}, {5, 5}},
       {{{5, 2}}, {"moveLeft:"}, {2, 2}},
-      {{{2, 5}}, {"moveWordRight:"}, {5, 5}},  // unchanged movement: a collapse to the extent
-      {{{5, 2}}, {"moveToEndOfLine:"}, {2, 2}},
+      {{{2, 5}}, {"moveWordRight:"}, {11, 11}},  // from the extent, over the break to the word's end
+      {{{5, 2}}, {"moveToEndOfLine:"}, {5, 5}},
       {{{7, 7}}, {"moveToBeginningOfDocument:"}, {0, 0}},
       {{{2, 2}}, {"moveToEndOfDocument:"}, {11, 11}},
       {{{2, 2}}, {"moveToEndOfDocumentAndModifySelection:"}, {2, 11}},
       {{{9, 9}}, {"moveToBeginningOfDocumentAndModifySelection:"}, {9, 0}},
       {{{4, 4}}, {"selectAll:"}, {0, 11}},
-      {{{4, 4}}, {"moveToEndOfParagraph:", "pageDown:", "moveWordLeft:", "moveToBeginningOfLine:"}, {4, 4}},
+      {{{4, 4}}, {"moveToEndOfParagraph:", "pageDown:", "moveWordLeft:", "moveToBeginningOfLine:"}, {6, 6}},
       {{{2, 2}}, {"moveUp:"}, {0, 0}},      // first line: the document's start
       {{{8, 8}}, {"moveDown:"}, {11, 11}},  // last line: the document's end
   };
@@ -167,8 +167,8 @@ TEST_F(Editor_test, Deletions) {
       {"hello\nworld", {{7, 2}}, "deleteWordBackward:", doc("heorld", {{2, 2}})},  // a selection goes whatever the key
       {"hello\nworld", {{2, 7}}, "deleteForward:", doc("heorld", {{2, 2}})},
       {"a\nb\nc\nd", {{1, 5}}, "deleteBackward:", doc("a\nd", {{1, 1}})},
-      {"hello", {{3, 3}}, "deleteWordBackward:", doc("hello", {{3, 3}})},  // word deletion: nothing yet
-      {"hello", {{3, 3}}, "deleteToEndOfParagraph:", doc("hello", {{3, 3}})},
+      {"hello", {{3, 3}}, "deleteWordBackward:", doc("lo", {{0, 0}})},
+      {"hello", {{3, 3}}, "deleteToEndOfParagraph:", doc("hel", {{3, 3}})},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.contents + " " + c.selector);

@@ -88,8 +88,8 @@ TEST(Text_field_handler, DeleteSendsTheSpanToRemove) {
       {{"hello"}, sel(5, 5), del(forward), {5, 5}},
       {{"hello", "world"}, sel(7, 2), del(back), {2, 7}},
       {{"hello", "world"}, sel(7, 2), del(movement::Word{Direction::Downstream}), {2, 7}},
-      {{"hello"}, sel(4, 4), del(movement::Word{Direction::Upstream}), {4, 4}},
-      {{"hello"}, sel(4, 4), del(movement::Paragraph_end{}), {4, 4}},
+      {{"hello"}, sel(4, 4), del(movement::Word{Direction::Upstream}), {0, 4}},
+      {{"hello"}, sel(4, 4), del(movement::Paragraph_end{}), {4, 5}},
       {{"ab", "c"}, sel(3, 3), del(back), {2, 3}},  // over the break
       {{"a\xC3\xA9"}, sel(3, 3), del(back), {1, 3}},
       {{"hello", "world"}, sel(8, 8), del(movement::Vertical{Vertical_direction::Document_start}), {0, 8}},
@@ -179,7 +179,7 @@ TEST(Text_field_handler, MovesCollapseExtendAndClamp) {
        sel(2, 5),
        command::Move{movement::Word{Direction::Right}},
        {5, Affinity::Upstream},
-       {5, Affinity::Upstream}},
+       {5, Affinity::Upstream}},  // no word after the extent: it stays at the end
       {{"ab", "cd"},
        sel(1, 1),
        command::Move{movement::Vertical{Vertical_direction::Document_end}},

@@ -285,6 +285,28 @@ Pos Layout::vertical(Pos p, int d, double x) const {
   return on_line(target, line, std::clamp(x - margin, 0.0, line.width));
 }
 
+Pos Layout::line_edge(Pos p, bool end) const {
+  const std::size_t q = paragraph_of(p.index);
+  const std::int64_t line = line_of(q, p);
+  if (line < 0) return p;
+  const Line_box &l = boxes[q].lines[static_cast<std::size_t>(line)];
+  return end ? Pos{prefixes[q] + l.end, false} : Pos{prefixes[q] + l.start, true};
+}
+
+double Layout::line_top(Pos p) const {
+  const std::size_t q = paragraph_of(p.index);
+  const std::int64_t line = line_of(q, p);
+  return tops[q] + (line < 0 ? 0.0 : boxes[q].lines[static_cast<std::size_t>(line)].top);
+}
+
+Pos Layout::page(Pos p, int d, double x) const {
+  const double y = line_top(p) + line_box_height / 2 + d * size.height;
+  const Index last = prefixes.back() + static_cast<Index>(texts.back().size());
+  if (y < tops.front()) return Pos{0, false};
+  if (y >= tops.back() + boxes.back().height) return Pos{last, true};
+  return position_at({x, y}, 0);
+}
+
 }  // namespace penlark::model
 
 namespace penlark::model {

@@ -80,6 +80,13 @@ struct Layout {
   Pos position_at(Point q, double offset) const;
   // One visual line up (d = -1) or down (+1), aiming at x.
   Pos vertical(Pos p, int d, double x) const;
+  // The start (downstream) or the end (upstream) of the visual line holding p.
+  Pos line_edge(Pos p, bool end) const;
+  // The window's height up (d = -1) or down (+1) from the middle of p's line, aiming at x;
+  // above the first paragraph the document's start, below the last its end.
+  Pos page(Pos p, int d, double x) const;
+  // The top of p's line in the unscrolled page.
+  double line_top(Pos p) const;
 
  private:
   Pos on_line(std::size_t paragraph, const Line_box &line, double x) const;

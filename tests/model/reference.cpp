@@ -1,10 +1,13 @@
 #include "tests/model/reference.h"
 
+#include <unicode/brkiter.h>
+#include <unicode/unistr.h>
 #include <utf8proc.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 
 namespace penlark::model {
 
@@ -39,6 +42,39 @@ std::vector<Index> grapheme_boundaries(std::string_view paragraph) {
     pos += n;
   }
   if (size > 0) out.push_back(size);
+  return out;
+}
+
+std::vector<std::pair<Index, Index>> word_ranges(std::string_view paragraph) {
+  std::vector<std::pair<Index, Index>> out;
+  if (paragraph.empty()) return out;
+  UErrorCode status = U_ZERO_ERROR;
+  static const std::unique_ptr<icu::BreakIterator> words(
+      icu::BreakIterator::createWordInstance(icu::Locale::getRoot(), status));
+  if (!words || U_FAILURE(status)) std::abort();
+  // The iterator counts UTF-16 units: each unit's byte offset, and the text's length at the end.
+  std::vector<Index> byte_of_unit;
+  const auto *bytes = reinterpret_cast<const utf8proc_uint8_t *>(paragraph.data());
+  const auto size = static_cast<Index>(paragraph.size());
+  for (Index pos = 0; pos < size;) {
+    utf8proc_int32_t cp = 0;
+    utf8proc_ssize_t n = utf8proc_iterate(bytes + pos, size - pos, &cp);
+    if (n <= 0) n = 1;
+    byte_of_unit.push_back(pos);
+    if (cp > 0xFFFF) byte_of_unit.push_back(pos);
+    pos += n;
+  }
+  byte_of_unit.push_back(size);
+  const icu::UnicodeString text =
+      icu::UnicodeString::fromUTF8(icu::StringPiece(paragraph.data(), static_cast<std::int32_t>(paragraph.size())));
+  std::unique_ptr<icu::BreakIterator> it(words->clone());
+  it->setText(text);
+  std::int32_t start = it->first();
+  for (std::int32_t end = it->next(); end != icu::BreakIterator::DONE; end = it->next()) {
+    if (it->getRuleStatus() >= UBRK_WORD_NONE_LIMIT)
+      out.push_back({byte_of_unit.at(static_cast<std::size_t>(start)), byte_of_unit.at(static_cast<std::size_t>(end))});
+    start = end;
+  }
   return out;
 }
 
@@ -191,6 +227,32 @@ Index Reference::step_right(Index i) const {
   return end;
 }
 
+Index Reference::word_right(Index i) const {
+  i = std::clamp<Index>(i, 0, last());
+  const Index start = paragraph_start(i);
+  const Index end = paragraph_end(i);
+  for (const auto &[a, b] : word_ranges(std::string_view(contents).substr(start, end - start)))
+    if (start + b > i) return start + b;
+  if (i < end || i == last()) return end;
+  // Over the break, to the end of the next paragraph's first word (or its end).
+  const Index next_end = paragraph_end(i + 1);
+  const auto next = word_ranges(std::string_view(contents).substr(i + 1, next_end - i - 1));
+  return next.empty() ? next_end : i + 1 + next.front().second;
+}
+
+Index Reference::word_left(Index i) const {
+  i = std::clamp<Index>(i, 0, last());
+  const Index start = paragraph_start(i);
+  std::optional<Index> found;
+  for (const auto &[a, b] : word_ranges(std::string_view(contents).substr(start, paragraph_end(i) - start)))
+    if (start + a < i) found = start + a;
+  if (found) return *found;
+  if (i > start || i == 0) return start;
+  const Index previous_start = paragraph_start(i - 1);
+  const auto previous = word_ranges(std::string_view(contents).substr(previous_start, i - 1 - previous_start));
+  return previous.empty() ? previous_start : previous_start + previous.back().first;
+}
+
 std::int64_t Reference::new_id() { return next_id_++; }
 
 void Reference::save() {
@@ -339,15 +401,42 @@ void Reference::reset_insets() {
   for (auto &[id, s] : selections) s.inset = layout().inset(s.extent);
 }
 
-// A step to the left clings downstream, one to the right upstream.
-Pos Reference::stepped(const Pos &p, Step step) const {
+namespace {
+
+bool keeps_inset(Step step) { return step == Step::Page_up || step == Step::Page_down; }
+
+}  // namespace
+
+// A step to the left clings downstream, one to the right upstream; a line's or a paragraph's
+// start downstream, its end upstream.
+Pos Reference::stepped(const Pos &p, Step step, double inset) const {
   switch (step) {
     case Step::Left: return Pos{step_left(p.index), true};
     case Step::Right: return Pos{step_right(p.index), false};
-    case Step::Stay:
-    case Step::Page: break;
+    case Step::Word_left: return Pos{word_left(p.index), true};
+    case Step::Word_right: return Pos{word_right(p.index), false};
+    case Step::Line_start: return layout().line_edge(p, false);
+    case Step::Line_end: return layout().line_edge(p, true);
+    case Step::Paragraph_start: {
+      const Index i = std::clamp<Index>(p.index, 0, last());
+      return Pos{i > paragraph_start(i) || i == 0 ? paragraph_start(i) : paragraph_start(i - 1), true};
+    }
+    case Step::Paragraph_end: {
+      const Index i = std::clamp<Index>(p.index, 0, last());
+      return Pos{i < paragraph_end(i) || i == last() ? paragraph_end(i) : paragraph_end(i + 1), false};
+    }
+    case Step::Page_up: return layout().page(p, -1, inset);
+    case Step::Page_down: return layout().page(p, +1, inset);
+    case Step::Stay: break;
   }
   return p;
+}
+
+// A page move takes the view a page along with the caret.
+void Reference::scroll_with_page(Step step) {
+  if (selections.empty() || !keeps_inset(step)) return;
+  offset += (step == Step::Page_up ? -1 : 1) * layout().size.height;
+  settle();
 }
 
 void Reference::delete_(Step step) {
@@ -358,7 +447,7 @@ void Reference::delete_(Step step) {
       spans.push_back({s.lo(), s.hi()});
       continue;
     }
-    const Index p = stepped(s.extent, step).index;
+    const Index p = stepped(s.extent, step, s.inset).index;
     spans.push_back({std::min(s.anchor.index, p), std::max(s.anchor.index, p)});
   }
   edit_spans(spans, false, "");
@@ -373,17 +462,19 @@ void Reference::move(Step step) {
     else if (!collapsed && step == Step::Right)
       p = std::max(s.anchor, s.extent);
     else
-      p = stepped(s.extent, step);
+      p = stepped(s.extent, step, s.inset);
     s.anchor = s.extent = p;
-    if (step != Step::Page) s.inset = layout().inset(p);
+    if (!keeps_inset(step)) s.inset = layout().inset(p);
   }
+  scroll_with_page(step);
 }
 
 void Reference::move_selecting(Step step) {
   for (auto &[id, s] : selections) {
-    s.extent = stepped(s.extent, step);
-    if (step != Step::Page) s.inset = layout().inset(s.extent);
+    s.extent = stepped(s.extent, step, s.inset);
+    if (!keeps_inset(step)) s.inset = layout().inset(s.extent);
   }
+  scroll_with_page(step);
 }
 
 void Reference::move_to(bool selecting, bool end) {

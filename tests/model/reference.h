@@ -59,9 +59,25 @@ void splice_in(Sels &sels, const Splice &splice, Index p);
 
 // ---- The document ------------------------------------------------------------------------------
 
-// A character step, a movement that stays put (and takes the caret's place as the new sticky
-// place), or a page movement (which stays put and keeps it).
-enum class Step { Left, Right, Stay, Page };
+// Word boundaries of one paragraph by the Unicode word rules: the [start, end) byte ranges of
+// its words (runs of letters and digits, punctuation between letters of a word included).
+std::vector<std::pair<Index, Index>> word_ranges(std::string_view paragraph);
+
+// A step of the caret: by character, by word, to a visual line's or a paragraph's ends, by a
+// page (which keeps the sticky place), or none (which takes the caret's place as the new one).
+enum class Step {
+  Left,
+  Right,
+  Word_left,
+  Word_right,
+  Line_start,
+  Line_end,
+  Paragraph_start,
+  Paragraph_end,
+  Page_up,
+  Page_down,
+  Stay
+};
 
 class Reference {
  public:
@@ -91,6 +107,9 @@ class Reference {
   // into the text.
   Index step_left(Index i) const;
   Index step_right(Index i) const;
+  // To the end of the next word or the start of the previous one (see the editor's keys).
+  Index word_right(Index i) const;
+  Index word_left(Index i) const;
 
   // ---- Requests of the text input system ----
   // Committed text with no range: every selection's text is replaced.
@@ -129,7 +148,8 @@ class Reference {
   void delete_span(Index start, Index end);
   void insert_piece(Index at, std::string_view piece);
   void split(Index at);
-  Pos stepped(const Pos &p, Step step) const;
+  Pos stepped(const Pos &p, Step step, double inset) const;
+  void scroll_with_page(Step step);
   void reset_insets();
   bool inside_page(Point p) const;
   std::int64_t next_id_ = 1;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <map>
 #include <sstream>
 #include <variant>
@@ -382,25 +383,44 @@ std::optional<Failure> Session::Impl::apply(const Action &a, Reference &m, Outco
       headless::press(win, code, sel, mods);
       if (auto it = diag_of_selector().find(sel); it != diag_of_selector().end()) out.expected_diag = it->second;
       auto starts = [&](std::string_view p) { return sel.rfind(p, 0) == 0; };
+      // The step of a move or deletion selector, by its stem.
+      auto step_of = [&](std::string_view stem) -> std::optional<Step> {
+        auto is = [&](std::initializer_list<std::string_view> names) {
+          for (auto n : names)
+            if (stem == n) return true;
+          return false;
+        };
+        if (is({"Left", "Backward"})) return Step::Left;
+        if (is({"Right", "Forward"})) return Step::Right;
+        if (is({"WordLeft", "WordBackward"})) return Step::Word_left;
+        if (is({"WordRight", "WordForward"})) return Step::Word_right;
+        if (is({"ToLeftEndOfLine", "ToBeginningOfLine"})) return Step::Line_start;
+        if (is({"ToRightEndOfLine", "ToEndOfLine"})) return Step::Line_end;
+        if (is({"ToBeginningOfParagraph"})) return Step::Paragraph_start;
+        if (is({"ToEndOfParagraph"})) return Step::Paragraph_end;
+        if (is({"Up"})) return Step::Page_up;  // "pageUp"
+        if (is({"Down"})) return Step::Page_down;
+        return std::nullopt;
+      };
+      // The selector less its prefix, its selecting suffix and its colon.
+      auto stem = [&](std::string_view prefix) {
+        std::string_view rest = std::string_view(sel).substr(prefix.size());
+        rest = rest.substr(0, rest.find(selecting ? "AndModifySelection" : ":"));
+        return rest;
+      };
       if (starts("moveUp") || starts("moveDown")) {
         m.move_vertical(selecting, starts("moveUp") ? -1 : +1);
       } else if (starts("insertNewline") || starts("insertParagraphSeparator") || starts("insertLineBreak")) {
         m.insert_newline();
-      } else if (sel == "deleteBackward:") {
-        m.delete_(Step::Left);
-      } else if (sel == "deleteForward:") {
-        m.delete_(Step::Right);
-      } else if (starts("delete")) {
-        m.delete_(Step::Stay);
       } else if (starts("moveToBeginningOfDocument") || starts("moveToEndOfDocument")) {
         m.move_to(selecting, contains(sel, "End"));
       } else if (sel == "selectAll:") {
         m.select_all();
+      } else if (starts("delete") && !starts("deleteBackwardByDecomposing")) {
+        const std::string_view s = stem("delete");
+        m.delete_(s == "Backward" ? Step::Left : s == "Forward" ? Step::Right : step_of(s).value_or(Step::Stay));
       } else if (starts("move") || starts("page")) {
-        const Step st = starts("moveLeft") || starts("moveBackward")    ? Step::Left
-                        : starts("moveRight") || starts("moveForward") ? Step::Right
-                        : starts("page")                               ? Step::Page
-                                                                       : Step::Stay;
+        const Step st = step_of(stem(starts("move") ? "move" : "page")).value_or(Step::Stay);
         if (selecting)
           m.move_selecting(st);
         else

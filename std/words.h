@@ -1,0 +1,22 @@
+#pragma once
+
+// Word boundaries of UTF-8 text, counted in bytes, by the Unicode word rules (UAX #29) as
+// ICU's word break iterator applies them. A word is a segment of letters or digits ("don't",
+// "3.14" and "日本" are words); spaces and punctuation between words are not.
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <utility>
+
+namespace penlark::words {
+
+// The end of the first word that ends after k; none when no word ends after k.
+std::optional<std::int64_t> next_word_end(std::string_view text, std::int64_t k);
+// The start of the last word that starts before k; none when no word starts before k.
+std::optional<std::int64_t> previous_word_start(std::string_view text, std::int64_t k);
+// The segment holding k (a word, or a run of what lies between words), [start, end). At a
+// boundary the segment after it counts, except at the text's end, where the one before it does.
+std::pair<std::int64_t, std::int64_t> segment_at(std::string_view text, std::int64_t k);
+
+}  // namespace penlark::words
