@@ -8,6 +8,7 @@
 #include "std/error.h"
 #include "std/overloaded.h"
 #include "std/utf8.h"
+#include "ui/follow_caret.h"
 #include "ui/movement.h"
 
 namespace penlark::ui::Text_field_handler {
@@ -174,6 +175,11 @@ Visited_view scroll_by(const Visited_view &field, double delta) {
   return moved ? std::move(*moved) : field;
 }
 
+// After a keyboard edit or move the view follows the main caret.
+void follow(const State &state) {
+  state.update([&](Root root) { return follow_caret(root, state.id); });
+}
+
 void not_implemented(const Command &command) {
   diag(sexp::list({sexp::atom("action not yet implemented"), sexp::field("action", penlark::to_sexp(command))}));
 }
@@ -192,6 +198,7 @@ void replace(const State &state, std::string_view text, std::optional<std::pair<
     auto clamped = clamp_range(field, range->first, range->second);
     replace_(state, std::string(text), Ranges_target{clamped}, field);
   }
+  follow(state);
 }
 
 std::optional<std::pair<Index, Index>> selection(const State &state) {
@@ -256,6 +263,7 @@ void action(const State &state, const Command &command) {
                   },
                   page_direction(c.movement));
             }
+            follow(state);
           },
           [&](const command::Move_selecting &c) {
             move_all(
@@ -263,6 +271,7 @@ void action(const State &state, const Command &command) {
                   return Selection{s.anchor, writing_movement(field, s.extent, c.movement, s.inset), s.inset};
                 },
                 page_direction(c.movement));
+            follow(state);
           },
           [&](const command::Delete &c) {
             Ranges_target ranges;
@@ -275,9 +284,11 @@ void action(const State &state, const Command &command) {
               }
             }
             replace_(state, std::string(), ranges, field);
+            follow(state);
           },
           [&](const command::Insert_new_line &) {
             replace_(state, Edit::Newline{}, Selections_target{}, field);
+            follow(state);
           },
           [&](const auto &) { not_implemented(command); },
       },

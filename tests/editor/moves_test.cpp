@@ -1,5 +1,5 @@
 // Moves by word, visual line, paragraph and page, driven through the headless shell as the
-// keys' selectors.
+// keys' selectors; and the view following the caret after keyboard edits and moves.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -154,8 +154,10 @@ TEST_F(Moves_test, PageMovesCarryTheCaretAndTheViewByTheWindowsHeight) {
   EXPECT_EQ(pairs_of(selections()), (std::vector<Pair>{{52, 52}}));
   EXPECT_DOUBLE_EQ(scroll_offset(), 400);
   press("pageDown:");
+  // Paragraph 26 would sit 10 points from the window's top: the view goes 8 points less far,
+  // to keep a line's margin above the caret.
   EXPECT_EQ(pairs_of(selections()), (std::vector<Pair>{{104, 104}}));
-  EXPECT_DOUBLE_EQ(scroll_offset(), 800);
+  EXPECT_DOUBLE_EQ(scroll_offset(), 792);
   // The last page: nowhere further down but the document's end, and the view at the bottom.
   press("pageDown:");
   EXPECT_EQ(pairs_of(selections()), (std::vector<Pair>{{159, 159}}));
@@ -184,6 +186,45 @@ TEST_F(Moves_test, PageMovesInAShortDocumentGoToItsEnds) {
                     {{4, 4}, {"pageUp:"}, {0, 0}},
                     {{1, 1}, {"pageDownAndModifySelection:"}, {1, 5}},
                 });
+}
+
+// ---- The view follows the caret ------------------------------------------------------------------
+
+// Whether the caret's line and a line's margin above and below it are inside the window.
+bool caret_shown_with_margin(const Point &caret) { return caret.y - 5 - 18 >= 0 && caret.y - 5 + 2 * 18 <= 400; }
+
+TEST_F(Moves_test, TypingPastTheBottomScrollsTheLeastThatShowsTheCaret) {
+  start();
+  for (int i = 0; i < 30; ++i) {
+    type("line");
+    press("insertNewline:");
+  }
+  type("end");
+  ASSERT_EQ(selections().size(), 1u);
+  const Point caret = point_of(selections()[0].extent.index);
+  EXPECT_TRUE(caret_shown_with_margin(caret)) << caret.y;
+  // The least scroll: the line's margin ends at the window's bottom edge.
+  EXPECT_DOUBLE_EQ(caret.y - 5 + 2 * 18, 400);
+  EXPECT_GT(scroll_offset(), 0);
+}
+
+TEST_F(Moves_test, TheWheelScrollsFreelyAndTheNextKeyBringsTheCaretBack) {
+  store(doc(numbered(40), {{1, 1}}));
+  start();
+  headless::scroll_at(window(), {300, 200}, 0, -10, false);  // ten lines down: the caret is off
+  EXPECT_DOUBLE_EQ(scroll_offset(), 200);
+  draw();
+  EXPECT_DOUBLE_EQ(scroll_offset(), 200);
+  press("moveRight:");
+  // Back up just enough: the caret's line one line below the window's top.
+  EXPECT_DOUBLE_EQ(scroll_offset(), 30 - 18);
+  EXPECT_TRUE(caret_shown_with_margin(point_of(2)));
+  // A move that keeps the caret in sight does not scroll.
+  press("moveDown:");
+  EXPECT_DOUBLE_EQ(scroll_offset(), 30 - 18);
+  // The last line's margin ends 12 points above the page's bottom margin.
+  press("moveToEndOfDocument:");
+  EXPECT_DOUBLE_EQ(scroll_offset(), 1200 + 2 * 18 - 400);
 }
 
 }  // namespace

@@ -360,6 +360,7 @@ void Reference::replace_selections(std::string_view text) {
   std::vector<std::pair<Index, Index>> spans;
   for (const auto &[id, s] : selections) spans.push_back({s.lo(), s.hi()});
   edit_spans(spans, false, text);
+  follow_caret();
 }
 
 void Reference::replace_range(std::string_view text, Index start, Index stop) {
@@ -373,12 +374,14 @@ void Reference::replace_range(std::string_view text, Index start, Index stop) {
          continuation(contents[static_cast<std::size_t>(stop)]))
     ++stop;
   edit_spans({{start, stop}}, false, text);
+  follow_caret();
 }
 
 void Reference::insert_newline() {
   std::vector<std::pair<Index, Index>> spans;
   for (const auto &[id, s] : selections) spans.push_back({s.lo(), s.hi()});
   edit_spans(spans, true, "");
+  follow_caret();
 }
 
 namespace {
@@ -451,6 +454,7 @@ void Reference::delete_(Step step) {
     spans.push_back({std::min(s.anchor.index, p), std::max(s.anchor.index, p)});
   }
   edit_spans(spans, false, "");
+  follow_caret();
 }
 
 void Reference::move(Step step) {
@@ -467,6 +471,7 @@ void Reference::move(Step step) {
     if (!keeps_inset(step)) s.inset = layout().inset(p);
   }
   scroll_with_page(step);
+  follow_caret();
 }
 
 void Reference::move_selecting(Step step) {
@@ -475,6 +480,7 @@ void Reference::move_selecting(Step step) {
     if (!keeps_inset(step)) s.inset = layout().inset(s.extent);
   }
   scroll_with_page(step);
+  follow_caret();
 }
 
 void Reference::move_to(bool selecting, bool end) {
@@ -484,6 +490,7 @@ void Reference::move_to(bool selecting, bool end) {
     s.extent = p;
     s.inset = layout().inset(p);
   }
+  follow_caret();
 }
 
 void Reference::move_vertical(bool selecting, int d) {
@@ -492,6 +499,7 @@ void Reference::move_vertical(bool selecting, int d) {
     if (!selecting) s.anchor = p;
     s.extent = p;
   }
+  follow_caret();
 }
 
 void Reference::select_all() {
@@ -536,6 +544,19 @@ void Reference::scroll(Point p, double delta) {
 void Reference::refreshed() {
   laid_out = window_size;
   settle();
+}
+
+void Reference::follow_caret() {
+  if (selections.empty()) return;
+  const double top = layout().line_top(selections.begin()->second.extent) - offset;
+  const double want_top = top - line_box_height;
+  const double want_bottom = top + 2 * line_box_height;
+  double delta = 0;
+  if (want_top < 0)
+    delta = want_top;
+  else if (want_bottom > laid_out.height)
+    delta = std::min(want_bottom - laid_out.height, std::max(0.0, top));
+  offset = std::clamp(offset + delta, 0.0, layout().overflow());
 }
 
 void Reference::settle() { offset = std::max(0.0, std::min(offset, layout().overflow())); }
