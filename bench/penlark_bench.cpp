@@ -218,7 +218,26 @@ void BM_move_right(benchmark::State &state) {
   BM_move(state, command::Move{Movement{movement::Grapheme{Direction::Right}}});
 }
 void BM_move_down(benchmark::State &state) {
-  BM_move(state, command::Move{Movement{movement::Line{Direction::Downstream}}});
+  BM_move(state, command::Move{Movement{movement::Vertical{Vertical_direction::Line_down}}});
+}
+// Two moves each way in turn, so the caret stays in the same place however many iterations run.
+void BM_move_back_and_forth(benchmark::State &state, Command there, Command back) {
+  Editor e(stored(size_of(state.range(0))).dir.path, false, mode(state));
+  auto h = e.handler();
+  bool forth = true;
+  for (auto _ : state) {
+    ui::Text_field_handler::action(h, forth ? there : back);
+    forth = !forth;
+  }
+}
+void BM_move_word(benchmark::State &state) {
+  BM_move_back_and_forth(state, command::Move{Movement{movement::Word{Direction::Right}}},
+                         command::Move{Movement{movement::Word{Direction::Left}}});
+}
+// A page down and back up: the caret and the view move a window's height each time.
+void BM_move_page(benchmark::State &state) {
+  BM_move_back_and_forth(state, command::Move{Movement{movement::Vertical{Vertical_direction::Page_down}}},
+                         command::Move{Movement{movement::Vertical{Vertical_direction::Page_up}}});
 }
 
 // One wheel notch down (then up, alternately, so the offset keeps changing) and its layout.
@@ -356,6 +375,8 @@ BENCHMARK(BM_type_and_save)->Apply(sizes)->MinTime(0.2);
 BENCHMARK(BM_paint_after_type)->Apply(sizes)->MinTime(0.2);
 BENCHMARK(BM_move_right)->Apply(sizes)->MinTime(0.2);
 BENCHMARK(BM_move_down)->Apply(sizes)->MinTime(0.2);
+BENCHMARK(BM_move_word)->Apply(sizes)->MinTime(0.2);
+BENCHMARK(BM_move_page)->Apply(sizes)->MinTime(0.2);
 BENCHMARK(BM_scroll)->Apply(sizes)->MinTime(0.2);
 BENCHMARK(BM_idle_frame)->Apply(sizes)->MinTime(0.2);
 BENCHMARK(BM_startup)->Apply(sizes)->Iterations(3);
