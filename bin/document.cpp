@@ -209,6 +209,8 @@ std::shared_ptr<const Edit_handler> on_document_edit(std::shared_ptr<Persist::St
     if (auto *drag = std::get_if<ui::mouse_action::Text_selection>(&next.ctx.mouse_action)) {
       for (Position *end : {&drag->selection.anchor, &drag->selection.extent})
         end->index = index::of_int(clamp_stored_index(doc.contents, end->index));
+      for (Index *end : {&drag->first_start, &drag->first_end})
+        *end = index::of_int(clamp_stored_index(doc.contents, *end));
     }
     Persist::save(*store, doc);
     return next;

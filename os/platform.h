@@ -106,7 +106,10 @@ typedef struct pl_start_closure {
  * `data`. `key_down` answers true for "continue propagation" (hand the key to text input) and
  * false for "prevent default". Its `key_code` is the Linux evdev code of the physical key
  * (KEY_* of linux/input-event-codes.h; an X11/GDK hardware keycode minus 8), 0 when unknown;
- * `chars` is the text the key types ("" for none). */
+ * `chars` is the text the key types ("" for none). `mouse_down` also gets the press's click count
+ * (1 for a single click, 2 for the second press of a double click, 3 for a triple click, and so
+ * on, as the platform's double-click time and distance count them) and the modifier flags held
+ * (PL_MOD_*). */
 typedef struct pl_window_callbacks {
   void *data;
   void (*destroy)(void *data);
@@ -115,7 +118,7 @@ typedef struct pl_window_callbacks {
   void (*update)(void *data, double target_time);
   void (*close)(void *data);
   bool (*key_down)(void *data, uint16_t key_code, const char *chars, size_t chars_len, uint32_t modifier_flags);
-  void (*mouse_down)(void *data, pl_point location);
+  void (*mouse_down)(void *data, pl_point location, int click_count, uint32_t modifier_flags);
   void (*mouse_up)(void *data, pl_point location);
   void (*mouse_drag)(void *data, pl_point location);
   void (*scroll)(void *data, pl_scroll_event event);

@@ -94,11 +94,11 @@ struct Bound {
 
 Bound &bound(void *data) { return *static_cast<Bound *>(data); }
 
-void mouse_event(void *data, pl_point location, Mouse_kind kind, const char *name) {
+void mouse_event(void *data, pl_point location, Mouse_kind kind, Click click, const char *name) {
   Exceptions::catch_(name, [&] {
     Bound &b = bound(data);
     Point p = flip_point(location, of_pl(window_content_size(b.window)));
-    if (b.events.mouse) b.events.mouse(p, kind);
+    if (b.events.mouse) b.events.mouse(p, kind, click);
   });
 }
 
@@ -137,9 +137,13 @@ pl_window_callbacks callbacks_of(Bound *b) {
       return to_bool(r);
     });
   };
-  c.mouse_down = [](void *data, pl_point p) { mouse_event(data, p, Mouse_kind::Down, "window mouse_down handler"); };
-  c.mouse_up = [](void *data, pl_point p) { mouse_event(data, p, Mouse_kind::Up, "window mouse_up handler"); };
-  c.mouse_drag = [](void *data, pl_point p) { mouse_event(data, p, Mouse_kind::Drag, "window mouse_drag handler"); };
+  c.mouse_down = [](void *data, pl_point p, int count, uint32_t flags) {
+    mouse_event(data, p, Mouse_kind::Down, Click{count, Modifiers::of_flags(flags)}, "window mouse_down handler");
+  };
+  c.mouse_up = [](void *data, pl_point p) { mouse_event(data, p, Mouse_kind::Up, Click{}, "window mouse_up handler"); };
+  c.mouse_drag = [](void *data, pl_point p) {
+    mouse_event(data, p, Mouse_kind::Drag, Click{}, "window mouse_drag handler");
+  };
   c.scroll = [](void *data, pl_scroll_event e) {
     Exceptions::catch_("window scroll handler", [&] {
       Bound &state = bound(data);

@@ -35,6 +35,15 @@ struct Modifiers {
 };
 Sexp to_sexp(const Modifiers &m);
 
+// What a mouse event carries besides its place: the click count of a press (2 for the second
+// press of a double click, 3 for a triple click) and the modifiers held. Drags and releases
+// carry the press's defaults.
+struct Click {
+  int count = 1;
+  Modifiers modifiers;
+  friend bool operator==(const Click &, const Click &) = default;
+};
+
 
 namespace scroll_delta {
 struct Pixels {
@@ -91,7 +100,7 @@ struct Window_events {
   std::function<void(Size)> resized;
   std::function<void(double)> draw;
   std::function<Key_result(const std::optional<std::string> &, Code, Modifiers)> key_down;
-  std::function<void(Point, Mouse_kind)> mouse;
+  std::function<void(Point, Mouse_kind, Click)> mouse;
   std::function<void(Point, Scroll_phase, Scroll_delta, Scroll_delta)> scroll;
   std::function<void()> close;
 };
@@ -104,7 +113,7 @@ struct Window_handlers {
   std::function<void(State &, Size)> resized;
   std::function<void(State &, double)> draw;
   std::function<Key_result(State &, const std::optional<std::string> &key, Code code, Modifiers modifiers)> key_down;
-  std::function<void(State &, Point, Mouse_kind)> mouse;
+  std::function<void(State &, Point, Mouse_kind, Click)> mouse;
   std::function<void(State &, Point, Scroll_phase, Scroll_delta x, Scroll_delta y)> scroll;
   std::function<void(State &)> close;
 };
@@ -125,7 +134,7 @@ class Window {
       if (h.draw) e.draw = [f = h.draw, s](double t) { f(*s, t); };
       if (h.key_down)
         e.key_down = [f = h.key_down, s](const std::optional<std::string> &k, Code c, Modifiers m) { return f(*s, k, c, m); };
-      if (h.mouse) e.mouse = [f = h.mouse, s](Point p, Mouse_kind k) { f(*s, p, k); };
+      if (h.mouse) e.mouse = [f = h.mouse, s](Point p, Mouse_kind k, Click c) { f(*s, p, k, c); };
       if (h.scroll)
         e.scroll = [f = h.scroll, s](Point p, Scroll_phase ph, Scroll_delta x, Scroll_delta y) { f(*s, p, ph, x, y); };
       if (h.close) e.close = [f = h.close, s] { f(*s); };

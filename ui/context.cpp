@@ -37,8 +37,14 @@ Sexp to_sexp(const Mouse_action &m) {
     return sexp::list({sexp::atom("Button_press"), sexp::field("button", to_sexp(b->button)),
                        sexp::field("hovered", sexp::of_bool(b->hovered))});
   const auto &t = std::get<mouse_action::Text_selection>(m);
-  return sexp::list({sexp::atom("Text_selection"), sexp::field("text_field", to_sexp(t.text_field)),
-                     sexp::field("selection", to_sexp(t.selection))});
+  std::vector<Sexp> fields{sexp::atom("Text_selection"), sexp::field("text_field", to_sexp(t.text_field)),
+                           sexp::field("selection", to_sexp(t.selection))};
+  // A drag by characters prints as it always has; by larger units it says which and from where.
+  if (t.unit != mouse_action::Unit::Character) {
+    fields.push_back(sexp::field("unit", sexp::atom(t.unit == mouse_action::Unit::Word ? "Word" : "Paragraph")));
+    fields.push_back(sexp::field("first", sexp::list({sexp::of_int(t.first_start), sexp::of_int(t.first_end)})));
+  }
+  return sexp::list(std::move(fields));
 }
 
 Sexp to_sexp(const Root_context &r) {

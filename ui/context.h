@@ -22,9 +22,17 @@ struct Button_press {
   bool hovered = false;
   friend bool operator==(const Button_press &, const Button_press &) = default;
 };
+// What a drag selects by: characters (a single click), words (a double click) or paragraphs
+// (a triple click).
+enum class Unit { Character, Word, Paragraph };
 struct Text_selection {
   Id text_field;
   Selection selection;
+  // By words or paragraphs, the selection always covers the unit the press was on, [first_start,
+  // first_end), and reaches from it to the unit under the pointer.
+  Unit unit = Unit::Character;
+  Index first_start = 0;
+  Index first_end = 0;
   friend bool operator==(const Text_selection &, const Text_selection &) = default;
 };
 }  // namespace mouse_action

@@ -26,25 +26,29 @@ Root follow_caret(const Root &root, Id field_id) {
   });
   if (!scroll) return root;
 
+  // The line's top in the scrolled content: the origins below the content view summed (the
+  // content's own origin is the scroll offset, which is not part of where the line is).
+  const auto path = value_exn(Visited::path_views(*scroll, id(paragraph->view)));
+  double line_top = 0;
+  for (std::size_t i = 2; i < path.size(); ++i) line_top += Visited::origin(path[i]).y;
   const auto lines = text->layout_data->lines();
   const Rect line = lines.at(static_cast<std::size_t>(Visited::text_line_index(*paragraph, at))).layout_frame();
-  const double line_top = Visited::origin_from_root(*paragraph).y + line.y;
+  line_top += line.y;
+
   // What must show: the caret's line and one line's height above and below it.
   const double want_top = line_top - line.height;
   const double want_bottom = line_top + 2 * line.height;
-  const double view_top = Visited::origin_from_root(*scroll).y;
-  const double view_bottom = view_top + Visited::size(*scroll).height;
-
-  double delta = 0;
-  if (want_top < view_top)
-    delta = want_top - view_top;
-  else if (want_bottom > view_bottom)
-    // A view too short for the margins shows the line's top first.
-    delta = std::min(want_bottom - view_bottom, std::max(0.0, line_top - view_top));
   const double offset = scroll_val_exn(scroll->view).offset;
+  const double height = Visited::size(*scroll).height;
+  double next = offset;
+  if (want_top < offset)
+    next = want_top;
+  else if (want_bottom > offset + height)
+    // A view too short for the margins shows the line's top first.
+    next = std::min(want_bottom - height, line_top);
   const Visited_view content = Visited::scroll_child(*scroll);
-  const double overflow = std::max(0.0, Visited::size(content).height - Visited::size(*scroll).height);
-  const double next = std::clamp(offset + delta, 0.0, overflow);
+  const double overflow = std::max(0.0, Visited::size(content).height - height);
+  next = std::clamp(next, 0.0, overflow);
   if (next == offset) return root;
 
   const Id scroll_id = id(scroll->view);

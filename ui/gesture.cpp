@@ -1,10 +1,13 @@
 #include "ui/gesture.h"
 
+#include <algorithm>
 #include <utility>
 #include <variant>
 
 #include "std/error.h"
+#include "std/words.h"
 #include "ui/layout.h"
+#include "ui/movement.h"
 #include "ui/view_for_tree.h"
 
 namespace penlark::ui::Gesture {
@@ -43,11 +46,34 @@ std::function<Selection_map(const Selection_map &)> only(const Selection &s) {
   return [s](const Selection_map &) { return Selection_map{{Selection::Id::create(), s}}; };
 }
 
+// The word (or the run between words) or the paragraph holding a position, in field indices.
+std::pair<Index, Index> unit_at(const Visited_view &field, Index index, mouse_action::Unit unit) {
+  const Index last = std::max<Index>(Movements::field_positions(field) - 1, 0);
+  auto para = Movements::paragraph_at(field, std::clamp<Index>(index, 0, last));
+  const auto len = static_cast<Index>(para.text().size());
+  if (unit == mouse_action::Unit::Paragraph) return {para.first, para.first + len};
+  auto [start, end] = words::segment_at(para.text(), index - para.first);
+  return {para.first + start, para.first + end};
+}
+
+// The selection of a drag by words or paragraphs with the pointer at `pos`: the first unit and
+// everything up to the unit under the pointer, the anchor on the far side of the first unit.
+Selection unit_selection(const Visited_view &field, const mouse_action::Text_selection &drag, Index pos,
+                         const Inset &inset) {
+  const Index last = std::max<Index>(Movements::field_positions(field) - 1, 0);
+  const Index first_start = std::clamp<Index>(drag.first_start, 0, last);
+  const Index first_end = std::clamp<Index>(drag.first_end, first_start, last);
+  auto [start, end] = unit_at(field, pos, drag.unit);
+  if (start < first_start)
+    return Selection{{first_end, Affinity::Upstream}, {start, Affinity::Downstream}, inset};
+  return Selection{{first_start, Affinity::Downstream}, {std::max(end, first_end), Affinity::Upstream}, inset};
+}
+
 }  // namespace
 
 // ---- Steps --------------------------------------------------------------------------------
 
-Root handle(const Root &root_in, Point point, os::Mouse_kind kind) {
+Root handle(const Root &root_in, Point point, os::Mouse_kind kind, mouse_action::Unit unit, bool extend) {
   if (kind == os::Mouse_kind::Down) {
     Root root = cancel(root_in);
     const Visited_view top = Visited::of_root(root);
@@ -67,11 +93,23 @@ Root handle(const Root &root_in, Point point, os::Mouse_kind kind) {
     if (!field) return root;
     const Id field_id = id(field->view);
     auto pos = Visited::position(*field, point - Visited::origin(*field));
+    const Selection_map &before = text_field_val_exn(field->view).selections;
+    // Shift extends the first selection from its anchor; otherwise the press starts afresh.
+    const std::optional<Position> anchor =
+        extend && !before.empty() ? std::optional<Position>(before.begin()->second.anchor) : std::nullopt;
     root = update_selections(root, field_id, [](const Selection_map &) { return Selection_map{}; });
-    if (pos)
-      root =
-          with_mouse_action(root, mouse_action::Text_selection{field_id, Selection{*pos, *pos, inset::From_left{0.0}}});
-    return root;
+    if (!pos) return root;
+    if (anchor)
+      return with_mouse_action(root,
+                               mouse_action::Text_selection{field_id, Selection{*anchor, *pos, inset::From_left{0.0}}});
+    if (unit == mouse_action::Unit::Character)
+      return with_mouse_action(root,
+                               mouse_action::Text_selection{field_id, Selection{*pos, *pos, inset::From_left{0.0}}});
+    auto [start, end] = unit_at(*field, pos->index, unit);
+    mouse_action::Text_selection drag{field_id,
+                                      Selection{{start, Affinity::Downstream}, {end, Affinity::Upstream}, inset::From_left{0.0}},
+                                      unit, start, end};
+    return with_mouse_action(root, drag);
   }
 
   const Mouse_action &ma = mouse_action_of(root_in);
@@ -88,8 +126,13 @@ Root handle(const Root &root_in, Point point, os::Mouse_kind kind) {
     const Point p = point - Visited::origin(*field);
     auto pos = Visited::position(*field, p);
     Selection s{drag->selection.anchor, pos ? *pos : drag->selection.extent, inset::From_left{p.x}};
-    if (kind == os::Mouse_kind::Drag)
-      return with_mouse_action(root_in, mouse_action::Text_selection{drag->text_field, s});
+    if (drag->unit != mouse_action::Unit::Character)
+      s = pos ? unit_selection(*field, *drag, pos->index, s.inset) : Selection{drag->selection.anchor, drag->selection.extent, s.inset};
+    if (kind == os::Mouse_kind::Drag) {
+      mouse_action::Text_selection next = *drag;
+      next.selection = s;
+      return with_mouse_action(root_in, next);
+    }
     Root root = update_selections(root_in, drag->text_field, only(s));
     return with_mouse_action(root, mouse_action::Empty{});
   }

@@ -12,8 +12,11 @@
 
 namespace penlark::ui::Gesture {
 
-// One mouse event of the gesture; the point is in the root's coordinates.
-Root handle(const Root &root, Point point, os::Mouse_kind kind);
+// One mouse event of the gesture; the point is in the root's coordinates. A press selects by
+// `unit` (the whole word or paragraph under it, then the drag extends by that unit); with
+// `extend` a press in a field that has a selection extends its first selection to the point.
+Root handle(const Root &root, Point point, os::Mouse_kind kind,
+            mouse_action::Unit unit = mouse_action::Unit::Character, bool extend = false);
 // Ends the gesture in progress: a dragged selection is committed as it stands, a hovered
 // button press is canceled.
 Root cancel(const Root &root);

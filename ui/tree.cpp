@@ -117,9 +117,11 @@ os::Key_result Tree::key_down(const std::optional<std::string> &, os::Code, os::
   return os::Key_result::Continue_propagation;
 }
 
-void Tree::mouse(Point point, os::Mouse_kind kind) const {
+void Tree::mouse(Point point, os::Mouse_kind kind, os::Click click) const {
   s_->window.set_cursor(os::Cursor::I_beam);
-  update([&](Root root) { return Gesture::handle(root, point, kind); });
+  using mouse_action::Unit;
+  const Unit unit = click.count >= 3 ? Unit::Paragraph : click.count == 2 ? Unit::Word : Unit::Character;
+  update([&](Root root) { return Gesture::handle(root, point, kind, unit, click.modifiers.shift); });
 }
 
 void Tree::scroll(Point point, os::Scroll_phase, os::Scroll_delta, os::Scroll_delta dy) const {
@@ -162,7 +164,7 @@ os::Window_handlers<Tree> Tree::handlers(std::function<void(Tree &)> close) {
   h.key_down = [](Tree &t, const std::optional<std::string> &key, os::Code code, os::Modifiers m) {
     return t.key_down(key, code, m);
   };
-  h.mouse = [](Tree &t, Point p, os::Mouse_kind k) { t.mouse(p, k); };
+  h.mouse = [](Tree &t, Point p, os::Mouse_kind k, os::Click c) { t.mouse(p, k, c); };
   h.scroll = [](Tree &t, Point p, os::Scroll_phase ph, os::Scroll_delta dx, os::Scroll_delta dy) {
     t.scroll(p, ph, dx, dy);
   };

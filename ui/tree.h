@@ -41,8 +41,9 @@ class Tree {
   void draw(double time) const;
   // Every key goes on to the platform's text input.
   os::Key_result key_down(const std::optional<std::string> &key, os::Code code, os::Modifiers modifiers) const;
-  // I-beam cursor, then the gesture step inside the update cycle.
-  void mouse(Point point, os::Mouse_kind kind) const;
+  // I-beam cursor, then the gesture step inside the update cycle. A double (triple) click
+  // selects by words (paragraphs); Shift extends the selection.
+  void mouse(Point point, os::Mouse_kind kind, os::Click click = {}) const;
   // Moves the nearest scroll view at or above the point; only the vertical delta counts.
   void scroll(Point point, os::Scroll_phase phase, os::Scroll_delta dx, os::Scroll_delta dy) const;
   void close() const {}

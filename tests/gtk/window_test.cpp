@@ -149,6 +149,7 @@ struct Recorder {
   bool leave_running = false;  // the scenario expects the application to end by itself
   std::vector<pl_size> sizes_at_open, resized;
   std::vector<std::string> events;
+  std::vector<std::string> presses;  // click count and modifier flags of each press
   std::vector<std::string> texts, commands;
 };
 
@@ -194,7 +195,12 @@ pl_window_callbacks setup(void *, pl_window *) {
     rec->events.emplace_back(buf);
     return !std::exchange(rec->prevent_next_key, false);
   };
-  cb.mouse_down = [](void *, pl_point p) { record("down %g %g", p.x, p.y); };
+  cb.mouse_down = [](void *, pl_point p, int clicks, uint32_t mods) {
+    record("down %g %g", p.x, p.y);
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "press %d %x", clicks, mods);
+    rec->presses.emplace_back(buf);
+  };
   cb.mouse_drag = [](void *, pl_point p) { record("drag %g %g", p.x, p.y); };
   cb.mouse_up = [](void *, pl_point p) { record("up %g %g", p.x, p.y); };
   cb.scroll = [](void *, pl_scroll_event e) {
@@ -415,6 +421,14 @@ TEST(Gtk_window, DeliversPointerScrollKeysAndTextInput) {
     for (const std::string &e : rec->events)
       if (e != "drag 30 20") pointer.push_back(e);  // intermediate motion may be merged
     EXPECT_EQ(pointer, expected_pointer);
+    // A press far from the one before counts one click; one soon after and near it, two; the
+    // modifiers held come along.
+    rec->presses.clear();
+    ASSERT_TRUE(run("xdotool mousemove " + at(200, 50) + " click --repeat 2 --delay 80 1"));
+    ASSERT_TRUE(run("xdotool mousemove " + at(300, 50) + " keydown shift click 1 keyup shift"));
+    ASSERT_TRUE(pump_until([] { return rec->presses.size() >= 3; }));
+    EXPECT_EQ(rec->presses, (std::vector<std::string>{"press 1 0", "press 2 0", "press 1 20000"}));
+    ASSERT_TRUE(pump_until([] { return !rec->events.empty() && rec->events.back() == "up 300 350"; }));
 
     rec->events.clear();
     ASSERT_TRUE(run("xdotool click 5 click 4"));

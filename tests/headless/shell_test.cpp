@@ -64,7 +64,7 @@ Window open_window(Program &p) {
     s.log->push_back("key " + key.value_or("none"));
     return Key_result::Continue_propagation;
   };
-  h.mouse = [](Editor_window &s, Point at, Mouse_kind k) {
+  h.mouse = [](Editor_window &s, Point at, Mouse_kind k, Click) {
     s.window.set_cursor(Cursor::I_beam);
     s.log->push_back("mouse " + to_sexp(k).to_string() + " " + to_sexp(at).to_string());
   };
@@ -240,15 +240,18 @@ TEST_F(Shell, MouseAtFlipsWithTheCurrentHeight) {
   pl_window_setup setup{[](void *data, pl_window *) {
                           pl_window_callbacks c{};
                           c.data = data;
-                          c.mouse_down = [](void *d, pl_point p) { static_cast<std::vector<Point> *>(d)->push_back({p.x, p.y}); };
+                          c.mouse_down = [](void *d, pl_point p, int clicks, uint32_t mods) {
+                            // The click count and the flags come along: folded into the point.
+                            static_cast<std::vector<Point> *>(d)->push_back({p.x + clicks * 1000, p.y + mods});
+                          };
                           return c;
                         },
                         &seen, nullptr};
   pl_window *w = app_open_window(headless::app(), setup);
   headless::mouse_at(w, headless::Mouse::Down, {5, 0});
   headless::set_content_size(w, {100, 50});
-  headless::mouse_at(w, headless::Mouse::Down, {5, 10});
-  EXPECT_EQ(seen, (std::vector<Point>{{5, 400}, {5, 40}}));
+  headless::mouse_at(w, headless::Mouse::Down, {5, 10}, 2, PL_MOD_SHIFT);
+  EXPECT_EQ(seen, (std::vector<Point>{{1005, 400}, {2005, 40 + PL_MOD_SHIFT}}));
   pl_release(w);
 }
 

@@ -160,6 +160,10 @@ std::string to_string(const Action &a) {
       break;
     case Kind::Key: out += " " + a.text; break;
     case Kind::Down:
+      out += " " + number(a.point.x) + " " + number(a.point.y);
+      if (a.clicks != 1) out += " clicks:" + std::to_string(a.clicks);
+      if (a.shift) out += " shift";
+      break;
     case Kind::Drag:
     case Kind::Up: out += " " + number(a.point.x) + " " + number(a.point.y); break;
     case Kind::Scroll:
@@ -215,6 +219,19 @@ std::optional<Action> parse_action(std::string_view line) {
       return a;
     }
     case Kind::Down:
+      if (w.size() < 3 || !point_at(1)) return std::nullopt;
+      for (std::size_t i = 3; i < w.size(); ++i) {
+        if (w[i] == "shift" && !a.shift) {
+          a.shift = true;
+        } else if (w[i].rfind("clicks:", 0) == 0) {
+          auto n = to_int(w[i].substr(7));
+          if (!n || *n < 1 || *n > 3) return std::nullopt;
+          a.clicks = static_cast<int>(*n);
+        } else {
+          return std::nullopt;
+        }
+      }
+      return a;
     case Kind::Drag:
     case Kind::Up:
       if (!need(2) || !point_at(1)) return std::nullopt;
@@ -500,6 +517,9 @@ Action Generator::next(const Situation &s) {
     a = key(s);
   } else if (r < 87) {
     a = mouse(Action::Kind::Down, s, true);
+    const double c = uniform(0, 1);
+    a.clicks = c < 0.15 ? 2 : c < 0.22 ? 3 : 1;
+    a.shift = chance(0.1);
   } else if (r < 87.5) {
     a = mouse(chance(0.5) ? Action::Kind::Up : Action::Kind::Drag, s, false);  // no press before
   } else if (r < 92) {

@@ -21,7 +21,7 @@ struct Action {
     Commit,        // text committed at once (may hold "\n")
     Commit_range,  // text committed over the range [start, stop) the input system names
     Key,           // a key whose binding asks for the selector in `text`
-    Down,          // mouse at `point` (top-left coordinates)
+    Down,          // mouse at `point` (top-left coordinates), `clicks` and `shift`
     Drag,
     Up,
     Scroll,        // at `point` by `dy` (lines, or points when `precise`)
@@ -36,6 +36,8 @@ struct Action {
   std::int64_t start = 0;
   std::int64_t stop = 0;
   Point point;
+  int clicks = 1;      // of a press: 2 for a double click, 3 for a triple click
+  bool shift = false;  // a press with Shift held
   double dy = 0;
   bool precise = false;
   Size size;

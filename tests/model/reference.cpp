@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <tuple>
 
 namespace penlark::model {
 
@@ -45,8 +46,11 @@ std::vector<Index> grapheme_boundaries(std::string_view paragraph) {
   return out;
 }
 
-std::vector<std::pair<Index, Index>> word_ranges(std::string_view paragraph) {
-  std::vector<std::pair<Index, Index>> out;
+namespace {
+
+// Each segment between word boundaries, and whether it is a word.
+std::vector<std::pair<std::pair<Index, Index>, bool>> segments(std::string_view paragraph) {
+  std::vector<std::pair<std::pair<Index, Index>, bool>> out;
   if (paragraph.empty()) return out;
   UErrorCode status = U_ZERO_ERROR;
   static const std::unique_ptr<icu::BreakIterator> words(
@@ -71,10 +75,25 @@ std::vector<std::pair<Index, Index>> word_ranges(std::string_view paragraph) {
   it->setText(text);
   std::int32_t start = it->first();
   for (std::int32_t end = it->next(); end != icu::BreakIterator::DONE; end = it->next()) {
-    if (it->getRuleStatus() >= UBRK_WORD_NONE_LIMIT)
-      out.push_back({byte_of_unit.at(static_cast<std::size_t>(start)), byte_of_unit.at(static_cast<std::size_t>(end))});
+    out.push_back({{byte_of_unit.at(static_cast<std::size_t>(start)), byte_of_unit.at(static_cast<std::size_t>(end))},
+                   it->getRuleStatus() >= UBRK_WORD_NONE_LIMIT});
     start = end;
   }
+  return out;
+}
+
+}  // namespace
+
+std::vector<std::pair<Index, Index>> word_ranges(std::string_view paragraph) {
+  std::vector<std::pair<Index, Index>> out;
+  for (const auto &[range, word] : segments(paragraph))
+    if (word) out.push_back(range);
+  return out;
+}
+
+std::vector<std::pair<Index, Index>> word_segments(std::string_view paragraph) {
+  std::vector<std::pair<Index, Index>> out;
+  for (const auto &[range, word] : segments(paragraph)) out.push_back(range);
   return out;
 }
 
@@ -278,8 +297,8 @@ void Reference::split(Index at) {
 }
 
 void Reference::delete_span(Index start, Index end) {
-  const Index first_end = paragraph_end(start);
-  if (end <= first_end) {
+  const Index head_end = paragraph_end(start);
+  if (end <= head_end) {
     replace(selections, start, end, 0);
     contents.erase(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start));
     return;
@@ -289,8 +308,8 @@ void Reference::delete_span(Index start, Index end) {
   const Index last_start = paragraph_start(end);
   const Index rest = paragraph_end(end) - end;
   replace(selections, last_start, end, 0);
-  replace(selections, start, first_end, 0);
-  replace(selections, start + 1, start + 1 + (last_start - first_end - 1), 0);
+  replace(selections, start, head_end, 0);
+  replace(selections, start + 1, start + 1 + (last_start - head_end - 1), 0);
   std::vector<std::pair<std::int64_t, bool>> at_join;  // (id, anchor?)
   for (const auto &[id, s] : selections) {
     if (s.anchor.index == start) at_join.push_back({id, true});
@@ -511,22 +530,59 @@ bool Reference::inside_page(Point p) const {
   return p.x >= 0 && p.y >= 0 && p.x < laid_out.width && p.y < laid_out.height;
 }
 
-void Reference::press(Point p) {
+std::pair<Index, Index> Reference::unit_at(Index i, Unit unit) const {
+  i = std::clamp<Index>(i, 0, last());
+  const Index start = paragraph_start(i);
+  const Index end = paragraph_end(i);
+  if (unit == Unit::Paragraph) return {start, end};
+  const auto all = word_segments(std::string_view(contents).substr(start, end - start));
+  if (all.empty()) return {start, start};
+  for (const auto &[a, b] : all)
+    if (i - start < b) return {start + a, start + b};
+  return {start + all.back().first, start + all.back().second};
+}
+
+void Reference::press(Point p, int clicks, bool shift) {
   // A press first ends the gesture in progress as it stands.
   if (drag) {
     selections = Sels{{new_id(), *drag}};
     drag.reset();
   }
   if (!inside_page(p)) return;
+  std::optional<Pos> anchor;
+  if (shift && !selections.empty()) anchor = selections.begin()->second.anchor;
   selections.clear();
   const Pos at = layout().position_at(p, offset);
-  drag = Sel{at, at, 0};
+  drag_unit = Unit::Character;
+  if (anchor) {
+    drag = Sel{*anchor, at, 0};
+  } else if (clicks == 1) {
+    drag = Sel{at, at, 0};
+  } else {
+    drag_unit = clicks == 2 ? Unit::Word : Unit::Paragraph;
+    std::tie(first_start, first_end) = unit_at(at.index, drag_unit);
+    drag = Sel{{first_start, true}, {first_end, false}, 0};
+  }
 }
 
 void Reference::drag_to(Point p) {
   if (!drag) return;
-  drag->extent = layout().position_at(p, offset);
+  const Pos at = layout().position_at(p, offset);
   drag->inset = p.x;
+  if (drag_unit == Unit::Character) {
+    drag->extent = at;
+    return;
+  }
+  const Index fs = std::clamp<Index>(first_start, 0, last());
+  const Index fe = std::clamp<Index>(first_end, fs, last());
+  const auto [start, end] = unit_at(at.index, drag_unit);
+  if (start < fs) {
+    drag->anchor = {fe, false};
+    drag->extent = {start, true};
+  } else {
+    drag->anchor = {fs, true};
+    drag->extent = {std::max(end, fe), false};
+  }
 }
 
 void Reference::release(Point p) {
@@ -548,15 +604,14 @@ void Reference::refreshed() {
 
 void Reference::follow_caret() {
   if (selections.empty()) return;
-  const double top = layout().line_top(selections.begin()->second.extent) - offset;
+  const double top = layout().line_top(selections.begin()->second.extent);
   const double want_top = top - line_box_height;
   const double want_bottom = top + 2 * line_box_height;
-  double delta = 0;
-  if (want_top < 0)
-    delta = want_top;
-  else if (want_bottom > laid_out.height)
-    delta = std::min(want_bottom - laid_out.height, std::max(0.0, top));
-  offset = std::clamp(offset + delta, 0.0, layout().overflow());
+  if (want_top < offset)
+    offset = want_top;
+  else if (want_bottom > offset + laid_out.height)
+    offset = std::min(want_bottom - laid_out.height, top);
+  offset = std::clamp(offset, 0.0, layout().overflow());
 }
 
 void Reference::settle() { offset = std::max(0.0, std::min(offset, layout().overflow())); }

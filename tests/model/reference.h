@@ -62,6 +62,8 @@ void splice_in(Sels &sels, const Splice &splice, Index p);
 // Word boundaries of one paragraph by the Unicode word rules: the [start, end) byte ranges of
 // its words (runs of letters and digits, punctuation between letters of a word included).
 std::vector<std::pair<Index, Index>> word_ranges(std::string_view paragraph);
+// Every segment between word boundaries (words and what lies between them), in order.
+std::vector<std::pair<Index, Index>> word_segments(std::string_view paragraph);
 
 // A step of the caret: by character, by word, to a visual line's or a paragraph's ends, by a
 // page (which keeps the sticky place), or none (which takes the caret's place as the new one).
@@ -85,6 +87,12 @@ class Reference {
   Sels selections;
   // The selection a mouse drag is making; the field then holds no selections.
   std::optional<Sel> drag;
+  // A drag that began with a double (triple) click selects whole words (paragraphs): from the
+  // one it began on, [first_start, first_end), to the one under the pointer.
+  enum class Unit { Character, Word, Paragraph };
+  Unit drag_unit = Unit::Character;
+  Index first_start = 0;
+  Index first_end = 0;
   // What the store holds (last loaded or saved, as read: not clamped) and what "v1.data" holds.
   Persist::Document store;
   std::optional<Persist::Document> file;
@@ -127,7 +135,7 @@ class Reference {
   // ---- The window ----
   // Points in window coordinates, top left. A press outside the laid-out page finds nothing
   // (a drag in progress still ends).
-  void press(Point p);
+  void press(Point p, int clicks = 1, bool shift = false);
   void drag_to(Point p);
   void release(Point p);
   void scroll(Point p, double delta);
@@ -155,6 +163,8 @@ class Reference {
   void scroll_with_page(Step step);
   void reset_insets();
   bool inside_page(Point p) const;
+  // The word segment or paragraph holding i, as document indices.
+  std::pair<Index, Index> unit_at(Index i, Unit unit) const;
   std::int64_t next_id_ = 1;
   std::int64_t new_id();
   mutable std::optional<Layout> layout_;

@@ -430,8 +430,8 @@ std::optional<Failure> Session::Impl::apply(const Action &a, Reference &m, Outco
     }
     case Kind::Down:
       if (!win) break;
-      headless::mouse_at(win, headless::Mouse::Down, a.point);
-      m.press(a.point);
+      headless::mouse_at(win, headless::Mouse::Down, a.point, a.clicks, a.shift ? PL_MOD_SHIFT : 0);
+      m.press(a.point, a.clicks, a.shift);
       break;
     case Kind::Drag:
       if (!win) break;
@@ -496,6 +496,8 @@ std::optional<Failure> Session::Impl::apply(const Action &a, Reference &m, Outco
       if (auto f = bad_index(m, d->selection.extent.index, "after an edit, the dragged selection's extent"))
         return f;
       m.drag = Sel{pos_of(d->selection.anchor), pos_of(d->selection.extent), inset_of(d->selection)};
+      m.first_start = d->first_start;
+      m.first_end = d->first_end;
     }
   }
   if (a.draw && m.window_open && window()) {

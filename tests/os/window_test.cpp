@@ -17,6 +17,7 @@ struct Events {
   std::vector<std::string> log;
   std::vector<Point> points;
   std::vector<Mouse_kind> kinds;
+  std::vector<Click> clicks;
   std::vector<Sexp> scrolls;
   std::vector<std::pair<std::optional<std::string>, Code>> keys;
   std::vector<Modifiers> modifiers;
@@ -41,9 +42,10 @@ class Window_test : public ::testing::Test {
       s.events->modifiers.push_back(m);
       return s.events->answer;
     };
-    h.mouse = [](State &s, Point p, Mouse_kind k) {
+    h.mouse = [](State &s, Point p, Mouse_kind k, Click c) {
       s.events->points.push_back(p);
       s.events->kinds.push_back(k);
+      s.events->clicks.push_back(c);
     };
     h.scroll = [](State &s, Point p, Scroll_phase phase, Scroll_delta x, Scroll_delta y) {
       s.events->scrolls.push_back(
@@ -82,6 +84,15 @@ TEST_F(Window_test, MousePointsAreFlippedToTheTopLeft) {
   headless::mouse(raw(), headless::Mouse::Up, {12.5, 50});
   EXPECT_EQ(events_.points, (std::vector<Point>{{0, 0}, {0, 400}, {12.5, 200}}));
   EXPECT_EQ(events_.kinds, (std::vector<Mouse_kind>{Mouse_kind::Down, Mouse_kind::Drag, Mouse_kind::Up}));
+}
+
+TEST_F(Window_test, APressCarriesItsClickCountAndModifiers) {
+  headless::mouse(raw(), headless::Mouse::Down, {0, 400}, 3, PL_MOD_SHIFT | PL_MOD_CONTROL);
+  headless::mouse(raw(), headless::Mouse::Up, {0, 400});
+  Modifiers held;
+  held.shift = true;
+  held.control = true;
+  EXPECT_EQ(events_.clicks, (std::vector<Click>{{3, held}, {}}));
 }
 
 TEST_F(Window_test, ScrollDeltasPhasesAndSign) {

@@ -32,6 +32,10 @@ struct pl_window final : penlark::gtk::Object {
   std::string cursor = "default";
   double pointer_x = 0, pointer_y = 0;
   double drag_x = 0, drag_y = 0;
+  // The last press, to count clicks by the platform's double-click time and distance.
+  int clicks = 0;
+  guint32 last_press_time = 0;
+  double last_press_x = 0, last_press_y = 0;
   bool scroll_begin_pending = false;
   bool scroll_in_gesture = false;
   // Keeping the content size when the menubar appears or at first allocation.
@@ -184,13 +188,36 @@ void on_resize(GtkDrawingArea *, int width, int height, gpointer data) {
 
 // ---- Pointer --------------------------------------------------------------------------------
 
-void on_drag_begin(GtkGestureDrag *, double x, double y, gpointer data) {
+// A press within the double-click time and distance of the one before counts one more click.
+int count_click(pl_window *w, GtkGestureDrag *gesture, double x, double y) {
+  GdkEvent *event = gtk_event_controller_get_current_event(GTK_EVENT_CONTROLLER(gesture));
+  const guint32 time = event ? gdk_event_get_time(event) : 0;
+  int double_click_time = 400;
+  int double_click_distance = 5;
+  if (w->content)
+    g_object_get(gtk_widget_get_settings(w->content), "gtk-double-click-time", &double_click_time,
+                 "gtk-double-click-distance", &double_click_distance, nullptr);
+  const bool near = std::abs(x - w->last_press_x) <= double_click_distance &&
+                    std::abs(y - w->last_press_y) <= double_click_distance;
+  const bool soon = time >= w->last_press_time && time - w->last_press_time <= static_cast<guint32>(double_click_time);
+  w->clicks = w->clicks > 0 && near && soon ? w->clicks + 1 : 1;
+  w->last_press_time = time;
+  w->last_press_x = x;
+  w->last_press_y = y;
+  return w->clicks;
+}
+
+void on_drag_begin(GtkGestureDrag *gesture, double x, double y, gpointer data) {
   Ref<pl_window> w = Ref<pl_window>::retain(static_cast<pl_window *>(data));
   if (w->content) gtk_widget_grab_focus(w->content);
   w->drag_x = x;
   w->drag_y = y;
   text_input_set_caret_hint(w->input, x, y);
-  if (w->callbacks.has() && cb(w.get()).mouse_down) cb(w.get()).mouse_down(cb(w.get()).data, flipped(w.get(), x, y));
+  const int clicks = count_click(w.get(), gesture, x, y);
+  const uint32_t flags =
+      modifier_flags(gtk_event_controller_get_current_event_state(GTK_EVENT_CONTROLLER(gesture)), 0);
+  if (w->callbacks.has() && cb(w.get()).mouse_down)
+    cb(w.get()).mouse_down(cb(w.get()).data, flipped(w.get(), x, y), clicks, flags);
 }
 
 void on_drag_update(GtkGestureDrag *, double dx, double dy, gpointer data) {

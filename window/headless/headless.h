@@ -234,10 +234,11 @@ void set_content_size(pl_window *window, Size size);
 void close_window(pl_window *window);
 
 enum class Mouse { Down, Up, Drag };
-// Location with the origin at the bottom left of the content area, y upward.
-void mouse(pl_window *window, Mouse kind, pl_point location);
+// Location with the origin at the bottom left of the content area, y upward. A press carries
+// its click count (2: the second press of a double click) and modifier flags (PL_MOD_*).
+void mouse(pl_window *window, Mouse kind, pl_point location, int click_count = 1, std::uint32_t modifier_flags = 0);
 // Location with the origin at the top left, y downward (flipped with the current height).
-void mouse_at(pl_window *window, Mouse kind, Point top_left);
+void mouse_at(pl_window *window, Mouse kind, Point top_left, int click_count = 1, std::uint32_t modifier_flags = 0);
 // Down then up at the same top-left point.
 void click_at(pl_window *window, Point top_left);
 void scroll(pl_window *window, pl_scroll_event event);

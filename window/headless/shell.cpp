@@ -298,14 +298,20 @@ void close_window(pl_window *w) {
   pl_release(w);
 }
 
-void mouse(pl_window *w, Mouse kind, pl_point location) {
+void mouse(pl_window *w, Mouse kind, pl_point location, int click_count, std::uint32_t modifier_flags) {
   with_callbacks(w, [&](const pl_window_callbacks &c) {
-    auto fn = kind == Mouse::Down ? c.mouse_down : kind == Mouse::Up ? c.mouse_up : c.mouse_drag;
+    if (kind == Mouse::Down) {
+      if (c.mouse_down) c.mouse_down(c.data, location, click_count, modifier_flags);
+      return;
+    }
+    auto fn = kind == Mouse::Up ? c.mouse_up : c.mouse_drag;
     if (fn) fn(c.data, location);
   });
 }
 
-void mouse_at(pl_window *w, Mouse kind, Point p) { mouse(w, kind, {p.x, w->size.height - p.y}); }
+void mouse_at(pl_window *w, Mouse kind, Point p, int click_count, std::uint32_t modifier_flags) {
+  mouse(w, kind, {p.x, w->size.height - p.y}, click_count, modifier_flags);
+}
 
 void click_at(pl_window *w, Point p) {
   mouse_at(w, Mouse::Down, p);

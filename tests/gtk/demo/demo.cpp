@@ -65,8 +65,8 @@ pl_window_callbacks setup(void *, pl_window *) {
     std::printf("key_down code %u chars \"%.*s\" modifiers 0x%x\n", code, int(len), chars, mods);
     return true;
   };
-  cb.mouse_down = [](void *, pl_point p) {
-    std::printf("mouse_down %g %g\n", p.x, p.y);
+  cb.mouse_down = [](void *, pl_point p, int clicks, uint32_t mods) {
+    std::printf("mouse_down %g %g clicks %d modifiers 0x%x\n", p.x, p.y, clicks, mods);
     window_set_cursor(demo.window, 1);
   };
   cb.mouse_drag = [](void *, pl_point p) { std::printf("mouse_drag %g %g\n", p.x, p.y); };

@@ -1,0 +1,116 @@
+// Double and triple clicks select words and paragraphs (and their drags extend by them);
+// Shift+click extends the selection to the click.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "os/platform.h"
+#include "tests/editor/editor_fixture.h"
+#include "ui/view.h"
+
+namespace penlark::editor::testing {
+namespace {
+
+using headless::Mouse;
+
+std::vector<Pair> pairs_of(const std::vector<ui::Selection> &ss) {
+  std::vector<Pair> out;
+  for (const auto &s : ss) out.push_back({s.anchor.index, s.extent.index});
+  return out;
+}
+
+// "foo, bar.baz (qux)" holds indices 0..18 and "héllo wörld" 19..32; the words are "foo" [0, 3),
+// "bar.baz" [5, 12), "qux" [14, 17), "héllo" [19, 25) and "wörld" [26, 32).
+const std::string text = "foo, bar.baz (qux)\nh\xC3\xA9llo w\xC3\xB6rld";
+
+// On the left part of the k-th character of a paragraph's first line (so that a press there
+// lands before it); paragraph 1 is one line and a gap (30 points) lower.
+Point at_char(int k, int paragraph = 0) { return {30 + 10.0 * k + 2, 35 + 30.0 * paragraph}; }
+
+class Clicks_test : public Editor_test {
+ protected:
+  // The presses of a multiple click, each with its count, the last one left down.
+  void press_clicks(Point p, int count, std::uint32_t flags = 0) const {
+    for (int i = 1; i <= count; ++i) {
+      headless::mouse_at(window(), Mouse::Down, p, i, flags);
+      if (i < count) headless::mouse_at(window(), Mouse::Up, p);
+    }
+  }
+  void release(Point p) const { headless::mouse_at(window(), Mouse::Up, p); }
+};
+
+TEST_F(Clicks_test, ADoubleClickSelectsTheWordOrTheRunBetweenWords) {
+  const std::vector<std::pair<Point, Pair>> cases = {
+      {at_char(6), {5, 12}},     // "bar.baz": a full stop between letters is inside the word
+      {at_char(0), {0, 3}},
+      {at_char(3), {3, 4}},      // the comma alone
+      {at_char(13), {13, 14}},   // the parenthesis
+      {at_char(2, 1), {19, 25}}, // "héllo", its accent included
+      {at_char(8, 1), {26, 32}},
+  };
+  store(doc(text, {{0, 0}}));
+  start();
+  for (const auto &[p, expected] : cases) {
+    press_clicks(p, 2);
+    release(p);
+    EXPECT_EQ(pairs_of(selections()), (std::vector<Pair>{expected})) << p.x << "," << p.y;
+  }
+  // Selecting is not an edit of the text, but the selection is saved with it at the next edit.
+  EXPECT_EQ(shown().contents, text);
+}
+
+TEST_F(Clicks_test, DraggingAfterADoubleClickExtendsByWholeWords) {
+  store(doc(text, {{0, 0}}));
+  start();
+  press_clicks(at_char(6), 2);
+  headless::mouse_at(window(), Mouse::Drag, at_char(15));
+  release(at_char(15));  // inside "qux": all of it
+  EXPECT_EQ(pairs_of(selections()), (std::vector<Pair>{{5, 17}}));
+
+  press_clicks(at_char(6), 2);
+  release(at_char(1));  // back into "foo": the anchor goes to the far end of "bar.baz"
+  EXPECT_EQ(pairs_of(selections()), (std::vector<Pair>{{12, 0}}));
+
+  press_clicks(at_char(6), 2);
+  release(at_char(8));  // still inside the first word
+  EXPECT_EQ(pairs_of(selections()), (std::vector<Pair>{{5, 12}}));
+}
+
+TEST_F(Clicks_test, ATripleClickSelectsTheParagraphAndItsDragWholeParagraphs) {
+  store(doc(text, {{0, 0}}));
+  start();
+  press_clicks(at_char(6), 3);
+  release(at_char(6));
+  EXPECT_EQ(pairs_of(selections()), (std::vector<Pair>{{0, 18}}));
+  press_clicks(at_char(6), 3);
+  release(at_char(1, 1));
+  EXPECT_EQ(pairs_of(selections()), (std::vector<Pair>{{0, 32}}));
+  press_clicks(at_char(3, 1), 3);
+  release(at_char(3, 1));
+  EXPECT_EQ(pairs_of(selections()), (std::vector<Pair>{{19, 32}}));
+  // Typing replaces the paragraph's text; the paragraph stays.
+  type("x");
+  EXPECT_EQ(shown(), doc("foo, bar.baz (qux)\nx", {{20, 20}}));
+}
+
+TEST_F(Clicks_test, ShiftClickExtendsTheFirstSelectionFromItsAnchor) {
+  store(doc(text, {{9, 2}, {25, 25}}));
+  start();
+  headless::mouse_at(window(), Mouse::Down, at_char(14), 1, PL_MOD_SHIFT);
+  release(at_char(14));
+  // The other selections go, as with any click.
+  EXPECT_EQ(pairs_of(selections()), (std::vector<Pair>{{9, 14}}));
+  headless::mouse_at(window(), Mouse::Down, at_char(1), 1, PL_MOD_SHIFT);
+  headless::mouse_at(window(), Mouse::Drag, at_char(4, 1));
+  release(at_char(4, 1));
+  EXPECT_EQ(pairs_of(selections()), (std::vector<Pair>{{9, 24}}));
+  // Without Shift a click starts afresh.
+  headless::mouse_at(window(), Mouse::Down, at_char(1));
+  release(at_char(1));
+  EXPECT_EQ(pairs_of(selections()), (std::vector<Pair>{{1, 1}}));
+}
+
+}  // namespace
+}  // namespace penlark::editor::testing
