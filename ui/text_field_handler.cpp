@@ -290,6 +290,11 @@ void action(const State &state, const Command &command) {
             replace_(state, Edit::Newline{}, Selections_target{}, field);
             follow(state);
           },
+          [&](const command::Insert_tab &) {
+            // A tab character, typed like any other text.
+            replace_(state, std::string("\t"), Selections_target{}, field);
+            follow(state);
+          },
           [&](const auto &) { not_implemented(command); },
       },
       command);

@@ -83,6 +83,7 @@ const Key_case key_cases[] = {
     {"End goes from the caret to the line's end", "ctrl+Home shift+Right shift+Right End", "X", "helloX\nworld", 6},
     {"Ctrl+Left goes to the word's start", "ctrl+Left", "X", "hello\nXworld", 7},
     {"Ctrl+BackSpace deletes the word before", "ctrl+BackSpace", "", "hello\n", 6},
+    {"Tab inserts a tab", "ctrl+Home Tab", "", "\thello\nworld", 1},
     {"Shift+Right twice, BackSpace deletes the selection", "ctrl+Home shift+Right shift+Right BackSpace", "",
      "llo\nworld", 0},
     {"Delete removes the next character", "ctrl+Home Delete", "", "ello\nworld", 0},

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -219,9 +220,6 @@ TEST_F(Editor_test, CommandsNotActedUponPrintALineAndChangeNothing) {
       {"uppercaseWord:",
        {R"(("action not yet implemented" (action Select_word)))",
         R"(("action not yet implemented" (action Uppercase_selection)))"}},
-      {"insertTab:", {R"(("action not yet implemented" (action (Insert_tab (ignore_hotkey false)))))"}},
-      {"insertTabIgnoringFieldEditor:",
-       {R"(("action not yet implemented" (action (Insert_tab (ignore_hotkey true)))))"}},
       {"scrollPageDown:", {R"(("action not yet implemented" (action (Scroll Page_down))))"}},
       {"centerSelectionInVisibleArea:", {R"(("action not yet implemented" (action Scroll_to_selection)))"}},
       {"deleteBackwardByDecomposingPreviousCharacter:",
@@ -240,6 +238,25 @@ TEST_F(Editor_test, CommandsNotActedUponPrintALineAndChangeNothing) {
   }
   EXPECT_EQ(shown(), doc("ab", {{1, 1}}));
   EXPECT_EQ(saved(), doc("ab", {{1, 1}}));
+}
+
+TEST_F(Editor_test, TabInsertsATabCharacterAtEverySelection) {
+  const std::vector<std::tuple<std::vector<Pair>, std::string, Persist::Document>> cases = {
+      {{{1, 1}}, "insertTab:", doc("a\tb\ncd", {{2, 2}})},
+      {{{0, 4}}, "insertTab:", doc("\td", {{1, 1}})},  // over a selection across the break
+      {{{1, 1}, {4, 4}}, "insertTabIgnoringFieldEditor:", doc("a\tb\nc\td", {{2, 2}, {6, 6}})},
+  };
+  for (const auto &[selection, selector, expected] : cases) {
+    SCOPED_TRACE(selector + " at " + ::testing::PrintToString(selection));
+    stop();
+    store(doc("ab\ncd", selection));
+    start();
+    clear_diag();
+    press(selector);
+    EXPECT_EQ(shown(), expected);
+    EXPECT_EQ(saved(), expected);
+    EXPECT_EQ(diag_lines(), std::vector<std::string>{});
+  }
 }
 
 TEST_F(Editor_test, TheInputSystemReadsTheFirstSelectionAsALowHighRange) {

@@ -353,8 +353,8 @@ const std::vector<Weighted> &keys() {
       {"deleteWordForward:", 0.4},
       {"deleteToEndOfLine:", 0.3},
       {"deleteToBeginningOfParagraph:", 0.3},
+      {"insertTab:", 0.5},
       // Commands not acted upon.
-      {"insertTab:", 0.1},
       {"uppercaseWord:", 0.1},
       {"scrollPageDown:", 0.1},
       {"selectWord:", 0.1},

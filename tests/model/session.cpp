@@ -72,7 +72,6 @@ std::string compare(const char *left_name, const Persist::Document &left, const 
 // The lines a command that is not acted upon writes.
 const std::map<std::string, std::vector<std::string>, std::less<>> &diag_of_selector() {
   static const std::map<std::string, std::vector<std::string>, std::less<>> table = {
-      {"insertTab:", {R"(("action not yet implemented" (action (Insert_tab (ignore_hotkey false)))))"}},
       {"uppercaseWord:",
        {R"(("action not yet implemented" (action Select_word)))",
         R"(("action not yet implemented" (action Uppercase_selection)))"}},
@@ -416,6 +415,8 @@ std::optional<Failure> Session::Impl::apply(const Action &a, Reference &m, Outco
         m.move_to(selecting, contains(sel, "End"));
       } else if (sel == "selectAll:") {
         m.select_all();
+      } else if (starts("insertTab")) {
+        m.replace_selections("\t");
       } else if (starts("delete") && !starts("deleteBackwardByDecomposing")) {
         const std::string_view s = stem("delete");
         m.delete_(s == "Backward" ? Step::Left : s == "Forward" ? Step::Right : step_of(s).value_or(Step::Stay));
