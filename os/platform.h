@@ -207,6 +207,10 @@ void draw_text(pl_draw_context *context, pl_point origin, pl_text *text);
 
 /* ---- Typesetting --------------------------------------------------------------------------- */
 
+/* Tab stops lie every PL_TAB_WIDTH points from the paragraph's left edge: a tab character
+ * advances to the next stop after the place where it starts. */
+#define PL_TAB_WIDTH 40.0
+
 /* Typesets one paragraph (no line break inside) into `max_size` with the embedded 15-point font
  * and line spacing style.line_height - style.font_size. line_break: 0 word wrap, 1 character
  * wrap, 2 clip, 3 truncate head, 4 truncate middle, 5 truncate tail, other word wrap.

@@ -165,6 +165,29 @@ TEST(Typesetter, PointsCountCodePointsFromLineStartAndClamp) {
   }
 }
 
+TEST(Typesetter, TabsGoOnToTheNextFortyPointStop) {
+  // "a\tb\tc": a [0, 10), tab [10, 40), b [40, 50), tab [50, 80), c [80, 90).
+  Text t = set("a\tb\tc", 1000);
+  auto ls = t.lines();
+  ASSERT_EQ(ls.size(), 1u);
+  EXPECT_EQ(t.layout_frame().width, 90);
+  const double xs[] = {0, 10, 40, 50, 80, 90};
+  for (std::int64_t i = 0; i <= 5; ++i) EXPECT_EQ(ls[0].point(i).x, xs[i]) << i;
+  using L = std::pair<std::int64_t, double>;
+  EXPECT_EQ(ls[0].location({25, 0}), (L{1, 0.5}));  // halfway through the tab
+  EXPECT_EQ(ls[0].location({45, 0}), (L{2, 0.5}));
+  EXPECT_EQ(ls[0].location({95, 0}), (L{4, 1.0}));
+  // A tab that starts on a stop goes on to the next one.
+  EXPECT_EQ(set("abcd\tx", 1000).lines()[0].point(5).x, 80);
+  // Stops count from each line's start, and a tab counts in the width that wrapping checks:
+  // "ab\tcd" is 60 wide and fits; " ef" does not.
+  auto wrapped = set("ab\tcd ef\tg", 60).lines();
+  ASSERT_EQ(wrapped.size(), 2u);
+  EXPECT_EQ(wrapped[0].layout_frame().width, 60);
+  EXPECT_EQ(wrapped[1].character_range(), (std::pair<std::int64_t, std::int64_t>{6, 10}));
+  EXPECT_EQ(wrapped[1].point(9).x, 40);  // "g" after "ef" and a tab from 20 to the stop at 40
+}
+
 TEST(Typesetter, LocationsNeverInsideACharacter) {
   Text t = set("a \xC3\xA9 b", 30);
   auto ls = t.lines();

@@ -73,12 +73,20 @@ Paragraph_box typeset(std::string_view text, double max_width) {
   const std::vector<Index> cps = code_points(text);
   const std::size_t n = cps.size();
   if (n == 0) {
-    box.lines.push_back(Line_box{});
+    box.lines.push_back(Line_box{0, 0, 0, 0, {}, {0.0}});
     box.height = line_box_height;
     return box;
   }
   if (std::isnan(max_width)) max_width = std::numeric_limits<double>::infinity();
   auto space = [&](std::size_t k) { return text[static_cast<std::size_t>(cps[k])] == ' '; };
+  // Where code points [first, end) reach from a line's start: 10 points each, a tab to the next
+  // stop.
+  auto reach = [&](std::size_t first, std::size_t end) {
+    double x = 0;
+    for (std::size_t k = first; k < end; ++k)
+      x = text[static_cast<std::size_t>(cps[k])] == '\t' ? (std::floor(x / tab_stop) + 1) * tab_stop : x + glyph_width;
+    return x;
+  };
 
   // Words: a break opportunity follows every run of spaces that a non-space follows. The
   // spaces a paragraph starts with belong to its first word and count in its width.
@@ -108,7 +116,7 @@ Paragraph_box typeset(std::string_view text, double max_width) {
   double line_width = 0;
   for (Word w : words) {
     for (;;) {
-      const double wide = glyph_width * static_cast<double>(w.ink_end - line_first);
+      const double wide = reach(line_first, w.ink_end);
       if (wide <= max_width) {  // the word joins the line
         line_width = wide;
         line_has = true;
@@ -121,16 +129,16 @@ Paragraph_box typeset(std::string_view text, double max_width) {
         continue;
       }
       // Too wide even alone: the line takes as many whole grapheme clusters of it as fit in
-      // its width, at least one.
-      const double fit = std::floor(max_width / glyph_width);
-      const std::size_t most = fit >= 1 ? static_cast<std::size_t>(std::min<double>(fit, 1e15)) : 0;
+      // its width, at least one (a tab reaching to its stop).
+      std::size_t most = 0;
+      while (most < w.ink_end - w.first && reach(w.first, w.first + most + 1) <= max_width) ++most;
       const std::size_t take = whole_clusters(text, cps, w.first, w.ink_end, most);
       if (take >= w.ink_end - w.first) {
-        line_width = glyph_width * static_cast<double>(w.ink_end - w.first);
+        line_width = reach(w.first, w.ink_end);
         line_has = true;
         break;
       }
-      lines.push_back({line_first, w.first + take, glyph_width * static_cast<double>(take)});
+      lines.push_back({line_first, w.first + take, reach(w.first, w.first + take)});
       w.first += take;
       line_first = w.first;
     }
@@ -146,6 +154,7 @@ Paragraph_box typeset(std::string_view text, double max_width) {
     b.top = top;
     b.code_points.assign(cps.begin() + static_cast<std::ptrdiff_t>(l.first),
                          cps.begin() + static_cast<std::ptrdiff_t>(l.end));
+    for (std::size_t k = l.first; k <= l.end; ++k) b.xs.push_back(reach(l.first, k));
     top += line_box_height + line_gap;
     box.width = std::max(box.width, b.width);
     box.lines.push_back(std::move(b));
@@ -161,15 +170,14 @@ double line_x(const Line_box &line, std::string_view text, Index i) {
          (static_cast<unsigned char>(text[static_cast<std::size_t>(i)]) & 0xC0) == 0x80)
     --i;
   const auto before = std::lower_bound(line.code_points.begin(), line.code_points.end(), i) - line.code_points.begin();
-  return glyph_width * static_cast<double>(before);
+  return line.xs[static_cast<std::size_t>(before)];
 }
 
 std::pair<Index, double> line_location(const Line_box &line, double x) {
   if (line.code_points.empty() || !(x >= 0)) return {line.start, 0.0};
-  const double count = static_cast<double>(line.code_points.size());
-  if (x >= glyph_width * count) return {line.code_points.back(), 1.0};
-  const double k = std::floor(x / glyph_width);
-  return {line.code_points[static_cast<std::size_t>(k)], (x - glyph_width * k) / glyph_width};
+  if (x >= line.xs.back()) return {line.code_points.back(), 1.0};
+  const auto k = static_cast<std::size_t>(std::upper_bound(line.xs.begin(), line.xs.end(), x) - line.xs.begin()) - 1;
+  return {line.code_points[k], (x - line.xs[k]) / (line.xs[k + 1] - line.xs[k])};
 }
 
 // ---- The page ------------------------------------------------------------------------------------

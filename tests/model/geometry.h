@@ -1,5 +1,5 @@
 // Where things are on screen, worked out independently from the headless shell's fixed metrics
-// (every code point 10 points wide, lines 18 high and 5 apart, word wrap) and the editor's page
+// (every code point 10 points wide, a tab to the next 40-point stop, lines 18 high and 5 apart, word wrap) and the editor's page
 // (paragraphs 30 points in from the window's edges and 12 apart, one vertical scroll): lines,
 // paragraph boxes, the text position under a point, caret places and line-by-line moves.
 #pragma once
@@ -32,6 +32,7 @@ struct Line_box {
   double width = 0;         // hanging spaces left out
   double top = 0;
   std::vector<Index> code_points;  // byte offset of each code point on the line
+  std::vector<double> xs;          // where each code point starts, and where the last one ends
 };
 
 struct Paragraph_box {
@@ -46,6 +47,7 @@ inline constexpr double line_gap = 5.0;  // the default style: line height 20, f
 inline constexpr double margin = 30.0;
 inline constexpr double paragraph_gap = 12.0;
 inline constexpr double wheel_line = 20.0;
+inline constexpr double tab_stop = 40.0;  // a tab goes on to the next multiple, from the line's start
 
 // Word wrap at `max_width` (<= 0: a code point per line; infinite: one line).
 Paragraph_box typeset(std::string_view text, double max_width);

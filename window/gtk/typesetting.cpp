@@ -224,6 +224,12 @@ PangoLayout *make_layout(const pl_text &t, int start, int end) {
       pango_layout_set_width(layout, t.width_units);
       break;
   }
+  // Tab stops every PL_TAB_WIDTH points, as the seam lays down (one stop: Pango repeats its
+  // distance from the edge).
+  PangoTabArray *tabs =
+      pango_tab_array_new_with_positions(1, FALSE, PANGO_TAB_LEFT, static_cast<int>(PL_TAB_WIDTH * PANGO_SCALE));
+  pango_layout_set_tabs(layout, tabs);
+  pango_tab_array_free(tabs);
   pango_layout_set_text(layout, t.text.data() + start, end - start);
   // A word broken between graphemes gets no hyphen: it may be a URL or a number.
   PangoAttrList *attrs = pango_attr_list_new();

@@ -9,7 +9,9 @@
 // every byte that does not start a well-formed sequence counts as one code point of its own.
 // A "space" is U+0020 only.
 //
-// Advances. Every code point advances exactly 10 points (spaces included): `advance`.
+// Advances. Every code point advances exactly 10 points (spaces included): `advance`, except
+// a tab (U+0009), which advances to the next tab stop: stops lie every PL_TAB_WIDTH (40)
+// points from the line's left edge.
 //
 // Lines. Each visual line is 18 points high (`line_box_height`). Consecutive lines are
 // 18 + spacing apart, where spacing = style.line_height - style.font_size (5 for the default
@@ -115,6 +117,7 @@
 namespace penlark::headless {
 
 inline constexpr double advance = 10.0;
+inline constexpr double tab_width = PL_TAB_WIDTH;
 inline constexpr double line_box_height = 18.0;
 
 // ---- Drawing records --------------------------------------------------------------------------

@@ -60,6 +60,9 @@ struct Layout {
   };
   std::string text;
   std::vector<std::int64_t> cps;  // byte offset of each code point
+  bool has_tabs = false;
+  // How far code points [first, end) reach when the first one starts a line.
+  double span(std::size_t first, std::size_t end) const;
   std::vector<Line> lines;
   double width = 0;
   double height = 0;

@@ -7,6 +7,15 @@
 #include "window/headless/internal.h"
 
 namespace penlark::headless {
+
+double Layout::span(std::size_t first, std::size_t end) const {
+  if (!has_tabs) return advance * static_cast<double>(end - first);
+  double x = 0;
+  for (std::size_t k = first; k < end; ++k)
+    x = text[static_cast<std::size_t>(cps[k])] == '\t' ? (std::floor(x / tab_width) + 1) * tab_width : x + advance;
+  return x;
+}
+
 namespace {
 
 // How many code points from `first` (below `end`) make the longest run of whole grapheme
@@ -42,6 +51,7 @@ std::shared_ptr<Layout> typeset(pl_text_style style, pl_size max_size, int line_
     return layout;
   }
   for (std::size_t i = 0; i < s.size(); i += utf8::sequence_length(s, i)) layout->cps.push_back(static_cast<std::int64_t>(i));
+  layout->has_tabs = s.find('\t') != std::string::npos;
   const auto &cps = layout->cps;
   const std::size_t n = cps.size();
   auto is_space = [&](std::size_t k) { return s[static_cast<std::size_t>(cps[k])] == ' '; };
@@ -89,7 +99,7 @@ std::shared_ptr<Layout> typeset(pl_text_style style, pl_size max_size, int line_
   };
   for (Segment seg : segments) {
     while (true) {
-      double width = advance * static_cast<double>(seg.ink_end - line_first);
+      double width = layout->span(line_first, seg.ink_end);
       if (width <= max_width) {
         line_width = width;
         line_has = true;
@@ -99,17 +109,23 @@ std::shared_ptr<Layout> typeset(pl_text_style style, pl_size max_size, int line_
         close_line(seg.begin);
         continue;
       }
-      // Too wide on a line of its own: break at grapheme cluster boundaries.
-      const double fit = std::floor(max_width / advance);
-      const std::size_t most = fit >= 1 ? static_cast<std::size_t>(std::min(fit, 1e15)) : 0;
-      const std::size_t take = whole_clusters(s, cps, seg.begin, seg.ink_end, most);
+      // Too wide on a line of its own: break at grapheme cluster boundaries, as many code points
+      // as fit (a tab reaching to its stop).
       const std::size_t ink = seg.ink_end - seg.begin;
+      std::size_t most = 0;
+      if (!layout->has_tabs) {
+        const double fit = std::floor(max_width / advance);
+        most = fit >= 1 ? static_cast<std::size_t>(std::min(fit, 1e15)) : 0;
+      } else {
+        while (most < ink && layout->span(seg.begin, seg.begin + most + 1) <= max_width) ++most;
+      }
+      const std::size_t take = whole_clusters(s, cps, seg.begin, seg.ink_end, most);
       if (take >= ink) {
-        line_width = advance * static_cast<double>(ink);
+        line_width = layout->span(seg.begin, seg.ink_end);
         line_has = true;
         break;
       }
-      line_width = advance * static_cast<double>(take);
+      line_width = layout->span(seg.begin, seg.begin + take);
       close_line(seg.begin + take);
       seg.begin += take;
     }
@@ -182,11 +198,20 @@ pl_line_location typesetting_line_location(pl_line *line, pl_point point) {
   if (layout.empty || l.end_cp == l.first_cp) return {l.start, 0.0};
   const double x = point.x;
   if (!(x >= 0)) return {l.start, 0.0};
-  const double count = static_cast<double>(l.end_cp - l.first_cp);
-  if (x >= advance * count) return {layout.cps[l.end_cp - 1], 1.0};
-  const double k = std::floor(x / advance);
-  const auto ki = static_cast<std::size_t>(k);
-  return {layout.cps[l.first_cp + ki], (x - advance * k) / advance};
+  if (!layout.has_tabs) {
+    const double count = static_cast<double>(l.end_cp - l.first_cp);
+    if (x >= advance * count) return {layout.cps[l.end_cp - 1], 1.0};
+    const double k = std::floor(x / advance);
+    const auto ki = static_cast<std::size_t>(k);
+    return {layout.cps[l.first_cp + ki], (x - advance * k) / advance};
+  }
+  // The code point whose box [start, end) holds x.
+  for (std::size_t k = l.first_cp; k < l.end_cp; ++k) {
+    const double start = layout.span(l.first_cp, k);
+    const double end = layout.span(l.first_cp, k + 1);
+    if (x < end) return {layout.cps[k], (x - start) / (end - start)};
+  }
+  return {layout.cps[l.end_cp - 1], 1.0};
 }
 
 pl_point typesetting_line_point(pl_line *line, int64_t index) {
@@ -201,7 +226,7 @@ pl_point typesetting_line_point(pl_line *line, int64_t index) {
     auto last = layout.cps.begin() + static_cast<std::ptrdiff_t>(l.end_cp);
     before = static_cast<std::size_t>(std::upper_bound(first, last, i) - first) - 1;
   }
-  return {advance * static_cast<double>(before), 0};
+  return {layout.span(l.first_cp, l.first_cp + before), 0};
 }
 
 }  // extern "C"
