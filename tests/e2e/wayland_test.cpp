@@ -161,7 +161,7 @@ class Wayland_e2e : public E2e_test {
 };
 
 // Start-up, typing (keys and Return through the compositor), saving, Quit, reopening with the
-// text in place, a refused second start, and closing the window with the title bar's button.
+// text in place, a refused second start, and Quit again.
 TEST_F(Wayland_e2e, TypeSaveQuitReopenAndRefuseASecondStartUnderAWaylandCompositor) {
   Box page;
   Program *first = start_on_wayland(page);
