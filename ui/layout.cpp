@@ -48,14 +48,23 @@ bool no_overlays(const View &v) { return reuse_on && v->keepable && v->laid_out_
 void remember(const View &v, const Size_constraint &constraint) {
   if (!reuse_on) return;
   bool keepable = !is<Responsive_record>(v) && !is<Overlay_record>(v);
+  // A text or spacer child has nothing inside that runs again.
+  auto child_keepable = [](const View &child) {
+    return is<Text_record>(child) || is<Empty_record>(child) || (child->laid_out_under && child->keepable);
+  };
   if (keepable) {
-    for (const View &child : children(v)) {
-      // A text or spacer child has nothing inside that runs again.
-      if (is<Text_record>(child) || is<Empty_record>(child)) continue;
-      if (!child->laid_out_under || !child->keepable) {
-        keepable = false;
-        break;
-      }
+    if (const Stack_record *s = stack_val(v)) {
+      for (const Stack_child &child : s->children)
+        if (!child_keepable(child.view)) {
+          keepable = false;
+          break;
+        }
+    } else {
+      for (const View &child : children(v))
+        if (!child_keepable(child)) {
+          keepable = false;
+          break;
+        }
     }
   }
   v->laid_out_under = constraint;
@@ -175,22 +184,29 @@ std::vector<Stack_length> calc_gaps(const Stack_record &s) {
   if (n == 0) return {s.leading_space + s.trailing_space};
   std::vector<Stack_length> gaps;
   gaps.reserve(n + 1);
-  for (std::size_t i = 0; i <= n; ++i) {
-    const std::optional<Stack_length> before = i == 0 ? std::nullopt : s.children[i - 1].stack_override.main_space_after;
-    const std::optional<Stack_length> after = i == n ? std::nullopt : s.children[i].stack_override.main_space_before;
+  // The gap before each child, then the one after the last.
+  const Stack_override *previous = nullptr;
+  auto gap = [&](const Stack_override *next) {
+    const std::optional<Stack_length> before = previous ? previous->main_space_after : std::nullopt;
+    const std::optional<Stack_length> after = next ? next->main_space_before : std::nullopt;
     if (before && after)
       gaps.push_back(*before + *after);
     else if (before)
       gaps.push_back(*before);
     else if (after)
       gaps.push_back(*after);
-    else if (i == 0)
+    else if (!previous)
       gaps.push_back(s.leading_space);
-    else if (i == n)
+    else if (!next)
       gaps.push_back(s.trailing_space);
     else
       gaps.push_back(s.spacing);
+  };
+  for (const Stack_child &child : s.children) {
+    gap(&child.stack_override);
+    previous = &child.stack_override;
   }
+  gap(nullptr);
   return gaps;
 }
 
@@ -207,12 +223,13 @@ Visited_view layout_a(Visited_view v, const Size_constraint &constraint) {
   const Orientation c = flip(m);
   const double max_c = Size::axis(constraint.max, c);
   if (!any_fit<fit::Fit_all>(s)) return v;
-  return Stack::mapi(v, [&](std::size_t i, const Stack_override &o) -> Visit_fn {
+  return Stack::map_children(v, [&](std::size_t, const Stack_child &child) -> Visit_fn {
+    const Stack_override &o = child.stack_override;
     if (!std::holds_alternative<fit::Fit_all>(o.size)) return identity();
     auto [cb, ca] = cross_of_child(s, o);
     const std::optional<double> taken = Stack_length::min_dp_given_parent(cb + ca, max_c);
     const double room = taken ? max_c - *taken : 0;
-    return layout_unless_kept(s.children[i].view, {Size::zero(), Size::create(infinity, room, m)});
+    return layout_unless_kept(child.view, {Size::zero(), Size::create(infinity, room, m)});
   });
 }
 
@@ -239,12 +256,13 @@ Visited_view layout_b(Visited_view v, double cross) {
   const Stack_record &s = stack_val_exn(v.view);
   if (!any_fit<fit::Fit_main>(s)) return v;
   const Orientation m = s.orientation;
-  return Stack::mapi(v, [&](std::size_t i, const Stack_override &o) -> Visit_fn {
+  return Stack::map_children(v, [&](std::size_t, const Stack_child &child) -> Visit_fn {
+    const Stack_override &o = child.stack_override;
     const auto *f = std::get_if<fit::Fit_main>(&o.size);
     if (!f) return identity();
     auto [cb, ca] = cross_of_child(s, o);
     const double w = Stack_length::calculate(f->cross, cross, (cb + ca) + f->cross);
-    return layout_unless_kept(s.children[i].view, {Size::create(0, w, m), Size::create(infinity, w, m)});
+    return layout_unless_kept(child.view, {Size::create(0, w, m), Size::create(infinity, w, m)});
   });
 }
 
@@ -273,13 +291,14 @@ Visited_view layout_c(Visited_view v, double main, const Stack_length &total, do
   const Stack_record &s = stack_val_exn(v.view);
   if (!any_fit<fit::Fit_none>(s)) return v;
   const Orientation m = s.orientation;
-  return Stack::mapi(v, [&](std::size_t i, const Stack_override &o) -> Visit_fn {
+  return Stack::map_children(v, [&](std::size_t, const Stack_child &child) -> Visit_fn {
+    const Stack_override &o = child.stack_override;
     const auto *f = std::get_if<fit::Fit_none>(&o.size);
     if (!f) return identity();
     auto [cb, ca] = cross_of_child(s, o);
     const Size size = Size::create(Stack_length::calculate(f->main, main, total),
                                    Stack_length::calculate(f->cross, cross, (cb + ca) + f->cross), m);
-    return layout_unless_kept(s.children[i].view, Size_constraint::exactly(size));
+    return layout_unless_kept(child.view, Size_constraint::exactly(size));
   });
 }
 
@@ -296,20 +315,19 @@ View position_children(View stack, const std::vector<Stack_length> &gaps, double
                        double cross, const Common &common) {
   Stack_record out = take_stack_record(std::move(stack));
   out.common = common;
-  std::vector<Stack_child> children = std::move(out.children);
   const Orientation m = out.orientation;
   const Orientation c = flip(m);
   double p = Stack_length::calculate(gaps[0], main, total);
-  for (std::size_t i = 0; i < children.size(); ++i) {
-    Stack_child &child = children[i];
+  // Children that stay where they were keep their view, and subtrees of them stay shared.
+  out.children = out.children.map_views([&](std::size_t i, const Stack_child &child) {
     auto [cb, ca] = cross_of_child(out, child.stack_override);
     const Size size = For_layout::size(child.view);
     const double across = Stack_length::calculate(cb, cross, (cb + ca) + Stack_length::dp(Size::axis(size, c)));
-    child.view = with_origin(child.view, Point::create(p, across, m));
+    View moved = with_origin(child.view, Point::create(p, across, m));
     p = p + Stack_length::calculate(gaps[i + 1], main, total) + Size::axis(size, m);
-  }
-  const Metrics metrics = out.metrics;
-  return make_view(With::stack_with_metrics(std::move(out), std::move(children), metrics));
+    return moved;
+  });
+  return make_view(std::move(out));
 }
 
 // A stack is rebuilt once, its constraint and size set together with its children's origins.

@@ -41,8 +41,7 @@ View visit_in(Context &ctx, Env env, const Visit_fn &f, const View &child) {
   return std::move(r.view);
 }
 
-// A stack record with every field but the children, so that rebuilding does not copy the
-// children twice.
+// A stack record with every field but the children.
 Stack_record stack_shell(const Stack_record &r) {
   Stack_record s;
   s.common = r.common;
@@ -55,8 +54,10 @@ Stack_record stack_shell(const Stack_record &r) {
   return s;
 }
 
-Stack_record rebuild_stack(const Stack_record &r, std::vector<Stack_child> children, const Metrics &metrics) {
-  return With::stack_with_metrics(stack_shell(r), std::move(children), metrics);
+Stack_record rebuild_stack(const Stack_record &r, Children children) {
+  With::Stack_args args;
+  args.children = std::move(children);
+  return With::stack(stack_shell(r), std::move(args));
 }
 
 std::size_t child_count(const View &v) {
@@ -86,15 +87,22 @@ const View &child_at(const View &v, std::size_t k) {
 }
 
 std::optional<std::size_t> child_index(const View &v, Id target) {
+  if (const Stack_record *s = stack_val(v)) {
+    std::size_t k = 0;
+    for (const Stack_child &c : s->children) {
+      if (common(c.view).id == target) return k;
+      ++k;
+    }
+    return std::nullopt;
+  }
   const std::size_t n = child_count(v);
   for (std::size_t k = 0; k < n; ++k)
     if (common(child_at(v, k)).id == target) return k;
   return std::nullopt;
 }
 
-// Child k of a stack as its parent would visit it, given the metrics of the children before it.
-Visited_view stack_child(const Visited_view &stack, const Stack_record &rec, std::size_t k, const Metrics &prefix) {
-  const View &child = rec.children[k].view;
+// A child of a stack as its parent would visit it, given the metrics of the children before it.
+Visited_view stack_child(const Visited_view &stack, const Stack_record &rec, const View &child, const Metrics &prefix) {
   Visited_view out{child, stack.ctx};
   out.ctx.env = child_env(stack, prefix, rec.metrics - prefix - metrics(child));
   return out;
@@ -110,11 +118,7 @@ Visited_view visited_child(const Visited_view &v, std::size_t k) {
     out.ctx.env = child_env(v, Metrics::zero(), Metrics::zero());
     return out;
   }
-  if (const auto *s = stack_val(v.view)) {
-    Metrics prefix;
-    for (std::size_t i = 0; i < k; ++i) prefix = prefix + metrics(s->children[i].view);
-    return stack_child(v, *s, k, prefix);
-  }
+  if (const auto *s = stack_val(v.view)) return stack_child(v, *s, s->children[k].view, s->children.prefix(k));
   Visited_view out{child_at(v.view, k), v.ctx};
   out.ctx.env = inherited_env(v);
   return out;
@@ -229,6 +233,10 @@ std::pair<View, Parent_map> instantiate_template(Parent_map m, std::optional<Id>
 
 Parent_map remove_subtree(Parent_map m, const View &v) {
   m = m.remove_parent(id(v));
+  if (const Stack_record *s = stack_val(v)) {
+    for (const Stack_child &c : s->children) m = remove_subtree(std::move(m), c.view);
+    return m;
+  }
   const std::size_t n = child_count(v);
   for (std::size_t k = 0; k < n; ++k) m = remove_subtree(std::move(m), child_at(v, k));
   return m;
@@ -374,63 +382,60 @@ namespace Stack {
 
 namespace {
 
-// Visits every child in order with the callback get(i, override) names; shared by mapi and map so
+// Visits every child in order with the callback get(i, child) names; shared by the maps so
 // that map hands out its one callback without copying it per child.
 template <class Get>
 Visited_view map_stack(const Visited_view &stack, const Get &get) {
   const Stack_record &rec = stack_val_exn(stack.view);
   Context ctx = stack.ctx;
-  std::vector<Stack_child> children;
-  children.reserve(rec.children.size());
   // A child's prefix counts the earlier children as their visits left them (the selections in
   // the context already speak of that text); its suffix counts the later, unvisited children.
   Metrics before;
   Metrics remaining = rec.metrics;
-  for (std::size_t i = 0; i < rec.children.size(); ++i) {
-    const Stack_child &c = rec.children[i];
+  Children children = rec.children.map_views([&](std::size_t i, const Stack_child &c) -> View {
     const Metrics own = metrics(c.view);
     remaining = remaining - own;
-    const Visit_fn &f = get(i, c.stack_override);
+    const Visit_fn &f = get(i, c);
     if (!f) {
       // Visiting with the identity changes neither the child nor the context.
       before = before + own;
-      children.push_back(c);
-      continue;
+      return c.view;
     }
     View v = visit_in(ctx, child_env(stack, before, remaining), f, c.view);
     before = before + metrics(v);
-    children.push_back({std::move(v), c.stack_override});
-  }
-  // `before` now sums every child as the visits left them.
-  return {make_view(rebuild_stack(rec, std::move(children), before)), std::move(ctx)};
+    return v;
+  });
+  return {make_view(rebuild_stack(rec, std::move(children))), std::move(ctx)};
 }
 
 }  // namespace
 
 Visited_view mapi(const Visited_view &stack, const std::function<Visit_fn(std::size_t, const Stack_override &)> &g) {
+  return map_stack(stack, [&g](std::size_t i, const Stack_child &c) { return g(i, c.stack_override); });
+}
+
+Visited_view map_children(const Visited_view &stack, const std::function<Visit_fn(std::size_t, const Stack_child &)> &g) {
   return map_stack(stack, g);
 }
 
 Visited_view map(const Visited_view &stack, const Visit_fn &f) {
-  return map_stack(stack, [&f](std::size_t, const Stack_override &) -> const Visit_fn & { return f; });
+  return map_stack(stack, [&f](std::size_t, const Stack_child &) -> const Visit_fn & { return f; });
 }
 
 Visited_view update_nth(const Visited_view &stack, std::size_t n, const Visit_fn &f) {
   const Stack_record &rec = stack_val_exn(stack.view);
   if (n >= rec.children.size())
     throw Error("View.Update.stack: index out of bounds", {{"idx", sexp::of_int(static_cast<std::int64_t>(n))}});
-  Metrics prefix;
-  for (std::size_t i = 0; i < n; ++i) prefix = prefix + metrics(rec.children[i].view);
-  const View &old = rec.children[n].view;
+  const Metrics prefix = rec.children.prefix(n);
+  const Stack_child &old_child = rec.children[n];
+  const View &old = old_child.view;
   Context ctx = stack.ctx;
   // Every other child would be visited with the identity, which changes neither the child nor
   // the context: only child n is visited.
   const Metrics suffix = rec.metrics - prefix - metrics(old);
   View v = visit_in(ctx, child_env(stack, prefix, suffix), f, old);
-  const Metrics all = prefix + metrics(v) + suffix;
-  std::vector<Stack_child> children = rec.children;
-  children[n].view = std::move(v);
-  return {make_view(rebuild_stack(rec, std::move(children), all)), std::move(ctx)};
+  return {make_view(rebuild_stack(rec, rec.children.set(n, {std::move(v), old_child.stack_override}))),
+          std::move(ctx)};
 }
 
 }  // namespace Stack
@@ -458,9 +463,9 @@ std::vector<Visited_view> stack_children(const Visited_view &stack) {
   std::vector<Visited_view> out;
   out.reserve(rec.children.size());
   Metrics prefix;
-  for (std::size_t k = 0; k < rec.children.size(); ++k) {
-    out.push_back(stack_child(stack, rec, k, prefix));
-    prefix = prefix + metrics(rec.children[k].view);
+  for (const Stack_child &c : rec.children) {
+    out.push_back(stack_child(stack, rec, c.view, prefix));
+    prefix = prefix + metrics(c.view);
   }
   return out;
 }
@@ -521,7 +526,7 @@ std::optional<Visited_view> hit_test(const Visited_view &v, Point point) {
     const Common &c = common(child);
     // Children that do not contain the point cannot answer; skip building their context.
     if (Rect::of_point_and_size(at + c.origin, c.size).contains(point)) {
-      Visited_view visited = stack ? stack_child(v, *stack, k, prefix) : visited_child(v, k);
+      Visited_view visited = stack ? stack_child(v, *stack, child, prefix) : visited_child(v, k);
       if (auto hit = hit_test(visited, point)) return hit;
     }
     if (stack) prefix = prefix + metrics(child);

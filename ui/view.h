@@ -75,6 +75,8 @@ namespace Stack {
 // g(i, override) gives the callback for child i; children visited in order.
 // An empty function from `g` leaves that child as it is, unvisited (as the identity would).
 Visited_view mapi(const Visited_view &stack, const std::function<Visit_fn(std::size_t, const Stack_override &)> &g);
+// As mapi, g(i, child) seeing the child itself.
+Visited_view map_children(const Visited_view &stack, const std::function<Visit_fn(std::size_t, const Stack_child &)> &g);
 Visited_view map(const Visited_view &stack, const Visit_fn &f);
 // Raises "View.Update.stack: index out of bounds" (idx).
 Visited_view update_nth(const Visited_view &stack, std::size_t n, const Visit_fn &f);

@@ -117,15 +117,8 @@ Stack_record stack(Stack_record base, Stack_args args) {
   take(base.cross_space_after, std::move(args.cross_space_after));
   take(base.children, std::move(args.children));
   take(base.common, std::move(args.common));
-  Metrics m;
-  for (const Stack_child &c : base.children) m = m + metrics(c.view);
-  base.metrics = m;
-  return base;
-}
-
-Stack_record stack_with_metrics(Stack_record base, std::vector<Stack_child> children, const Metrics &metrics) {
-  base.children = std::move(children);
-  base.metrics = metrics;
+  // The children's tree keeps their sum.
+  base.metrics = base.children.metrics();
   return base;
 }
 

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "os/text.h"
+#include "ui/children.h"
 #include "ui/common.h"
 #include "ui/context.h"
 #include "ui/metrics.h"
@@ -87,11 +88,6 @@ struct Text_field_record {
   std::shared_ptr<const Edit_handler> edit_handler;  // null: none
 };
 
-struct Stack_child {
-  View view;
-  Stack_override stack_override;
-};
-
 struct Stack_record {
   Common common;
   Metrics metrics;
@@ -101,7 +97,7 @@ struct Stack_record {
   Stack_length spacing;
   Stack_length cross_space_before;
   Stack_length cross_space_after;
-  std::vector<Stack_child> children;
+  Children children;  // `metrics` is their sum
 };
 
 struct Responsive_record {
@@ -195,7 +191,7 @@ struct Stack_args {
   std::optional<Stack_length> spacing = {};
   std::optional<Stack_length> cross_space_before = {};
   std::optional<Stack_length> cross_space_after = {};
-  std::optional<std::vector<Stack_child>> children = {};
+  std::optional<Children> children = {};
   std::optional<Common> common = {};
 };
 struct Responsive_args {
@@ -227,9 +223,6 @@ struct Empty_args {
 Text_record text(Text_record base, Text_args args);
 Text_field_record text_field(Text_field_record base, Text_field_args args);
 Stack_record stack(Stack_record base, Stack_args args);
-// `base` with these children, whose metrics together are `metrics` (the caller has them from
-// the children it changed), without summing every child again.
-Stack_record stack_with_metrics(Stack_record base, std::vector<Stack_child> children, const Metrics &metrics);
 Responsive_record responsive(Responsive_record base, Responsive_args args);
 Overlay_record overlay(Overlay_record base, Overlay_args args);
 Button_record button(Button_record base, Button_args args);

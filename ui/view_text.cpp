@@ -32,9 +32,10 @@ Visited_view with_text(const Text_record &rec, std::string text, Context ctx) {
 std::int64_t text_positions_of(const View &v) { return metrics(v).text_positions; }
 std::int64_t softwrap_lines_of(const View &v) { return metrics(v).softwrap_lines; }
 
-// Walks from `v` down to the paragraph that holds target t of the metric `m`.
-template <class M>
-Id lookup(const View &start, std::int64_t target, M m) {
+// Walks from `v` down to the paragraph that holds target t of the metric `field`; a stack finds
+// its child from its children's summaries.
+Id lookup(const View &start, std::int64_t target, std::int64_t Metrics::*field) {
+  auto m = [field](const View &v) { return metrics(v).*field; };
   const View *v = &start;
   std::int64_t t = target;
   for (;;) {
@@ -53,9 +54,9 @@ Id lookup(const View &start, std::int64_t target, M m) {
         next = &child;
     };
     if (const Stack_record *s = stack_val(*v)) {
-      for (const Stack_child &c : s->children) {
-        consider(c.view);
-        if (next) break;
+      if (const auto found = s->children.find(field, t)) {
+        next = &s->children[found->index].view;
+        a = found->before.*field;
       }
     } else if (const Overlay_record *o = overlay_val(*v)) {
       consider(o->main);
@@ -120,19 +121,19 @@ std::optional<Position> position_below(const Visited_view &v, Point q) {
             if (s.children.empty()) return std::nullopt;
             const Point at = Visited::origin_from_root(v);
             const bool vertical = s.orientation == Orientation::Vertical;
-            std::size_t best = 0;
+            const View *best = nullptr;
             double best_d = 0;
-            for (std::size_t i = 0; i < s.children.size(); ++i) {
-              const Common &c = common(s.children[i].view);
+            for (const Stack_child &child : s.children) {
+              const Common &c = common(child.view);
               double d = vertical ? axis_distance(q.y, at.y + c.origin.y, c.size.height)
                                   : axis_distance(q.x, at.x + c.origin.x, c.size.width);
-              if (i == 0 || d < best_d) {
-                best = i;
+              if (!best || d < best_d) {
+                best = &child.view;
                 best_d = d;
               }
             }
             // Only the chosen child needs its context.
-            return position_below(value_exn(Visited::descendant(v, id(s.children[best].view))), q);
+            return position_below(value_exn(Visited::descendant(v, id(*best))), q);
           },
           [&](const Responsive_record &) { return position_below(Visited::responsive_child(v), q); },
           [&](const Overlay_record &) -> Found { throw Error("TODO: unimplemented"); },
@@ -243,24 +244,19 @@ Visited_view replace(const Visited_view &stack, std::size_t start, std::size_t s
   }
   Context ctx = stack.ctx;
   Parent_map m = ctx.root.parent_map;
-  Index before = 0;
-  Index removed = 0;
-  for (std::size_t i = 0; i < start; ++i) before += text_positions_of(rec.children[i].view);
-  for (std::size_t i = start; i < stop; ++i) {
-    removed += text_positions_of(rec.children[i].view);
-    m = remove_subtree(std::move(m), rec.children[i].view);
-  }
+  const Index before = rec.children.prefix(start).text_positions;
+  const Index removed = rec.children.prefix(stop).text_positions - before;
+  for (std::size_t i = start; i < stop; ++i) m = remove_subtree(std::move(m), rec.children[i].view);
   Index inserted = 0;
-  std::vector<Stack_child> children;
-  children.reserve(rec.children.size() - (stop - start) + new_children.size());
-  children.insert(children.end(), rec.children.begin(), rec.children.begin() + static_cast<std::ptrdiff_t>(start));
+  std::vector<Stack_child> instances;
+  instances.reserve(new_children.size());
   for (Stack_child &c : new_children) {
     auto [v, m2] = instantiate_template(std::move(m), rec.common.id, c.view);
     m = std::move(m2);
     inserted += text_positions_of(v);
-    children.push_back({std::move(v), std::move(c.stack_override)});
+    instances.push_back({std::move(v), std::move(c.stack_override)});
   }
-  children.insert(children.end(), rec.children.begin() + static_cast<std::ptrdiff_t>(stop), rec.children.end());
+  Children children = rec.children.splice(start, stop, std::move(instances));
   const Index offset = ctx.env.prefix.text_positions + before;
   if (ctx.text_selections) ctx.text_selections = ui::replace(offset, offset + removed, inserted, *ctx.text_selections);
   ctx.root.parent_map = std::move(m);
@@ -308,11 +304,11 @@ std::int64_t text_positions(const Text_field_record &field) { return text_positi
 std::int64_t softwrap_lines(const Text_field_record &field) { return softwrap_lines_of(field.child); }
 
 Id lookup_by_text_position(const Text_field_record &field, Index index) {
-  return lookup(field.child, index, text_positions_of);
+  return lookup(field.child, index, &Metrics::text_positions);
 }
 
 Id lookup_by_softwrap_line(const Text_field_record &field, std::int64_t line) {
-  return lookup(field.child, line, softwrap_lines_of);
+  return lookup(field.child, line, &Metrics::softwrap_lines);
 }
 
 }  // namespace Text_field

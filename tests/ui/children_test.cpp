@@ -1,0 +1,181 @@
+// The children sequence against a plain vector: random builds, replacements, splices and
+// queries must agree with the vector's answers, keep the tree's own bounds and leave earlier
+// versions unchanged.
+#include "ui/children.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "ui/view_kinds.h"
+
+namespace penlark::ui {
+namespace {
+
+// A leaf view with chosen metrics (zero counts included, as spacers have): the sequence only
+// reads a child's metrics and keeps its identity.
+View leaf(std::int64_t positions, std::int64_t lines) {
+  return make_view(Empty_record{Common::default_(), Metrics{positions, lines}});
+}
+
+Stack_child random_child(std::mt19937 &rng) {
+  std::uniform_int_distribution<int> d(0, 5);
+  const int p = d(rng);
+  // About one child in six counts nothing on either axis.
+  const int l = p == 0 ? 0 : d(rng) % 3;
+  Stack_override o;
+  if (d(rng) == 0) o.main_space_before = Stack_length::dp(p);
+  return {leaf(p, l), o};
+}
+
+std::vector<Stack_child> random_children(std::mt19937 &rng, std::size_t n) {
+  std::vector<Stack_child> out;
+  for (std::size_t i = 0; i < n; ++i) out.push_back(random_child(rng));
+  return out;
+}
+
+// What the vector says, computed by walking it.
+Metrics prefix_of(const std::vector<Stack_child> &v, std::size_t i) {
+  Metrics m;
+  for (std::size_t k = 0; k < i; ++k) m = m + metrics(v[k].view);
+  return m;
+}
+
+std::optional<Children::Found> find_in(const std::vector<Stack_child> &v, std::int64_t Metrics::*field,
+                                       std::int64_t target) {
+  Metrics before;
+  for (std::size_t k = 0; k < v.size(); ++k) {
+    const Metrics own = metrics(v[k].view);
+    if (before.*field + own.*field > target) return Children::Found{k, before};
+    before = before + own;
+  }
+  return std::nullopt;
+}
+
+// Every query of `c` agrees with the reference `v`, and the tree holds together.
+void expect_same(const Children &c, const std::vector<Stack_child> &v, std::mt19937 &rng) {
+  ASSERT_EQ(c.check(), "");
+  ASSERT_EQ(c.size(), v.size());
+  ASSERT_EQ(c.empty(), v.empty());
+  std::size_t k = 0;
+  for (const Stack_child &child : c) {
+    ASSERT_LT(k, v.size());
+    ASSERT_EQ(child.view, v[k].view) << "child " << k << " in order";
+    ASSERT_EQ(child.stack_override, v[k].stack_override);
+    ++k;
+  }
+  ASSERT_EQ(k, v.size());
+  EXPECT_EQ(c.metrics(), prefix_of(v, v.size()));
+  std::uniform_int_distribution<std::size_t> index(0, v.size());
+  for (int probe = 0; probe < 8; ++probe) {
+    const std::size_t i = index(rng);
+    EXPECT_EQ(c.prefix(i), prefix_of(v, i)) << "prefix " << i;
+    if (i < v.size()) {
+      EXPECT_EQ(c[i].view, v[i].view);
+      EXPECT_EQ(&c.at(i), &c[i]);
+    }
+  }
+  const Metrics total = c.metrics();
+  for (auto field : {&Metrics::text_positions, &Metrics::softwrap_lines}) {
+    std::uniform_int_distribution<std::int64_t> target(0, total.*field + 1);
+    for (int probe = 0; probe < 8; ++probe) {
+      const std::int64_t t = target(rng);
+      const auto got = c.find(field, t);
+      const auto want = find_in(v, field, t);
+      ASSERT_EQ(got.has_value(), want.has_value()) << "target " << t;
+      if (got) {
+        EXPECT_EQ(got->index, want->index) << "target " << t;
+        EXPECT_EQ(got->before, want->before) << "target " << t;
+      }
+    }
+  }
+}
+
+TEST(Children, BuildsEverySizeBalanced) {
+  std::mt19937 rng(7);
+  // Sizes around the node bounds and a few levels deep.
+  for (std::size_t n : {0u, 1u, 15u, 16u, 17u, 31u, 32u, 33u, 64u, 65u, 1023u, 1024u, 1025u, 40000u}) {
+    SCOPED_TRACE(n);
+    const std::vector<Stack_child> v = random_children(rng, n);
+    expect_same(Children(v), v, rng);
+  }
+  EXPECT_THROW(Children().at(0), std::out_of_range);
+  EXPECT_THROW(Children(random_children(rng, 3)).at(3), std::out_of_range);
+  EXPECT_EQ(Children().find_text_position(0), std::nullopt);
+}
+
+TEST(Children, RandomEditsAgreeWithAVector) {
+  std::mt19937 rng(2024);
+  for (int run = 0; run < 20; ++run) {
+    std::uniform_int_distribution<std::size_t> start_size(0, run % 2 == 0 ? 40 : 3000);
+    std::vector<Stack_child> v = random_children(rng, start_size(rng));
+    Children c(v);
+    for (int step = 0; step < 60; ++step) {
+      const Children before = c;
+      const std::vector<Stack_child> before_v = v;
+      std::uniform_int_distribution<int> op(0, 3);
+      std::uniform_int_distribution<std::size_t> index(0, v.size());
+      const int what = v.empty() ? 1 : op(rng);
+      if (what == 0) {
+        std::uniform_int_distribution<std::size_t> at(0, v.size() - 1);
+        const std::size_t i = at(rng);
+        const Stack_child child = random_child(rng);
+        v[i] = child;
+        c = c.set(i, child);
+      } else {
+        std::size_t a = index(rng);
+        std::size_t b = index(rng);
+        if (a > b) std::swap(a, b);
+        // Mostly small edits (a keystroke, a new paragraph), sometimes a large paste or cut.
+        std::uniform_int_distribution<std::size_t> inserted(0, what == 3 ? 700 : 3);
+        if (what == 1) b = std::min(b, a + 2);
+        const std::vector<Stack_child> items = random_children(rng, inserted(rng));
+        v.erase(v.begin() + static_cast<std::ptrdiff_t>(a), v.begin() + static_cast<std::ptrdiff_t>(b));
+        v.insert(v.begin() + static_cast<std::ptrdiff_t>(a), items.begin(), items.end());
+        c = c.splice(a, b, items);
+      }
+      ASSERT_NO_FATAL_FAILURE(expect_same(c, v, rng)) << "run " << run << " step " << step;
+      // The version the edit started from is unchanged.
+      ASSERT_NO_FATAL_FAILURE(expect_same(before, before_v, rng)) << "run " << run << " step " << step;
+    }
+  }
+}
+
+TEST(Children, MapSharesWhatItLeavesAlone) {
+  std::mt19937 rng(3);
+  const std::vector<Stack_child> v = random_children(rng, 5000);
+  const Children c(v);
+  // The identity gives the same tree back.
+  const Children same = c.map_views([](std::size_t, const Stack_child &child) { return child.view; });
+  EXPECT_EQ(&same[4321], &c[4321]);
+  // One child changed: the indices seen are in order, the others keep their views, and children
+  // far from it stay in shared leaves.
+  std::size_t seen = 0;
+  const View fresh = leaf(9, 4);
+  const Children one = c.map_views([&](std::size_t i, const Stack_child &child) {
+    EXPECT_EQ(i, seen++);
+    return i == 2500 ? fresh : child.view;
+  });
+  EXPECT_EQ(seen, v.size());
+  std::vector<Stack_child> want = v;
+  want[2500].view = fresh;
+  expect_same(one, want, rng);
+  EXPECT_EQ(one[2500].stack_override, v[2500].stack_override);
+  EXPECT_EQ(&one[10], &c[10]);
+  EXPECT_NE(&one[2500], &c[2500]);
+  EXPECT_EQ(c[2500].view, v[2500].view);
+}
+
+TEST(Children, SetAndSpliceRejectRangesOutside) {
+  std::mt19937 rng(5);
+  const Children c(random_children(rng, 10));
+  EXPECT_THROW(c.set(10, random_child(rng)), std::out_of_range);
+  EXPECT_THROW(c.splice(4, 3, {}), std::out_of_range);
+  EXPECT_THROW(c.splice(2, 11, {}), std::out_of_range);
+  EXPECT_EQ(c.splice(0, 10, {}).size(), 0u);
+  EXPECT_EQ(c.splice(0, 10, {}).check(), "");
+}
+
+}  // namespace
+}  // namespace penlark::ui

@@ -1,0 +1,347 @@
+// The B-tree behind `Children`. Leaves hold up to `max_fill` children, inner nodes up to
+// `max_fill` subtrees; every node but the root holds at least `min_fill`, and all leaves sit at
+// the same depth. Concatenation merges or splits the nodes where the two trees meet, which keeps
+// those bounds; a range is cut out by concatenating the pieces of the nodes it overlaps. Both
+// touch O(log n) nodes of `max_fill` entries each.
+#include "ui/children.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "ui/view_kinds.h"
+
+namespace penlark::ui {
+
+namespace {
+constexpr std::size_t max_fill = 32;
+constexpr std::size_t min_fill = max_fill / 2;
+}  // namespace
+
+struct Children::Tree_node {
+  int height = 0;  // 0: a leaf
+  std::size_t count = 0;
+  Metrics metrics;
+  std::vector<Stack_child> items;  // a leaf's children
+  std::vector<Ptr> kids;           // an inner node's subtrees
+};
+
+namespace {
+
+using Tree_node = Children::Tree_node;
+using Ptr = Children::Ptr;
+
+Ptr make_leaf(std::vector<Stack_child> items) {
+  auto n = std::make_shared<Tree_node>();
+  n->count = items.size();
+  for (const Stack_child &c : items) n->metrics = n->metrics + metrics(c.view);
+  n->items = std::move(items);
+  return n;
+}
+
+Ptr make_inner(std::vector<Ptr> kids) {
+  auto n = std::make_shared<Tree_node>();
+  n->height = kids.front()->height + 1;
+  for (const Ptr &k : kids) {
+    n->count += k->count;
+    n->metrics = n->metrics + k->metrics;
+  }
+  n->kids = std::move(kids);
+  return n;
+}
+
+std::size_t fill(const Tree_node &n) { return n.height == 0 ? n.items.size() : n.kids.size(); }
+bool full_enough(const Tree_node &n) { return fill(n) >= min_fill; }
+
+template <class T>
+std::vector<T> joined(const T *a, std::size_t na, const T *b, std::size_t nb) {
+  std::vector<T> out;
+  out.reserve(na + nb);
+  out.insert(out.end(), a, a + na);
+  out.insert(out.end(), b, b + nb);
+  return out;
+}
+
+// One node from the entries, or two under a new parent when they do not fit in one.
+template <class T, class Make>
+Ptr one_or_two(std::vector<T> all, const Make &make) {
+  if (all.size() <= max_fill) return make(std::move(all));
+  const auto half = static_cast<std::ptrdiff_t>(all.size() / 2);
+  std::vector<T> first(std::make_move_iterator(all.begin()), std::make_move_iterator(all.begin() + half));
+  std::vector<T> second(std::make_move_iterator(all.begin() + half), std::make_move_iterator(all.end()));
+  return make_inner({make(std::move(first)), make(std::move(second))});
+}
+
+Ptr merge_kids(const Ptr *a, std::size_t na, const Ptr *b, std::size_t nb) {
+  return one_or_two(joined(a, na, b, nb), make_inner);
+}
+
+// The sequence of `a` followed by that of `b`; either may be null (empty).
+Ptr concat(const Ptr &a, const Ptr &b) {
+  if (!a) return b;
+  if (!b) return a;
+  const int ha = a->height;
+  const int hb = b->height;
+  if (ha < hb) {
+    const std::vector<Ptr> &kb = b->kids;
+    if (ha == hb - 1 && full_enough(*a)) return merge_kids(&a, 1, kb.data(), kb.size());
+    const Ptr n = concat(a, kb.front());
+    if (n->height == hb - 1) return merge_kids(&n, 1, kb.data() + 1, kb.size() - 1);
+    return merge_kids(n->kids.data(), n->kids.size(), kb.data() + 1, kb.size() - 1);
+  }
+  if (ha > hb) {
+    const std::vector<Ptr> &ka = a->kids;
+    if (hb == ha - 1 && full_enough(*b)) return merge_kids(ka.data(), ka.size(), &b, 1);
+    const Ptr n = concat(ka.back(), b);
+    if (n->height == ha - 1) return merge_kids(ka.data(), ka.size() - 1, &n, 1);
+    return merge_kids(ka.data(), ka.size() - 1, n->kids.data(), n->kids.size());
+  }
+  if (full_enough(*a) && full_enough(*b)) return make_inner({a, b});
+  if (ha == 0)
+    return one_or_two(joined(a->items.data(), a->items.size(), b->items.data(), b->items.size()), make_leaf);
+  return merge_kids(a->kids.data(), a->kids.size(), b->kids.data(), b->kids.size());
+}
+
+// Children [start, stop) of the subtree; shares every subtree wholly inside the range.
+Ptr slice(const Ptr &n, std::size_t start, std::size_t stop) {
+  if (start >= stop) return nullptr;
+  if (start == 0 && stop == n->count) return n;
+  if (n->height == 0)
+    return make_leaf(std::vector<Stack_child>(n->items.begin() + static_cast<std::ptrdiff_t>(start),
+                                              n->items.begin() + static_cast<std::ptrdiff_t>(stop)));
+  Ptr out;
+  std::size_t at = 0;
+  for (const Ptr &k : n->kids) {
+    const std::size_t end = at + k->count;
+    if (end > start && at < stop) out = concat(out, slice(k, std::max(start, at) - at, std::min(stop, end) - at));
+    at = end;
+    if (at >= stop) break;
+  }
+  return out;
+}
+
+// A root with a single subtree gives way to that subtree.
+Ptr collapse(Ptr n) {
+  while (n && n->height > 0 && n->kids.size() == 1) n = n->kids.front();
+  if (n && n->count == 0) return nullptr;
+  return n;
+}
+
+// Entries into `count` groups of near-equal size (each at least min_fill when count > 1).
+template <class T, class Make>
+std::vector<Ptr> grouped(std::vector<T> all, const Make &make) {
+  const std::size_t groups = (all.size() + max_fill - 1) / max_fill;
+  std::vector<Ptr> out;
+  out.reserve(groups);
+  std::size_t at = 0;
+  for (std::size_t g = 0; g < groups; ++g) {
+    const std::size_t end = all.size() * (g + 1) / groups;
+    out.push_back(make(std::vector<T>(std::make_move_iterator(all.begin() + static_cast<std::ptrdiff_t>(at)),
+                                      std::make_move_iterator(all.begin() + static_cast<std::ptrdiff_t>(end)))));
+    at = end;
+  }
+  return out;
+}
+
+Ptr build(std::vector<Stack_child> items) {
+  if (items.empty()) return nullptr;
+  std::vector<Ptr> level = grouped(std::move(items), make_leaf);
+  while (level.size() > 1) level = grouped(std::move(level), make_inner);
+  return level.front();
+}
+
+// The leaf holding child i and i's offset in it.
+std::pair<const Tree_node *, std::size_t> leaf_of(const Tree_node *n, std::size_t i) {
+  while (n->height > 0) {
+    for (const Ptr &k : n->kids) {
+      if (i < k->count) {
+        n = k.get();
+        break;
+      }
+      i -= k->count;
+    }
+  }
+  return {n, i};
+}
+
+Ptr set_at(const Ptr &n, std::size_t i, Stack_child child) {
+  if (n->height == 0) {
+    std::vector<Stack_child> items = n->items;
+    items[i] = std::move(child);
+    return make_leaf(std::move(items));
+  }
+  std::vector<Ptr> kids = n->kids;
+  for (Ptr &k : kids) {
+    if (i < k->count) {
+      k = set_at(k, i, std::move(child));
+      break;
+    }
+    i -= k->count;
+  }
+  return make_inner(std::move(kids));
+}
+
+Ptr map_at(const Ptr &n, std::size_t first, const std::function<View(std::size_t, const Stack_child &)> &f) {
+  bool changed = false;
+  if (n->height == 0) {
+    std::vector<Stack_child> items;
+    for (std::size_t i = 0; i < n->items.size(); ++i) {
+      View v = f(first + i, n->items[i]);
+      if (!changed && v != n->items[i].view) {
+        changed = true;
+        items.reserve(n->items.size());
+        items.assign(n->items.begin(), n->items.begin() + static_cast<std::ptrdiff_t>(i));
+      }
+      if (changed) items.push_back({std::move(v), n->items[i].stack_override});
+    }
+    return changed ? make_leaf(std::move(items)) : n;
+  }
+  std::vector<Ptr> kids;
+  kids.reserve(n->kids.size());
+  for (const Ptr &k : n->kids) {
+    kids.push_back(map_at(k, first, f));
+    changed = changed || kids.back() != k;
+    first += k->count;
+  }
+  return changed ? make_inner(std::move(kids)) : n;
+}
+
+void check_at(const Tree_node &n, bool root, int depth, int &leaf_depth, std::string &out) {
+  if (!out.empty()) return;
+  if (n.height == 0) {
+    if (leaf_depth < 0) leaf_depth = depth;
+    if (leaf_depth != depth) out = "leaves at different depths";
+  }
+  const std::size_t k = fill(n);
+  if (k > max_fill) out = "node over full";
+  if (!root && k < min_fill) out = "node under full";
+  if (n.height > 0 && k == 0) out = "inner node without subtrees";
+  std::size_t count = 0;
+  Metrics m;
+  if (n.height == 0) {
+    count = n.items.size();
+    for (const Stack_child &c : n.items) m = m + metrics(c.view);
+  } else {
+    for (const Ptr &kid : n.kids) {
+      if (kid->height != n.height - 1) out = "subtree height off by more than one";
+      count += kid->count;
+      m = m + kid->metrics;
+      check_at(*kid, false, depth + 1, leaf_depth, out);
+    }
+  }
+  if (out.empty() && (count != n.count || !(m == n.metrics))) out = "cached summary differs from the subtree's";
+}
+
+}  // namespace
+
+Children::Children(std::vector<Stack_child> items) : root_(build(std::move(items))) {}
+
+std::size_t Children::size() const { return root_ ? root_->count : 0; }
+
+const Stack_child &Children::operator[](std::size_t i) const {
+  auto [leaf, offset] = leaf_of(root_.get(), i);
+  return leaf->items[offset];
+}
+
+const Stack_child &Children::at(std::size_t i) const {
+  if (i >= size()) throw std::out_of_range("Children::at");
+  return (*this)[i];
+}
+
+Metrics Children::metrics() const { return root_ ? root_->metrics : Metrics::zero(); }
+
+Metrics Children::prefix(std::size_t i) const {
+  if (i >= size()) return metrics();
+  Metrics sum;
+  const Tree_node *n = root_.get();
+  while (n->height > 0) {
+    for (const Ptr &k : n->kids) {
+      if (i < k->count) {
+        n = k.get();
+        break;
+      }
+      i -= k->count;
+      sum = sum + k->metrics;
+    }
+  }
+  for (std::size_t j = 0; j < i; ++j) sum = sum + ui::metrics(n->items[j].view);
+  return sum;
+}
+
+std::optional<Children::Found> Children::find(std::int64_t Metrics::*field, std::int64_t target) const {
+  if (!root_ || root_->metrics.*field <= target) return std::nullopt;
+  Metrics before;
+  std::size_t index = 0;
+  const Tree_node *n = root_.get();
+  while (n->height > 0) {
+    const Tree_node *next = nullptr;
+    for (const Ptr &k : n->kids) {
+      if (before.*field + k->metrics.*field > target) {
+        next = k.get();
+        break;
+      }
+      before = before + k->metrics;
+      index += k->count;
+    }
+    n = next;
+  }
+  for (const Stack_child &c : n->items) {
+    const Metrics own = ui::metrics(c.view);
+    if (before.*field + own.*field > target) return Found{index, before};
+    before = before + own;
+    ++index;
+  }
+  return std::nullopt;  // unreachable while the summaries hold
+}
+
+Children Children::set(std::size_t i, Stack_child child) const {
+  if (i >= size()) throw std::out_of_range("Children::set");
+  return Children(set_at(root_, i, std::move(child)));
+}
+
+Children Children::splice(std::size_t start, std::size_t stop, std::vector<Stack_child> items) const {
+  if (start > stop || stop > size()) throw std::out_of_range("Children::splice");
+  if (!root_) return Children(build(std::move(items)));
+  Ptr out = concat(slice(root_, 0, start), build(std::move(items)));
+  out = concat(out, slice(root_, stop, root_->count));
+  return Children(collapse(std::move(out)));
+}
+
+Children Children::map_views(const std::function<View(std::size_t, const Stack_child &)> &f) const {
+  if (!root_) return *this;
+  return Children(map_at(root_, 0, f));
+}
+
+std::vector<Stack_child> Children::to_vector() const {
+  std::vector<Stack_child> out;
+  out.reserve(size());
+  for (const Stack_child &c : *this) out.push_back(c);
+  return out;
+}
+
+std::string Children::check() const {
+  if (!root_) return {};
+  std::string out;
+  int leaf_depth = -1;
+  check_at(*root_, true, 0, leaf_depth, out);
+  if (out.empty() && root_->height > 0 && root_->kids.size() < 2) out = "root with a single subtree";
+  if (out.empty() && root_->count == 0) out = "empty root";
+  return out;
+}
+
+Children::const_iterator::const_iterator(const Tree_node *root, std::size_t index) : root_(root), index_(index) {
+  if (root_ && index_ < root_->count) {
+    auto [leaf, offset] = leaf_of(root_, index_);
+    leaf_ = &leaf->items;
+    offset_ = offset;
+  }
+}
+
+Children::const_iterator &Children::const_iterator::operator++() {
+  ++index_;
+  if (++offset_ < leaf_->size()) return *this;
+  // The next leaf: found from the root once per leaf, so a whole walk costs O(n).
+  *this = const_iterator(root_, index_);
+  return *this;
+}
+
+}  // namespace penlark::ui

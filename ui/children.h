@@ -1,0 +1,110 @@
+// A stack's children as a persistent balanced tree (a B-tree whose leaves hold the children in
+// order). Every node caches a summary of its subtree (child count and the sum of the children's
+// metrics), so that index access, prefix sums, lookups by text position or softwrap line,
+// replacing one child and splicing a range cost O(log n). An update copies only the nodes on the
+// paths it touches; every other node is shared with the sequence it came from, which stays valid
+// and unchanged.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ui/metrics.h"
+#include "ui/stack_override.h"
+
+namespace penlark::ui {
+
+struct Node;
+using View = std::shared_ptr<const Node>;
+
+struct Stack_child {
+  View view;
+  Stack_override stack_override;
+};
+
+class Children {
+ public:
+  struct Tree_node;
+  using Ptr = std::shared_ptr<const Tree_node>;
+
+  Children() = default;  // none
+  // Built bottom-up in O(n).
+  Children(std::vector<Stack_child> items);  // NOLINT(google-explicit-constructor): a vector is a sequence
+
+  std::size_t size() const;
+  bool empty() const { return size() == 0; }
+  // Child i; i < size().
+  const Stack_child &operator[](std::size_t i) const;
+  // Child i, or std::out_of_range.
+  const Stack_child &at(std::size_t i) const;
+
+  // The metrics of every child together, and of the children before index i (i <= size()).
+  Metrics metrics() const;
+  Metrics prefix(std::size_t i) const;
+
+  struct Found {
+    std::size_t index;
+    Metrics before;  // the metrics of the children before it
+  };
+  // The first child whose own count of `field` reaches past `target` counted from the first
+  // child: before.*field <= target < before.*field + its own. None when the children hold no more
+  // than `target`.
+  std::optional<Found> find(std::int64_t Metrics::*field, std::int64_t target) const;
+  std::optional<Found> find_text_position(std::int64_t target) const { return find(&Metrics::text_positions, target); }
+  std::optional<Found> find_softwrap_line(std::int64_t target) const { return find(&Metrics::softwrap_lines, target); }
+
+  // Child i replaced (i < size()).
+  Children set(std::size_t i, Stack_child child) const;
+  // Children [start, stop) replaced by `items` (start <= stop <= size()).
+  Children splice(std::size_t start, std::size_t stop, std::vector<Stack_child> items) const;
+  // Each child's view replaced by f(index, child), in order; subtrees in which f returned every
+  // view unchanged are shared.
+  Children map_views(const std::function<View(std::size_t, const Stack_child &)> &f) const;
+
+  std::vector<Stack_child> to_vector() const;
+
+  // Empty when the structure holds together (balanced, node sizes within bounds, every cached
+  // summary equal to its subtree's); else what is wrong. For tests.
+  std::string check() const;
+
+  class const_iterator {
+   public:
+    using value_type = Stack_child;
+    using difference_type = std::ptrdiff_t;
+    using reference = const Stack_child &;
+    using pointer = const Stack_child *;
+    using iterator_category = std::forward_iterator_tag;
+
+    const_iterator() = default;
+    reference operator*() const { return (*leaf_)[offset_]; }
+    pointer operator->() const { return &(*leaf_)[offset_]; }
+    const_iterator &operator++();
+    const_iterator operator++(int) {
+      const_iterator old = *this;
+      ++*this;
+      return old;
+    }
+    friend bool operator==(const const_iterator &a, const const_iterator &b) { return a.index_ == b.index_; }
+
+   private:
+    friend class Children;
+    const_iterator(const Tree_node *root, std::size_t index);
+    const Tree_node *root_ = nullptr;
+    const std::vector<Stack_child> *leaf_ = nullptr;
+    std::size_t offset_ = 0;  // within the leaf
+    std::size_t index_ = 0;   // within the sequence
+  };
+  const_iterator begin() const { return const_iterator(root_.get(), 0); }
+  const_iterator end() const { return const_iterator(root_.get(), size()); }
+
+ private:
+  explicit Children(Ptr root) : root_(std::move(root)) {}
+  Ptr root_;  // null: no children
+};
+
+}  // namespace penlark::ui
