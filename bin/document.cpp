@@ -78,6 +78,14 @@ View template_of_document(const Persist::Document &document, std::shared_ptr<con
 // ---- Edits -----------------------------------------------------------------------------------
 
 std::optional<std::size_t> index_in_parent(const View &parent, Id id) {
+  if (const auto *stack = stack_val(parent)) {
+    std::size_t i = 0;
+    for (const Stack_child &c : stack->children) {
+      if (ui::id(c.view) == id) return i;
+      ++i;
+    }
+    return std::nullopt;
+  }
   const auto kids = children(parent);
   for (std::size_t i = 0; i < kids.size(); ++i)
     if (ui::id(kids[i]) == id) return i;
@@ -231,9 +239,11 @@ Persist::Document root_to_document(const Root &root) {
   std::size_t total = 0;
   for (const auto &c : paragraphs) total += text_val_exn(c.view).text.size() + 1;
   doc.contents.reserve(total);
-  for (std::size_t i = 0; i < paragraphs.size(); ++i) {
-    if (i > 0) doc.contents += '\n';
-    doc.contents += text_val_exn(paragraphs[i].view).text;
+  bool first = true;
+  for (const auto &c : paragraphs) {
+    if (!first) doc.contents += '\n';
+    first = false;
+    doc.contents += text_val_exn(c.view).text;
   }
   return doc;
 }
