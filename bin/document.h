@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bin/editing.h"
 #include "persist/persist.h"
 #include "ui/ui.h"
 
@@ -36,7 +37,10 @@ ui::View template_of_document(const Persist::Document &document, std::shared_ptr
 
 // The document-editing handler: applies the edit and saves the resulting document to the store
 // before returning the new root. A failed save raises (after the tree was computed).
-std::shared_ptr<const ui::Edit_handler> on_document_edit(std::shared_ptr<Persist::Store> store);
+// With `editing`, every edit is also recorded in its history, as one step with the others of
+// the same action or typing group.
+std::shared_ptr<const ui::Edit_handler> on_document_edit(std::shared_ptr<Persist::Store> store,
+                                                         std::shared_ptr<Editing> editing = nullptr);
 
 // The edit alone, without saving: every range, last first, is deleted and then replaced by the
 // content. A text holding "\n" becomes several paragraphs.

@@ -23,7 +23,8 @@ Startup start_up(std::string_view support_directory, std::shared_ptr<Persist::Di
   s.store = std::make_shared<Persist::Store>(Persist::create(s.store_path, std::move(lock)));
   s.updater = os::Sparkle::create();
   s.document = Persist::get(*s.store);
-  s.edit_handler = on_document_edit(s.store);
+  s.editing = std::make_shared<Editing>();
+  s.edit_handler = on_document_edit(s.store, s.editing);
   s.initial_template = template_of_document(s.document, s.edit_handler);
   return s;
 }
@@ -66,6 +67,21 @@ void open_window(App_state &state) {
   // The window opens with the keyboard focus in the document, where its caret is drawn, so
   // typing needs no click first.
   handlers.opened = [](ui::Tree &tree) { focus_document(tree); };
+  // Every key press is an action of its own; the editing commands' keys are taken here, before
+  // the text input sees them.
+  handlers.key_down = [weak, next = std::move(handlers.key_down)](ui::Tree &tree, const std::optional<std::string> &key,
+                                                                 os::Code code, os::Modifiers modifiers) {
+    auto s = weak.lock();
+    if (s) ++s->startup.editing->action;
+    const auto command = edit_command_of_key(key, code, modifiers);
+    if (s && command && *command != Edit_command::Select_all) {
+      perform(*s, *command);
+      return os::Key_result::Prevent_default;
+    }
+    return next ? next(tree, key, code, modifiers) : os::Key_result::Continue_propagation;
+  };
+  // The history holds states of one tree; a window opened anew starts a history of its own.
+  session.startup.editing->history = {};
   os::Window::create(std::move(handlers), state.app, [template_, weak](os::Window window) {
     ui::Tree tree = ui::Tree::create(std::move(window), template_);
     if (auto s = weak.lock()) s->tree = tree.weak();
@@ -112,8 +128,17 @@ void build_menus(const App_state &state) {
   main_menu.add_item(app_carrier);
 
   os::Menu edit_menu = os::Menu::create("Edit");
-  edit_menu.add_item(os::Menu_item::create(
-      "Undo", [] { diag_line("undo"); }, "z"));
+  std::weak_ptr<Session> weak = state.session;
+  auto command_item = [&](std::string_view title, Edit_command command, std::string_view key) {
+    return os::Menu_item::create(
+        title,
+        [weak, command] {
+          if (auto s = weak.lock()) perform(*s, command);
+        },
+        key);
+  };
+  edit_menu.add_item(command_item("Undo", Edit_command::Undo, "z"));
+  edit_menu.add_item(command_item("Redo", Edit_command::Redo, "Z"));
   os::Menu_item edit_carrier = os::Menu_item::create_blank();
   edit_carrier.add_submenu(edit_menu);
   main_menu.add_item(edit_carrier);
@@ -131,6 +156,22 @@ void build_menus(const App_state &state) {
   main_menu.add_item(help_carrier);
 
   app.set_main_menu(main_menu);
+}
+
+void perform(Session &session, Edit_command command) {
+  if (!session.window_open) return;
+  std::optional<ui::Tree> tree = session.tree.lock();
+  if (!tree) return;
+  Editing &editing = *session.startup.editing;
+  Persist::Store &store = *session.startup.store;
+  switch (command) {
+    case Edit_command::Undo: undo(editing, *tree, store); break;
+    case Edit_command::Redo: redo(editing, *tree, store); break;
+    case Edit_command::Select_all:
+    case Edit_command::Cut:
+    case Edit_command::Copy:
+    case Edit_command::Paste: break;
+  }
 }
 
 void started(App_state &state) {

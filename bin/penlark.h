@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "bin/editing.h"
 #include "os/app.h"
 #include "os/sparkle.h"
 #include "persist/persist.h"
@@ -20,7 +21,8 @@ struct Startup {
   std::string store_path;
   std::shared_ptr<Persist::Store> store;
   std::optional<os::Sparkle> updater;
-  std::shared_ptr<const ui::Edit_handler> edit_handler;  // captures the store
+  std::shared_ptr<Editing> editing;                      // the undo history and its clock
+  std::shared_ptr<const ui::Edit_handler> edit_handler;  // captures the store and `editing`
   // The template of the first window and the document it shows.
   Persist::Document document;
   ui::View initial_template;
@@ -63,6 +65,8 @@ void focus_document(const ui::Tree &tree);
 // The window's close handler: the application keeps running without a window.
 void on_window_closed(Session &session);
 void build_menus(const App_state &state);
+// Carries out an editing command on the open window's document; nothing without a window.
+void perform(Session &session, Edit_command command);
 
 // Runs the event loop with this start-up; returns when it ends. `on_create` (when given) sees
 // the application state as soon as it exists.

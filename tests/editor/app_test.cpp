@@ -195,7 +195,7 @@ TEST_F(Editor_test, TheMenuBarHasEveryItemWithItsTitleAndKey) {
   EXPECT_TRUE(app_menu.entries[3].submenu->entries.empty());
 
   EXPECT_EQ(bar.entries[1].submenu->title, "Edit");
-  EXPECT_EQ(items_of(*bar.entries[1].submenu), (std::vector<Item>{{"Undo", "z", true}}));
+  EXPECT_EQ(items_of(*bar.entries[1].submenu), (std::vector<Item>{{"Undo", "z", true}, {"Redo", "Z", true}}));
 
   EXPECT_EQ(bar.entries[2].submenu->title, "Window");
   EXPECT_TRUE(bar.entries[2].submenu->entries.empty());
@@ -206,17 +206,6 @@ TEST_F(Editor_test, TheMenuBarHasEveryItemWithItsTitleAndKey) {
   EXPECT_TRUE(bar.entries[3].submenu->entries.empty());
   ASSERT_NE(record.help_menu, nullptr);
   EXPECT_EQ(headless::menu_tree(record.help_menu).title, "Help");
-}
-
-TEST_F(Editor_test, UndoOnlyPrintsUndo) {
-  start();
-  type("ab");
-  const std::string file_before = read_file(dir_.file());
-  clear_diag();
-  ASSERT_TRUE(headless::activate_menu_item("Undo"));
-  EXPECT_EQ(diag_lines(), (std::vector<std::string>{"undo"}));
-  EXPECT_EQ(shown(), doc("ab", {{2, 2}}));
-  EXPECT_EQ(read_file(dir_.file()), file_before);
 }
 
 TEST_F(Editor_test, ApplicationMenuItemsReachThePlatform) {

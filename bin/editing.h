@@ -1,0 +1,47 @@
+// The editing commands the application carries out on the document beside the text field's
+// own (typing, moves, deletes): undo and redo over the session's history, and the keys that
+// ask for them.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "bin/history.h"
+#include "os/window.h"
+#include "persist/persist.h"
+#include "ui/tree.h"
+
+namespace penlark::editor {
+
+// What the document's edit handler and the commands share for the whole run.
+struct Editing {
+  history::History history;
+  // Bumped at every key press and command, so that the edits one of them makes are one step.
+  std::uint64_t action = 0;
+  // When set, the edits of the current command are recorded as this kind (a paste, a cut).
+  std::optional<history::Kind> kind_override;
+  // The clock grouping typed characters; tests put their own.
+  std::function<history::Time()> clock = [] { return history::Clock::now(); };
+};
+
+enum class Edit_command { Undo, Redo, Cut, Copy, Paste, Select_all };
+
+// The editing command a key asks for, if any: Ctrl+Z, Ctrl+Shift+Z, Ctrl+Y, Ctrl+X,
+// Shift+Delete, Ctrl+C, Ctrl+Insert, Ctrl+V, Shift+Insert, Ctrl+A. Letters are taken from the
+// key's character when it has one (the layout's letter), otherwise from the physical key.
+std::optional<Edit_command> edit_command_of_key(const std::optional<std::string> &key, os::Code code,
+                                                os::Modifiers modifiers);
+
+// The tree's state after going back to `stored`: its view and identifiers, with the window's
+// size and focus kept and no mouse gesture in progress.
+ui::Root restore(const ui::Root &stored, const ui::Root &current);
+
+// Undo and redo: the tree goes back (or forward) one step and the result is saved. False when
+// there was nothing to do.
+bool undo(Editing &editing, const ui::Tree &tree, Persist::Store &store);
+bool redo(Editing &editing, const ui::Tree &tree, Persist::Store &store);
+
+}  // namespace penlark::editor
