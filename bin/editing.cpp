@@ -1,9 +1,11 @@
 #include "bin/editing.h"
 
+#include <algorithm>
 #include <cctype>
 #include <utility>
 
 #include "bin/document.h"
+#include "os/clipboard.h"
 
 namespace penlark::editor {
 
@@ -66,6 +68,71 @@ ui::Root restore(const ui::Root &stored, const ui::Root &current) {
   out.ctx.focus = current.ctx.focus;
   out.ctx.mouse_action = ui::mouse_action::Empty{};
   return out;
+}
+
+namespace {
+
+// Applies one edit over these spans through the field's edit handler, recorded as one step of
+// its own.
+void edit_spans(Editing &editing, const ui::Tree &tree, std::vector<std::pair<ui::Position, ui::Position>> ranges,
+                const std::string &text) {
+  if (ranges.empty()) return;
+  ++editing.action;
+  editing.kind_override = history::Kind::Other;
+  struct Reset {
+    Editing &e;
+    ~Reset() { e.kind_override.reset(); }
+  } reset{editing};
+  tree.update([&](ui::Root root) {
+    const auto handler = ui::text_field_val_exn(root.view).edit_handler;
+    if (!handler) return root;
+    return (*handler)(ui::Edit{ranges, text}, root);
+  });
+  // The next typing starts a step of its own.
+  editing.history = history::close_group(std::move(editing.history));
+}
+
+std::vector<std::pair<ui::Position, ui::Position>> positions(const std::vector<std::pair<ui::Index, ui::Index>> &spans) {
+  std::vector<std::pair<ui::Position, ui::Position>> out;
+  for (auto [lo, hi] : spans) out.push_back({{lo, Affinity::Upstream}, {hi, Affinity::Upstream}});
+  return out;
+}
+
+}  // namespace
+
+void replace_selections(Editing &editing, const ui::Tree &tree, const std::string &text) {
+  if (text.empty()) return;
+  // Every selection, carets too, in document order; overlapping ones act as one.
+  std::vector<std::pair<ui::Index, ui::Index>> spans;
+  for (const auto &[sid, s] : ui::text_field_val_exn(tree.root().view).selections) spans.push_back(ui::to_range(s));
+  std::sort(spans.begin(), spans.end());
+  std::vector<std::pair<ui::Index, ui::Index>> merged;
+  for (const auto &span : spans) {
+    // A span overlapping the previous one, starting where it starts, or a caret on it joins it.
+    const bool joins = !merged.empty() && (span.first < merged.back().second || span.first == merged.back().first ||
+                                           (span.first == span.second && span.first <= merged.back().second));
+    if (joins)
+      merged.back().second = std::max(merged.back().second, span.second);
+    else
+      merged.push_back(span);
+  }
+  edit_spans(editing, tree, positions(merged), text);
+}
+
+bool copy(const ui::Tree &tree) {
+  const ui::Root root = tree.root();
+  if (selected_spans(root).empty()) return false;
+  os::Clipboard::write(os::Clipboard::Which::Clipboard, selected_text(root));
+  return true;
+}
+
+bool cut(Editing &editing, const ui::Tree &tree) {
+  const ui::Root root = tree.root();
+  const auto spans = selected_spans(root);
+  if (spans.empty()) return false;
+  os::Clipboard::write(os::Clipboard::Which::Clipboard, selected_text(root));
+  edit_spans(editing, tree, positions(spans), "");
+  return true;
 }
 
 bool undo(Editing &editing, const ui::Tree &tree, Persist::Store &store) {

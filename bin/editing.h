@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "bin/clipboard_text.h"
 #include "bin/history.h"
 #include "os/window.h"
 #include "persist/persist.h"
@@ -43,5 +44,14 @@ ui::Root restore(const ui::Root &stored, const ui::Root &current);
 // there was nothing to do.
 bool undo(Editing &editing, const ui::Tree &tree, Persist::Store &store);
 bool redo(Editing &editing, const ui::Tree &tree, Persist::Store &store);
+
+// Replaces every selection (carets included) by the text, as one edit: one save and one step
+// of the history. Nothing happens for an empty text.
+void replace_selections(Editing &editing, const ui::Tree &tree, const std::string &text);
+// Puts the selected text on the clipboard; false (the clipboard untouched) when nothing is
+// selected.
+bool copy(const ui::Tree &tree);
+// Copies, then removes the selected text as one edit.
+bool cut(Editing &editing, const ui::Tree &tree);
 
 }  // namespace penlark::editor

@@ -4,10 +4,12 @@
 #include <utility>
 
 #include "bin/document.h"
+#include "os/clipboard.h"
 #include "os/menu.h"
 #include "os/window.h"
 #include "std/diag.h"
 #include "ui/gesture.h"
+#include "ui/text_field_handler.h"
 
 namespace penlark::editor {
 
@@ -80,6 +82,13 @@ void open_window(App_state &state) {
     }
     return next ? next(tree, key, code, modifiers) : os::Key_result::Continue_propagation;
   };
+  handlers.draw = [weak, next = std::move(handlers.draw)](ui::Tree &tree, double time) {
+    if (next) next(tree, time);
+    if (auto s = weak.lock()) after_frame(*s);
+  };
+  handlers.middle_click = [weak](ui::Tree &, Point point) {
+    if (auto s = weak.lock()) paste_primary_at(*s, point);
+  };
   // The history holds states of one tree; a window opened anew starts a history of its own.
   session.startup.editing->history = {};
   os::Window::create(std::move(handlers), state.app, [template_, weak](os::Window window) {
@@ -137,8 +146,18 @@ void build_menus(const App_state &state) {
         },
         key);
   };
-  edit_menu.add_item(command_item("Undo", Edit_command::Undo, "z"));
-  edit_menu.add_item(command_item("Redo", Edit_command::Redo, "Z"));
+  Edit_menu_items items{command_item("Undo", Edit_command::Undo, "z"), command_item("Redo", Edit_command::Redo, "Z"),
+                        command_item("Cut", Edit_command::Cut, "x"), command_item("Copy", Edit_command::Copy, "c"), {}};
+  edit_menu.add_item(items.undo);
+  edit_menu.add_item(items.redo);
+  edit_menu.add_separator();
+  edit_menu.add_item(items.cut);
+  edit_menu.add_item(items.copy);
+  edit_menu.add_item(command_item("Paste", Edit_command::Paste, "v"));
+  edit_menu.add_separator();
+  edit_menu.add_item(command_item("Select All", Edit_command::Select_all, "a"));
+  state.session->edit_menu = std::move(items);
+  after_frame(*state.session);
   os::Menu_item edit_carrier = os::Menu_item::create_blank();
   edit_carrier.add_submenu(edit_menu);
   main_menu.add_item(edit_carrier);
@@ -158,6 +177,11 @@ void build_menus(const App_state &state) {
   app.set_main_menu(main_menu);
 }
 
+namespace {
+// Reads that clipboard and pastes its text over the selections when it arrives.
+void paste(Session &session, os::Clipboard::Which which);
+}  // namespace
+
 void perform(Session &session, Edit_command command) {
   if (!session.window_open) return;
   std::optional<ui::Tree> tree = session.tree.lock();
@@ -167,11 +191,62 @@ void perform(Session &session, Edit_command command) {
   switch (command) {
     case Edit_command::Undo: undo(editing, *tree, store); break;
     case Edit_command::Redo: redo(editing, *tree, store); break;
-    case Edit_command::Select_all:
-    case Edit_command::Cut:
-    case Edit_command::Copy:
-    case Edit_command::Paste: break;
+    case Edit_command::Cut: cut(editing, *tree); break;
+    case Edit_command::Copy: copy(*tree); break;
+    case Edit_command::Paste: paste(session, os::Clipboard::Which::Clipboard); break;
+    case Edit_command::Select_all: {
+      const ui::Id field = ui::id(tree->root().view);
+      const auto handler =
+          ui::Text_field_handler::create([t = *tree](const std::function<ui::Root(ui::Root)> &f) { t.update(f); }, field);
+      ui::Text_field_handler::action(handler, command::Select_all{});
+      break;
+    }
   }
+  after_frame(session);
+}
+
+namespace {
+void paste(Session &session, os::Clipboard::Which which) {
+  std::weak_ptr<Editing> weak_editing = session.startup.editing;
+  ui::Tree::Weak weak_tree = session.tree;
+  // The answer may come later: by then the window may be gone.
+  os::Clipboard::read(which, [weak_editing, weak_tree](std::optional<std::string> bytes) {
+    auto editing = weak_editing.lock();
+    auto tree = weak_tree.lock();
+    if (!bytes || !editing || !tree) return;
+    replace_selections(*editing, *tree, pasted_text(*bytes));
+  });
+}
+}  // namespace
+
+void paste_primary_at(Session &session, Point point) {
+  if (!session.window_open) return;
+  std::optional<ui::Tree> tree = session.tree.lock();
+  if (!tree) return;
+  ++session.startup.editing->action;
+  tree->mouse(point, os::Mouse_kind::Down);
+  tree->mouse(point, os::Mouse_kind::Up);
+  paste(session, os::Clipboard::Which::Primary);
+}
+
+void after_frame(Session &session) {
+  std::optional<ui::Tree> tree = session.window_open ? session.tree.lock() : std::nullopt;
+  const ui::Root root = tree ? tree->root() : ui::Root{};
+  const auto spans = tree ? selected_spans(root) : std::vector<std::pair<ui::Index, ui::Index>>{};
+  if (!spans.empty() && spans != session.offered_primary) os::Clipboard::write(os::Clipboard::Which::Primary, selected_text(root));
+  session.offered_primary = spans;
+
+  if (!session.edit_menu) return;
+  const history::History &h = session.startup.editing->history;
+  const std::array<bool, 4> now{tree && history::can_undo(h), tree && history::can_redo(h), !spans.empty(),
+                                !spans.empty()};
+  Edit_menu_items &m = *session.edit_menu;
+  if (m.shown == now) return;
+  m.shown = now;
+  m.undo.set_enabled(now[0]);
+  m.redo.set_enabled(now[1]);
+  m.cut.set_enabled(now[2]);
+  m.copy.set_enabled(now[3]);
 }
 
 void started(App_state &state) {

@@ -1,14 +1,18 @@
 // The application: start-up, the menu bar, and the life of the one editor window.
 #pragma once
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "bin/editing.h"
 #include "os/app.h"
+#include "os/menu.h"
 #include "os/sparkle.h"
 #include "persist/persist.h"
 #include "ui/tree.h"
@@ -37,11 +41,21 @@ std::string store_path(std::string_view support_directory);
 // `lock` (the support directory's) and confirms it before every save.
 Startup start_up(std::string_view support_directory, std::shared_ptr<Persist::Directory_lock> lock = nullptr);
 
+// The Edit menu's items whose enabling follows the document.
+struct Edit_menu_items {
+  os::Menu_item undo, redo, cut, copy;
+  // What they were last set to: undo, redo, cut and copy.
+  std::optional<std::array<bool, 4>> shown;
+};
+
 // What the application state shares with the window's close handler.
 struct Session {
   Startup startup;
   bool window_open = false;
   ui::Tree::Weak tree;  // the open window's tree
+  std::optional<Edit_menu_items> edit_menu;
+  // The spans last offered as the PRIMARY selection.
+  std::vector<std::pair<ui::Index, ui::Index>> offered_primary;
 };
 
 struct App_state {
@@ -67,6 +81,11 @@ void on_window_closed(Session &session);
 void build_menus(const App_state &state);
 // Carries out an editing command on the open window's document; nothing without a window.
 void perform(Session &session, Edit_command command);
+// A middle click: the caret goes to the point and the PRIMARY selection is pasted there.
+void paste_primary_at(Session &session, Point point);
+// After each frame: the selected text is offered as PRIMARY when the selection changed, and the
+// Edit menu's items are enabled when they have something to do.
+void after_frame(Session &session);
 
 // Runs the event loop with this start-up; returns when it ends. `on_create` (when given) sees
 // the application state as soon as it exists.

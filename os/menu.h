@@ -21,6 +21,8 @@ class Menu_item {
   static Menu_item create_blank();
   void add_submenu(const Menu &menu) const;
   void set_state(bool on) const;
+  // A disabled item is shown greyed and cannot be chosen.
+  void set_enabled(bool enabled) const;
   pl_menu_item *raw() const { return h_.get(); }
 
  private:

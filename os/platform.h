@@ -122,6 +122,8 @@ typedef struct pl_window_callbacks {
   void (*mouse_up)(void *data, pl_point location);
   void (*mouse_drag)(void *data, pl_point location);
   void (*scroll)(void *data, pl_scroll_event event);
+  /* A click of the middle button (bottom-left origin, y upward); NULL to ignore it. */
+  void (*middle_click)(void *data, pl_point location);
 } pl_window_callbacks;
 
 /* app_open_window's setup: receives the new window, returns its callback record. */
@@ -147,6 +149,14 @@ typedef struct pl_text_field_callbacks {
   bool (*selection)(void *data, int64_t *start, int64_t *stop);
   void (*do_command)(void *data, const char *selector, size_t selector_len);
 } pl_text_field_callbacks;
+
+/* A clipboard read's answer: `ok` is false when the clipboard holds no text (text is then NULL).
+ * The text is only valid during the call. */
+typedef struct pl_text_closure {
+  void (*fn)(void *data, bool ok, const char *text, size_t text_len);
+  void *data;
+  void (*destroy)(void *data);
+} pl_text_closure;
 
 /* ---- Application, menus, updates, directories --------------------------------------------- */
 
@@ -179,6 +189,8 @@ pl_menu_item *menu_item_create(const char *title, size_t title_len, const pl_clo
 pl_menu_item *menu_item_create_blank(void);
 void menu_add_submenu(pl_menu_item *item, pl_menu *menu);
 void menu_item_set_state(pl_menu_item *item, bool on);
+/* An item starts enabled; a disabled item is shown greyed and its key does nothing. */
+void menu_item_set_enabled(pl_menu_item *item, bool enabled);
 void menu_add_item(pl_menu *menu, pl_menu_item *item);
 void menu_add_separator(pl_menu *menu);
 
@@ -238,6 +250,19 @@ pl_text_field *text_field_create(pl_text_field_callbacks callbacks);
 void text_field_activate(pl_window *window, pl_text_field *field);
 /* Deactivates text input; the last activated field stays the target of the view. */
 void text_field_deactivate(pl_window *window);
+
+/* ---- Clipboard ----------------------------------------------------------------------------- */
+
+/* The clipboard proper (cut, copy, paste) and the PRIMARY selection (the selected text that a
+ * middle click pastes). */
+enum { PL_CLIPBOARD = 0, PL_PRIMARY = 1 };
+
+/* Offers the text (UTF-8) on that clipboard; the shell keeps its own copy. */
+void clipboard_write_text(int which, const char *text, size_t text_len);
+/* Asks for that clipboard's text. The callback is called exactly once, on the main thread,
+ * possibly before this returns, then destroyed. The text may come from another program and is
+ * not guaranteed to be valid UTF-8. */
+void clipboard_read_text(int which, pl_text_closure callback);
 
 #ifdef __cplusplus
 }

@@ -144,6 +144,12 @@ pl_window_callbacks callbacks_of(Bound *b) {
   c.mouse_drag = [](void *data, pl_point p) {
     mouse_event(data, p, Mouse_kind::Drag, Click{}, "window mouse_drag handler");
   };
+  c.middle_click = [](void *data, pl_point location) {
+    Exceptions::catch_("window middle_click handler", [&] {
+      Bound &state = bound(data);
+      if (state.events.middle_click) state.events.middle_click(flip_point(location, of_pl(window_content_size(state.window))));
+    });
+  };
   c.scroll = [](void *data, pl_scroll_event e) {
     Exceptions::catch_("window scroll handler", [&] {
       Bound &state = bound(data);

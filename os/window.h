@@ -103,6 +103,7 @@ struct Window_events {
   std::function<void(Point, Mouse_kind, Click)> mouse;
   std::function<void(Point, Scroll_phase, Scroll_delta, Scroll_delta)> scroll;
   std::function<void()> close;
+  std::function<void(Point)> middle_click;  // top-left origin
 };
 
 // The core's handlers, in the order opened, resized, draw, key down, mouse, scroll, close;
@@ -116,6 +117,8 @@ struct Window_handlers {
   std::function<void(State &, Point, Mouse_kind, Click)> mouse;
   std::function<void(State &, Point, Scroll_phase, Scroll_delta x, Scroll_delta y)> scroll;
   std::function<void(State &)> close;
+  // A middle-button click at a point (top-left origin).
+  std::function<void(State &, Point)> middle_click;
 };
 
 class Window {
@@ -138,6 +141,7 @@ class Window {
       if (h.scroll)
         e.scroll = [f = h.scroll, s](Point p, Scroll_phase ph, Scroll_delta x, Scroll_delta y) { f(*s, p, ph, x, y); };
       if (h.close) e.close = [f = h.close, s] { f(*s); };
+      if (h.middle_click) e.middle_click = [f = h.middle_click, s](Point p) { f(*s, p); };
       return e;
     });
   }

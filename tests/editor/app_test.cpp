@@ -195,7 +195,14 @@ TEST_F(Editor_test, TheMenuBarHasEveryItemWithItsTitleAndKey) {
   EXPECT_TRUE(app_menu.entries[3].submenu->entries.empty());
 
   EXPECT_EQ(bar.entries[1].submenu->title, "Edit");
-  EXPECT_EQ(items_of(*bar.entries[1].submenu), (std::vector<Item>{{"Undo", "z", true}, {"Redo", "Z", true}}));
+  EXPECT_EQ(items_of(*bar.entries[1].submenu), (std::vector<Item>{{"Undo", "z", true},
+                                                                     {"Redo", "Z", true},
+                                                                     {"-", "", false},
+                                                                     {"Cut", "x", true},
+                                                                     {"Copy", "c", true},
+                                                                     {"Paste", "v", true},
+                                                                     {"-", "", false},
+                                                                     {"Select All", "a", true}}));
 
   EXPECT_EQ(bar.entries[2].submenu->title, "Window");
   EXPECT_TRUE(bar.entries[2].submenu->entries.empty());

@@ -189,9 +189,11 @@ TEST_F(Undo_test, UndoRestoresTheSelectionsAndTheMenuUndoes) {
   start_with_clock();
   type("x");
   EXPECT_EQ(text(), "x");
+  draw();
   ASSERT_TRUE(headless::activate_menu_item("Undo"));
   EXPECT_EQ(shown(), doc("hello", {{0, 5}}));
   EXPECT_FALSE(printed("undo"));
+  draw();
   ASSERT_TRUE(headless::activate_menu_item("Redo"));
   EXPECT_EQ(shown(), doc("x", {{1, 1}}));
 }

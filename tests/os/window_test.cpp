@@ -184,13 +184,14 @@ TEST(Window_guards, EveryCallbackIsGuardedUnderItsName) {
       {"window mouse_up handler", [](pl_window *w) { headless::mouse(w, headless::Mouse::Up, {0, 0}); }},
       {"window mouse_drag handler", [](pl_window *w) { headless::mouse(w, headless::Mouse::Drag, {0, 0}); }},
       {"window scroll handler", [](pl_window *w) { headless::scroll(w, {{0, 0}, 0, 1, true, 0}); }},
+      {"window middle_click handler", [](pl_window *w) { headless::middle_click_at(w, {0, 0}); }},
   };
   for (const Case &c : cases) {
     auto r = testing::run_in_child([&] {
       headless::reset();
       auto fail = [](auto &&...) -> Key_result { throw Error("handler failed", {{"key", sexp::of_int(3)}}); };
       Window_handlers<int> h{c.trigger ? std::function<void(int &)>{} : std::function<void(int &)>(fail),
-                             fail, fail, fail, fail, fail, fail};
+                             fail, fail, fail, fail, fail, fail, fail};
       Window w = Window::create(h, App(Handle<pl_app>::retain(headless::app())), [](Window) { return 0; });
       if (c.trigger) c.trigger(w.raw());
     });

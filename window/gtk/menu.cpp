@@ -21,6 +21,11 @@ struct pl_menu_item final : penlark::gtk::Object {
   Ref<pl_menu> submenu;
   bool has_state = false;
   bool state = false;
+  bool enabled = true;
+  GSimpleAction *action = nullptr;  // the installed menubar's action, while it exists (weak)
+  ~pl_menu_item() override {
+    if (action) g_object_remove_weak_pointer(G_OBJECT(action), reinterpret_cast<gpointer *>(&action));
+  }
 };
 
 namespace penlark::gtk {
@@ -63,9 +68,14 @@ GMenuItem *item_model(pl_menu_item *item, GtkApplication *app, std::vector<std::
     pl_retain(item);
     g_object_set_data_full(G_OBJECT(action), "penlark-item", item, release_item);
     g_signal_connect(action, "activate", G_CALLBACK(activate_item), item);
+    g_simple_action_set_enabled(action, item->enabled);
   } else {
     g_simple_action_set_enabled(action, FALSE);
   }
+  // Enabling follows the item without rebuilding the menubar.
+  if (item->action) g_object_remove_weak_pointer(G_OBJECT(item->action), reinterpret_cast<gpointer *>(&item->action));
+  item->action = action;
+  g_object_add_weak_pointer(G_OBJECT(action), reinterpret_cast<gpointer *>(&item->action));
   g_action_map_add_action(G_ACTION_MAP(app), G_ACTION(action));
   g_object_unref(action);
   actions.push_back(name);
@@ -189,6 +199,11 @@ extern "C" void menu_item_set_state(pl_menu_item *item, bool on) {
   item->has_state = true;
   item->state = on;
   penlark::gtk::menus_changed();
+}
+
+extern "C" void menu_item_set_enabled(pl_menu_item *item, bool enabled) {
+  item->enabled = enabled;
+  if (item->action && item->callback.has()) g_simple_action_set_enabled(item->action, enabled);
 }
 
 extern "C" void menu_add_item(pl_menu *menu, pl_menu_item *item) {

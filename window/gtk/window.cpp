@@ -220,6 +220,12 @@ void on_drag_begin(GtkGestureDrag *gesture, double x, double y, gpointer data) {
     cb(w.get()).mouse_down(cb(w.get()).data, flipped(w.get(), x, y), clicks, flags);
 }
 
+void on_middle_pressed(GtkGestureClick *, int, double x, double y, gpointer data) {
+  Ref<pl_window> w = Ref<pl_window>::retain(static_cast<pl_window *>(data));
+  if (w->content) gtk_widget_grab_focus(w->content);
+  if (w->callbacks.has() && cb(w.get()).middle_click) cb(w.get()).middle_click(cb(w.get()).data, flipped(w.get(), x, y));
+}
+
 void on_drag_update(GtkGestureDrag *, double dx, double dy, gpointer data) {
   Ref<pl_window> w = Ref<pl_window>::retain(static_cast<pl_window *>(data));
   if (w->callbacks.has() && cb(w.get()).mouse_drag)
@@ -438,6 +444,11 @@ extern "C" pl_window *app_open_window(pl_app *app, pl_window_setup setup) {
   g_signal_connect(drag, "drag-update", G_CALLBACK(on_drag_update), w);
   g_signal_connect(drag, "drag-end", G_CALLBACK(on_drag_end), w);
   gtk_widget_add_controller(content, GTK_EVENT_CONTROLLER(drag));
+
+  GtkGesture *middle = gtk_gesture_click_new();
+  gtk_gesture_single_set_button(GTK_GESTURE_SINGLE(middle), GDK_BUTTON_MIDDLE);
+  g_signal_connect(middle, "pressed", G_CALLBACK(on_middle_pressed), w);
+  gtk_widget_add_controller(content, GTK_EVENT_CONTROLLER(middle));
 
   GtkEventController *motion = gtk_event_controller_motion_new();
   g_signal_connect(motion, "enter", G_CALLBACK(on_motion), w);

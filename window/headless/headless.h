@@ -207,6 +207,7 @@ struct Menu_entry {
   bool blank = false;
   bool has_callback = false;
   bool state = false;
+  bool enabled = true;
   std::shared_ptr<const Menu_node> submenu;
   pl_menu_item *item = nullptr;  // nullptr for a separator
 };
@@ -219,12 +220,13 @@ struct Menu_node {
 // A snapshot of a menu and its submenus.
 Menu_node menu_tree(pl_menu *menu);
 // ("Title" or () then one entry each: separator, or (item "title" (key k) (action) (state on)
-// (submenu ...)) with the parenthesised parts only when they apply).
+// (disabled) (submenu ...)) with the parenthesised parts only when they apply).
 Sexp to_sexp(const Menu_node &menu);
 // The first item with that title, depth first through the main menu (then the services,
 // windows and help menus); nullptr when there is none.
 pl_menu_item *find_menu_item(std::string_view title);
-// Invokes the item's callback, as choosing it does. An item without one stops the program.
+// Invokes the item's callback, as choosing it does; a disabled item does nothing. An item
+// without a callback stops the program.
 void activate_menu_item(pl_menu_item *item);
 // Finds and invokes; false when no item has that title.
 bool activate_menu_item(std::string_view title);
@@ -244,6 +246,8 @@ void mouse(pl_window *window, Mouse kind, pl_point location, int click_count = 1
 void mouse_at(pl_window *window, Mouse kind, Point top_left, int click_count = 1, std::uint32_t modifier_flags = 0);
 // Down then up at the same top-left point.
 void click_at(pl_window *window, Point top_left);
+// A middle-button click at a top-left point.
+void middle_click_at(pl_window *window, Point top_left);
 void scroll(pl_window *window, pl_scroll_event event);
 void scroll_at(pl_window *window, Point top_left, double delta_x, double delta_y, bool precise = true, int phase = 0);
 
@@ -263,6 +267,16 @@ void type_text(pl_window *window, std::string_view text);
 void press(pl_window *window, std::uint16_t evdev_code, std::string_view selector, std::uint32_t modifier_flags = 0);
 pl_text_field *text_field(pl_window *window);  // the view's text field, or nullptr
 bool text_input_active(pl_window *window);
+
+// ---- Clipboards ------------------------------------------------------------------------------
+
+// The clipboards live in memory (PL_CLIPBOARD, PL_PRIMARY); a read answers before it returns.
+// What a clipboard holds (nothing when it holds no text), as the program or a test left it.
+std::optional<std::string> clipboard_text(int which);
+// Puts bytes there as another program would; they need not be valid UTF-8.
+void set_clipboard_text(int which, std::optional<std::string> bytes);
+int clipboard_write_count(int which);
+void reset_clipboards();
 
 // ---- Frames, layers, cursor -------------------------------------------------------------------
 

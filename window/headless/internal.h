@@ -106,6 +106,7 @@ struct pl_menu_item : penlark::headless::Object {
   bool blank = false;
   bool has_callback = false;
   bool state = false;
+  bool enabled = true;
   penlark::headless::Owned_closure<pl_closure> callback;
   pl_menu *submenu = nullptr;  // referenced
   ~pl_menu_item() override;

@@ -168,6 +168,7 @@ void reset() {
   for (pl_menu **m : {&s.record.main_menu, &s.record.services_menu, &s.record.help_menu, &s.record.windows_menu})
     set_menu(*m, nullptr);
   s.record = App_record{};
+  reset_clipboards();
   pl_release(s.app);
   s.app = new pl_app;
 }
@@ -203,6 +204,7 @@ Menu_node menu_tree(pl_menu *menu) {
       e.blank = item->blank;
       e.has_callback = item->has_callback;
       e.state = item->state;
+      e.enabled = item->enabled;
       e.item = item;
       if (item->submenu != nullptr) e.submenu = std::make_shared<Menu_node>(menu_tree(item->submenu));
     }
@@ -229,6 +231,7 @@ Sexp to_sexp(const Menu_node &menu) {
     if (!e.key.empty()) parts.push_back(sexp::field("key", Sexp::atom(e.key)));
     if (e.has_callback) parts.push_back(Sexp::list({Sexp::atom("action")}));
     if (e.state) parts.push_back(sexp::field("state", Sexp::atom("on")));
+    if (!e.enabled) parts.push_back(Sexp::list({Sexp::atom("disabled")}));
     if (e.submenu) parts.push_back(sexp::field("submenu", to_sexp(*e.submenu)));
     items.push_back(Sexp::list(std::move(parts)));
   }
@@ -247,6 +250,7 @@ void activate_menu_item(pl_menu_item *item) {
     std::fputs("headless shell: menu item activated without a callback\n", stderr);
     std::abort();
   }
+  if (!item->enabled) return;  // a greyed item cannot be chosen
   pl_retain(item);
   call_closure(item->callback);
   pl_release(item);
@@ -316,6 +320,12 @@ void mouse_at(pl_window *w, Mouse kind, Point p, int click_count, std::uint32_t 
 void click_at(pl_window *w, Point p) {
   mouse_at(w, Mouse::Down, p);
   mouse_at(w, Mouse::Up, p);
+}
+
+void middle_click_at(pl_window *w, Point p) {
+  with_callbacks(w, [&](const pl_window_callbacks &c) {
+    if (c.middle_click) c.middle_click(c.data, {p.x, w->size.height - p.y});
+  });
 }
 
 void scroll(pl_window *w, pl_scroll_event event) {
@@ -518,6 +528,7 @@ void menu_add_submenu(pl_menu_item *item, pl_menu *menu) {
 }
 
 void menu_item_set_state(pl_menu_item *item, bool on) { item->state = on; }
+void menu_item_set_enabled(pl_menu_item *item, bool enabled) { item->enabled = enabled; }
 
 void menu_add_item(pl_menu *menu, pl_menu_item *item) {
   pl_retain(item);

@@ -1,0 +1,170 @@
+// Cut, copy and paste through the headless shell's in-memory clipboards, the PRIMARY selection
+// with a middle click, and the Edit menu's enabling.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "bin/clipboard_text.h"
+#include "tests/editor/editor_fixture.h"
+
+namespace penlark::editor::testing {
+namespace {
+
+constexpr std::uint16_t key_a = 30, key_x = 45, key_c = 46, key_v = 47, key_z = 44, key_insert = 110,
+                        key_delete = 111;
+constexpr std::uint32_t ctrl = PL_MOD_CONTROL, shift = PL_MOD_SHIFT;
+
+const char *const fffd = "\xEF\xBF\xBD";
+
+TEST(Pasted_text, LineBreaksAndInvalidBytes) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"a\r\nb", "a\nb"},
+      {"a\rb", "a\nb"},
+      {"a\r\r\nb\n", "a\n\nb\n"},
+      {"\r", "\n"},
+      {"x\xFFy", std::string("x") + fffd + "y"},
+      {"\xE2\x82", std::string(fffd) + fffd},                // a truncated sequence
+      {"\xED\xA0\x80", std::string(fffd) + fffd + fffd},     // an encoded surrogate
+      {"caf\xC3\xA9 \xF0\x9F\x99\x82", "caf\xC3\xA9 \xF0\x9F\x99\x82"},  // well-formed text kept
+  };
+  for (const auto &[in, out] : cases) EXPECT_EQ(pasted_text(in), out) << in;
+}
+
+class Clipboard_test : public Editor_test {
+ protected:
+  void key(std::uint16_t code, std::uint32_t flags) { headless::key_down(window(), code, "", flags); }
+  static std::optional<std::string> clipboard() { return headless::clipboard_text(PL_CLIPBOARD); }
+  static std::optional<std::string> primary() { return headless::clipboard_text(PL_PRIMARY); }
+  static bool enabled(std::string_view title) {
+    for (const auto &e : headless::menu_tree(headless::app_record().main_menu).entries)
+      if (e.submenu)
+        for (const auto &item : e.submenu->entries)
+          if (item.title == title) return item.enabled;
+    ADD_FAILURE() << "no item " << title;
+    return false;
+  }
+};
+
+TEST_F(Clipboard_test, NothingSelectedCopiesAndCutsNothing) {
+  store(doc("abc", {{1, 1}, {2, 2}}));
+  start();
+  headless::set_clipboard_text(PL_CLIPBOARD, "before");
+  key(key_c, ctrl);
+  key(key_insert, ctrl);
+  key(key_x, ctrl);
+  key(key_delete, shift);
+  EXPECT_EQ(clipboard(), "before");
+  EXPECT_EQ(shown(), doc("abc", {{1, 1}, {2, 2}}));
+  EXPECT_EQ(headless::clipboard_write_count(PL_CLIPBOARD), 0);
+}
+
+TEST_F(Clipboard_test, SeveralSelectionsCopyInDocumentOrderAndCutAsOneStep) {
+  // The first selection (by id) comes last in the text.
+  const auto original = doc("alpha\nbeta\ngamma", {{11, 13}, {8, 3}, {0, 0}});
+  store(original);
+  start();
+  key(key_c, ctrl);
+  EXPECT_EQ(clipboard(), "ha\nbe\nga");
+  headless::set_clipboard_text(PL_CLIPBOARD, std::nullopt);
+  key(key_insert, ctrl);
+  EXPECT_EQ(clipboard(), "ha\nbe\nga");
+
+  headless::set_clipboard_text(PL_CLIPBOARD, std::nullopt);
+  key(key_delete, shift);
+  EXPECT_EQ(clipboard(), "ha\nbe\nga");
+  EXPECT_EQ(shown(), doc("alpta\nmma", {{6, 6}, {3, 3}, {0, 0}}));
+  EXPECT_EQ(saved(), shown());
+  key(key_z, ctrl);
+  EXPECT_EQ(shown().contents, original.contents);
+  EXPECT_EQ(saved()->contents, original.contents);
+
+  key(key_x, ctrl);
+  EXPECT_EQ(shown().contents, "alpta\nmma");
+}
+
+TEST_F(Clipboard_test, PasteOverSeveralSelectionsIsOneEditAndOneStep) {
+  store(doc("one two three", {{0, 3}, {8, 13}, {4, 4}}));
+  start();
+  headless::set_clipboard_text(PL_CLIPBOARD, "A\r\nB\rC\xFF");
+  key(key_v, ctrl);
+  const std::string piece = std::string("A\nB\nC") + fffd;
+  EXPECT_EQ(shown().contents, piece + " " + piece + "two " + piece);
+  EXPECT_EQ(paragraphs().size(), 7u);
+  // Every caret stands after its pasted text.
+  const auto n = static_cast<std::int64_t>(piece.size());
+  EXPECT_EQ(shown().selections, (doc("", {{n, n}, {3 * n + 5, 3 * n + 5}, {2 * n + 1, 2 * n + 1}}).selections));
+  EXPECT_EQ(saved(), shown());
+
+  key(key_z, ctrl);
+  EXPECT_EQ(shown(), doc("one two three", {{0, 3}, {8, 13}, {4, 4}}));
+
+  // Shift+Insert pastes too; an empty clipboard pastes nothing.
+  headless::set_clipboard_text(PL_CLIPBOARD, "x");
+  key(key_insert, shift);
+  EXPECT_EQ(shown().contents, "x xtwo x");
+  headless::set_clipboard_text(PL_CLIPBOARD, std::nullopt);
+  key(key_v, ctrl);
+  EXPECT_EQ(shown().contents, "x xtwo x");
+}
+
+TEST_F(Clipboard_test, TypingAfterAPasteIsAStepOfItsOwn) {
+  start();
+  type("ab");
+  headless::set_clipboard_text(PL_CLIPBOARD, "CD");
+  key(key_v, ctrl);
+  type("ef");
+  EXPECT_EQ(shown().contents, "abCDef");
+  key(key_z, ctrl);
+  EXPECT_EQ(shown().contents, "abCD");
+  key(key_z, ctrl);
+  EXPECT_EQ(shown().contents, "ab");
+}
+
+TEST_F(Clipboard_test, TheSelectionIsOfferedAsPrimaryAndAMiddleClickPastesIt) {
+  store(doc("hello world", {{0, 5}}));
+  start();
+  draw();
+  EXPECT_EQ(primary(), "hello");
+  const int writes = headless::clipboard_write_count(PL_PRIMARY);
+  draw();  // unchanged: not offered again
+  EXPECT_EQ(headless::clipboard_write_count(PL_PRIMARY), writes);
+
+  headless::middle_click_at(window(), point_of(11));
+  EXPECT_EQ(shown(), doc("hello worldhello", {{16, 16}}));
+  EXPECT_EQ(saved(), shown());
+  // A caret offers nothing: PRIMARY keeps the last selected text.
+  draw();
+  EXPECT_EQ(primary(), "hello");
+}
+
+TEST_F(Clipboard_test, EditMenuItemsAreEnabledWhenTheyHaveSomethingToDo) {
+  start();
+  EXPECT_FALSE(enabled("Undo"));
+  EXPECT_FALSE(enabled("Redo"));
+  EXPECT_FALSE(enabled("Cut"));
+  EXPECT_FALSE(enabled("Copy"));
+  EXPECT_TRUE(enabled("Paste"));
+  EXPECT_TRUE(enabled("Select All"));
+
+  type("abc");
+  draw();
+  EXPECT_TRUE(enabled("Undo"));
+  EXPECT_FALSE(enabled("Cut"));
+  ASSERT_TRUE(headless::activate_menu_item("Select All"));
+  EXPECT_TRUE(enabled("Cut"));
+  EXPECT_TRUE(enabled("Copy"));
+  ASSERT_TRUE(headless::activate_menu_item("Copy"));
+  EXPECT_EQ(clipboard(), "abc");
+  ASSERT_TRUE(headless::activate_menu_item("Cut"));
+  EXPECT_EQ(shown().contents, "");
+  ASSERT_TRUE(headless::activate_menu_item("Undo"));
+  EXPECT_EQ(shown().contents, "abc");
+  EXPECT_TRUE(enabled("Redo"));
+  ASSERT_TRUE(headless::activate_menu_item("Paste"));
+  EXPECT_EQ(shown().contents, "abc");  // the selection replaced by the same text
+  EXPECT_FALSE(enabled("Redo"));
+}
+
+}  // namespace
+}  // namespace penlark::editor::testing
