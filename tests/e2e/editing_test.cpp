@@ -1,5 +1,5 @@
 // The real editor under Xvfb: typing, key commands, mouse selection, wheel scrolling, quitting
-// and starting again, non-ASCII text and Undo, each checked in "v1.data" as the program saved it
+// and starting again, non-ASCII text, Undo and Redo, each checked in "v1.data" as the program saved it
 // (and with the Cap'n Proto tool as an independent reader and writer of the file).
 #include <sys/wait.h>
 #include <unistd.h>
@@ -428,31 +428,23 @@ TEST_F(Editor_e2e, NonAsciiTextIsStoredAsUtf8AndEditedByWholeCharacters) {
   EXPECT_TRUE(valid_utf8(stored.document->contents));
 }
 
-TEST_F(Editor_e2e, UndoPrintsUndoAndChangesNothing) {
+TEST_F(Editor_e2e, UndoBackToTheEmptyDocumentAndRedoForwardToTheLastText) {
   Program *p = start();
   ASSERT_NE(p, nullptr);
-  ASSERT_TRUE(type_text("abc"));
-  ASSERT_TRUE(stored_becomes(store(), doc("abc", 3)));
-  const auto bytes = read_file(store());
+  ASSERT_TRUE(type_text("abc\ndef"));
+  ASSERT_TRUE(stored_becomes(store(), doc("abc\ndef", 7)));
 
+  // Three steps: the typed "abc", the line break, the typed "def"; a fourth undo finds nothing.
   ASSERT_TRUE(keys("ctrl+z"));
-  ASSERT_TRUE(p->wait_for_output("\nundo\n", Millis(8000))) << p->output();
-  sleep_for(Millis(300));
-  EXPECT_EQ(read_file(store()), bytes);
-  // Nothing changed in the window's document either: the next key edits "abc".
-  ASSERT_TRUE(type_text("d"));
-  EXPECT_TRUE(stored_becomes(store(), doc("abcd", 4)));
-  ASSERT_TRUE(keys("ctrl+z ctrl+z"));
-  EXPECT_TRUE(poll_until(
-      [&] {
-        std::string out = p->output();
-        std::size_t count = 0;
-        for (std::size_t at = out.find("\nundo\n"); at != std::string::npos; at = out.find("\nundo\n", at + 1)) ++count;
-        return count >= 3;
-      },
-      Millis(8000)))
-      << p->output();
-  EXPECT_TRUE(stored_becomes(store(), doc("abcd", 4)));
+  EXPECT_TRUE(stored_becomes(store(), doc("abc\n", 4)));
+  ASSERT_TRUE(keys("ctrl+z ctrl+z ctrl+z"));
+  EXPECT_TRUE(stored_becomes(store(), doc("", 0)));
+
+  ASSERT_TRUE(keys("ctrl+shift+z ctrl+y"));
+  EXPECT_TRUE(stored_becomes(store(), doc("abc\n", 4)));
+  ASSERT_TRUE(keys("ctrl+y ctrl+y"));
+  EXPECT_TRUE(stored_becomes(store(), doc("abc\ndef", 7)));
+  EXPECT_EQ(p->output().find("\nundo\n"), std::string::npos) << p->output();
 }
 
 }  // namespace
