@@ -210,8 +210,11 @@ Root apply_edit(const Edit &edit, const Root &root) {
 
 std::shared_ptr<const Edit_handler> on_document_edit(std::shared_ptr<Persist::Store> store,
                                                      std::shared_ptr<Editing> editing) {
-  return std::make_shared<const Edit_handler>([store = std::move(store), editing = std::move(editing)](const Edit &edit,
-                                                                                                      const Root &root) {
+  // The history holds trees, whose text field holds this handler: a strong reference here
+  // would make a cycle that is never freed.
+  std::weak_ptr<Editing> weak_editing = editing;
+  return std::make_shared<const Edit_handler>([store = std::move(store), weak_editing](const Edit &edit,
+                                                                                       const Root &root) {
     Root next = apply_edit(edit, root);
     Persist::Document doc = root_to_document(next);
     // A drag in progress keeps the selection it started from; an edit made meanwhile (typing
@@ -223,10 +226,10 @@ std::shared_ptr<const Edit_handler> on_document_edit(std::shared_ptr<Persist::St
         *end = index::of_int(clamp_stored_index(doc.contents, *end));
     }
     Persist::save(*store, doc);
-    if (editing) {
-      history::Entry entry{editing->kind_override.value_or(history::kind_of(edit)), editing->clock(), editing->action,
+    if (auto shared = weak_editing.lock()) {
+      history::Entry entry{shared->kind_override.value_or(history::kind_of(edit)), shared->clock(), shared->action,
                            text_field_val_exn(root.view).selections, text_field_val_exn(next.view).selections};
-      editing->history = history::record(std::move(editing->history), root, entry);
+      shared->history = history::record(std::move(shared->history), root, entry);
     }
     return next;
   });
