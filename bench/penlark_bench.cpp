@@ -40,8 +40,8 @@ constexpr Size window_size{600, 400};
 // Paragraphs of 20..400 bytes of words, some with non-ASCII letters, until `bytes` is reached.
 // Without `cjk`, the one word the embedded font lacks ("日本語") is left out.
 std::string generate(std::size_t bytes, bool cjk = true) {
-  static const char *words[] = {"lorem", "ipsum", "dolor", "sit", "amet", "penlark", "paragraph", "wrap",
-                                "café", "naïve", "Größe", "日本語", "ελληνικά", "x", "typesetting", "a"};
+  static const char *words[] = {"lorem", "ipsum", "dolor", "sit",    "amet",     "penlark", "paragraph",   "wrap",
+                                "café",  "naïve", "Größe", "日本語", "ελληνικά", "x",       "typesetting", "a"};
   constexpr int japanese = 11;
   std::mt19937 rng(42);
   std::uniform_int_distribution<int> length(20, 400), word(0, 15);
@@ -77,7 +77,8 @@ struct Stored {
     Persist::Document d;
     d.contents = generate(bytes, !one_paragraph);
     if (one_paragraph) std::replace(d.contents.begin(), d.contents.end(), '\n', ' ');
-    d.selections = {{static_cast<std::int64_t>(d.contents.size() / 2), static_cast<std::int64_t>(d.contents.size() / 2)}};
+    d.selections = {
+        {static_cast<std::int64_t>(d.contents.size() / 2), static_cast<std::int64_t>(d.contents.size() / 2)}};
     auto store = Persist::create(editor::store_path(dir.path));
     Persist::save(store, d);
   }
@@ -305,8 +306,7 @@ void BM_typeset_document(benchmark::State &state) {
     state.PauseTiming();
     gtk::shaped_words_clear();
     state.ResumeTiming();
-    for (std::string_view p : paragraphs)
-      pl_release(typesetting_create({15, 20}, {540, 1e9}, 0, p.data(), p.size()));
+    for (std::string_view p : paragraphs) pl_release(typesetting_create({15, 20}, {540, 1e9}, 0, p.data(), p.size()));
   }
   gtk::typesetting_set_fast_path(true);
 }

@@ -213,26 +213,26 @@ std::shared_ptr<const Edit_handler> on_document_edit(std::shared_ptr<Persist::St
   // The history holds trees, whose text field holds this handler: a strong reference here
   // would make a cycle that is never freed.
   std::weak_ptr<Editing> weak_editing = editing;
-  return std::make_shared<const Edit_handler>([store = std::move(store), weak_editing](const Edit &edit,
-                                                                                       const Root &root) {
-    Root next = apply_edit(edit, root);
-    Persist::Document doc = root_to_document(next);
-    // A drag in progress keeps the selection it started from; an edit made meanwhile (typing
-    // while the button is down) may have removed the text its ends point into.
-    if (auto *drag = std::get_if<ui::mouse_action::Text_selection>(&next.ctx.mouse_action)) {
-      for (Position *end : {&drag->selection.anchor, &drag->selection.extent})
-        end->index = index::of_int(clamp_stored_index(doc.contents, end->index));
-      for (Index *end : {&drag->first_start, &drag->first_end})
-        *end = index::of_int(clamp_stored_index(doc.contents, *end));
-    }
-    Persist::save(*store, doc);
-    if (auto shared = weak_editing.lock()) {
-      history::Entry entry{shared->kind_override.value_or(history::kind_of(edit)), shared->clock(), shared->action,
-                           text_field_val_exn(root.view).selections, text_field_val_exn(next.view).selections};
-      shared->history = history::record(std::move(shared->history), root, entry);
-    }
-    return next;
-  });
+  return std::make_shared<const Edit_handler>(
+      [store = std::move(store), weak_editing](const Edit &edit, const Root &root) {
+        Root next = apply_edit(edit, root);
+        Persist::Document doc = root_to_document(next);
+        // A drag in progress keeps the selection it started from; an edit made meanwhile (typing
+        // while the button is down) may have removed the text its ends point into.
+        if (auto *drag = std::get_if<ui::mouse_action::Text_selection>(&next.ctx.mouse_action)) {
+          for (Position *end : {&drag->selection.anchor, &drag->selection.extent})
+            end->index = index::of_int(clamp_stored_index(doc.contents, end->index));
+          for (Index *end : {&drag->first_start, &drag->first_end})
+            *end = index::of_int(clamp_stored_index(doc.contents, *end));
+        }
+        Persist::save(*store, doc);
+        if (auto shared = weak_editing.lock()) {
+          history::Entry entry{shared->kind_override.value_or(history::kind_of(edit)), shared->clock(), shared->action,
+                               text_field_val_exn(root.view).selections, text_field_val_exn(next.view).selections};
+          shared->history = history::record(std::move(shared->history), root, entry);
+        }
+        return next;
+      });
 }
 
 // ---- From the tree to the stored document ----------------------------------------------------

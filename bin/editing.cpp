@@ -25,8 +25,8 @@ char letter_of(const std::optional<std::string> &key, os::Code code) {
 
 using Step = std::optional<std::pair<history::History, ui::Root>>;
 
-bool go(Editing &editing, const ui::Tree &tree, Persist::Store &store,
-        Step (*step)(history::History, const ui::Root &), bool (*possible)(const history::History &)) {
+bool go(Editing &editing, const ui::Tree &tree, Persist::Store &store, Step (*step)(history::History, const ui::Root &),
+        bool (*possible)(const history::History &)) {
   if (!possible(editing.history)) return false;
   ++editing.action;
   std::optional<ui::Root> result;
@@ -44,21 +44,27 @@ bool go(Editing &editing, const ui::Tree &tree, Persist::Store &store,
 
 }  // namespace
 
-std::optional<Edit_command> edit_command_of_key(const std::optional<std::string> &key, os::Code code,
-                                                os::Modifiers m) {
+std::optional<Edit_command> edit_command_of_key(const std::optional<std::string> &key, os::Code code, os::Modifiers m) {
   if (m.option || m.command) return std::nullopt;
   if (code == os::Code::Delete && m.shift && !m.control) return Edit_command::Cut;
   if (code == os::Code::Insert && m.shift && !m.control) return Edit_command::Paste;
   if (code == os::Code::Insert && m.control && !m.shift) return Edit_command::Copy;
   if (!m.control) return std::nullopt;
   switch (letter_of(key, code)) {
-    case 'z': return m.shift ? Edit_command::Redo : Edit_command::Undo;
-    case 'y': return m.shift ? std::nullopt : std::optional{Edit_command::Redo};
-    case 'x': return m.shift ? std::nullopt : std::optional{Edit_command::Cut};
-    case 'c': return m.shift ? std::nullopt : std::optional{Edit_command::Copy};
-    case 'v': return m.shift ? std::nullopt : std::optional{Edit_command::Paste};
-    case 'a': return m.shift ? std::nullopt : std::optional{Edit_command::Select_all};
-    default: return std::nullopt;
+    case 'z':
+      return m.shift ? Edit_command::Redo : Edit_command::Undo;
+    case 'y':
+      return m.shift ? std::nullopt : std::optional{Edit_command::Redo};
+    case 'x':
+      return m.shift ? std::nullopt : std::optional{Edit_command::Cut};
+    case 'c':
+      return m.shift ? std::nullopt : std::optional{Edit_command::Copy};
+    case 'v':
+      return m.shift ? std::nullopt : std::optional{Edit_command::Paste};
+    case 'a':
+      return m.shift ? std::nullopt : std::optional{Edit_command::Select_all};
+    default:
+      return std::nullopt;
   }
 }
 
@@ -92,7 +98,8 @@ void edit_spans(Editing &editing, const ui::Tree &tree, std::vector<std::pair<ui
   editing.history = history::close_group(std::move(editing.history));
 }
 
-std::vector<std::pair<ui::Position, ui::Position>> positions(const std::vector<std::pair<ui::Index, ui::Index>> &spans) {
+std::vector<std::pair<ui::Position, ui::Position>> positions(
+    const std::vector<std::pair<ui::Index, ui::Index>> &spans) {
   std::vector<std::pair<ui::Position, ui::Position>> out;
   for (auto [lo, hi] : spans) out.push_back({{lo, Affinity::Upstream}, {hi, Affinity::Upstream}});
   return out;

@@ -30,9 +30,9 @@ enum class Kind { Insert, Delete, Line_break, Other };
 struct Entry {
   Kind kind = Kind::Other;
   Time time{};
-  std::uint64_t action = 0;       // the user action (key press, menu command) it belongs to
-  ui::Selection_map before;       // selections just before the edit
-  ui::Selection_map after;        // selections just after it
+  std::uint64_t action = 0;  // the user action (key press, menu command) it belongs to
+  ui::Selection_map before;  // selections just before the edit
+  ui::Selection_map after;   // selections just after it
 };
 
 // The step being extended by typing.

@@ -72,7 +72,7 @@ void open_window(App_state &state) {
   // Every key press is an action of its own; the editing commands' keys are taken here, before
   // the text input sees them.
   handlers.key_down = [weak, next = std::move(handlers.key_down)](ui::Tree &tree, const std::optional<std::string> &key,
-                                                                 os::Code code, os::Modifiers modifiers) {
+                                                                  os::Code code, os::Modifiers modifiers) {
     auto s = weak.lock();
     if (s) ++s->startup.editing->action;
     const auto command = edit_command_of_key(key, code, modifiers);
@@ -124,10 +124,10 @@ void build_menus(const App_state &state) {
       "Hide Penlark", [app] { app.hide(); }, "h"));
   // Where the platform cannot hide other applications, the two items are shown inert.
   const bool others = app.can_hide_others();
-  app_menu.add_item(os::Menu_item::create("Hide Others", others ? std::function<void()>([app] { app.hide_others(); })
-                                                                : std::function<void()>()));
-  app_menu.add_item(os::Menu_item::create("Show All", others ? std::function<void()>([app] { app.unhide_others(); })
-                                                             : std::function<void()>()));
+  app_menu.add_item(os::Menu_item::create(
+      "Hide Others", others ? std::function<void()>([app] { app.hide_others(); }) : std::function<void()>()));
+  app_menu.add_item(os::Menu_item::create(
+      "Show All", others ? std::function<void()>([app] { app.unhide_others(); }) : std::function<void()>()));
   app_menu.add_separator();
   app_menu.add_item(os::Menu_item::create(
       "Quit", [app] { app.quit(); }, "q"));
@@ -146,8 +146,11 @@ void build_menus(const App_state &state) {
         },
         key);
   };
-  Edit_menu_items items{command_item("Undo", Edit_command::Undo, "z"), command_item("Redo", Edit_command::Redo, "Z"),
-                        command_item("Cut", Edit_command::Cut, "x"), command_item("Copy", Edit_command::Copy, "c"), {}};
+  Edit_menu_items items{command_item("Undo", Edit_command::Undo, "z"),
+                        command_item("Redo", Edit_command::Redo, "Z"),
+                        command_item("Cut", Edit_command::Cut, "x"),
+                        command_item("Copy", Edit_command::Copy, "c"),
+                        {}};
   edit_menu.add_item(items.undo);
   edit_menu.add_item(items.redo);
   edit_menu.add_separator();
@@ -189,15 +192,25 @@ void perform(Session &session, Edit_command command) {
   Editing &editing = *session.startup.editing;
   Persist::Store &store = *session.startup.store;
   switch (command) {
-    case Edit_command::Undo: undo(editing, *tree, store); break;
-    case Edit_command::Redo: redo(editing, *tree, store); break;
-    case Edit_command::Cut: cut(editing, *tree); break;
-    case Edit_command::Copy: copy(*tree); break;
-    case Edit_command::Paste: paste(session, os::Clipboard::Which::Clipboard); break;
+    case Edit_command::Undo:
+      undo(editing, *tree, store);
+      break;
+    case Edit_command::Redo:
+      redo(editing, *tree, store);
+      break;
+    case Edit_command::Cut:
+      cut(editing, *tree);
+      break;
+    case Edit_command::Copy:
+      copy(*tree);
+      break;
+    case Edit_command::Paste:
+      paste(session, os::Clipboard::Which::Clipboard);
+      break;
     case Edit_command::Select_all: {
       const ui::Id field = ui::id(tree->root().view);
-      const auto handler =
-          ui::Text_field_handler::create([t = *tree](const std::function<ui::Root(ui::Root)> &f) { t.update(f); }, field);
+      const auto handler = ui::Text_field_handler::create(
+          [t = *tree](const std::function<ui::Root(ui::Root)> &f) { t.update(f); }, field);
       ui::Text_field_handler::action(handler, command::Select_all{});
       break;
     }
@@ -233,7 +246,8 @@ void after_frame(Session &session) {
   std::optional<ui::Tree> tree = session.window_open ? session.tree.lock() : std::nullopt;
   const ui::Root root = tree ? tree->root() : ui::Root{};
   const auto spans = tree ? selected_spans(root) : std::vector<std::pair<ui::Index, ui::Index>>{};
-  if (!spans.empty() && spans != session.offered_primary) os::Clipboard::write(os::Clipboard::Which::Primary, selected_text(root));
+  if (!spans.empty() && spans != session.offered_primary)
+    os::Clipboard::write(os::Clipboard::Which::Primary, selected_text(root));
   session.offered_primary = spans;
 
   if (!session.edit_menu) return;

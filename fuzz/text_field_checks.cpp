@@ -53,7 +53,8 @@ class Reader {
     if (c == ')') return std::nullopt;
     if (c == '"') return read_quoted();
     std::size_t start = pos_;
-    while (pos_ < text_.size() && text_[pos_] != ' ' && text_[pos_] != '(' && text_[pos_] != ')' && text_[pos_] != '"') {
+    while (pos_ < text_.size() && text_[pos_] != ' ' && text_[pos_] != '(' && text_[pos_] != ')' &&
+           text_[pos_] != '"') {
       ++pos_;
     }
     return Sexp::atom(std::string(text_.substr(start, pos_ - start)));
@@ -72,11 +73,22 @@ class Reader {
       if (pos_ >= text_.size()) return std::nullopt;
       char e = text_[pos_++];
       switch (e) {
-        case '"': case '\\': out.push_back(e); break;
-        case 'n': out.push_back('\n'); break;
-        case 't': out.push_back('\t'); break;
-        case 'r': out.push_back('\r'); break;
-        case 'b': out.push_back('\b'); break;
+        case '"':
+        case '\\':
+          out.push_back(e);
+          break;
+        case 'n':
+          out.push_back('\n');
+          break;
+        case 't':
+          out.push_back('\t');
+          break;
+        case 'r':
+          out.push_back('\r');
+          break;
+        case 'b':
+          out.push_back('\b');
+          break;
         default: {
           if (pos_ + 2 > text_.size()) return std::nullopt;
           int v = 0;
@@ -122,8 +134,8 @@ Finding check_parse_command(std::string_view bytes) {
   const std::string &line = lines.front();
   if (line.find('\n') != std::string::npos) return "the diagnostic line spans several lines: " + line;
   std::optional<Sexp> read = Reader(line).read_all();
-  Sexp expected = Sexp::list({Sexp::atom("unimplemented selector"),
-                              Sexp::list({Sexp::atom("cmd"), Sexp::atom(std::string(bytes))})});
+  Sexp expected = Sexp::list(
+      {Sexp::atom("unimplemented selector"), Sexp::list({Sexp::atom("cmd"), Sexp::atom(std::string(bytes))})});
   if (!read) return "the diagnostic line does not read back: " + line;
   if (*read != expected) return "the diagnostic line reads back as something else: " + line;
   return std::nullopt;

@@ -29,13 +29,12 @@ std::string omit_username(std::string_view path) {
 
 void App::run_start(std::function<Started(App)> start) {
   using Start = std::function<Started(App)>;
-  pl_start_closure closure{
-      [](void *data, pl_app *app, pl_closure *started, pl_closure *reopen) {
-        Started s = (*static_cast<Start *>(data))(App(Handle<pl_app>::retain(app)));
-        *started = make_closure(std::move(s.started));
-        *reopen = make_closure(std::move(s.reopen));
-      },
-      new Start(std::move(start)), &destroy_boxed<Start>};
+  pl_start_closure closure{[](void *data, pl_app *app, pl_closure *started, pl_closure *reopen) {
+                             Started s = (*static_cast<Start *>(data))(App(Handle<pl_app>::retain(app)));
+                             *started = make_closure(std::move(s.started));
+                             *reopen = make_closure(std::move(s.reopen));
+                           },
+                           new Start(std::move(start)), &destroy_boxed<Start>};
   app_run(closure);
 }
 

@@ -10,7 +10,9 @@ namespace penlark::os {
 class Draw_context {
  public:
   explicit Draw_context(pl_draw_context *raw) : raw_(raw) {}
-  void rect(Point origin, Size size, const Color &color) const { draw_rect(raw_, to_pl(origin), to_pl(size), to_pl(color)); }
+  void rect(Point origin, Size size, const Color &color) const {
+    draw_rect(raw_, to_pl(origin), to_pl(size), to_pl(color));
+  }
   void rect_outline(Point origin, Size size, const Color &color, double line_width) const {
     draw_rect_outline(raw_, to_pl(origin), to_pl(size), to_pl(color), line_width);
   }

@@ -32,7 +32,9 @@ std::string format(std::string_view name, const Sexp &form, const std::string &b
 
 }  // namespace
 
-std::string Exceptions::report(std::string_view name, const Error &e) { return format(name, e.to_sexp(), e.backtrace()); }
+std::string Exceptions::report(std::string_view name, const Error &e) {
+  return format(name, e.to_sexp(), e.backtrace());
+}
 
 // Errors of other types carry no backtrace of their own.
 std::string Exceptions::report(std::string_view name, const std::exception &e) {

@@ -34,13 +34,28 @@ extern "C" {
 
 /* ---- Values ------------------------------------------------------------------------------ */
 
-typedef struct pl_point { double x, y; } pl_point;
-typedef struct pl_size { double width, height; } pl_size;
-typedef struct pl_rect { double x, y, width, height; } pl_rect;
-typedef struct pl_color { double red, green, blue, alpha; } pl_color;
-typedef struct pl_text_style { double font_size, line_height; } pl_text_style;
-typedef struct pl_range { int64_t start, end; } pl_range; /* end exclusive */
-typedef struct pl_line_location { int64_t index; double fraction; } pl_line_location;
+typedef struct pl_point {
+  double x, y;
+} pl_point;
+typedef struct pl_size {
+  double width, height;
+} pl_size;
+typedef struct pl_rect {
+  double x, y, width, height;
+} pl_rect;
+typedef struct pl_color {
+  double red, green, blue, alpha;
+} pl_color;
+typedef struct pl_text_style {
+  double font_size, line_height;
+} pl_text_style;
+typedef struct pl_range {
+  int64_t start, end;
+} pl_range; /* end exclusive */
+typedef struct pl_line_location {
+  int64_t index;
+  double fraction;
+} pl_line_location;
 
 /* Modifier flags of key events (the same bit values on every shell). */
 enum {

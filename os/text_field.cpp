@@ -1,7 +1,7 @@
 #include "os/text_field.h"
 
-#include <string>
 #include <map>
+#include <string>
 
 #include "os/closure.h"
 #include "os/exceptions.h"
@@ -90,8 +90,8 @@ const Table &selector_table() {
     t["makeTextWritingDirectionLeftToRight:"] = {Set_selection_writing_direction{Writing_direction::Left_to_right}};
     t["makeTextWritingDirectionRightToLeft:"] = {Set_selection_writing_direction{Writing_direction::Right_to_left}};
     t["makeTextWritingDirectionNatural:"] = {Set_selection_writing_direction{Writing_direction::Natural}};
-    for (const char *s :
-         {"indent:", "noop:", "transposeWords:", "quickLookPreviewItems:", "insertContainerBreak:", "changeCaseOfLetter:"})
+    for (const char *s : {"indent:", "noop:", "transposeWords:", "quickLookPreviewItems:", "insertContainerBreak:",
+                          "changeCaseOfLetter:"})
       t[s] = {};
     return t;
   }();
@@ -132,7 +132,8 @@ Text_field Text_field::create_erased(std::function<void(std::string_view, std::o
   c.do_command = [](void *data, const char *selector, size_t len) {
     Exceptions::catch_("text field do_command handler", [&] {
       const auto &f = callbacks(data).do_command;
-      for (const Command &cmd : parse_command(std::string_view(selector == nullptr ? "" : selector, selector == nullptr ? 0 : len)))
+      for (const Command &cmd :
+           parse_command(std::string_view(selector == nullptr ? "" : selector, selector == nullptr ? 0 : len)))
         f(cmd);
     });
   };

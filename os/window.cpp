@@ -6,8 +6,8 @@
 namespace penlark::os {
 
 Modifiers Modifiers::of_flags(std::uint32_t f) {
-  return Modifiers{(f & PL_MOD_CAPS_LOCK) != 0, (f & PL_MOD_SHIFT) != 0,       (f & PL_MOD_CONTROL) != 0,
-                   (f & PL_MOD_OPTION) != 0,    (f & PL_MOD_COMMAND) != 0,     (f & PL_MOD_NUMERIC_PAD) != 0,
+  return Modifiers{(f & PL_MOD_CAPS_LOCK) != 0, (f & PL_MOD_SHIFT) != 0,   (f & PL_MOD_CONTROL) != 0,
+                   (f & PL_MOD_OPTION) != 0,    (f & PL_MOD_COMMAND) != 0, (f & PL_MOD_NUMERIC_PAD) != 0,
                    (f & PL_MOD_FUNCTION) != 0};
 }
 
@@ -28,16 +28,21 @@ Sexp to_sexp(Mouse_kind k) {
 }
 
 Sexp to_sexp(const Scroll_delta &d) {
-  if (const auto *p = std::get_if<scroll_delta::Pixels>(&d)) return sexp::list({Sexp::atom("Pixels"), sexp::of_double(p->value)});
+  if (const auto *p = std::get_if<scroll_delta::Pixels>(&d))
+    return sexp::list({Sexp::atom("Pixels"), sexp::of_double(p->value)});
   return sexp::list({Sexp::atom("Lines"), sexp::of_double(std::get<scroll_delta::Lines>(d).value)});
 }
 
 Scroll_phase scroll_phase_of_code(int code) {
   switch (code) {
-    case 1: return Scroll_phase::Begin;
-    case 2: return Scroll_phase::Change;
-    case 3: return Scroll_phase::End;
-    default: return Scroll_phase::Scroll;
+    case 1:
+      return Scroll_phase::Begin;
+    case 2:
+      return Scroll_phase::Change;
+    case 3:
+      return Scroll_phase::End;
+    default:
+      return Scroll_phase::Scroll;
   }
 }
 
@@ -147,7 +152,8 @@ pl_window_callbacks callbacks_of(Bound *b) {
   c.middle_click = [](void *data, pl_point location) {
     Exceptions::catch_("window middle_click handler", [&] {
       Bound &state = bound(data);
-      if (state.events.middle_click) state.events.middle_click(flip_point(location, of_pl(window_content_size(state.window))));
+      if (state.events.middle_click)
+        state.events.middle_click(flip_point(location, of_pl(window_content_size(state.window))));
     });
   };
   c.scroll = [](void *data, pl_scroll_event e) {

@@ -44,7 +44,6 @@ struct Click {
   friend bool operator==(const Click &, const Click &) = default;
 };
 
-
 namespace scroll_delta {
 struct Pixels {
   double value;
@@ -136,7 +135,9 @@ class Window {
       if (h.resized) e.resized = [f = h.resized, s](Size size) { f(*s, size); };
       if (h.draw) e.draw = [f = h.draw, s](double t) { f(*s, t); };
       if (h.key_down)
-        e.key_down = [f = h.key_down, s](const std::optional<std::string> &k, Code c, Modifiers m) { return f(*s, k, c, m); };
+        e.key_down = [f = h.key_down, s](const std::optional<std::string> &k, Code c, Modifiers m) {
+          return f(*s, k, c, m);
+        };
       if (h.mouse) e.mouse = [f = h.mouse, s](Point p, Mouse_kind k, Click c) { f(*s, p, k, c); };
       if (h.scroll)
         e.scroll = [f = h.scroll, s](Point p, Scroll_phase ph, Scroll_delta x, Scroll_delta y) { f(*s, p, ph, x, y); };

@@ -36,8 +36,8 @@ Sexp selections_sexp(const std::vector<Stored_selection> &selections) {
 }  // namespace
 
 Sexp to_sexp(const Document &document) {
-  return sexp::record({{"contents", sexp::of_string(document.contents)},
-                       {"selections", selections_sexp(document.selections)}});
+  return sexp::record(
+      {{"contents", sexp::of_string(document.contents)}, {"selections", selections_sexp(document.selections)}});
 }
 
 Sexp document_line(const Document &document, bool to_journal) {
@@ -108,11 +108,13 @@ Frame_scan scan_frame(std::string_view bytes) {
 
 std::string to_string(const Document &document) {
   if (document.contents.size() > storage::max_contents_bytes) {
-    throw Error("document too large to store", {{"contents_bytes", sexp::of_int(static_cast<std::int64_t>(document.contents.size()))},
-                                                {"limit", sexp::of_int(storage::max_contents_bytes)}});
+    throw Error("document too large to store",
+                {{"contents_bytes", sexp::of_int(static_cast<std::int64_t>(document.contents.size()))},
+                 {"limit", sexp::of_int(storage::max_contents_bytes)}});
   }
   if (document.selections.size() > max_segment_words / 2) {
-    throw Error("too many selections to store", {{"selections", sexp::of_int(static_cast<std::int64_t>(document.selections.size()))}});
+    throw Error("too many selections to store",
+                {{"selections", sexp::of_int(static_cast<std::int64_t>(document.selections.size()))}});
   }
   try {
     capnp::MallocMessageBuilder message;
@@ -209,7 +211,8 @@ std::string read_first_frame(int fd, const std::string &path) {
     if (regular && scan.size > static_cast<std::uint64_t>(st.st_size)) break;
     std::size_t have = bytes.size();
     // Regular files: the target is bounded by the file's size. Anything else grows stepwise.
-    std::uint64_t target = regular ? scan.size : std::min<std::uint64_t>(scan.size, std::max<std::uint64_t>(2 * have, 1 << 16));
+    std::uint64_t target =
+        regular ? scan.size : std::min<std::uint64_t>(scan.size, std::max<std::uint64_t>(2 * have, 1 << 16));
     bytes.resize(target);
     bool eof = false;
     while (have < target) {

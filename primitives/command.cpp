@@ -61,7 +61,8 @@ Sexp to_sexp(const Command &c) {
           [](const Move_selecting &m) { return tagged("Move_selecting", to_sexp(m.movement)); },
           [](const Delete &m) { return tagged("Delete", to_sexp(m.movement)); },
           [](const Insert_new_line &n) {
-            return Sexp::list({Sexp::atom("Insert_new_line"), sexp::field("ignore_hotkey", sexp::of_bool(n.ignore_hotkey)),
+            return Sexp::list({Sexp::atom("Insert_new_line"),
+                               sexp::field("ignore_hotkey", sexp::of_bool(n.ignore_hotkey)),
                                sexp::field("newline_type", Sexp::atom(std::string(1, n.newline_type)))});
           },
           [](const Insert_tab &t) {

@@ -36,9 +36,7 @@ double nan_max(double a, double b) {
 
 Size Size::min(Size a, Size b) { return {nan_min(a.width, b.width), nan_min(a.height, b.height)}; }
 Size Size::max(Size a, Size b) { return {nan_max(a.width, b.width), nan_max(a.height, b.height)}; }
-Size Size::clamp_to_positive(Size s) {
-  return {s.width < 0 ? 0.0 : s.width, s.height < 0 ? 0.0 : s.height};
-}
+Size Size::clamp_to_positive(Size s) { return {s.width < 0 ? 0.0 : s.width, s.height < 0 ? 0.0 : s.height}; }
 Size operator+(Size a, Size b) { return {a.width + b.width, a.height + b.height}; }
 Size operator-(Size a, Size b) { return {a.width - b.width, a.height - b.height}; }
 Sexp to_sexp(Size s) {

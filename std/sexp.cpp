@@ -12,7 +12,11 @@ bool atom_must_escape(std::string_view text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     unsigned char c = static_cast<unsigned char>(text[i]);
     switch (c) {
-      case '"': case '(': case ')': case ';': case '\\':
+      case '"':
+      case '(':
+      case ')':
+      case ';':
+      case '\\':
         return true;
       case '|':
         if (i + 1 < text.size() && text[i + 1] == '#') return true;
@@ -35,12 +39,24 @@ std::string atom_to_string(std::string_view text) {
   for (char ch : text) {
     unsigned char c = static_cast<unsigned char>(ch);
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\t': out += "\\t"; break;
-      case '\r': out += "\\r"; break;
-      case '\b': out += "\\b"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
       default:
         if (c < 32 || c >= 127) {
           char buf[5];

@@ -39,7 +39,9 @@ std::int64_t char_start(std::string_view s, std::int64_t i, int step) {
 
 bool is_ascii(unsigned char c) { return c < 0x80; }
 
-unsigned char byte(std::string_view text, std::int64_t i) { return static_cast<unsigned char>(text[static_cast<std::size_t>(i)]); }
+unsigned char byte(std::string_view text, std::int64_t i) {
+  return static_cast<unsigned char>(text[static_cast<std::size_t>(i)]);
+}
 
 // Between two ASCII bytes there is always a cluster boundary, except inside "\r\n".
 bool ascii_boundary_at(std::string_view text, std::int64_t j) {

@@ -96,8 +96,7 @@ Ptr concat(const Ptr &a, const Ptr &b) {
     return merge_kids(ka.data(), ka.size() - 1, n->kids.data(), n->kids.size());
   }
   if (full_enough(*a) && full_enough(*b)) return make_inner({a, b});
-  if (ha == 0)
-    return one_or_two(joined(a->items.data(), a->items.size(), b->items.data(), b->items.size()), make_leaf);
+  if (ha == 0) return one_or_two(joined(a->items.data(), a->items.size(), b->items.data(), b->items.size()), make_leaf);
   return merge_kids(a->kids.data(), a->kids.size(), b->kids.data(), b->kids.size());
 }
 

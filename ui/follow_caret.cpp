@@ -20,10 +20,11 @@ Root follow_caret(const Root &root, Id field_id) {
   if (!paragraph) return root;
   const auto *text = text_val(paragraph->view);
   if (!text || !text->layout_data) return root;
-  const auto scroll = Visited::bubble(*field, id(paragraph->view), [](const Visited_view &v) -> std::optional<Visited_view> {
-    if (scroll_val(v.view)) return v;
-    return std::nullopt;
-  });
+  const auto scroll =
+      Visited::bubble(*field, id(paragraph->view), [](const Visited_view &v) -> std::optional<Visited_view> {
+        if (scroll_val(v.view)) return v;
+        return std::nullopt;
+      });
   if (!scroll) return root;
 
   // The line's top in the scrolled content: the origins below the content view summed (the

@@ -64,8 +64,7 @@ Selection unit_selection(const Visited_view &field, const mouse_action::Text_sel
   const Index first_start = std::clamp<Index>(drag.first_start, 0, last);
   const Index first_end = std::clamp<Index>(drag.first_end, first_start, last);
   auto [start, end] = unit_at(field, pos, drag.unit);
-  if (start < first_start)
-    return Selection{{first_end, Affinity::Upstream}, {start, Affinity::Downstream}, inset};
+  if (start < first_start) return Selection{{first_end, Affinity::Upstream}, {start, Affinity::Downstream}, inset};
   return Selection{{first_start, Affinity::Downstream}, {std::max(end, first_end), Affinity::Upstream}, inset};
 }
 
@@ -106,9 +105,9 @@ Root handle(const Root &root_in, Point point, os::Mouse_kind kind, mouse_action:
       return with_mouse_action(root,
                                mouse_action::Text_selection{field_id, Selection{*pos, *pos, inset::From_left{0.0}}});
     auto [start, end] = unit_at(*field, pos->index, unit);
-    mouse_action::Text_selection drag{field_id,
-                                      Selection{{start, Affinity::Downstream}, {end, Affinity::Upstream}, inset::From_left{0.0}},
-                                      unit, start, end};
+    mouse_action::Text_selection drag{
+        field_id, Selection{{start, Affinity::Downstream}, {end, Affinity::Upstream}, inset::From_left{0.0}}, unit,
+        start, end};
     return with_mouse_action(root, drag);
   }
 
@@ -127,7 +126,8 @@ Root handle(const Root &root_in, Point point, os::Mouse_kind kind, mouse_action:
     auto pos = Visited::position(*field, p);
     Selection s{drag->selection.anchor, pos ? *pos : drag->selection.extent, inset::From_left{p.x}};
     if (drag->unit != mouse_action::Unit::Character)
-      s = pos ? unit_selection(*field, *drag, pos->index, s.inset) : Selection{drag->selection.anchor, drag->selection.extent, s.inset};
+      s = pos ? unit_selection(*field, *drag, pos->index, s.inset)
+              : Selection{drag->selection.anchor, drag->selection.extent, s.inset};
     if (kind == os::Mouse_kind::Drag) {
       mouse_action::Text_selection next = *drag;
       next.selection = s;
@@ -171,7 +171,7 @@ Root click(const Root &root_in, const Button_record &button) {
 }
 
 Root check_button_hovered(const Root &root, Id button_id, Point point,
-                                const std::function<Root(const Root &, const Button_record &, bool)> &k) {
+                          const std::function<Root(const Root &, const Button_record &, bool)> &k) {
   auto button = button_in(root, button_id);
   if (!button) return cancel(root);
   const bool hovered =
@@ -179,8 +179,7 @@ Root check_button_hovered(const Root &root, Id button_id, Point point,
   return k(root, button_val_exn(button->view), hovered);
 }
 
-Root update_selections(const Root &root, Id field_id,
-                             const std::function<Selection_map(const Selection_map &)> &g) {
+Root update_selections(const Root &root, Id field_id, const std::function<Selection_map(const Selection_map &)> &g) {
   return apply_root(
       [&](Visited_view v) {
         auto updated = update_descendant(v, field_id, [&](Visited_view field) {

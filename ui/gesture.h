@@ -15,8 +15,8 @@ namespace penlark::ui::Gesture {
 // One mouse event of the gesture; the point is in the root's coordinates. A press selects by
 // `unit` (the whole word or paragraph under it, then the drag extends by that unit); with
 // `extend` a press in a field that has a selection extends its first selection to the point.
-Root handle(const Root &root, Point point, os::Mouse_kind kind,
-            mouse_action::Unit unit = mouse_action::Unit::Character, bool extend = false);
+Root handle(const Root &root, Point point, os::Mouse_kind kind, mouse_action::Unit unit = mouse_action::Unit::Character,
+            bool extend = false);
 // Ends the gesture in progress: a dragged selection is committed as it stands, a hovered
 // button press is canceled.
 Root cancel(const Root &root);
@@ -26,7 +26,6 @@ Root check_button_hovered(const Root &root, Id button, Point point,
                           const std::function<Root(const Root &, const Button_record &, bool)> &k);
 // Replaces the field's selections with g(old ones) and gives it the focus. Raises
 // "Option.value_exn None" when the field is not in the tree.
-Root update_selections(const Root &root, Id field,
-                       const std::function<Selection_map(const Selection_map &)> &g);
+Root update_selections(const Root &root, Id field, const std::function<Selection_map(const Selection_map &)> &g);
 
 }  // namespace penlark::ui::Gesture

@@ -25,370 +25,372 @@ class Pass {
  public:
   explicit Pass(Reuse reuse) : reuse_on(reuse == Reuse::On) {}
 
+  // ---- What earlier passes laid out ---------------------------------------------------------------
+  //
+  // Layout is idempotent: a subtree that a pass returned, laid out again under the same
+  // constraint, comes out with the same values. So a view this pass meets that an earlier pass
+  // returned (the very node: views are immutable) under the same constraint is kept as it is.
+  // Responsive and overlay views run callbacks on every pass, so a subtree holding one is never
+  // kept. Nothing in a view's context changes what layout makes of it, except through those
+  // callbacks. Each node carries what a pass learnt about it (Node::laid_out_under, keepable).
 
-// ---- What earlier passes laid out ---------------------------------------------------------------
-//
-// Layout is idempotent: a subtree that a pass returned, laid out again under the same
-// constraint, comes out with the same values. So a view this pass meets that an earlier pass
-// returned (the very node: views are immutable) under the same constraint is kept as it is.
-// Responsive and overlay views run callbacks on every pass, so a subtree holding one is never
-// kept. Nothing in a view's context changes what layout makes of it, except through those
-// callbacks. Each node carries what a pass learnt about it (Node::laid_out_under, keepable).
+  // Whether an earlier pass returned this node under this constraint, with nothing inside that
+  // must run again.
+  bool kept(const View &v, const Size_constraint &constraint) {
+    return reuse_on && v->keepable && v->laid_out_under == constraint;
+  }
 
-// Whether an earlier pass returned this node under this constraint, with nothing inside that
-// must run again.
-bool kept(const View &v, const Size_constraint &constraint) {
-  return reuse_on && v->keepable && v->laid_out_under == constraint;
-}
+  // Whether nothing in the laid-out subtree needs update_overlays.
+  bool no_overlays(const View &v) { return reuse_on && v->keepable && v->laid_out_under; }
 
-// Whether nothing in the laid-out subtree needs update_overlays.
-bool no_overlays(const View &v) { return reuse_on && v->keepable && v->laid_out_under; }
-
-// Records a node this pass returned under this constraint.
-void remember(const View &v, const Size_constraint &constraint) {
-  if (!reuse_on) return;
-  bool keepable = !is<Responsive_record>(v) && !is<Overlay_record>(v);
-  // A text or spacer child has nothing inside that runs again.
-  auto child_keepable = [](const View &child) {
-    return is<Text_record>(child) || is<Empty_record>(child) || (child->laid_out_under && child->keepable);
-  };
-  if (keepable) {
-    if (const Stack_record *s = stack_val(v)) {
-      for (const Stack_child &child : s->children)
-        if (!child_keepable(child.view)) {
-          keepable = false;
-          break;
-        }
-    } else {
-      for (const View &child : children(v))
-        if (!child_keepable(child)) {
-          keepable = false;
-          break;
-        }
+  // Records a node this pass returned under this constraint.
+  void remember(const View &v, const Size_constraint &constraint) {
+    if (!reuse_on) return;
+    bool keepable = !is<Responsive_record>(v) && !is<Overlay_record>(v);
+    // A text or spacer child has nothing inside that runs again.
+    auto child_keepable = [](const View &child) {
+      return is<Text_record>(child) || is<Empty_record>(child) || (child->laid_out_under && child->keepable);
+    };
+    if (keepable) {
+      if (const Stack_record *s = stack_val(v)) {
+        for (const Stack_child &child : s->children)
+          if (!child_keepable(child.view)) {
+            keepable = false;
+            break;
+          }
+      } else {
+        for (const View &child : children(v))
+          if (!child_keepable(child)) {
+            keepable = false;
+            break;
+          }
+      }
     }
+    v->laid_out_under = constraint;
+    v->keepable = keepable;
   }
-  v->laid_out_under = constraint;
-  v->keepable = keepable;
-}
 
-// The same as remember, for a laid-out node that its parent only moved.
-void remember_moved(const View &from, const View &to) {
-  if (!reuse_on || from == to) return;
-  to->laid_out_under = from->laid_out_under;
-  to->keepable = from->keepable;
-}
-
-
-// `layout` then `update_overlays`: how overlay contents are laid out.
-Visited_view apply(const Size_constraint &constraint, const Visited_view &v) {
-  return update_overlays(layout(constraint, v));
-}
-
-Visit_fn layout_with(const Size_constraint &constraint) {
-  return [this, constraint](Visited_view child) { return layout(constraint, child); };
-}
-
-// The child is left as it is: Stack::mapi does not visit it.
-Visit_fn identity() { return {}; }
-
-// layout_with(constraint) for the child, or the identity when an earlier pass laid out this very
-// child under this constraint (layout would return it unchanged).
-Visit_fn layout_unless_kept(const View &child, const Size_constraint &constraint) {
-  if (kept(child, constraint)) return identity();
-  return layout_with(constraint);
-}
-
-// Forces v into [lo, hi]; a minimum above the maximum is a broken invariant of the stack.
-double clamp_exn(double v, double lo, double hi, const char *axis) {
-  if (lo > hi) {
-    throw Error("stack layout: minimum greater than maximum",
-                {{"axis", sexp::atom(axis)}, {"min", sexp::of_double(lo)}, {"max", sexp::of_double(hi)}});
+  // The same as remember, for a laid-out node that its parent only moved.
+  void remember_moved(const View &from, const View &to) {
+    if (!reuse_on || from == to) return;
+    to->laid_out_under = from->laid_out_under;
+    to->keepable = from->keepable;
   }
-  if (v < lo) return lo;
-  if (hi < v) return hi;
-  return v;
-}
 
-View with_origin(const View &v, Point origin) {
-  if (common(v).origin == origin) return v;
-  View moved = For_layout::update_layout(std::nullopt, std::nullopt, origin, v);
-  remember_moved(v, moved);
-  return moved;
-}
-
-// Whether any child of the stack has an override size of kind F; a pass over the children
-// that would visit none of them is skipped (visiting with the identity changes nothing).
-template <class F>
-bool any_fit(const Stack_record &s) {
-  for (const Stack_child &c : s.children)
-    if (std::holds_alternative<F>(c.stack_override.size)) return true;
-  return false;
-}
-
-// ---- Per kind --------------------------------------------------------------------------------
-
-struct Laid_out {
-  Size natural;
-  Visited_view view;
-};
-
-Laid_out text_layout(const Visited_view &v) {
-  const Text_record &rec = text_val_exn(v.view);
-  Size maximum = rec.common.size_constraint.max;
-  // A window narrower than its margins offers a negative width; the typesetter gets none.
-  if (maximum.width < 0) maximum.width = 0;
-  // The same text at the same width typesets the same: keep the earlier result.
-  if (reuse_on && rec.layout_data && rec.layout_source && rec.layout_source->max_size == maximum &&
-      rec.layout_source->text == rec.text)
-    return {rec.layout_data->layout_frame().size(), v};
-  os::Text typeset = os::Text::create(Text_style::default_(), maximum, 0, rec.text);
-  const Size natural = typeset.layout_frame().size();
-  Text_record out = For_layout::set_layout_data(rec, std::move(typeset));
-  out.layout_source = std::make_shared<const Typeset_source>(Typeset_source{rec.text, maximum});
-  return {natural, {make_view(std::move(out)), v.ctx}};
-}
-
-Laid_out text_field_layout(const Size_constraint &constraint, const Visited_view &v) {
-  Visited_view out = For_layout::update_inset_if_needed(Text_field::update_child(v, layout_with(constraint)));
-  return {For_layout::size(out.view), std::move(out)};
-}
-
-Laid_out scroll_layout(const Size_constraint &constraint, const Visited_view &v) {
-  const double current = scroll_val_exn(v.view).offset;
-  const Size_constraint child_constraint{{constraint.min.width, 0}, {constraint.max.width, infinity}};
-  double offset = 0;
-  Visit_fn f = [&](Visited_view child) {
-    Visited_view laid = layout(child_constraint, child);
-    const double height = For_layout::size(laid.view).height;
-    const double overflow = height - std::min(height, constraint.max.height);
-    offset = std::max(0.0, std::min(current, overflow));
-    laid.view = with_origin(laid.view, {0, -offset});
-    return laid;
-  };
-  Visited_view out = Scroll::update(std::nullopt, &f, v);
-  out = Scroll::update(offset, nullptr, out);
-  return {For_layout::size(out.view), std::move(out)};
-}
-
-Laid_out responsive_layout(const Size_constraint &constraint, const Visited_view &v) {
-  Visited_view shown = For_layout::responsive_apply_callback(v);
-  Visited_view out = Responsive::update_child(shown, layout_with(constraint));
-  return {For_layout::size(out.view), std::move(out)};
-}
-
-// ---- Stacks ----------------------------------------------------------------------------------
-
-// Gap 0 before the first child, gap i between children i-1 and i, gap n after the last.
-std::vector<Stack_length> calc_gaps(const Stack_record &s) {
-  const std::size_t n = s.children.size();
-  if (n == 0) return {s.leading_space + s.trailing_space};
-  std::vector<Stack_length> gaps;
-  gaps.reserve(n + 1);
-  // The gap before each child, then the one after the last.
-  const Stack_override *previous = nullptr;
-  auto gap = [&](const Stack_override *next) {
-    const std::optional<Stack_length> before = previous ? previous->main_space_after : std::nullopt;
-    const std::optional<Stack_length> after = next ? next->main_space_before : std::nullopt;
-    if (before && after)
-      gaps.push_back(*before + *after);
-    else if (before)
-      gaps.push_back(*before);
-    else if (after)
-      gaps.push_back(*after);
-    else if (!previous)
-      gaps.push_back(s.leading_space);
-    else if (!next)
-      gaps.push_back(s.trailing_space);
-    else
-      gaps.push_back(s.spacing);
-  };
-  for (const Stack_child &child : s.children) {
-    gap(&child.stack_override);
-    previous = &child.stack_override;
+  // `layout` then `update_overlays`: how overlay contents are laid out.
+  Visited_view apply(const Size_constraint &constraint, const Visited_view &v) {
+    return update_overlays(layout(constraint, v));
   }
-  gap(nullptr);
-  return gaps;
-}
 
-// The cross spaces before and after a child: its override's, else the stack's defaults.
-std::pair<Stack_length, Stack_length> cross_of_child(const Stack_record &s, const Stack_override &o) {
-  return {o.cross_space_before.value_or(s.cross_space_before), o.cross_space_after.value_or(s.cross_space_after)};
-}
-
-// Children that measure themselves on both axes, bounded on the cross axis by what the cross
-// spaces leave.
-Visited_view layout_a(Visited_view v, const Size_constraint &constraint) {
-  const Stack_record &s = stack_val_exn(v.view);
-  const Orientation m = s.orientation;
-  const Orientation c = flip(m);
-  const double max_c = Size::axis(constraint.max, c);
-  if (!any_fit<fit::Fit_all>(s)) return v;
-  return Stack::map_children(v, [&](std::size_t, const Stack_child &child) -> Visit_fn {
-    const Stack_override &o = child.stack_override;
-    if (!std::holds_alternative<fit::Fit_all>(o.size)) return identity();
-    auto [cb, ca] = cross_of_child(s, o);
-    const std::optional<double> taken = Stack_length::min_dp_given_parent(cb + ca, max_c);
-    const double room = taken ? max_c - *taken : 0;
-    return layout_unless_kept(child.view, {Size::zero(), Size::create(infinity, room, m)});
-  });
-}
-
-double calc_cross_dp(const Stack_record &s, const Size_constraint &constraint) {
-  const Orientation c = flip(s.orientation);
-  const double min_c = Size::axis(constraint.min, c);
-  const double max_c = Size::axis(constraint.max, c);
-  std::optional<double> largest;
-  for (const Stack_child &child : s.children) {
-    auto [cb, ca] = cross_of_child(s, child.stack_override);
-    const Stack_length len = Stack_override::cross_length(child.stack_override)
-                                 .value_or(Stack_length::dp(Size::axis(For_layout::size(child.view), c)));
-    const Stack_length total_c = (len + cb) + ca;
-    if (!Stack_length::only_dp(total_c)) return max_c;
-    // Only display points: the smallest parent that holds it always exists.
-    const double need = *Stack_length::min_possible_dp(total_c);
-    if (!largest || need > *largest) largest = need;
+  Visit_fn layout_with(const Size_constraint &constraint) {
+    return [this, constraint](Visited_view child) { return layout(constraint, child); };
   }
-  return clamp_exn(largest.value_or(0), min_c, max_c, "cross");
-}
 
-// Children whose cross length the stack fixes; they measure themselves on the main axis.
-Visited_view layout_b(Visited_view v, double cross) {
-  const Stack_record &s = stack_val_exn(v.view);
-  if (!any_fit<fit::Fit_main>(s)) return v;
-  const Orientation m = s.orientation;
-  return Stack::map_children(v, [&](std::size_t, const Stack_child &child) -> Visit_fn {
-    const Stack_override &o = child.stack_override;
-    const auto *f = std::get_if<fit::Fit_main>(&o.size);
-    if (!f) return identity();
-    auto [cb, ca] = cross_of_child(s, o);
-    const double w = Stack_length::calculate(f->cross, cross, (cb + ca) + f->cross);
-    return layout_unless_kept(child.view, {Size::create(0, w, m), Size::create(infinity, w, m)});
-  });
-}
+  // The child is left as it is: Stack::mapi does not visit it.
+  Visit_fn identity() { return {}; }
 
-// (total of the main axis, the stack's main length).
-std::pair<Stack_length, double> calc_main_length_and_dp(const Stack_record &s, const std::vector<Stack_length> &gaps,
-                                                        const Size_constraint &constraint) {
-  const Orientation m = s.orientation;
-  const double min_m = Size::axis(constraint.min, m);
-  const double max_m = Size::axis(constraint.max, m);
-  Stack_length children = Stack_length::zero();
-  for (const Stack_child &child : s.children)
-    children = children + Stack_override::main_length(child.stack_override)
-                              .value_or(Stack_length::dp(Size::axis(For_layout::size(child.view), m)));
-  Stack_length all_gaps = Stack_length::zero();
-  for (const Stack_length &g : gaps) all_gaps = all_gaps + g;
-  const Stack_length total = children + all_gaps;
-  const bool finite = std::isfinite(max_m);
-  if (total.stretch_units != 0 && finite) return {total, max_m};
-  const std::optional<double> need = Stack_length::min_possible_dp(total);
-  if (!need) return {total, finite ? max_m : 0};
-  return {total, clamp_exn(*need, min_m, max_m, "main")};
-}
+  // layout_with(constraint) for the child, or the identity when an earlier pass laid out this very
+  // child under this constraint (layout would return it unchanged).
+  Visit_fn layout_unless_kept(const View &child, const Size_constraint &constraint) {
+    if (kept(child, constraint)) return identity();
+    return layout_with(constraint);
+  }
 
-// Children whose size the stack fixes on both axes.
-Visited_view layout_c(Visited_view v, double main, const Stack_length &total, double cross) {
-  const Stack_record &s = stack_val_exn(v.view);
-  if (!any_fit<fit::Fit_none>(s)) return v;
-  const Orientation m = s.orientation;
-  return Stack::map_children(v, [&](std::size_t, const Stack_child &child) -> Visit_fn {
-    const Stack_override &o = child.stack_override;
-    const auto *f = std::get_if<fit::Fit_none>(&o.size);
-    if (!f) return identity();
-    auto [cb, ca] = cross_of_child(s, o);
-    const Size size = Size::create(Stack_length::calculate(f->main, main, total),
-                                   Stack_length::calculate(f->cross, cross, (cb + ca) + f->cross), m);
-    return layout_unless_kept(child.view, Size_constraint::exactly(size));
-  });
-}
+  // Forces v into [lo, hi]; a minimum above the maximum is a broken invariant of the stack.
+  double clamp_exn(double v, double lo, double hi, const char *axis) {
+    if (lo > hi) {
+      throw Error("stack layout: minimum greater than maximum",
+                  {{"axis", sexp::atom(axis)}, {"min", sexp::of_double(lo)}, {"max", sexp::of_double(hi)}});
+    }
+    if (v < lo) return lo;
+    if (hi < v) return hi;
+    return v;
+  }
 
-// The record of a stack node, moved out when nothing else holds the node (a node this pass
-// just made), copied otherwise.
-Stack_record take_stack_record(View &&stack) {
-  if (stack.use_count() == 1) return std::move(std::get<Stack_record>(const_cast<Node &>(*stack).kind));
-  return stack_val_exn(stack);
-}
-
-// Origins along the main axis (gaps resolved against the main length) and across it; the
-// stack comes out with `common` (its constraint and size). Moving children changes no metrics.
-View position_children(View stack, const std::vector<Stack_length> &gaps, double main, const Stack_length &total,
-                       double cross, const Common &common) {
-  Stack_record out = take_stack_record(std::move(stack));
-  out.common = common;
-  const Orientation m = out.orientation;
-  const Orientation c = flip(m);
-  double p = Stack_length::calculate(gaps[0], main, total);
-  // Children that stay where they were keep their view, and subtrees of them stay shared.
-  out.children = out.children.map_views([&](std::size_t i, const Stack_child &child) {
-    auto [cb, ca] = cross_of_child(out, child.stack_override);
-    const Size size = For_layout::size(child.view);
-    const double across = Stack_length::calculate(cb, cross, (cb + ca) + Stack_length::dp(Size::axis(size, c)));
-    View moved = with_origin(child.view, Point::create(p, across, m));
-    p = p + Stack_length::calculate(gaps[i + 1], main, total) + Size::axis(size, m);
+  View with_origin(const View &v, Point origin) {
+    if (common(v).origin == origin) return v;
+    View moved = For_layout::update_layout(std::nullopt, std::nullopt, origin, v);
+    remember_moved(v, moved);
     return moved;
-  });
-  return make_view(std::move(out));
-}
-
-// A stack is rebuilt once, its constraint and size set together with its children's origins.
-Visited_view stack_layout(const Size_constraint &constraint, const Visited_view &v) {
-  const Orientation m = stack_val_exn(v.view).orientation;
-  const std::vector<Stack_length> gaps = calc_gaps(stack_val_exn(v.view));
-  Visited_view a = layout_a(v, constraint);
-  const double cross = calc_cross_dp(stack_val_exn(a.view), constraint);
-  Visited_view b = layout_b(std::move(a), cross);
-  auto [total, main] = calc_main_length_and_dp(stack_val_exn(b.view), gaps, constraint);
-  Visited_view c = layout_c(std::move(b), main, total, cross);
-  Common common = stack_val_exn(c.view).common;
-  common.size_constraint = constraint;
-  common.size = constraint.clamp(Size::create(main, cross, m));
-  View positioned = position_children(std::move(c.view), gaps, main, total, cross, common);
-  return {std::move(positioned), std::move(c.ctx)};
-}
-
-// ---- The pass ----------------------------------------------------------------------------------
-
-Visited_view layout(const Size_constraint &constraint, const Visited_view &v) {
-  if (kept(v.view, constraint)) return v;
-  if (is<Stack_record>(v.view)) {
-    Visited_view out = stack_layout(constraint, v);
-    remember(out.view, constraint);
-    return out;
   }
-  Visited_view in{For_layout::update_layout(std::nullopt, constraint, std::nullopt, v.view), v.ctx};
-  Laid_out r = std::visit(overloaded{
-                             [&](const Text_record &) { return text_layout(in); },
-                             [&](const Text_field_record &) { return text_field_layout(constraint, in); },
-                             [&](const Responsive_record &) { return responsive_layout(constraint, in); },
-                             [&](const Overlay_record &) {
-                               Visited_view out = Overlay::update_main(in, layout_with(constraint));
-                               return Laid_out{For_layout::size(out.view), std::move(out)};
-                             },
-                             [&](const Button_record &) {
-                               Visit_fn f = layout_with(constraint);
-                               Visited_view out = Button::update(std::nullopt, &f, in);
-                               return Laid_out{For_layout::size(out.view), std::move(out)};
-                             },
-                             [&](const Scroll_record &) { return scroll_layout(constraint, in); },
-                             [&](const Empty_record &) { return Laid_out{Size::zero(), in}; },
-                             // Stacks are laid out above.
-                             [&](const Stack_record &) { return Laid_out{Size::zero(), in}; },
-                         },
-                         in.view->kind);
-  r.view.view = For_layout::update_layout(constraint.clamp(r.natural), std::nullopt, std::nullopt, r.view.view);
-  remember(r.view.view, constraint);
-  return std::move(r.view);
-}
 
-Visited_view update_overlays(const Visited_view &v) {
-  if (no_overlays(v.view)) return v;
-  if (!overlay_val(v.view)) return map_children(v, [this](Visited_view child) { return update_overlays(child); });
-  Visited_view out = For_layout::overlay_apply_callback(Overlay::update_main(v, [this](Visited_view main) { return update_overlays(main); }));
-  const Size main_size = For_layout::size(overlay_val_exn(out.view).main);
-  return Overlay::update_observer(out, [this, main_size](Visited_view observer) {
-    return apply(Size_constraint::exactly(main_size), observer);
-  });
-}
+  // Whether any child of the stack has an override size of kind F; a pass over the children
+  // that would visit none of them is skipped (visiting with the identity changes nothing).
+  template <class F>
+  bool any_fit(const Stack_record &s) {
+    for (const Stack_child &c : s.children)
+      if (std::holds_alternative<F>(c.stack_override.size)) return true;
+    return false;
+  }
+
+  // ---- Per kind --------------------------------------------------------------------------------
+
+  struct Laid_out {
+    Size natural;
+    Visited_view view;
+  };
+
+  Laid_out text_layout(const Visited_view &v) {
+    const Text_record &rec = text_val_exn(v.view);
+    Size maximum = rec.common.size_constraint.max;
+    // A window narrower than its margins offers a negative width; the typesetter gets none.
+    if (maximum.width < 0) maximum.width = 0;
+    // The same text at the same width typesets the same: keep the earlier result.
+    if (reuse_on && rec.layout_data && rec.layout_source && rec.layout_source->max_size == maximum &&
+        rec.layout_source->text == rec.text)
+      return {rec.layout_data->layout_frame().size(), v};
+    os::Text typeset = os::Text::create(Text_style::default_(), maximum, 0, rec.text);
+    const Size natural = typeset.layout_frame().size();
+    Text_record out = For_layout::set_layout_data(rec, std::move(typeset));
+    out.layout_source = std::make_shared<const Typeset_source>(Typeset_source{rec.text, maximum});
+    return {natural, {make_view(std::move(out)), v.ctx}};
+  }
+
+  Laid_out text_field_layout(const Size_constraint &constraint, const Visited_view &v) {
+    Visited_view out = For_layout::update_inset_if_needed(Text_field::update_child(v, layout_with(constraint)));
+    return {For_layout::size(out.view), std::move(out)};
+  }
+
+  Laid_out scroll_layout(const Size_constraint &constraint, const Visited_view &v) {
+    const double current = scroll_val_exn(v.view).offset;
+    const Size_constraint child_constraint{{constraint.min.width, 0}, {constraint.max.width, infinity}};
+    double offset = 0;
+    Visit_fn f = [&](Visited_view child) {
+      Visited_view laid = layout(child_constraint, child);
+      const double height = For_layout::size(laid.view).height;
+      const double overflow = height - std::min(height, constraint.max.height);
+      offset = std::max(0.0, std::min(current, overflow));
+      laid.view = with_origin(laid.view, {0, -offset});
+      return laid;
+    };
+    Visited_view out = Scroll::update(std::nullopt, &f, v);
+    out = Scroll::update(offset, nullptr, out);
+    return {For_layout::size(out.view), std::move(out)};
+  }
+
+  Laid_out responsive_layout(const Size_constraint &constraint, const Visited_view &v) {
+    Visited_view shown = For_layout::responsive_apply_callback(v);
+    Visited_view out = Responsive::update_child(shown, layout_with(constraint));
+    return {For_layout::size(out.view), std::move(out)};
+  }
+
+  // ---- Stacks ----------------------------------------------------------------------------------
+
+  // Gap 0 before the first child, gap i between children i-1 and i, gap n after the last.
+  std::vector<Stack_length> calc_gaps(const Stack_record &s) {
+    const std::size_t n = s.children.size();
+    if (n == 0) return {s.leading_space + s.trailing_space};
+    std::vector<Stack_length> gaps;
+    gaps.reserve(n + 1);
+    // The gap before each child, then the one after the last.
+    const Stack_override *previous = nullptr;
+    auto gap = [&](const Stack_override *next) {
+      const std::optional<Stack_length> before = previous ? previous->main_space_after : std::nullopt;
+      const std::optional<Stack_length> after = next ? next->main_space_before : std::nullopt;
+      if (before && after)
+        gaps.push_back(*before + *after);
+      else if (before)
+        gaps.push_back(*before);
+      else if (after)
+        gaps.push_back(*after);
+      else if (!previous)
+        gaps.push_back(s.leading_space);
+      else if (!next)
+        gaps.push_back(s.trailing_space);
+      else
+        gaps.push_back(s.spacing);
+    };
+    for (const Stack_child &child : s.children) {
+      gap(&child.stack_override);
+      previous = &child.stack_override;
+    }
+    gap(nullptr);
+    return gaps;
+  }
+
+  // The cross spaces before and after a child: its override's, else the stack's defaults.
+  std::pair<Stack_length, Stack_length> cross_of_child(const Stack_record &s, const Stack_override &o) {
+    return {o.cross_space_before.value_or(s.cross_space_before), o.cross_space_after.value_or(s.cross_space_after)};
+  }
+
+  // Children that measure themselves on both axes, bounded on the cross axis by what the cross
+  // spaces leave.
+  Visited_view layout_a(Visited_view v, const Size_constraint &constraint) {
+    const Stack_record &s = stack_val_exn(v.view);
+    const Orientation m = s.orientation;
+    const Orientation c = flip(m);
+    const double max_c = Size::axis(constraint.max, c);
+    if (!any_fit<fit::Fit_all>(s)) return v;
+    return Stack::map_children(v, [&](std::size_t, const Stack_child &child) -> Visit_fn {
+      const Stack_override &o = child.stack_override;
+      if (!std::holds_alternative<fit::Fit_all>(o.size)) return identity();
+      auto [cb, ca] = cross_of_child(s, o);
+      const std::optional<double> taken = Stack_length::min_dp_given_parent(cb + ca, max_c);
+      const double room = taken ? max_c - *taken : 0;
+      return layout_unless_kept(child.view, {Size::zero(), Size::create(infinity, room, m)});
+    });
+  }
+
+  double calc_cross_dp(const Stack_record &s, const Size_constraint &constraint) {
+    const Orientation c = flip(s.orientation);
+    const double min_c = Size::axis(constraint.min, c);
+    const double max_c = Size::axis(constraint.max, c);
+    std::optional<double> largest;
+    for (const Stack_child &child : s.children) {
+      auto [cb, ca] = cross_of_child(s, child.stack_override);
+      const Stack_length len = Stack_override::cross_length(child.stack_override)
+                                   .value_or(Stack_length::dp(Size::axis(For_layout::size(child.view), c)));
+      const Stack_length total_c = (len + cb) + ca;
+      if (!Stack_length::only_dp(total_c)) return max_c;
+      // Only display points: the smallest parent that holds it always exists.
+      const double need = *Stack_length::min_possible_dp(total_c);
+      if (!largest || need > *largest) largest = need;
+    }
+    return clamp_exn(largest.value_or(0), min_c, max_c, "cross");
+  }
+
+  // Children whose cross length the stack fixes; they measure themselves on the main axis.
+  Visited_view layout_b(Visited_view v, double cross) {
+    const Stack_record &s = stack_val_exn(v.view);
+    if (!any_fit<fit::Fit_main>(s)) return v;
+    const Orientation m = s.orientation;
+    return Stack::map_children(v, [&](std::size_t, const Stack_child &child) -> Visit_fn {
+      const Stack_override &o = child.stack_override;
+      const auto *f = std::get_if<fit::Fit_main>(&o.size);
+      if (!f) return identity();
+      auto [cb, ca] = cross_of_child(s, o);
+      const double w = Stack_length::calculate(f->cross, cross, (cb + ca) + f->cross);
+      return layout_unless_kept(child.view, {Size::create(0, w, m), Size::create(infinity, w, m)});
+    });
+  }
+
+  // (total of the main axis, the stack's main length).
+  std::pair<Stack_length, double> calc_main_length_and_dp(const Stack_record &s, const std::vector<Stack_length> &gaps,
+                                                          const Size_constraint &constraint) {
+    const Orientation m = s.orientation;
+    const double min_m = Size::axis(constraint.min, m);
+    const double max_m = Size::axis(constraint.max, m);
+    Stack_length children = Stack_length::zero();
+    for (const Stack_child &child : s.children)
+      children = children + Stack_override::main_length(child.stack_override)
+                                .value_or(Stack_length::dp(Size::axis(For_layout::size(child.view), m)));
+    Stack_length all_gaps = Stack_length::zero();
+    for (const Stack_length &g : gaps) all_gaps = all_gaps + g;
+    const Stack_length total = children + all_gaps;
+    const bool finite = std::isfinite(max_m);
+    if (total.stretch_units != 0 && finite) return {total, max_m};
+    const std::optional<double> need = Stack_length::min_possible_dp(total);
+    if (!need) return {total, finite ? max_m : 0};
+    return {total, clamp_exn(*need, min_m, max_m, "main")};
+  }
+
+  // Children whose size the stack fixes on both axes.
+  Visited_view layout_c(Visited_view v, double main, const Stack_length &total, double cross) {
+    const Stack_record &s = stack_val_exn(v.view);
+    if (!any_fit<fit::Fit_none>(s)) return v;
+    const Orientation m = s.orientation;
+    return Stack::map_children(v, [&](std::size_t, const Stack_child &child) -> Visit_fn {
+      const Stack_override &o = child.stack_override;
+      const auto *f = std::get_if<fit::Fit_none>(&o.size);
+      if (!f) return identity();
+      auto [cb, ca] = cross_of_child(s, o);
+      const Size size = Size::create(Stack_length::calculate(f->main, main, total),
+                                     Stack_length::calculate(f->cross, cross, (cb + ca) + f->cross), m);
+      return layout_unless_kept(child.view, Size_constraint::exactly(size));
+    });
+  }
+
+  // The record of a stack node, moved out when nothing else holds the node (a node this pass
+  // just made), copied otherwise.
+  Stack_record take_stack_record(View &&stack) {
+    if (stack.use_count() == 1) return std::move(std::get<Stack_record>(const_cast<Node &>(*stack).kind));
+    return stack_val_exn(stack);
+  }
+
+  // Origins along the main axis (gaps resolved against the main length) and across it; the
+  // stack comes out with `common` (its constraint and size). Moving children changes no metrics.
+  View position_children(View stack, const std::vector<Stack_length> &gaps, double main, const Stack_length &total,
+                         double cross, const Common &common) {
+    Stack_record out = take_stack_record(std::move(stack));
+    out.common = common;
+    const Orientation m = out.orientation;
+    const Orientation c = flip(m);
+    double p = Stack_length::calculate(gaps[0], main, total);
+    // Children that stay where they were keep their view, and subtrees of them stay shared.
+    out.children = out.children.map_views([&](std::size_t i, const Stack_child &child) {
+      auto [cb, ca] = cross_of_child(out, child.stack_override);
+      const Size size = For_layout::size(child.view);
+      const double across = Stack_length::calculate(cb, cross, (cb + ca) + Stack_length::dp(Size::axis(size, c)));
+      View moved = with_origin(child.view, Point::create(p, across, m));
+      p = p + Stack_length::calculate(gaps[i + 1], main, total) + Size::axis(size, m);
+      return moved;
+    });
+    return make_view(std::move(out));
+  }
+
+  // A stack is rebuilt once, its constraint and size set together with its children's origins.
+  Visited_view stack_layout(const Size_constraint &constraint, const Visited_view &v) {
+    const Orientation m = stack_val_exn(v.view).orientation;
+    const std::vector<Stack_length> gaps = calc_gaps(stack_val_exn(v.view));
+    Visited_view a = layout_a(v, constraint);
+    const double cross = calc_cross_dp(stack_val_exn(a.view), constraint);
+    Visited_view b = layout_b(std::move(a), cross);
+    auto [total, main] = calc_main_length_and_dp(stack_val_exn(b.view), gaps, constraint);
+    Visited_view c = layout_c(std::move(b), main, total, cross);
+    Common common = stack_val_exn(c.view).common;
+    common.size_constraint = constraint;
+    common.size = constraint.clamp(Size::create(main, cross, m));
+    View positioned = position_children(std::move(c.view), gaps, main, total, cross, common);
+    return {std::move(positioned), std::move(c.ctx)};
+  }
+
+  // ---- The pass ----------------------------------------------------------------------------------
+
+  Visited_view layout(const Size_constraint &constraint, const Visited_view &v) {
+    if (kept(v.view, constraint)) return v;
+    if (is<Stack_record>(v.view)) {
+      Visited_view out = stack_layout(constraint, v);
+      remember(out.view, constraint);
+      return out;
+    }
+    Visited_view in{For_layout::update_layout(std::nullopt, constraint, std::nullopt, v.view), v.ctx};
+    Laid_out r = std::visit(overloaded{
+                                [&](const Text_record &) { return text_layout(in); },
+                                [&](const Text_field_record &) { return text_field_layout(constraint, in); },
+                                [&](const Responsive_record &) { return responsive_layout(constraint, in); },
+                                [&](const Overlay_record &) {
+                                  Visited_view out = Overlay::update_main(in, layout_with(constraint));
+                                  return Laid_out{For_layout::size(out.view), std::move(out)};
+                                },
+                                [&](const Button_record &) {
+                                  Visit_fn f = layout_with(constraint);
+                                  Visited_view out = Button::update(std::nullopt, &f, in);
+                                  return Laid_out{For_layout::size(out.view), std::move(out)};
+                                },
+                                [&](const Scroll_record &) { return scroll_layout(constraint, in); },
+                                [&](const Empty_record &) {
+                                  return Laid_out{Size::zero(), in};
+                                },
+                                // Stacks are laid out above.
+                                [&](const Stack_record &) {
+                                  return Laid_out{Size::zero(), in};
+                                },
+                            },
+                            in.view->kind);
+    r.view.view = For_layout::update_layout(constraint.clamp(r.natural), std::nullopt, std::nullopt, r.view.view);
+    remember(r.view.view, constraint);
+    return std::move(r.view);
+  }
+
+  Visited_view update_overlays(const Visited_view &v) {
+    if (no_overlays(v.view)) return v;
+    if (!overlay_val(v.view)) return map_children(v, [this](Visited_view child) { return update_overlays(child); });
+    Visited_view out = For_layout::overlay_apply_callback(
+        Overlay::update_main(v, [this](Visited_view main) { return update_overlays(main); }));
+    const Size main_size = For_layout::size(overlay_val_exn(out.view).main);
+    return Overlay::update_observer(
+        out, [this, main_size](Visited_view observer) { return apply(Size_constraint::exactly(main_size), observer); });
+  }
 
  private:
   const bool reuse_on;
@@ -399,8 +401,7 @@ Visited_view update_overlays(const Visited_view &v) {
 Root apply_root(const Root &root, Reuse reuse) {
   const Size size = For_layout::root_size(root);
   Pass pass(reuse);
-  return ui::apply_root([&pass, size](Visited_view v) { return pass.apply(Size_constraint::exactly(size), v); },
-                        root);
+  return ui::apply_root([&pass, size](Visited_view v) { return pass.apply(Size_constraint::exactly(size), v); }, root);
 }
 
 }  // namespace penlark::ui::Layout

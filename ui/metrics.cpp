@@ -9,8 +9,8 @@ Metrics Metrics::concat(const std::vector<Metrics> &ms) {
 }
 
 Sexp to_sexp(const Metrics &m) {
-  return sexp::record({{"text_positions", sexp::of_int(m.text_positions)},
-                       {"softwrap_lines", sexp::of_int(m.softwrap_lines)}});
+  return sexp::record(
+      {{"text_positions", sexp::of_int(m.text_positions)}, {"softwrap_lines", sexp::of_int(m.softwrap_lines)}});
 }
 
 }  // namespace penlark::ui

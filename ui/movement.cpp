@@ -21,7 +21,6 @@ Paragraph_at paragraph_at(const Visited_view &field, Index index) {
 
 Index field_positions(const Visited_view &field) { return Text_field::text_positions(text_field_val_exn(field.view)); }
 
-
 namespace {
 
 // One character (grapheme cluster) left or right; from a paragraph's start or end the step
@@ -45,7 +44,6 @@ Position grapheme_step(const Visited_view &field, const Position &p, bool forwar
   return {std::min(to, n - 1), Affinity::Upstream};
 }
 
-
 // To the end of the next word (forward) or the start of the previous one. With no word left
 // in the paragraph the step goes to its far end; from there it crosses the break and looks on
 // in the next paragraph.
@@ -66,8 +64,7 @@ Position word_step(const Visited_view &field, const Position &p, bool forward) {
   if (k > 0 || i <= 0) return {para.first, Affinity::Downstream};
   auto previous = paragraph_at(field, i - 1);
   const auto previous_len = static_cast<Index>(previous.text().size());
-  return {previous.first + words::previous_word_start(previous.text(), previous_len).value_or(0),
-          Affinity::Downstream};
+  return {previous.first + words::previous_word_start(previous.text(), previous_len).value_or(0), Affinity::Downstream};
 }
 
 // To the start or the end of the visual line that holds the position.
@@ -140,8 +137,7 @@ Position page_movement(const Visited_view &field, const Position &p, int d, std:
   return found ? *found : at;
 }
 
-namespace {
-}  // namespace
+namespace {}  // namespace
 
 // ---- Writing movements -------------------------------------------------------------------------------
 

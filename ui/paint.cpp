@@ -26,7 +26,8 @@ struct Caret {
 
 // Highlight boxes and carets of one line of a paragraph drawn at `origin`.
 void collect_line(const os::Line &line, std::int64_t start, std::int64_t end, bool first, bool last, Point origin,
-                  const std::vector<Intersection> &intersections, std::vector<Rect> &boxes, std::vector<Caret> &carets) {
+                  const std::vector<Intersection> &intersections, std::vector<Rect> &boxes,
+                  std::vector<Caret> &carets) {
   const std::int64_t len = end - start;
   const Rect f = line.layout_frame();
   for (const Intersection &whole : intersections) {
@@ -136,9 +137,8 @@ void paint_in(const Visited_view &v, const os::Draw_context &context, const Band
 }  // namespace
 
 void apply(const os::Layer &layer, const Visited_view &root, Reuse reuse) {
-  layer.update([root, reuse](const os::Draw_context &context, const Rect &frame) {
-    draw_frame(root, frame, context, reuse);
-  });
+  layer.update(
+      [root, reuse](const os::Draw_context &context, const Rect &frame) { draw_frame(root, frame, context, reuse); });
 }
 
 void draw_frame(const Visited_view &root, const Rect &frame, const os::Draw_context &context, Reuse reuse) {

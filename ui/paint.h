@@ -15,8 +15,7 @@ namespace penlark::ui::Paint {
 void apply(const os::Layer &layer, const Visited_view &root, Reuse reuse = Reuse::On);
 // What the layer's draw callback does: clears the frame's area to white and paints the tree.
 // With reuse on, paragraphs that cannot reach the frame are skipped.
-void draw_frame(const Visited_view &root, const Rect &frame, const os::Draw_context &context,
-                Reuse reuse = Reuse::On);
+void draw_frame(const Visited_view &root, const Rect &frame, const os::Draw_context &context, Reuse reuse = Reuse::On);
 // Paints one laid-out subtree into a drawing context.
 void paint(const Visited_view &v, const os::Draw_context &context);
 

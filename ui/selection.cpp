@@ -33,7 +33,8 @@ Sexp to_sexp(const Selection_map &m) {
 }
 
 Sexp to_sexp(const Text_selections &t) {
-  return sexp::record({{"selections", to_sexp(t.selections)}, {"needs_inset_update", sexp::of_bool(t.needs_inset_update)}});
+  return sexp::record(
+      {{"selections", to_sexp(t.selections)}, {"needs_inset_update", sexp::of_bool(t.needs_inset_update)}});
 }
 
 Sexp to_sexp(const Intersection &i) {
@@ -42,11 +43,11 @@ Sexp to_sexp(const Intersection &i) {
     Sexp s = to_sexp(*p);
     return sexp::option(&s);
   };
-  return sexp::record({{"start", opt(i.start)},
-                       {"stop", opt(i.stop)},
-                       {"orientation", sexp::atom(i.orientation == Intersection::Orientation::Anchor_first
-                                                      ? "Anchor_first"
-                                                      : "Extent_first")}});
+  return sexp::record(
+      {{"start", opt(i.start)},
+       {"stop", opt(i.stop)},
+       {"orientation",
+        sexp::atom(i.orientation == Intersection::Orientation::Anchor_first ? "Anchor_first" : "Extent_first")}});
 }
 
 // ---- Identifiers -----------------------------------------------------------------------------

@@ -97,7 +97,7 @@ Sexp to_sexp(const Intersection &i);
 
 struct Splice {
   enum class End { Start, Stop };
-  Selection_map contained;                              // relative to the span's start
+  Selection_map contained;                                  // relative to the span's start
   std::map<Selection::Id, std::pair<Index, End>> overlaps;  // inside end's offset
   Index length = 0;
   static Splice empty() { return {}; }

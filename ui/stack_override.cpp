@@ -18,7 +18,8 @@ Sexp to_sexp(const Fit &f) {
   if (const auto *m = std::get_if<fit::Fit_main>(&f))
     return sexp::list({sexp::atom("Fit_main"), sexp::field("cross", to_sexp(m->cross))});
   const auto &n = std::get<fit::Fit_none>(f);
-  return sexp::list({sexp::atom("Fit_none"), sexp::field("main", to_sexp(n.main)), sexp::field("cross", to_sexp(n.cross))});
+  return sexp::list(
+      {sexp::atom("Fit_none"), sexp::field("main", to_sexp(n.main)), sexp::field("cross", to_sexp(n.cross))});
 }
 
 namespace {

@@ -13,8 +13,8 @@
 
 namespace penlark::ui::Text_field_handler {
 
-using Movements::paragraph_at;
 using Movements::field_positions;
+using Movements::paragraph_at;
 using Movements::writing_movement;
 
 namespace {
@@ -225,79 +225,78 @@ void action(const State &state, const Command &command) {
       if (reset) moved.inset = Visited::inset(field, moved.extent);
       next.emplace(sid, moved);
     }
-    const double scrolled =
-        page == 0 || record.selections.empty()
-            ? 0.0
-            : page * Movements::page_height(field, record.selections.begin()->second.extent.index);
+    const double scrolled = page == 0 || record.selections.empty()
+                                ? 0.0
+                                : page * Movements::page_height(field, record.selections.begin()->second.extent.index);
     update_text_field(state, [&](const Visited_view &f) {
       Visited_view moved = Text_field::update(f, next, std::nullopt, nullptr);
       return scrolled == 0.0 ? moved : scroll_by(moved, scrolled);
     });
   };
 
-  std::visit(
-      overloaded{
-          [&](const command::Select_all &) {
-            Selection all{{0, Affinity::Upstream}, {n - 1, Affinity::Downstream}, inset::From_left{0.0}};
-            Selection::Id sid = record.selections.empty() ? Selection::Id::create() : record.selections.begin()->first;
-            update_text_field(state, [&](const Visited_view &f) {
-              return Text_field::update(f, Selection_map{{sid, all}}, std::nullopt, nullptr);
-            });
-          },
-          [&](const command::Move &c) {
-            if (!collapsed && is_grapheme(c.movement, false)) {
-              move_all([](const Selection &s) {
-                Position p = min(s.anchor, s.extent);
-                return Selection{p, p, s.inset};
-              });
-            } else if (!collapsed && is_grapheme(c.movement, true)) {
-              move_all([](const Selection &s) {
-                Position p = max(s.anchor, s.extent);
-                return Selection{p, p, s.inset};
-              });
-            } else {
-              move_all(
-                  [&](const Selection &s) {
-                    Position p = writing_movement(field, s.extent, c.movement, s.inset);
-                    return Selection{p, p, s.inset};
-                  },
-                  page_direction(c.movement));
-            }
-            follow(state);
-          },
-          [&](const command::Move_selecting &c) {
-            move_all(
-                [&](const Selection &s) {
-                  return Selection{s.anchor, writing_movement(field, s.extent, c.movement, s.inset), s.inset};
-                },
-                page_direction(c.movement));
-            follow(state);
-          },
-          [&](const command::Delete &c) {
-            Ranges_target ranges;
-            for (const auto &[sid, s] : record.selections) {
-              if (!collapsed) {
-                ranges.push_back(to_range(s));
-              } else {
-                Position p = writing_movement(field, s.extent, c.movement, s.inset);
-                ranges.push_back({std::min(s.anchor.index, p.index), std::max(s.anchor.index, p.index)});
-              }
-            }
-            replace_(state, std::string(), ranges, field);
-            follow(state);
-          },
-          [&](const command::Insert_new_line &) {
-            replace_(state, Edit::Newline{}, Selections_target{}, field);
-            follow(state);
-          },
-          [&](const command::Insert_tab &) {
-            // A tab character, typed like any other text.
-            replace_(state, std::string("\t"), Selections_target{}, field);
-            follow(state);
-          },
-          [&](const auto &) { not_implemented(command); },
-      },
-      command);
+  std::visit(overloaded{
+                 [&](const command::Select_all &) {
+                   Selection all{{0, Affinity::Upstream}, {n - 1, Affinity::Downstream}, inset::From_left{0.0}};
+                   Selection::Id sid =
+                       record.selections.empty() ? Selection::Id::create() : record.selections.begin()->first;
+                   update_text_field(state, [&](const Visited_view &f) {
+                     return Text_field::update(f, Selection_map{{sid, all}}, std::nullopt, nullptr);
+                   });
+                 },
+                 [&](const command::Move &c) {
+                   if (!collapsed && is_grapheme(c.movement, false)) {
+                     move_all([](const Selection &s) {
+                       Position p = min(s.anchor, s.extent);
+                       return Selection{p, p, s.inset};
+                     });
+                   } else if (!collapsed && is_grapheme(c.movement, true)) {
+                     move_all([](const Selection &s) {
+                       Position p = max(s.anchor, s.extent);
+                       return Selection{p, p, s.inset};
+                     });
+                   } else {
+                     move_all(
+                         [&](const Selection &s) {
+                           Position p = writing_movement(field, s.extent, c.movement, s.inset);
+                           return Selection{p, p, s.inset};
+                         },
+                         page_direction(c.movement));
+                   }
+                   follow(state);
+                 },
+                 [&](const command::Move_selecting &c) {
+                   move_all(
+                       [&](const Selection &s) {
+                         return Selection{s.anchor, writing_movement(field, s.extent, c.movement, s.inset), s.inset};
+                       },
+                       page_direction(c.movement));
+                   follow(state);
+                 },
+                 [&](const command::Delete &c) {
+                   Ranges_target ranges;
+                   for (const auto &[sid, s] : record.selections) {
+                     if (!collapsed) {
+                       ranges.push_back(to_range(s));
+                     } else {
+                       Position p = writing_movement(field, s.extent, c.movement, s.inset);
+                       ranges.push_back({std::min(s.anchor.index, p.index), std::max(s.anchor.index, p.index)});
+                     }
+                   }
+                   replace_(state, std::string(), ranges, field);
+                   follow(state);
+                 },
+                 [&](const command::Insert_new_line &) {
+                   replace_(state, Edit::Newline{}, Selections_target{}, field);
+                   follow(state);
+                 },
+                 [&](const command::Insert_tab &) {
+                   // A tab character, typed like any other text.
+                   replace_(state, std::string("\t"), Selections_target{}, field);
+                   follow(state);
+                 },
+                 [&](const auto &) { not_implemented(command); },
+             },
+             command);
 }
 
 }  // namespace penlark::ui::Text_field_handler

@@ -28,9 +28,7 @@ struct Tree::State {
   Reuse reuse;
 };
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 // ---- Creation and the update cycle -----------------------------------------------------------
 
@@ -103,8 +101,8 @@ void Tree::draw(double) const {
   const Size size = s_->window.content_size();
   resize(size);
   // The layer already holds this very tree at this size: painting it again would draw the same.
-  const bool same = s_->reuse == Reuse::On && s_->painted && s_->painted_size == size && s_->painted->view == s_->root.view &&
-                    s_->painted->ctx == s_->root.ctx;
+  const bool same = s_->reuse == Reuse::On && s_->painted && s_->painted_size == size &&
+                    s_->painted->view == s_->root.view && s_->painted->ctx == s_->root.ctx;
   if (same) return;
   s_->painted = s_->root;
   s_->painted_size = size;

@@ -29,7 +29,9 @@ Env child_env(const Visited_view &parent, const Metrics &prefix, const Metrics &
 
 // The environment of a child that sits where its parent sits in the text (every kind but
 // Text_field and Stack).
-Env inherited_env(const Visited_view &parent) { return child_env(parent, parent.ctx.env.prefix, parent.ctx.env.suffix); }
+Env inherited_env(const Visited_view &parent) {
+  return child_env(parent, parent.ctx.env.prefix, parent.ctx.env.suffix);
+}
 
 // Visits `child` with `ctx` (its env replaced by `env` for the visit). Afterwards `ctx` holds the
 // context the visit left, with its own env restored.
@@ -127,19 +129,18 @@ Visited_view visited_child(const Visited_view &v, std::size_t k) {
 // Visits only child k (the others are left as they are, which is what a visit with the
 // identity would give) and rebuilds v.
 Visited_view update_child_at(const Visited_view &v, std::size_t k, const Visit_fn &f) {
-  return std::visit(overloaded{
-                        [&](const Text_field_record &) { return Text_field::update_child(v, f); },
-                        [&](const Stack_record &) { return Stack::update_nth(v, k, f); },
-                        [&](const Responsive_record &) { return Responsive::update_child(v, f); },
-                        [&](const Overlay_record &) {
-                          return k == 0 ? Overlay::update_main(v, f) : Overlay::update_observer(v, f);
-                        },
-                        [&](const Button_record &) { return Button::update(std::nullopt, &f, v); },
-                        [&](const Scroll_record &) { return Scroll::update(std::nullopt, &f, v); },
-                        [](const Text_record &) -> Visited_view { raise_missing_child(); },
-                        [](const Empty_record &) -> Visited_view { raise_missing_child(); },
-                    },
-                    v.view->kind);
+  return std::visit(
+      overloaded{
+          [&](const Text_field_record &) { return Text_field::update_child(v, f); },
+          [&](const Stack_record &) { return Stack::update_nth(v, k, f); },
+          [&](const Responsive_record &) { return Responsive::update_child(v, f); },
+          [&](const Overlay_record &) { return k == 0 ? Overlay::update_main(v, f) : Overlay::update_observer(v, f); },
+          [&](const Button_record &) { return Button::update(std::nullopt, &f, v); },
+          [&](const Scroll_record &) { return Scroll::update(std::nullopt, &f, v); },
+          [](const Text_record &) -> Visited_view { raise_missing_child(); },
+          [](const Empty_record &) -> Visited_view { raise_missing_child(); },
+      },
+      v.view->kind);
 }
 
 Visited_view descend(const Visited_view &v, const std::vector<Id> &path, std::size_t i, const Visit_fn &f) {
@@ -300,8 +301,8 @@ namespace Text_field {
 Visited_view update_child(const Visited_view &field, const Visit_fn &f) {
   const Text_field_record &rec = text_field_val_exn(field.view);
   Context ctx = field.ctx;
-  std::optional<Text_selections> outer = std::exchange(
-      ctx.text_selections, Text_selections{rec.selections, rec.needs_inset_update});
+  std::optional<Text_selections> outer =
+      std::exchange(ctx.text_selections, Text_selections{rec.selections, rec.needs_inset_update});
   ctx.nearest_text_field = rec.common.id;
   View child = visit_in(ctx, child_env(field, Metrics::zero(), Metrics::zero()), f, rec.child);
   Text_selections inner = value_exn(std::exchange(ctx.text_selections, std::move(outer)));
@@ -414,7 +415,8 @@ Visited_view mapi(const Visited_view &stack, const std::function<Visit_fn(std::s
   return map_stack(stack, [&g](std::size_t i, const Stack_child &c) { return g(i, c.stack_override); });
 }
 
-Visited_view map_children(const Visited_view &stack, const std::function<Visit_fn(std::size_t, const Stack_child &)> &g) {
+Visited_view map_children(const Visited_view &stack,
+                          const std::function<Visit_fn(std::size_t, const Stack_child &)> &g) {
   return map_stack(stack, g);
 }
 
@@ -434,8 +436,7 @@ Visited_view update_nth(const Visited_view &stack, std::size_t n, const Visit_fn
   // the context: only child n is visited.
   const Metrics suffix = rec.metrics - prefix - metrics(old);
   View v = visit_in(ctx, child_env(stack, prefix, suffix), f, old);
-  return {make_view(rebuild_stack(rec, rec.children.set(n, {std::move(v), old_child.stack_override}))),
-          std::move(ctx)};
+  return {make_view(rebuild_stack(rec, rec.children.set(n, {std::move(v), old_child.stack_override}))), std::move(ctx)};
 }
 
 }  // namespace Stack

@@ -67,7 +67,7 @@ namespace Button {
 // The child is visited only when f is given; the callback is replaced when given.
 Visited_view update(std::optional<std::shared_ptr<const Button_callback>> callback, const Visit_fn *f,
                     const Visited_view &button);
-}
+}  // namespace Button
 namespace Scroll {
 Visited_view update(std::optional<double> offset, const Visit_fn *f, const Visited_view &scroll);
 }
@@ -76,7 +76,8 @@ namespace Stack {
 // An empty function from `g` leaves that child as it is, unvisited (as the identity would).
 Visited_view mapi(const Visited_view &stack, const std::function<Visit_fn(std::size_t, const Stack_override &)> &g);
 // As mapi, g(i, child) seeing the child itself.
-Visited_view map_children(const Visited_view &stack, const std::function<Visit_fn(std::size_t, const Stack_child &)> &g);
+Visited_view map_children(const Visited_view &stack,
+                          const std::function<Visit_fn(std::size_t, const Stack_child &)> &g);
 Visited_view map(const Visited_view &stack, const Visit_fn &f);
 // Raises "View.Update.stack: index out of bounds" (idx).
 Visited_view update_nth(const Visited_view &stack, std::size_t n, const Visit_fn &f);
@@ -97,8 +98,7 @@ View create(std::string text, std::optional<int> nominal_size = std::nullopt);
 Metrics prefix(const Visited_view &text);
 // Byte offsets into the paragraph; the nearest text field's selections follow.
 Visited_view replace(const Visited_view &text, Index start, Index stop, std::string_view inserted);
-std::pair<Visited_view, Text_splice> splice_out(const Visited_view &text, Index start, Index stop,
-                                                bool track_overlaps);
+std::pair<Visited_view, Text_splice> splice_out(const Visited_view &text, Index start, Index stop, bool track_overlaps);
 // Raises "Splice not in flight" (source.id).
 Visited_view splice_in(const Visited_view &text, const Text_splice &splice, Index at);
 }  // namespace Text

@@ -34,7 +34,8 @@ View update_layout(std::optional<Size> size, std::optional<Size_constraint> cons
   return std::visit(
       [&](const auto &rec) -> View {
         using R = std::decay_t<decltype(rec)>;
-        if constexpr (std::is_same_v<R, Text_record>) return make_view(With::text(rec, args_with<With::Text_args>(c)));
+        if constexpr (std::is_same_v<R, Text_record>)
+          return make_view(With::text(rec, args_with<With::Text_args>(c)));
         else if constexpr (std::is_same_v<R, Text_field_record>)
           return make_view(With::text_field(rec, args_with<With::Text_field_args>(c)));
         else if constexpr (std::is_same_v<R, Stack_record>)
@@ -57,8 +58,7 @@ Visited_view responsive_apply_callback(const Visited_view &responsive) {
   const Responsive_record &rec = responsive_val_exn(responsive.view);
   const auto callback = rec.callback;
   const Size_constraint constraint = rec.common.size_constraint;
-  return Responsive::update_child(responsive,
-                                  [&](Visited_view child) { return (*callback)(child, constraint); });
+  return Responsive::update_child(responsive, [&](Visited_view child) { return (*callback)(child, constraint); });
 }
 
 Visited_view overlay_apply_callback(const Visited_view &overlay) {

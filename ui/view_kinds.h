@@ -71,8 +71,8 @@ struct Typeset_source {
 struct Text_record {
   Common common;
   Metrics metrics;
-  std::string text;                      // one paragraph, no break inside
-  std::optional<os::Text> layout_data;   // set by layout
+  std::string text;                     // one paragraph, no break inside
+  std::optional<os::Text> layout_data;  // set by layout
   int nominal_size = 10;
   // Set by layout beside layout_data, so that a later pass can keep a typeset paragraph whose
   // text and width did not change. Null: typeset anew.

@@ -114,35 +114,34 @@ std::optional<Position> paragraph_position(const Visited_view &p, Point q) {
 
 std::optional<Position> position_below(const Visited_view &v, Point q) {
   using Found = std::optional<Position>;
-  return std::visit(
-      overloaded{
-          [&](const Text_record &) { return paragraph_position(v, q); },
-          [&](const Stack_record &s) -> Found {
-            if (s.children.empty()) return std::nullopt;
-            const Point at = Visited::origin_from_root(v);
-            const bool vertical = s.orientation == Orientation::Vertical;
-            const View *best = nullptr;
-            double best_d = 0;
-            for (const Stack_child &child : s.children) {
-              const Common &c = common(child.view);
-              double d = vertical ? axis_distance(q.y, at.y + c.origin.y, c.size.height)
-                                  : axis_distance(q.x, at.x + c.origin.x, c.size.width);
-              if (!best || d < best_d) {
-                best = &child.view;
-                best_d = d;
-              }
-            }
-            // Only the chosen child needs its context.
-            return position_below(value_exn(Visited::descendant(v, id(*best))), q);
-          },
-          [&](const Responsive_record &) { return position_below(Visited::responsive_child(v), q); },
-          [&](const Overlay_record &) -> Found { throw Error("TODO: unimplemented"); },
-          [&](const Button_record &) { return position_below(Visited::children(v).front(), q); },
-          [&](const Scroll_record &) { return position_below(Visited::scroll_child(v), q); },
-          [&](const Text_field_record &) -> Found { return std::nullopt; },
-          [&](const Empty_record &) -> Found { return std::nullopt; },
-      },
-      v.view->kind);
+  return std::visit(overloaded{
+                        [&](const Text_record &) { return paragraph_position(v, q); },
+                        [&](const Stack_record &s) -> Found {
+                          if (s.children.empty()) return std::nullopt;
+                          const Point at = Visited::origin_from_root(v);
+                          const bool vertical = s.orientation == Orientation::Vertical;
+                          const View *best = nullptr;
+                          double best_d = 0;
+                          for (const Stack_child &child : s.children) {
+                            const Common &c = common(child.view);
+                            double d = vertical ? axis_distance(q.y, at.y + c.origin.y, c.size.height)
+                                                : axis_distance(q.x, at.x + c.origin.x, c.size.width);
+                            if (!best || d < best_d) {
+                              best = &child.view;
+                              best_d = d;
+                            }
+                          }
+                          // Only the chosen child needs its context.
+                          return position_below(value_exn(Visited::descendant(v, id(*best))), q);
+                        },
+                        [&](const Responsive_record &) { return position_below(Visited::responsive_child(v), q); },
+                        [&](const Overlay_record &) -> Found { throw Error("TODO: unimplemented"); },
+                        [&](const Button_record &) { return position_below(Visited::children(v).front(), q); },
+                        [&](const Scroll_record &) { return position_below(Visited::scroll_child(v), q); },
+                        [&](const Text_field_record &) -> Found { return std::nullopt; },
+                        [&](const Empty_record &) -> Found { return std::nullopt; },
+                    },
+                    v.view->kind);
 }
 
 }  // namespace
@@ -166,8 +165,8 @@ Visited_view replace(const Visited_view &text, Index start, Index stop, std::str
   Context ctx = text.ctx;
   if (ctx.text_selections) {
     const Index offset = ctx.env.prefix.text_positions;
-    ctx.text_selections = ui::replace(offset + start, offset + stop, static_cast<Index>(inserted.size()),
-                                      *ctx.text_selections);
+    ctx.text_selections =
+        ui::replace(offset + start, offset + stop, static_cast<Index>(inserted.size()), *ctx.text_selections);
   }
   std::string out;
   out.reserve(rec.text.size() - static_cast<std::size_t>(stop - start) + inserted.size());
@@ -192,7 +191,8 @@ std::pair<Visited_view, Text_splice> splice_out(const Visited_view &text, Index 
   std::string taken = rec.text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(stop - start));
   const Id splice_id = Id::make();
   ctx.inflight_splices.insert(splice_id);
-  std::string rest = rec.text.substr(0, static_cast<std::size_t>(start)) + rec.text.substr(static_cast<std::size_t>(stop));
+  std::string rest =
+      rec.text.substr(0, static_cast<std::size_t>(start)) + rec.text.substr(static_cast<std::size_t>(stop));
   Text_splice out{splice_id, std::move(taken), rec.common.id, std::move(sp)};
   return {with_text(rec, std::move(rest), std::move(ctx)), std::move(out)};
 }
@@ -351,8 +351,9 @@ std::int64_t text_line_index(const Visited_view &text, const Position &p) {
   }
   if (!first) {
     std::vector<Sexp> underscores(lines.size(), sexp::atom("_"));
-    throw Error("get_line_index called with invalid position",
-                {{"index", sexp::of_int(k)}, {"affinity", to_sexp(p.affinity)}, {"lines", sexp::list(std::move(underscores))}});
+    throw Error(
+        "get_line_index called with invalid position",
+        {{"index", sexp::of_int(k)}, {"affinity", to_sexp(p.affinity)}, {"lines", sexp::list(std::move(underscores))}});
   }
   return p.affinity == Affinity::Upstream ? *first : *last;
 }

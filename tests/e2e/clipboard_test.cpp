@@ -22,9 +22,7 @@ class Clipboard_e2e : public E2e_test {
 
   // What another client reads from that selection ("clipboard" or "primary"). A writing xclip
   // stays in the background to serve its text, so its output must not hold the pipe open.
-  static std::string read_selection(const std::string &which) {
-    return shell("xclip -o -selection " + which, 5).out;
-  }
+  static std::string read_selection(const std::string &which) { return shell("xclip -o -selection " + which, 5).out; }
   // Polls until the selection holds `text`; the last text read.
   static std::string wait_for_selection(const std::string &which, const std::string &text) {
     std::string last;

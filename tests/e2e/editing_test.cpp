@@ -25,7 +25,8 @@ std::string describe(const std::optional<Document> &d) {
 // Waits until the store holds `expected`; reports what it held otherwise.
 ::testing::AssertionResult stored_becomes(const std::string &path, const Document &expected,
                                           Millis timeout = Millis(8000)) {
-  auto last = wait_for_document(path, [&](const Document &d) { return d == expected; }, timeout);
+  auto last = wait_for_document(
+      path, [&](const Document &d) { return d == expected; }, timeout);
   if (last && *last == expected) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << "expected " << describe(expected) << "\n  stored   " << describe(last)
                                        << "\n  (" << read_stored(path).problem << ")";

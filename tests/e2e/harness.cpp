@@ -227,8 +227,7 @@ std::string quote(std::string_view text) {
 
 Command_result shell(const std::string &command, int timeout_seconds) {
   Command_result result;
-  const std::string line =
-      "timeout -k 2 " + std::to_string(timeout_seconds) + " /bin/sh -c " + quote(command);
+  const std::string line = "timeout -k 2 " + std::to_string(timeout_seconds) + " /bin/sh -c " + quote(command);
   FILE *pipe = ::popen(line.c_str(), "r");
   if (!pipe) return result;
   char buf[65536];
@@ -371,8 +370,8 @@ bool capnp_encode(const Persist::Document &document, const std::string &path) {
   const std::string source = path + ".txt";
   write_file(source, text);
   std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-  Command_result r = shell("capnp encode " + quote(PENLARK_SCHEMA_PATH) + " StoredDocument < " + quote(source) +
-                           " > " + quote(path));
+  Command_result r =
+      shell("capnp encode " + quote(PENLARK_SCHEMA_PATH) + " StoredDocument < " + quote(source) + " > " + quote(path));
   std::filesystem::remove(source);
   return r.status == 0;
 }
@@ -475,7 +474,8 @@ std::optional<Persist::Document> wait_for_document(const std::string &path,
 }
 
 bool wait_for_document_equal(const std::string &path, const Persist::Document &expected, Millis timeout) {
-  auto last = wait_for_document(path, [&](const Persist::Document &d) { return d == expected; }, timeout);
+  auto last = wait_for_document(
+      path, [&](const Persist::Document &d) { return d == expected; }, timeout);
   return last && *last == expected;
 }
 

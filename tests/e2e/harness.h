@@ -167,8 +167,7 @@ std::optional<Persist::Document> wait_for_document(const std::string &path,
                                                    const std::function<bool(const Persist::Document &)> &wanted,
                                                    Millis timeout = Millis(5000));
 // Polls until the file holds exactly `expected`.
-bool wait_for_document_equal(const std::string &path, const Persist::Document &expected,
-                             Millis timeout = Millis(5000));
+bool wait_for_document_equal(const std::string &path, const Persist::Document &expected, Millis timeout = Millis(5000));
 
 // ---- Screenshots -----------------------------------------------------------------------------
 

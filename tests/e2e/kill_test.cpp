@@ -95,8 +95,7 @@ TEST_F(Kill_e2e, SigkillWhileTypingNeverLosesAFinishedSave) {
   long survived = 0, during_start_up = 0, runs_with_progress = 0, full_starts = 0;
   double start_up_seconds = 0;  // from spawn to a focused window, over the runs that typed
   for (long k = 0; k < kills; ++k) {
-    SCOPED_TRACE("kill " + std::to_string(k + 1) + " of " + std::to_string(kills) + ", seed " +
-                 std::to_string(seed));
+    SCOPED_TRACE("kill " + std::to_string(k + 1) + " of " + std::to_string(kills) + ", seed " + std::to_string(seed));
     const std::string out = scratch("out.txt");
     const auto spawned = std::chrono::steady_clock::now();
     Program program(data_home(), out);
@@ -111,15 +110,16 @@ TEST_F(Kill_e2e, SigkillWhileTypingNeverLosesAFinishedSave) {
       ++during_start_up;
       ASSERT_EQ(read_file(store()), bytes_before) << "a start that was killed changed v1.data";
     } else {
-      ASSERT_TRUE(program.wait_for_output("(doc", Millis(30000)))
-          << "program " << program.state() << "\nprinted:\n" << program.output() << program.errors();
+      ASSERT_TRUE(program.wait_for_output("(doc", Millis(30000))) << "program " << program.state() << "\nprinted:\n"
+                                                                  << program.output() << program.errors();
       // The program opened exactly what the previous run left.
       if (saved > 0) {
         ASSERT_TRUE(program.wait_for_output(doc_line(typed_document(text, saved)), Millis(5000)))
-            << "start-up printed:\n" << program.output();
+            << "start-up printed:\n"
+            << program.output();
       }
-      ASSERT_FALSE(program.wait_for_window(Millis(30000)).empty())
-          << "program " << program.state() << "\nprinted:\n" << program.output() << program.errors();
+      ASSERT_FALSE(program.wait_for_window(Millis(30000)).empty()) << "program " << program.state() << "\nprinted:\n"
+                                                                   << program.output() << program.errors();
       start_up_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - spawned).count();
       ++full_starts;
 

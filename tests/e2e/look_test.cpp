@@ -10,8 +10,8 @@ namespace penlark::e2e {
 namespace {
 
 const Rgb white{255, 255, 255};
-const Rgb caret_colour{0, 173, 255};        // (0, 0.678, 1)
-const Rgb highlight_fill{204, 239, 255};    // (0.8, 0.937, 1)
+const Rgb caret_colour{0, 173, 255};         // (0, 0.678, 1)
+const Rgb highlight_fill{204, 239, 255};     // (0.8, 0.937, 1)
 const Rgb highlight_outline{157, 224, 255};  // (0.616, 0.878, 1)
 
 bool dark(Rgb c) { return c.r + c.g + c.b < 3 * 110; }

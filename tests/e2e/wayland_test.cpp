@@ -88,10 +88,11 @@ class Weston {
     const std::string path = dir + "/weston.ini";
     std::FILE *f = std::fopen(path.c_str(), "w");
     if (!f) return path;
-    std::fputs("[core]\nidle-time=0\n"
-               "[shell]\npanel-position=none\nlocking=false\nanimation=none\nclose-animation=none\n"
-               "startup-animation=none\nfocus-animation=none\n",
-               f);
+    std::fputs(
+        "[core]\nidle-time=0\n"
+        "[shell]\npanel-position=none\nlocking=false\nanimation=none\nclose-animation=none\n"
+        "startup-animation=none\nfocus-animation=none\n",
+        f);
     std::fclose(f);
     return path;
   }

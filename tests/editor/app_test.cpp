@@ -14,7 +14,6 @@
 namespace penlark::editor::testing {
 namespace {
 
-
 // ---- Starting ------------------------------------------------------------------------------------
 
 TEST_F(Editor_test, FirstStartShowsOneEmptyParagraphWithTheCaretAndWritesNoFile) {
@@ -196,13 +195,13 @@ TEST_F(Editor_test, TheMenuBarHasEveryItemWithItsTitleAndKey) {
 
   EXPECT_EQ(bar.entries[1].submenu->title, "Edit");
   EXPECT_EQ(items_of(*bar.entries[1].submenu), (std::vector<Item>{{"Undo", "z", true},
-                                                                     {"Redo", "Z", true},
-                                                                     {"-", "", false},
-                                                                     {"Cut", "x", true},
-                                                                     {"Copy", "c", true},
-                                                                     {"Paste", "v", true},
-                                                                     {"-", "", false},
-                                                                     {"Select All", "a", true}}));
+                                                                  {"Redo", "Z", true},
+                                                                  {"-", "", false},
+                                                                  {"Cut", "x", true},
+                                                                  {"Copy", "c", true},
+                                                                  {"Paste", "v", true},
+                                                                  {"-", "", false},
+                                                                  {"Select All", "a", true}}));
 
   EXPECT_EQ(bar.entries[2].submenu->title, "Window");
   EXPECT_TRUE(bar.entries[2].submenu->entries.empty());

@@ -43,11 +43,10 @@ class Clicks_test : public Editor_test {
 
 TEST_F(Clicks_test, ADoubleClickSelectsTheWordOrTheRunBetweenWords) {
   const std::vector<std::pair<Point, Pair>> cases = {
-      {at_char(6), {5, 12}},     // "bar.baz": a full stop between letters is inside the word
-      {at_char(0), {0, 3}},
-      {at_char(3), {3, 4}},      // the comma alone
-      {at_char(13), {13, 14}},   // the parenthesis
-      {at_char(2, 1), {19, 25}}, // "héllo", its accent included
+      {at_char(6), {5, 12}},                            // "bar.baz": a full stop between letters is inside the word
+      {at_char(0), {0, 3}},      {at_char(3), {3, 4}},  // the comma alone
+      {at_char(13), {13, 14}},                          // the parenthesis
+      {at_char(2, 1), {19, 25}},                        // "héllo", its accent included
       {at_char(8, 1), {26, 32}},
   };
   store(doc(text, {{0, 0}}));

@@ -11,8 +11,7 @@
 namespace penlark::editor::testing {
 namespace {
 
-constexpr std::uint16_t key_a = 30, key_x = 45, key_c = 46, key_v = 47, key_z = 44, key_insert = 110,
-                        key_delete = 111;
+constexpr std::uint16_t key_a = 30, key_x = 45, key_c = 46, key_v = 47, key_z = 44, key_insert = 110, key_delete = 111;
 constexpr std::uint32_t ctrl = PL_MOD_CONTROL, shift = PL_MOD_SHIFT;
 
 const char *const fffd = "\xEF\xBF\xBD";
@@ -24,8 +23,8 @@ TEST(Pasted_text, LineBreaksAndInvalidBytes) {
       {"a\r\r\nb\n", "a\n\nb\n"},
       {"\r", "\n"},
       {"x\xFFy", std::string("x") + fffd + "y"},
-      {"\xE2\x82", std::string(fffd) + fffd},                // a truncated sequence
-      {"\xED\xA0\x80", std::string(fffd) + fffd + fffd},     // an encoded surrogate
+      {"\xE2\x82", std::string(fffd) + fffd},                            // a truncated sequence
+      {"\xED\xA0\x80", std::string(fffd) + fffd + fffd},                 // an encoded surrogate
       {"caf\xC3\xA9 \xF0\x9F\x99\x82", "caf\xC3\xA9 \xF0\x9F\x99\x82"},  // well-formed text kept
   };
   for (const auto &[in, out] : cases) EXPECT_EQ(pasted_text(in), out) << in;

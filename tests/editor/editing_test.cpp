@@ -463,7 +463,10 @@ TEST_F(Editor_test, PlacesRightOfAWrappedLineAreAfterItsTrailingSpace) {
   };
   const std::vector<Case> cases = {
       // Left of the space's middle, right of the line's frame (which ends before the space).
-      {"click right of the first line", [this] { headless::click_at(window(), {532, 35}); }},
+      {"click right of the first line",
+       [this] {
+         headless::click_at(window(), {532, 35});
+       }},
       {"Up from the end of the second line",
        [this] {
          press("moveRight:");  // the caret's place becomes the end of the second line

@@ -84,7 +84,9 @@ class Undo_test : public Editor_test {
   }
   void wait(std::chrono::milliseconds d) { now_ += d; }
   void ctrl(std::uint16_t code, bool shift = false) {
-    headless::key_down(window(), code, "", static_cast<std::uint32_t>(PL_MOD_CONTROL) | (shift ? static_cast<std::uint32_t>(PL_MOD_SHIFT) : 0u));
+    headless::key_down(
+        window(), code, "",
+        static_cast<std::uint32_t>(PL_MOD_CONTROL) | (shift ? static_cast<std::uint32_t>(PL_MOD_SHIFT) : 0u));
   }
   void undo() { ctrl(key_z); }
   void redo() { ctrl(key_z, true); }

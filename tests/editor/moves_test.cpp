@@ -46,9 +46,9 @@ const std::string words_text = "foo, bar.baz (qux)\nh\xC3\xA9llo w\xC3\xB6rld";
 TEST_F(Moves_test, WordMovesStopAtWordEndsAndStartsOverPunctuationAndAccents) {
   run(words_text, {
                       {{0, 0}, {"moveWordRight:"}, {3, 3}},
-                      {{3, 3}, {"moveWordRight:"}, {12, 12}},   // over ", " to the end of "bar.baz"
-                      {{17, 17}, {"moveWordRight:"}, {18, 18}}, // no word left: the paragraph's end
-                      {{18, 18}, {"moveWordRight:"}, {25, 25}}, // over the break to "héllo"'s end
+                      {{3, 3}, {"moveWordRight:"}, {12, 12}},    // over ", " to the end of "bar.baz"
+                      {{17, 17}, {"moveWordRight:"}, {18, 18}},  // no word left: the paragraph's end
+                      {{18, 18}, {"moveWordRight:"}, {25, 25}},  // over the break to "héllo"'s end
                       {{25, 25}, {"moveWordRight:"}, {32, 32}},
                       {{32, 32}, {"moveWordRight:"}, {32, 32}},
                       {{18, 18}, {"moveWordLeft:"}, {14, 14}},

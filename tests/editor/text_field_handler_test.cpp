@@ -296,8 +296,8 @@ TEST(Text_field_handler, CharacterStepsCrossWholeCharacters) {
   for (const auto &c : cases) {
     SCOPED_TRACE(c.paragraphs[0] + " from " + std::to_string(c.from) + (c.forward ? " forward" : " back"));
     Harness h(c.paragraphs, {});
-    const Position p =
-        Movements::writing_movement(h.field(), {c.from, Affinity::Upstream}, c.forward ? forward : back, inset::From_left{0});
+    const Position p = Movements::writing_movement(h.field(), {c.from, Affinity::Upstream}, c.forward ? forward : back,
+                                                   inset::From_left{0});
     EXPECT_EQ(p.index, c.to);
     EXPECT_EQ(p.affinity, c.forward ? Affinity::Upstream : Affinity::Downstream);
   }

@@ -23,9 +23,9 @@ namespace {
 void describe(const ui::View &v, std::ostream &out) {
   const ui::Common &c = ui::common(v);
   out << "(" << ui::kind_string(v) << " id " << to_sexp(c.id).to_string() << " size " << c.size.width << "x"
-      << c.size.height << " constraint " << c.size_constraint.min.width << "," << c.size_constraint.min.height
-      << ".." << c.size_constraint.max.width << "," << c.size_constraint.max.height << " origin " << c.origin.x
-      << "," << c.origin.y << " metrics " << ui::to_sexp(ui::metrics(v)).to_string();
+      << c.size.height << " constraint " << c.size_constraint.min.width << "," << c.size_constraint.min.height << ".."
+      << c.size_constraint.max.width << "," << c.size_constraint.max.height << " origin " << c.origin.x << ","
+      << c.origin.y << " metrics " << ui::to_sexp(ui::metrics(v)).to_string();
   if (const auto *t = ui::text_val(v)) {
     out << " text \"" << t->text << "\"";
     if (t->layout_data) {
@@ -107,10 +107,19 @@ TEST_P(Equivalence, RandomSessionMatchesFullPasses) {
   for (int i = 0; i < 60; ++i) contents += (i ? "\n" : "") + paragraph(rng);
   store(Persist::Document{contents, {{5, 5}}});
   start();
-  static const char *selectors[] = {"deleteBackward:", "deleteForward:", "insertNewline:", "moveLeft:",
-                                    "moveRight:", "moveUp:", "moveDown:", "moveRightAndModifySelection:",
-                                    "moveDownAndModifySelection:", "moveUpAndModifySelection:",
-                                    "moveToBeginningOfDocument:", "moveToEndOfDocument:", "selectAll:"};
+  static const char *selectors[] = {"deleteBackward:",
+                                    "deleteForward:",
+                                    "insertNewline:",
+                                    "moveLeft:",
+                                    "moveRight:",
+                                    "moveUp:",
+                                    "moveDown:",
+                                    "moveRightAndModifySelection:",
+                                    "moveDownAndModifySelection:",
+                                    "moveUpAndModifySelection:",
+                                    "moveToBeginningOfDocument:",
+                                    "moveToEndOfDocument:",
+                                    "selectAll:"};
   std::uniform_int_distribution<int> kind(0, 9), sel(0, 12), coord(0, 1000), delta(-200, 400);
   for (int step = 0; step < 150; ++step) {
     const int k = kind(rng);

@@ -29,7 +29,7 @@ std::vector<fs::path> inputs_of(const Input_kind &kind) {
   std::vector<fs::path> files;
   for (const std::string &target : kind.targets) {
     for (const fs::path &dir : {fs::path(PENLARK_SOURCE_DIR) / "tests/fuzz_regressions" / target,
-                               fs::path(PENLARK_SOURCE_DIR) / "fuzz/corpus" / target}) {
+                                fs::path(PENLARK_SOURCE_DIR) / "fuzz/corpus" / target}) {
       if (!fs::is_directory(dir)) continue;
       for (const auto &entry : fs::directory_iterator(dir)) {
         if (entry.is_regular_file()) files.push_back(entry.path());
@@ -64,8 +64,8 @@ TEST_P(Replay, EveryKeptInputPassesTheChecks) {
 
 INSTANTIATE_TEST_SUITE_P(Fuzz, Replay,
                          ::testing::Values(Input_kind{"stored_document",
-                                                                      {"fuzz_persist_of_string", "fuzz_store_open"},
-                                                                      {check_persist_of_string, check_store_open}},
+                                                      {"fuzz_persist_of_string", "fuzz_store_open"},
+                                                      {check_persist_of_string, check_store_open}},
                                            Input_kind{"selector", {"fuzz_parse_command"}, {check_parse_command}},
                                            Input_kind{"editor_actions", {"fuzz_editor"}, {check_editor}}),
                          [](const auto &param_info) { return std::string(param_info.param.name); });

@@ -79,12 +79,14 @@ void expect_same(const std::string &s, double width, size_t caret_line_step = 1)
     for (size_t k = 0; k + 1 < carets.size(); ++k) {
       if (carets[k + 1] - carets[k] < 1.0) continue;  // too narrow to aim at inside the tolerance
       pl_point p{(carets[k] + carets[k + 1]) / 2, 3};
-      pl_line_location a_at = typesetting_line_location(fl[i].get(), p), b_at = typesetting_line_location(pl[i].get(), p);
+      pl_line_location a_at = typesetting_line_location(fl[i].get(), p),
+                       b_at = typesetting_line_location(pl[i].get(), p);
       EXPECT_EQ(a_at.index, b_at.index) << "x " << p.x;
       EXPECT_NEAR(a_at.fraction, b_at.fraction, 0.25) << "x " << p.x;
     }
     for (double x : {-50.0, 1e5}) {
-      EXPECT_EQ(typesetting_line_location(fl[i].get(), {x, 0}).index, typesetting_line_location(pl[i].get(), {x, 0}).index);
+      EXPECT_EQ(typesetting_line_location(fl[i].get(), {x, 0}).index,
+                typesetting_line_location(pl[i].get(), {x, 0}).index);
       EXPECT_EQ(typesetting_line_location(fl[i].get(), {x, 0}).fraction,
                 typesetting_line_location(pl[i].get(), {x, 0}).fraction);
     }
@@ -97,12 +99,14 @@ TEST(Fast_paragraph, SetsLatinGreekAndCyrillicButLeavesTheRestToPango) {
     bool fast;
   } cases[] = {
       {"plain words, with punctuation: (and) digits 1234!", true},
-      {"caf\xC3\xA9 na\xC3\xAFve Gr\xC3\xB6\xC3\x9F" "e \xCE\xB5\xCE\xBB\xCE\xBB\xCE\xB7\xCE\xBD\xCE\xB9\xCE\xBA\xCE\xAC", true},
+      {"caf\xC3\xA9 na\xC3\xAFve Gr\xC3\xB6\xC3\x9F"
+       "e \xCE\xB5\xCE\xBB\xCE\xBB\xCE\xB7\xCE\xBD\xCE\xB9\xCE\xBA\xCE\xAC",
+       true},
       {"\xD1\x80\xD1\x83\xD1\x81\xD1\x81\xD0\xBA\xD0\xB8\xD0\xB9", true},
-      {"\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E", false},           // a font fallback
-      {"\xD7\xA2\xD7\x91\xD7\xA8\xD7\x99\xD7\xAA", false},       // right to left
-      {"e\xCC\x81", false},                                      // a combining mark
-      {"\xE0\xA4\xB9\xE0\xA4\xBF\xE0\xA4\x82", false},           // complex shaping
+      {"\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E", false},      // a font fallback
+      {"\xD7\xA2\xD7\x91\xD7\xA8\xD7\x99\xD7\xAA", false},  // right to left
+      {"e\xCC\x81", false},                                 // a combining mark
+      {"\xE0\xA4\xB9\xE0\xA4\xBF\xE0\xA4\x82", false},      // complex shaping
       {"two  spaces", false},
       {" leading space", false},
       {"tab\there", false},
@@ -115,11 +119,32 @@ TEST(Fast_paragraph, SetsLatinGreekAndCyrillicButLeavesTheRestToPango) {
 }
 
 TEST(Fast_paragraph, AgreesWithPangoOnRandomParagraphs) {
-  static const char *words[] = {"lorem", "ipsum", "dolor", "sit", "amet", "penlark", "paragraph", "wrap",
-                                "caf\xC3\xA9", "na\xC3\xAFve", "Gr\xC3\xB6\xC3\x9F" "e",
-                                "\xCE\xB5\xCE\xBB\xCE\xBB\xCE\xB7\xCE\xBD\xCE\xB9\xCE\xBA\xCE\xAC", "x", "typesetting",
-                                "a", "AV", "To.", "(WAVE)", "1,234.5", "well-known", "a/b/c", "Wolf,", "\xE2\x80\x94",
-                                "\xD1\x80\xD1\x83\xD1\x81\xD1\x81\xD0\xBA\xD0\xB8\xD0\xB9", "\xE2\x80\x9Cquoted\xE2\x80\x9D"};
+  static const char *words[] = {"lorem",
+                                "ipsum",
+                                "dolor",
+                                "sit",
+                                "amet",
+                                "penlark",
+                                "paragraph",
+                                "wrap",
+                                "caf\xC3\xA9",
+                                "na\xC3\xAFve",
+                                "Gr\xC3\xB6\xC3\x9F"
+                                "e",
+                                "\xCE\xB5\xCE\xBB\xCE\xBB\xCE\xB7\xCE\xBD\xCE\xB9\xCE\xBA\xCE\xAC",
+                                "x",
+                                "typesetting",
+                                "a",
+                                "AV",
+                                "To.",
+                                "(WAVE)",
+                                "1,234.5",
+                                "well-known",
+                                "a/b/c",
+                                "Wolf,",
+                                "\xE2\x80\x94",
+                                "\xD1\x80\xD1\x83\xD1\x81\xD1\x81\xD0\xBA\xD0\xB8\xD0\xB9",
+                                "\xE2\x80\x9Cquoted\xE2\x80\x9D"};
   std::mt19937 rng(15);
   std::uniform_int_distribution<int> count(1, 40), word(0, int(std::size(words)) - 1);
   std::uniform_real_distribution<double> width(30, 620);
@@ -144,8 +169,8 @@ TEST(Fast_paragraph, AgreesWithPangoOnRandomParagraphs) {
 TEST(Fast_paragraph, LongWordsBreakBetweenCharactersLikePango) {
   std::string word;
   for (int i = 0; i < 130; ++i) word += "abcdefghijklmnopqrstuvwxyz0123456789"[i % 36];
-  for (const std::string &s : {word, "see " + word + " here", "https://example.org/" + word + "/x?y=z",
-                               word + " " + word}) {
+  for (const std::string &s :
+       {word, "see " + word + " here", "https://example.org/" + word + "/x?y=z", word + " " + word}) {
     for (double w : {300.0, 97.5, 10.0, 2.0}) {
       expect_same(s, w);
       Text t = typeset(s, w, true);
@@ -185,7 +210,8 @@ std::vector<uint32_t> drawn(const std::string &s, double width, bool fast, int w
   cairo_surface_flush(surface);
   std::vector<uint32_t> out;
   for (int y = 0; y < h; ++y) {
-    auto *row = reinterpret_cast<uint32_t *>(cairo_image_surface_get_data(surface) + y * cairo_image_surface_get_stride(surface));
+    auto *row = reinterpret_cast<uint32_t *>(cairo_image_surface_get_data(surface) +
+                                             y * cairo_image_surface_get_stride(surface));
     for (int x = 0; x < w; ++x) out.push_back(row[x] & 0xFFFFFF);
   }
   cairo_destroy(cr);
@@ -194,8 +220,9 @@ std::vector<uint32_t> drawn(const std::string &s, double width, bool fast, int w
 }
 
 TEST(Fast_paragraph, DrawsTheSamePixelsAsPango) {
-  const std::string s = "Typesetting caf\xC3\xA9 and na\xC3\xAFve words, (WAVE) To. well-known "
-                        "\xCE\xB5\xCE\xBB\xCE\xBB\xCE\xB7\xCE\xBD\xCE\xB9\xCE\xBA\xCE\xAC https://example.org/a/very/long/path";
+  const std::string s =
+      "Typesetting caf\xC3\xA9 and na\xC3\xAFve words, (WAVE) To. well-known "
+      "\xCE\xB5\xCE\xBB\xCE\xBB\xCE\xB7\xCE\xBD\xCE\xB9\xCE\xBA\xCE\xAC https://example.org/a/very/long/path";
   auto fast = drawn(s, 140, true, 160, 200), pango = drawn(s, 140, false, 160, 200);
   int inked = 0;
   for (uint32_t p : fast) inked += p != 0xFFFFFF;
@@ -238,7 +265,8 @@ void expect_long_paragraph_wrapped(const std::string &unit, bool fast) {
   draw_text(&context, {30, -top}, t.get());
   cairo_surface_flush(surface);
   auto inked_row = [&](int y, int x0, int x1) {
-    auto *row = reinterpret_cast<uint32_t *>(cairo_image_surface_get_data(surface) + y * cairo_image_surface_get_stride(surface));
+    auto *row = reinterpret_cast<uint32_t *>(cairo_image_surface_get_data(surface) +
+                                             y * cairo_image_surface_get_stride(surface));
     int n = 0;
     for (int x = x0; x < x1; ++x) n += (row[x] & 0xFFFFFF) != 0xFFFFFF;
     return n;
@@ -250,7 +278,8 @@ void expect_long_paragraph_wrapped(const std::string &unit, bool fast) {
     int ink = 0;
     for (int y = int(std::ceil(y0)); y < int(y1); ++y) ink += inked_row(y, 0, w);
     EXPECT_GT(ink, int(f.width)) << "line " << i << " draws";
-    for (int y = int(std::ceil(y1)) + 1; y < int(next_top) - 1; ++y) EXPECT_EQ(inked_row(y, 0, w), 0) << "gap row " << y;
+    for (int y = int(std::ceil(y1)) + 1; y < int(next_top) - 1; ++y)
+      EXPECT_EQ(inked_row(y, 0, w), 0) << "gap row " << y;
   }
   for (int y = 0; y < h; ++y) EXPECT_EQ(inked_row(y, 572, w), 0) << "row " << y << " runs past the width";
   cairo_destroy(cr);
@@ -258,7 +287,9 @@ void expect_long_paragraph_wrapped(const std::string &unit, bool fast) {
 }
 
 TEST(Typesetting, OneMegabyteOnTheFastPathWrapsAndDraws) {
-  expect_long_paragraph_wrapped("lorem ipsum dolor caf\xC3\xA9 \xCE\xB5\xCE\xBB\xCE\xBB\xCE\xB7\xCE\xBD\xCE\xB9\xCE\xBA\xCE\xAC typesetting ", true);
+  expect_long_paragraph_wrapped(
+      "lorem ipsum dolor caf\xC3\xA9 \xCE\xB5\xCE\xBB\xCE\xBB\xCE\xB7\xCE\xBD\xCE\xB9\xCE\xBA\xCE\xAC typesetting ",
+      true);
 }
 
 // A script the embedded font lacks goes through Pango, which must wrap and draw it too.
@@ -297,8 +328,15 @@ namespace {
 // Pango sets a long paragraph in chunks, each from a line start: its lines, carets and
 // locations are still those of the whole paragraph (the fast path's, on text both can set).
 TEST(Typesetting, PangoInChunksAgreesWithTheFastPath) {
-  static const char *words[] = {"lorem", "ipsum", "dolor", "caf\xC3\xA9", "\xCE\xB5\xCE\xBB\xCE\xBB\xCE\xB7\xCE\xBD\xCE\xB9\xCE\xBA\xCE\xAC",
-                                "x", "typesetting", "well-known", "abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyz"};
+  static const char *words[] = {"lorem",
+                                "ipsum",
+                                "dolor",
+                                "caf\xC3\xA9",
+                                "\xCE\xB5\xCE\xBB\xCE\xBB\xCE\xB7\xCE\xBD\xCE\xB9\xCE\xBA\xCE\xAC",
+                                "x",
+                                "typesetting",
+                                "well-known",
+                                "abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyz"};
   std::mt19937 rng(3);
   std::string s;
   while (s.size() < 100000) {

@@ -14,9 +14,18 @@ using namespace penlark::gtk;
 
 TEST(Incremental_breaking, RandomEditsGiveTheLinesOfBreakingFromScratch) {
   embedded_font();
-  static const char *words[] = {"lorem", "ipsum", "dolor", "sit", "amet", "caf\xC3\xA9", "na\xC3\xAFve",
-                                "\xCE\xB5\xCE\xBB\xCE\xBB\xCE\xB7\xCE\xBD\xCE\xB9\xCE\xBA\xCE\xAC", "x", "a/b-c",
-                                "typesetting", "abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyz"};
+  static const char *words[] = {"lorem",
+                                "ipsum",
+                                "dolor",
+                                "sit",
+                                "amet",
+                                "caf\xC3\xA9",
+                                "na\xC3\xAFve",
+                                "\xCE\xB5\xCE\xBB\xCE\xBB\xCE\xB7\xCE\xBD\xCE\xB9\xCE\xBA\xCE\xAC",
+                                "x",
+                                "a/b-c",
+                                "typesetting",
+                                "abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyz"};
   std::mt19937 rng(17);
   std::uniform_int_distribution<int> word(0, int(std::size(words)) - 1);
   std::string text;
@@ -26,7 +35,8 @@ TEST(Incremental_breaking, RandomEditsGiveTheLinesOfBreakingFromScratch) {
   }
   const std::int64_t width = 400 * 1024;
   Fast_paragraph p = fast_typeset(text, width);
-  const std::string inserts[] = {"x", " ", "word ", "\xC3\xA9", "abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdef"};
+  const std::string inserts[] = {"x", " ", "word ", "\xC3\xA9",
+                                 "abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdef"};
   int again = 0;
   for (int edit = 0; edit < 200; ++edit) {
     std::string next = text;

@@ -29,9 +29,16 @@ TEST(Line_breaking, WordsEndWherePangoAllowsABreak) {
   // Letters, digits, spaces and infix separators have their breaks worked out directly;
   // anything else goes through Pango's analysis. Both must cut at the same places.
   const std::string cases[] = {
-      "plain words here",       "e.g. this, that; and: those.", "1,234.5 and 6.7",    "a .b c ,d e :f",
-      "trailing space ",        "caf\xC3\xA9 na\xC3\xAFve \xCE\xB5\xCE\xBB\xCE\xBB\xCE\xB7\xCE\xBD\xCE\xB9\xCE\xBA\xCE\xAC",
-      "well-known a/b/c (x) y", "don't \"quote\" me!",           "x",                  "50% $5 #1 @home",
+      "plain words here",
+      "e.g. this, that; and: those.",
+      "1,234.5 and 6.7",
+      "a .b c ,d e :f",
+      "trailing space ",
+      "caf\xC3\xA9 na\xC3\xAFve \xCE\xB5\xCE\xBB\xCE\xBB\xCE\xB7\xCE\xBD\xCE\xB9\xCE\xBA\xCE\xAC",
+      "well-known a/b/c (x) y",
+      "don't \"quote\" me!",
+      "x",
+      "50% $5 #1 @home",
       "\xD1\x80\xD1\x83\xD1\x81 1.2.3",
   };
   for (const std::string &s : cases) {

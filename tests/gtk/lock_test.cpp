@@ -17,8 +17,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-using penlark::Persist::Directory_lock;
 using penlark::gtk::Data_dir_lock;
+using penlark::Persist::Directory_lock;
 using penlark::testing::Temp_dir;
 
 // A fresh process of this test program (a separate lock owner, with no lock inherited) takes

@@ -344,8 +344,8 @@ TEST(Embedded_font, DecodesBase64Strictly) {
     const char *in;
     std::optional<std::string> out;
   } cases[] = {
-      {"", std::string()},   {"TWFu", std::string("Man")}, {"TWE=", std::string("Ma")}, {"TQ==", std::string("M")},
-      {"TWF", std::nullopt}, {"TQ=a", std::nullopt},       {"T===", std::nullopt},      {"TW\nu", std::nullopt},
+      {"", std::string()},        {"TWFu", std::string("Man")}, {"TWE=", std::string("Ma")}, {"TQ==", std::string("M")},
+      {"TWF", std::nullopt},      {"TQ=a", std::nullopt},       {"T===", std::nullopt},      {"TW\nu", std::nullopt},
       {"TQ==TWFu", std::nullopt}, {"TW*u", std::nullopt},
   };
   for (const Case &c : cases) {

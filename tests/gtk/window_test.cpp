@@ -1,7 +1,7 @@
 // The GTK shell on a real X server: each test starts its own Xvfb (skipping when there is
 // none), runs the application through the seam and drives it with xdotool.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -80,8 +80,8 @@ class Xvfb {
   bool ok_ = false;
 };
 
-#define REQUIRE_DISPLAY()                                                           \
-  do {                                                                              \
+#define REQUIRE_DISPLAY()                                                 \
+  do {                                                                    \
     if (!Xvfb::ensure()) GTEST_SKIP() << "no Xvfb (or it did not start)"; \
   } while (0)
 
@@ -164,9 +164,9 @@ void record(const char *fmt, double a, double b) {
 void draw_content(void *, pl_draw_context *cx) {
   ++rec->draws;
   pl_size s = window_content_size(rec->window);
-  draw_rect(cx, {0, 0}, s, {1, 0, 0, 1});                 // red everywhere
-  draw_rect(cx, {10, 20}, {100, 50}, {0, 0, 1, 1});       // a blue box
-  draw_rect(cx, {-5, -5}, {3000, 3}, {0, 1, 0, 1});       // outside the layer: clipped away
+  draw_rect(cx, {0, 0}, s, {1, 0, 0, 1});            // red everywhere
+  draw_rect(cx, {10, 20}, {100, 50}, {0, 0, 1, 1});  // a blue box
+  draw_rect(cx, {-5, -5}, {3000, 3}, {0, 1, 0, 1});  // outside the layer: clipped away
 }
 
 void update(void *, double target) {
@@ -245,7 +245,8 @@ void carry(pl_menu *bar, pl_menu *menu) {
 void build_menus() {
   pl_menu *bar = menu_create();
   pl_menu *app_menu = menu_create();
-  add_item(app_menu, "About Penlark...", [](void *) { app_show_about(rec->app); }, "");
+  add_item(
+      app_menu, "About Penlark...", [](void *) { app_show_about(rec->app); }, "");
   add_item(app_menu, "Automatic updates disabled", nullptr, "");
   menu_add_separator(app_menu);
   pl_menu *services = menu_create();
@@ -256,13 +257,17 @@ void build_menus() {
   pl_release(services_item);
   pl_release(services);
   menu_add_separator(app_menu);
-  add_item(app_menu, "Quit", [](void *) {
-    ++rec->quit;
-    app_quit(rec->app);
-  }, "q");
+  add_item(
+      app_menu, "Quit",
+      [](void *) {
+        ++rec->quit;
+        app_quit(rec->app);
+      },
+      "q");
   carry(bar, app_menu);
   pl_menu *edit = menu_create_with_title("Edit", 4);
-  add_item(edit, "Undo", [](void *) { ++rec->undo; }, "z");
+  add_item(
+      edit, "Undo", [](void *) { ++rec->undo; }, "z");
   carry(bar, edit);
   pl_menu *window = menu_create_with_title("Window", 6);
   app_set_windows_menu(rec->app, window);
@@ -412,8 +417,8 @@ TEST(Gtk_window, DeliversPointerScrollKeysAndTextInput) {
 
     rec->events.clear();
     ASSERT_TRUE(run("xdotool mousemove " + at(100, 50) + " click 1"));
-    ASSERT_TRUE(run("xdotool mousemove " + at(20, 390) + " mousedown 1 mousemove " + at(30, 380) +
-                    " mousemove " + at(40, 370) + " mouseup 1"));
+    ASSERT_TRUE(run("xdotool mousemove " + at(20, 390) + " mousedown 1 mousemove " + at(30, 380) + " mousemove " +
+                    at(40, 370) + " mouseup 1"));
     ASSERT_TRUE(pump_until([] { return rec->events.size() >= 5; }));
     pump_for(100);
     std::vector<std::string> expected_pointer = {"down 100 350", "up 100 350", "down 20 10", "drag 40 30", "up 40 30"};
@@ -442,8 +447,8 @@ TEST(Gtk_window, DeliversPointerScrollKeysAndTextInput) {
     ASSERT_TRUE(run("xdotool key ctrl+a shift+Left BackSpace Return"));
     ASSERT_TRUE(pump_until([] { return rec->commands.size() >= 4; }));
     EXPECT_EQ(rec->texts, std::vector<std::string>{"a"});
-    EXPECT_EQ(rec->commands,
-              (std::vector<std::string>{"selectAll:", "moveLeftAndModifySelection:", "deleteBackward:", "insertNewline:"}));
+    EXPECT_EQ(rec->commands, (std::vector<std::string>{
+                                 "selectAll:", "moveLeftAndModifySelection:", "deleteBackward:", "insertNewline:"}));
     ASSERT_FALSE(rec->events.empty());
     EXPECT_EQ(rec->events[0], "key 30 \"a\" 0");
     EXPECT_NE(std::find(rec->events.begin(), rec->events.end(), "key 30 \"a\" 40000"), rec->events.end());
@@ -757,8 +762,9 @@ TEST(Gtk_window, ClosingKeepsTheApplicationAndActivationReopens) {
                                                      "scroll 0 0 pixels 3", "scroll 0 -1 lines 0"}));
 
     window_set_cursor(rec->window, 1);
-    EXPECT_STREQ(gtk_widget_get_cursor(penlark::gtk::window_content_widget(rec->window)) ?
-                 gdk_cursor_get_name(gtk_widget_get_cursor(penlark::gtk::window_content_widget(rec->window))) : "",
+    EXPECT_STREQ(gtk_widget_get_cursor(penlark::gtk::window_content_widget(rec->window))
+                     ? gdk_cursor_get_name(gtk_widget_get_cursor(penlark::gtk::window_content_widget(rec->window)))
+                     : "",
                  "text");
 
     gtk_window_close(gtk_window_of(rec->window));

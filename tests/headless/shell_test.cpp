@@ -103,9 +103,10 @@ TEST_F(Shell, SmallProgramEndToEnd) {
   ASSERT_EQ(drawn.layers.size(), 1u);
   EXPECT_TRUE(drawn.layers[0].redrawn);
   EXPECT_EQ(drawn.layers[0].frame, (Rect{0, 0, 600, 400}));
-  EXPECT_EQ(headless::to_sexp(drawn.all_ops()).to_string(),
-            "((rect (origin ((x 0) (y 0))) (size ((width 600) (height 400))) (color ((red 1) (green 1) (blue 1) (alpha 1))))"
-            " (text (origin ((x 30) (y 30))) (text Hi) (frame ((x 0) (y 0) (width 20) (height 18)))))");
+  EXPECT_EQ(
+      headless::to_sexp(drawn.all_ops()).to_string(),
+      "((rect (origin ((x 0) (y 0))) (size ((width 600) (height 400))) (color ((red 1) (green 1) (blue 1) (alpha 1))))"
+      " (text (origin ((x 30) (y 30))) (text Hi) (frame ((x 0) (y 0) (width 20) (height 18)))))");
   EXPECT_TRUE(headless::windows().empty());
   EXPECT_EQ(headless::app_record().started, 1);
 }
@@ -211,7 +212,8 @@ TEST_F(Shell, MenuItemAndTextFieldClosuresDieWithTheirObjects) {
 // ---- Frames --------------------------------------------------------------------------------
 
 TEST_F(Shell, LayersKeepTheirContentsUntilUpdated) {
-  Window w = Window::create(Window_handlers<int>{}, App(Handle<pl_app>::retain(headless::app())), [](Window) { return 0; });
+  Window w =
+      Window::create(Window_handlers<int>{}, App(Handle<pl_app>::retain(headless::app())), [](Window) { return 0; });
   Layer back = Layer::create();
   Layer front = Layer::create();
   int paints = 0;
@@ -261,17 +263,18 @@ TEST_F(Shell, TypedKeysReachTheFieldOnlyWhenLetThrough) {
     std::string text;
     bool let_through = true;
   } log;
-  pl_window_setup setup{[](void *data, pl_window *) {
-                          pl_window_callbacks c{};
-                          c.data = data;
-                          c.key_down = [](void *d, uint16_t code, const char *chars, size_t len, uint32_t flags) {
-                            auto *l = static_cast<Log *>(d);
-                            l->keys.push_back(std::to_string(code) + ":" + std::string(chars, len) + ":" + std::to_string(flags));
-                            return l->let_through;
-                          };
-                          return c;
-                        },
-                        &log, nullptr};
+  pl_window_setup setup{
+      [](void *data, pl_window *) {
+        pl_window_callbacks c{};
+        c.data = data;
+        c.key_down = [](void *d, uint16_t code, const char *chars, size_t len, uint32_t flags) {
+          auto *l = static_cast<Log *>(d);
+          l->keys.push_back(std::to_string(code) + ":" + std::string(chars, len) + ":" + std::to_string(flags));
+          return l->let_through;
+        };
+        return c;
+      },
+      &log, nullptr};
   pl_window *w = app_open_window(headless::app(), setup);
   pl_text_field_callbacks tf{};
   tf.data = &log;
@@ -305,7 +308,8 @@ TEST_F(Shell, MenuItemWithoutCallbackCannotBeActivated) {
 TEST_F(Shell, ResetRestoresDefaults) {
   headless::set_full_keyboard_access(true);
   app_quit(headless::app());
-  pl_window *w = app_open_window(headless::app(), {[](void *, pl_window *) { return pl_window_callbacks{}; }, nullptr, nullptr});
+  pl_window *w =
+      app_open_window(headless::app(), {[](void *, pl_window *) { return pl_window_callbacks{}; }, nullptr, nullptr});
   pl_release(w);
   headless::reset();
   EXPECT_FALSE(app_is_full_keyboard_access_enabled(headless::app()));

@@ -68,20 +68,30 @@ INSTANTIATE_TEST_SUITE_P(
         // "hello " hangs its space; "world" fits exactly in 50.
         Wrap_case{"hanging_space", "hello world", 50, 0, {{0, 6, {0, 0, 50, 18}}, {6, 11, {0, 23, 50, 18}}}},
         // Two words fit in 110 (space between them counts), the run of spaces hangs.
-        Wrap_case{"words_per_line", "ab cd   ef gh", 50, 0,
-                  {{0, 8, {0, 0, 50, 18}}, {8, 13, {0, 23, 50, 18}}}},
+        Wrap_case{"words_per_line", "ab cd   ef gh", 50, 0, {{0, 8, {0, 0, 50, 18}}, {8, 13, {0, 23, 50, 18}}}},
         // A word wider than the line is broken at code points.
-        Wrap_case{"long_word", "abcdefg hi", 30, 0,
+        Wrap_case{"long_word",
+                  "abcdefg hi",
+                  30,
+                  0,
                   {{0, 3, {0, 0, 30, 18}}, {3, 6, {0, 23, 30, 18}}, {6, 8, {0, 46, 10, 18}}, {8, 10, {0, 69, 20, 18}}}},
         // ...at grapheme boundaries: the decomposed "e\u0301" (bytes 2..4) is not split, so the
         // first line takes two code points of the three that would fit.
-        Wrap_case{"long_word_keeps_clusters", "abe\xCC\x81" "cd", 30, 0,
+        Wrap_case{"long_word_keeps_clusters",
+                  "abe\xCC\x81"
+                  "cd",
+                  30,
+                  0,
                   {{0, 2, {0, 0, 20, 18}}, {2, 6, {0, 23, 30, 18}}, {6, 7, {0, 46, 10, 18}}}},
         // A cluster wider than the line stands alone on its line.
-        Wrap_case{"cluster_wider_than_line", "ae\xCC\x81\xCC\x81" "b", 20, 0,
+        Wrap_case{"cluster_wider_than_line",
+                  "ae\xCC\x81\xCC\x81"
+                  "b",
+                  20,
+                  0,
                   {{0, 1, {0, 0, 10, 18}}, {1, 6, {0, 23, 30, 18}}, {6, 7, {0, 46, 10, 18}}}},
-        Wrap_case{"zero_width", "ab c", 0, 0,
-                  {{0, 1, {0, 0, 10, 18}}, {1, 3, {0, 23, 10, 18}}, {3, 4, {0, 46, 10, 18}}}},
+        Wrap_case{
+            "zero_width", "ab c", 0, 0, {{0, 1, {0, 0, 10, 18}}, {1, 3, {0, 23, 10, 18}}, {3, 4, {0, 46, 10, 18}}}},
         Wrap_case{"negative_width", "ab", -5, 0, {{0, 1, {0, 0, 10, 18}}, {1, 2, {0, 23, 10, 18}}}},
         // Leading spaces are not trailing: they count.
         Wrap_case{"leading_spaces", "  ab", 30, 0, {{0, 3, {0, 0, 30, 18}}, {3, 4, {0, 23, 10, 18}}}},
@@ -90,8 +100,8 @@ INSTANTIATE_TEST_SUITE_P(
         Wrap_case{"spaces_only_wrap", "   ", 20, 0, {{0, 2, {0, 0, 20, 18}}, {2, 3, {0, 23, 10, 18}}}},
         // Two-byte "é" and three-byte "€" are one code point each.
         Wrap_case{"non_ascii", "\xC3\xA9\xE2\x82\xAC x", 20, 0, {{0, 6, {0, 0, 20, 18}}, {6, 7, {0, 23, 10, 18}}}},
-        Wrap_case{"char_wrap", "abc de", 20, 1,
-                  {{0, 2, {0, 0, 20, 18}}, {2, 4, {0, 23, 10, 18}}, {4, 6, {0, 46, 20, 18}}}},
+        Wrap_case{
+            "char_wrap", "abc de", 20, 1, {{0, 2, {0, 0, 20, 18}}, {2, 4, {0, 23, 10, 18}}, {4, 6, {0, 46, 20, 18}}}},
         Wrap_case{"clip_keeps_one_line", "abc def", 20, 2, {{0, 7, {0, 0, 70, 18}}}},
         Wrap_case{"tail_truncation_keeps_one_line", "abc def", 20, 5, {{0, 7, {0, 0, 70, 18}}}},
         Wrap_case{"unknown_code_wraps_words", "abc def", 40, 9, {{0, 4, {0, 0, 30, 18}}, {4, 7, {0, 23, 30, 18}}}},
@@ -117,7 +127,10 @@ TEST(Typesetter, AWordLongerThanTheLineWrapsInsideIt) {
 
 TEST(Typesetter, InvalidBytesCountOneEach) {
   // A lone continuation byte, a truncated 3-byte lead, then "a".
-  Text t = set("\x80\xE2\x82" "a", inf);
+  Text t =
+      set("\x80\xE2\x82"
+          "a",
+          inf);
   EXPECT_EQ(t.layout_frame().width, 40);
   auto line = t.lines().at(0);
   EXPECT_EQ(line.location({15, 0}), (std::pair<std::int64_t, double>{1, 0.5}));
@@ -159,8 +172,8 @@ TEST(Typesetter, PointsCountCodePointsFromLineStartAndClamp) {
     double x;
   };
   for (auto c : {Case{0, 0, 0}, Case{0, 2, 20}, Case{0, 3, 20} /* inside é */, Case{0, 4, 30},
-                 Case{0, 5, 40} /* end, hanging space included */, Case{0, 99, 40}, Case{0, -1, 0},
-                 Case{1, 5, 0}, Case{1, 6, 10}, Case{1, 2, 0} /* before the line: clamped */}) {
+                 Case{0, 5, 40} /* end, hanging space included */, Case{0, 99, 40}, Case{0, -1, 0}, Case{1, 5, 0},
+                 Case{1, 6, 10}, Case{1, 2, 0} /* before the line: clamped */}) {
     EXPECT_EQ(ls[static_cast<std::size_t>(c.line)].point(c.index), (Point{c.x, 0})) << c.line << " " << c.index;
   }
 }

@@ -38,10 +38,10 @@ using persist_test::Scratch_dir;
 using persist_test::write_whole;
 
 // A child's report as test results: its failures, or a skip when it could not set up.
-#define EXPECT_CHILD_PASSES(report_expr)                                            \
-  do {                                                                              \
-    Report report_ = (report_expr);                                                 \
-    for (const std::string &f : report_.failures()) ADD_FAILURE() << f;             \
+#define EXPECT_CHILD_PASSES(report_expr)                                                             \
+  do {                                                                                               \
+    Report report_ = (report_expr);                                                                  \
+    for (const std::string &f : report_.failures()) ADD_FAILURE() << f;                              \
     if (report_.failures().empty() && !report_.skipped().empty()) GTEST_SKIP() << report_.skipped(); \
   } while (0)
 
@@ -137,7 +137,8 @@ TEST_P(Full_disk, SaveFailsWholeAndRecovers) {
 
   EXPECT_CHILD_PASSES(hostile::in_child([&](Report &r) {
     if (std::string why = hostile::private_mounts(); !why.empty()) return r.skip(why);
-    if (std::string why = hostile::mount_tmpfs(disk, "size=256k,nr_inodes=64,mode=0755"); !why.empty()) return r.skip(why);
+    if (std::string why = hostile::mount_tmpfs(disk, "size=256k,nr_inodes=64,mode=0755"); !why.empty())
+      return r.skip(why);
     std::string data = disk + "/data";
     std::string path = data + "/v1.data";
     Lines quiet;
@@ -271,19 +272,19 @@ std::string le32(std::uint32_t v) {
   return out;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Store, Huge_garbage,
-    ::testing::Values(
-        // The random first words announce a frame longer than the file.
-        Garbage_case{"random_from_the_first_byte", "", "incomplete frame"},
-        // Two segments whose sizes add up past the file's end.
-        Garbage_case{"segments_past_the_end", le32(1) + le32(1 << 28) + le32(1 << 28), "incomplete frame"},
-        // A segment size the reader cannot address.
-        Garbage_case{"segment_too_large", le32(0) + le32(0x80000000u), "unsupported frame"},
-        // One segment of 16 MB: the frame is whole and is decoded; the rest of the file is not
-        // read (the memory limit is half the file).
-        Garbage_case{"frame_of_garbage", le32(0) + le32(std::uint32_t{1} << 21), nullptr}),
-    [](const auto &param_info) { return std::string(param_info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Store, Huge_garbage,
+                         ::testing::Values(
+                             // The random first words announce a frame longer than the file.
+                             Garbage_case{"random_from_the_first_byte", "", "incomplete frame"},
+                             // Two segments whose sizes add up past the file's end.
+                             Garbage_case{"segments_past_the_end", le32(1) + le32(1 << 28) + le32(1 << 28),
+                                          "incomplete frame"},
+                             // A segment size the reader cannot address.
+                             Garbage_case{"segment_too_large", le32(0) + le32(0x80000000u), "unsupported frame"},
+                             // One segment of 16 MB: the frame is whole and is decoded; the rest of the file is not
+                             // read (the memory limit is half the file).
+                             Garbage_case{"frame_of_garbage", le32(0) + le32(std::uint32_t{1} << 21), nullptr}),
+                         [](const auto &param_info) { return std::string(param_info.param.name); });
 
 // "v1.data" replaced by something that is not a plain file, while the program is away and
 // while it runs: start refuses it (leaving everything as it was), a save either replaces the

@@ -15,10 +15,18 @@ using Kind = Action::Kind;
 
 const std::vector<std::pair<Kind, std::string_view>> &kind_names() {
   static const std::vector<std::pair<Kind, std::string_view>> names = {
-      {Kind::Type, "type"},       {Kind::Commit, "commit"},   {Kind::Commit_range, "commit_range"},
-      {Kind::Key, "key"},         {Kind::Down, "down"},       {Kind::Drag, "drag"},
-      {Kind::Up, "up"},           {Kind::Scroll, "scroll"},   {Kind::Resize, "resize"},
-      {Kind::Close, "close"},     {Kind::Reopen, "reopen"},   {Kind::Restart, "restart"},
+      {Kind::Type, "type"},
+      {Kind::Commit, "commit"},
+      {Kind::Commit_range, "commit_range"},
+      {Kind::Key, "key"},
+      {Kind::Down, "down"},
+      {Kind::Drag, "drag"},
+      {Kind::Up, "up"},
+      {Kind::Scroll, "scroll"},
+      {Kind::Resize, "resize"},
+      {Kind::Close, "close"},
+      {Kind::Reopen, "reopen"},
+      {Kind::Restart, "restart"},
       {Kind::Restart_with, "restart_with"},
   };
   return names;
@@ -154,28 +162,38 @@ std::string to_string(const Action &a) {
     if (k == a.kind) out = name;
   switch (a.kind) {
     case Kind::Type:
-    case Kind::Commit: out += " " + quoted(a.text); break;
+    case Kind::Commit:
+      out += " " + quoted(a.text);
+      break;
     case Kind::Commit_range:
       out += " " + std::to_string(a.start) + " " + std::to_string(a.stop) + " " + quoted(a.text);
       break;
-    case Kind::Key: out += " " + a.text; break;
+    case Kind::Key:
+      out += " " + a.text;
+      break;
     case Kind::Down:
       out += " " + number(a.point.x) + " " + number(a.point.y);
       if (a.clicks != 1) out += " clicks:" + std::to_string(a.clicks);
       if (a.shift) out += " shift";
       break;
     case Kind::Drag:
-    case Kind::Up: out += " " + number(a.point.x) + " " + number(a.point.y); break;
-    case Kind::Scroll:
-      out += " " + number(a.point.x) + " " + number(a.point.y) + " " + number(a.dy) + (a.precise ? " points" : " lines");
+    case Kind::Up:
+      out += " " + number(a.point.x) + " " + number(a.point.y);
       break;
-    case Kind::Resize: out += " " + number(a.size.width) + " " + number(a.size.height); break;
+    case Kind::Scroll:
+      out +=
+          " " + number(a.point.x) + " " + number(a.point.y) + " " + number(a.dy) + (a.precise ? " points" : " lines");
+      break;
+    case Kind::Resize:
+      out += " " + number(a.size.width) + " " + number(a.size.height);
+      break;
     case Kind::Restart_with:
       for (const auto &s : a.stored) out += " " + std::to_string(s.anchor) + ":" + std::to_string(s.extent);
       break;
     case Kind::Close:
     case Kind::Reopen:
-    case Kind::Restart: break;
+    case Kind::Restart:
+      break;
   }
   if (!a.draw) out += " nodraw";
   return out;
@@ -280,28 +298,33 @@ namespace {
 // that typing builds a cluster out of separate keys.
 const std::vector<std::string> &non_ascii() {
   static const std::vector<std::string> pieces = {
-      "\xC3\xA9",                                  // é
-      "\xC3\x9F",                                  // ß
-      "\xE2\x82\xAC",                              // €
-      "\xE6\x97\xA5",                              // 日
-      "\xE6\x9C\xAC",                              // 本
-      "\xE8\xAA\x9E",                              // 語
-      "e\xCC\x81",                                 // e + combining acute
-      "a\xCC\x81\xCC\xA3",                         // a + two combining marks
-      "\xCC\x81",                                  // a combining acute alone
-      "\xF0\x9F\x98\x80",                          // 😀
-      "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD",          // 👍🏽
+      "\xC3\xA9",                                                                  // é
+      "\xC3\x9F",                                                                  // ß
+      "\xE2\x82\xAC",                                                              // €
+      "\xE6\x97\xA5",                                                              // 日
+      "\xE6\x9C\xAC",                                                              // 本
+      "\xE8\xAA\x9E",                                                              // 語
+      "e\xCC\x81",                                                                 // e + combining acute
+      "a\xCC\x81\xCC\xA3",                                                         // a + two combining marks
+      "\xCC\x81",                                                                  // a combining acute alone
+      "\xF0\x9F\x98\x80",                                                          // 😀
+      "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD",                                          // 👍🏽
       "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7",  // family, ZWJ
-      "\xE2\x9D\xA4\xEF\xB8\x8F",                  // ❤️
-      "\xF0\x9F\x8F\xB3\xEF\xB8\x8F\xE2\x80\x8D\xF0\x9F\x8C\x88",  // rainbow flag
-      "\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7",          // 🇫🇷
-      "\xF0\x9F\x87\xBA",                          // one regional indicator
-      "1\xEF\xB8\x8F\xE2\x83\xA3",                 // keycap 1
-      "\xED\x95\x9C",                              // 한
-      "\xE1\x84\x92", "\xE1\x85\xA1", "\xE1\x86\xAB",  // Hangul jamo L, V, T
-      "\xE0\xA4\x95", "\xE0\xA5\x8D", "\xE0\xA4\xB7", "\xE0\xA4\xBF",  // क ् ष ि
-      "\xE2\x80\x8D",                              // ZWJ alone
-      "\xEF\xB8\x8F",                              // VS16 alone
+      "\xE2\x9D\xA4\xEF\xB8\x8F",                                                  // ❤️
+      "\xF0\x9F\x8F\xB3\xEF\xB8\x8F\xE2\x80\x8D\xF0\x9F\x8C\x88",                  // rainbow flag
+      "\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7",                                          // 🇫🇷
+      "\xF0\x9F\x87\xBA",                                                          // one regional indicator
+      "1\xEF\xB8\x8F\xE2\x83\xA3",                                                 // keycap 1
+      "\xED\x95\x9C",                                                              // 한
+      "\xE1\x84\x92",
+      "\xE1\x85\xA1",
+      "\xE1\x86\xAB",  // Hangul jamo L, V, T
+      "\xE0\xA4\x95",
+      "\xE0\xA5\x8D",
+      "\xE0\xA4\xB7",
+      "\xE0\xA4\xBF",  // क ् ष ि
+      "\xE2\x80\x8D",  // ZWJ alone
+      "\xEF\xB8\x8F",  // VS16 alone
   };
   return pieces;
 }
@@ -457,7 +480,8 @@ Action Generator::restart_with(const Situation &s) {
   a.kind = Action::Kind::Restart_with;
   const auto n = static_cast<std::int64_t>(s.text_bytes);
   auto index = [&]() -> std::int64_t {
-    if (chance(0.1)) return chance(0.5) ? -1 - static_cast<std::int64_t>(below(5)) : n + 1 + static_cast<std::int64_t>(below(5));
+    if (chance(0.1))
+      return chance(0.5) ? -1 - static_cast<std::int64_t>(below(5)) : n + 1 + static_cast<std::int64_t>(below(5));
     if (chance(0.2) && !s.contents.empty()) {
       // Inside a character, when there is one.
       for (int tries = 0; tries < 8; ++tries) {

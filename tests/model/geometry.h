@@ -1,7 +1,7 @@
 // Where things are on screen, worked out independently from the headless shell's fixed metrics
-// (every code point 10 points wide, a tab to the next 40-point stop, lines 18 high and 5 apart, word wrap) and the editor's page
-// (paragraphs 30 points in from the window's edges and 12 apart, one vertical scroll): lines,
-// paragraph boxes, the text position under a point, caret places and line-by-line moves.
+// (every code point 10 points wide, a tab to the next 40-point stop, lines 18 high and 5 apart, word wrap) and the
+// editor's page (paragraphs 30 points in from the window's edges and 12 apart, one vertical scroll): lines, paragraph
+// boxes, the text position under a point, caret places and line-by-line moves.
 #pragma once
 
 #include <cstdint>
@@ -27,9 +27,9 @@ bool operator<(const Pos &a, const Pos &b);
 
 // One visual line of a typeset paragraph.
 struct Line_box {
-  Index start = 0;          // byte range in the paragraph, hanging spaces included
+  Index start = 0;  // byte range in the paragraph, hanging spaces included
   Index end = 0;
-  double width = 0;         // hanging spaces left out
+  double width = 0;  // hanging spaces left out
   double top = 0;
   std::vector<Index> code_points;  // byte offset of each code point on the line
   std::vector<double> xs;          // where each code point starts, and where the last one ends

@@ -129,11 +129,15 @@ TEST(Editing_model, ReferenceClustersFollowTheUnicodeRules) {
   const std::vector<Case> cases = {
       {"", {0}},
       {"ab", {0, 1, 2}},
-      {"e\xCC\x81x", {0, 3, 4}},                                       // e + combining acute
-      {"\xCC\x81" "a", {0, 2, 3}},                                     // a mark with nothing before it
-      {"\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9", {0, 11}},       // man ZWJ woman
+      {"e\xCC\x81x", {0, 3, 4}},  // e + combining acute
+      {"\xCC\x81"
+       "a",
+       {0, 2, 3}},                                                       // a mark with nothing before it
+      {"\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9", {0, 11}},         // man ZWJ woman
       {"\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7\xF0\x9F\x87\xBA", {0, 8, 12}},  // a flag, then a lone indicator
-      {"\xE1\x84\x92\xE1\x85\xA1\xE1\x86\xAB" "a", {0, 9, 10}},        // Hangul L V T
+      {"\xE1\x84\x92\xE1\x85\xA1\xE1\x86\xAB"
+       "a",
+       {0, 9, 10}},  // Hangul L V T
       {"a\r", {0, 1, 2}},
   };
   for (const auto &c : cases) EXPECT_EQ(grapheme_boundaries(c.text), c.boundaries) << ::testing::PrintToString(c.text);
@@ -141,14 +145,16 @@ TEST(Editing_model, ReferenceClustersFollowTheUnicodeRules) {
 
 TEST(Editing_model, ReferenceStepsOverBreaksAndClusters) {
   Reference r;
-  r.contents = "ab\n\xC3\xA9" "e\xCC\x81\n";  // "ab", "é" "é", ""
-  EXPECT_EQ(r.step_right(2), 3);   // over the break
-  EXPECT_EQ(r.step_right(3), 5);   // é
-  EXPECT_EQ(r.step_right(5), 8);   // e + mark
-  EXPECT_EQ(r.step_right(8), 9);   // into the last, empty paragraph
-  EXPECT_EQ(r.step_right(9), 9);   // the end
+  r.contents =
+      "ab\n\xC3\xA9"
+      "e\xCC\x81\n";              // "ab", "é" "é", ""
+  EXPECT_EQ(r.step_right(2), 3);  // over the break
+  EXPECT_EQ(r.step_right(3), 5);  // é
+  EXPECT_EQ(r.step_right(5), 8);  // e + mark
+  EXPECT_EQ(r.step_right(8), 9);  // into the last, empty paragraph
+  EXPECT_EQ(r.step_right(9), 9);  // the end
   EXPECT_EQ(r.step_left(8), 5);
-  EXPECT_EQ(r.step_left(6), 5);    // from inside the cluster to its start
+  EXPECT_EQ(r.step_left(6), 5);  // from inside the cluster to its start
   EXPECT_EQ(r.step_left(3), 2);
   EXPECT_EQ(r.step_left(0), 0);
 }

@@ -433,12 +433,18 @@ bool keeps_inset(Step step) { return step == Step::Page_up || step == Step::Page
 // start downstream, its end upstream.
 Pos Reference::stepped(const Pos &p, Step step, double inset) const {
   switch (step) {
-    case Step::Left: return Pos{step_left(p.index), true};
-    case Step::Right: return Pos{step_right(p.index), false};
-    case Step::Word_left: return Pos{word_left(p.index), true};
-    case Step::Word_right: return Pos{word_right(p.index), false};
-    case Step::Line_start: return layout().line_edge(p, false);
-    case Step::Line_end: return layout().line_edge(p, true);
+    case Step::Left:
+      return Pos{step_left(p.index), true};
+    case Step::Right:
+      return Pos{step_right(p.index), false};
+    case Step::Word_left:
+      return Pos{word_left(p.index), true};
+    case Step::Word_right:
+      return Pos{word_right(p.index), false};
+    case Step::Line_start:
+      return layout().line_edge(p, false);
+    case Step::Line_end:
+      return layout().line_edge(p, true);
     case Step::Paragraph_start: {
       const Index i = std::clamp<Index>(p.index, 0, last());
       return Pos{i > paragraph_start(i) || i == 0 ? paragraph_start(i) : paragraph_start(i - 1), true};
@@ -447,9 +453,12 @@ Pos Reference::stepped(const Pos &p, Step step, double inset) const {
       const Index i = std::clamp<Index>(p.index, 0, last());
       return Pos{i < paragraph_end(i) || i == last() ? paragraph_end(i) : paragraph_end(i + 1), false};
     }
-    case Step::Page_up: return layout().page(p, -1, inset);
-    case Step::Page_down: return layout().page(p, +1, inset);
-    case Step::Stay: break;
+    case Step::Page_up:
+      return layout().page(p, -1, inset);
+    case Step::Page_down:
+      return layout().page(p, +1, inset);
+    case Step::Stay:
+      break;
   }
   return p;
 }

@@ -49,7 +49,7 @@ Sel map_for_replace(const Sel &s, Index a, Index b, Index inserted);
 void replace(Sels &sels, Index a, Index b, Index inserted);
 
 struct Splice {
-  Sels contained;                                     // relative to the span's start
+  Sels contained;                                           // relative to the span's start
   std::map<std::int64_t, std::pair<Index, bool>> overlaps;  // inside end's offset; true: Start
   Index length = 0;
 };
@@ -99,7 +99,7 @@ class Reference {
   bool window_open = false;
   Size window_size{600, 400};
   Size laid_out{600, 400};  // the size of the last layout: the window's, as of its last refresh
-  double offset = 0;    // points scrolled down
+  double offset = 0;        // points scrolled down
 
   // A window opens on a stored document: its contents, its selections forced into the text.
   void show(const Persist::Document &stored);

@@ -187,7 +187,8 @@ Shrunk shrink(std::vector<Action> actions, const Outcome &failing, double second
   const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
   Shrunk r;
   r.outcome = failing;
-  if (static_cast<std::int64_t>(actions.size()) > failing.steps) actions.resize(static_cast<std::size_t>(failing.steps));
+  if (static_cast<std::int64_t>(actions.size()) > failing.steps)
+    actions.resize(static_cast<std::size_t>(failing.steps));
   const std::string &headline = failing.failure.headline;
 
   // Accepts the candidate when it fails the same way; keeps it only up to its failing action.
@@ -208,7 +209,8 @@ Shrunk shrink(std::vector<Action> actions, const Outcome &failing, double second
     bool reduced = false;
     for (std::size_t start = 0; start < actions.size() && Clock::now() < deadline; start += chunk) {
       std::vector<Action> candidate(actions.begin(), actions.begin() + static_cast<std::ptrdiff_t>(start));
-      candidate.insert(candidate.end(), actions.begin() + static_cast<std::ptrdiff_t>(std::min(actions.size(), start + chunk)),
+      candidate.insert(candidate.end(),
+                       actions.begin() + static_cast<std::ptrdiff_t>(std::min(actions.size(), start + chunk)),
                        actions.end());
       if (try_candidate(std::move(candidate))) {
         parts = std::max<std::size_t>(parts - 1, 2);
@@ -232,8 +234,10 @@ Shrunk shrink(std::vector<Action> actions, const Outcome &failing, double second
       std::size_t mid = a.text.size() / 2;
       while (mid > 0 && (static_cast<unsigned char>(a.text[mid]) & 0xC0) == 0x80) --mid;
       std::vector<std::string> pieces;
-      if (mid > 0) pieces = {a.text.substr(0, mid), a.text.substr(mid)};
-      else if (a.text.size() > 1 || a.kind != Action::Kind::Type) pieces = {""};
+      if (mid > 0)
+        pieces = {a.text.substr(0, mid), a.text.substr(mid)};
+      else if (a.text.size() > 1 || a.kind != Action::Kind::Type)
+        pieces = {""};
       for (const auto &piece : pieces) {
         if (piece == a.text) continue;
         std::vector<Action> candidate = actions;

@@ -60,9 +60,9 @@ std::string compare(const char *left_name, const Persist::Document &left, const 
   if (left.contents != right.contents) {
     std::size_t i = 0;
     while (i < left.contents.size() && i < right.contents.size() && left.contents[i] == right.contents[i]) ++i;
-    out << "contents differ at byte " << i << " (lengths " << left.contents.size() << " and "
-        << right.contents.size() << ")\n  " << left_name << ": " << excerpt(left.contents, i) << "\n  " << right_name
-        << ": " << excerpt(right.contents, i) << "\n";
+    out << "contents differ at byte " << i << " (lengths " << left.contents.size() << " and " << right.contents.size()
+        << ")\n  " << left_name << ": " << excerpt(left.contents, i) << "\n  " << right_name << ": "
+        << excerpt(right.contents, i) << "\n";
   }
   out << "  " << left_name << " selections: " << selections_text(left.selections) << "\n  " << right_name
       << " selections: " << selections_text(right.selections) << "\n";
@@ -259,7 +259,8 @@ std::optional<Failure> compare_page(const ui::Root &root, const Reference &m) {
     if (!same) {
       std::string got, want;
       for (const auto &line : lines)
-        got += " " + std::to_string(line.character_range().first) + ".." + std::to_string(line.character_range().second);
+        got +=
+            " " + std::to_string(line.character_range().first) + ".." + std::to_string(line.character_range().second);
       for (const auto &line : box.lines) want += " " + std::to_string(line.start) + ".." + std::to_string(line.end);
       return Failure{"paragraph lines", which + " at width " + text(std::max(0.0, m.laid_out.width - 2 * margin)) +
                                             ":\n  window" + got + "\n  model " + want};
@@ -275,8 +276,8 @@ Paint_op paint_op_of(const headless::Draw_op &op) {
     return {o->line_width == 1.0 ? Paint_op::Kind::Outline : Paint_op::Kind::Fill,
             Rect{o->origin.x, o->origin.y, o->size.width, o->size.height}, o->color, ""};
   const auto &t = std::get<headless::Text_op>(op);
-  return {Paint_op::Kind::Text,
-          Rect{t.origin.x + t.frame.x, t.origin.y + t.frame.y, t.frame.width, t.frame.height}, Color{}, t.text};
+  return {Paint_op::Kind::Text, Rect{t.origin.x + t.frame.x, t.origin.y + t.frame.y, t.frame.width, t.frame.height},
+          Color{}, t.text};
 }
 
 std::string op_text(const Paint_op &op) {
@@ -303,9 +304,9 @@ std::optional<Failure> compare_paint(const std::vector<headless::Draw_op> &drawn
       continue;
     }
     if (outside(want[i].rect)) continue;
-    return Failure{"painting differs", "drawing op " + std::to_string(j + 1) + " of " + std::to_string(drawn.size()) +
-                                           ":\n  window " + (j < drawn.size() ? op_text(paint_op_of(drawn[j])) : "none") +
-                                           "\n  model  " + op_text(want[i])};
+    return Failure{"painting differs",
+                   "drawing op " + std::to_string(j + 1) + " of " + std::to_string(drawn.size()) + ":\n  window " +
+                       (j < drawn.size() ? op_text(paint_op_of(drawn[j])) : "none") + "\n  model  " + op_text(want[i])};
   }
   if (j != drawn.size())
     return Failure{"painting differs", "drawing op " + std::to_string(j + 1) + " of " + std::to_string(drawn.size()) +
@@ -492,10 +493,8 @@ std::optional<Failure> Session::Impl::apply(const Action &a, Reference &m, Outco
   if (m.drag && m.contents != contents_before && m.window_open) {
     const auto shown = root();
     if (const auto *d = dragging(*shown)) {
-      if (auto f = bad_index(m, d->selection.anchor.index, "after an edit, the dragged selection's anchor"))
-        return f;
-      if (auto f = bad_index(m, d->selection.extent.index, "after an edit, the dragged selection's extent"))
-        return f;
+      if (auto f = bad_index(m, d->selection.anchor.index, "after an edit, the dragged selection's anchor")) return f;
+      if (auto f = bad_index(m, d->selection.extent.index, "after an edit, the dragged selection's extent")) return f;
       m.drag = Sel{pos_of(d->selection.anchor), pos_of(d->selection.extent), inset_of(d->selection)};
       m.first_start = d->first_start;
       m.first_end = d->first_end;
@@ -568,8 +567,8 @@ std::optional<Failure> Session::Impl::check_document(const ui::Root &root, const
   }
   if (shown_paragraphs(root) != m.paragraphs()) {
     const auto shown = editor::root_to_document(root);
-    return Failure{"document differs",
-                   "the window's paragraphs differ from the model's\n" + compare("window", shown, "model", m.document())};
+    return Failure{"document differs", "the window's paragraphs differ from the model's\n" +
+                                           compare("window", shown, "model", m.document())};
   }
   const auto shown = editor::root_to_document(root);
   if (shown != m.document()) return Failure{"document differs", compare("window", shown, "model", m.document())};
@@ -601,7 +600,8 @@ std::optional<Failure> Session::Impl::check_gesture(const ui::Root &root, const 
     return Failure{"gesture state", m.drag ? "the model has a drag, the window none" : "the model has no drag"};
   if (d) {
     const Sel g{pos_of(d->selection.anchor), pos_of(d->selection.extent), inset_of(d->selection)};
-    if (!(g == *m.drag)) return Failure{"dragged selection differs", "window " + sel_text(g) + ", model " + sel_text(*m.drag)};
+    if (!(g == *m.drag))
+      return Failure{"dragged selection differs", "window " + sel_text(g) + ", model " + sel_text(*m.drag)};
   }
   return std::nullopt;
 }

@@ -46,7 +46,8 @@ TEST_F(App_test, StateIsBuiltBeforeTheLoopThenStartedThenEvents) {
 TEST_F(App_test, ReopenOnlyWithoutAVisibleWindow) {
   int reopened = 0;
   App::run_returning(App_handlers<App>{[](App &) {}, [&](App &) { ++reopened; }}, [](App app) { return app; });
-  Window w = Window::create(Window_handlers<int>{}, App(Handle<pl_app>::retain(headless::app())), [](Window) { return 0; });
+  Window w =
+      Window::create(Window_handlers<int>{}, App(Handle<pl_app>::retain(headless::app())), [](Window) { return 0; });
   EXPECT_FALSE(headless::reopen());
   headless::close_window(w.raw());
   EXPECT_TRUE(headless::reopen());
@@ -102,7 +103,8 @@ TEST_F(App_test, MenusAsATree) {
   app_menu.add_item(Menu_item::create("About Penlark...", [&] { ++about; }));
   app_menu.add_separator();
   app_menu.add_item(Menu_item::create("Automatic updates disabled", nullptr));
-  Menu_item quit = Menu_item::create("Quit", [&] { app.quit(); }, "q");
+  Menu_item quit = Menu_item::create(
+      "Quit", [&] { app.quit(); }, "q");
   quit.set_state(true);
   app_menu.add_item(quit);
   Menu::Item holder = Menu::Item::create_blank();
@@ -149,8 +151,14 @@ TEST_F(App_test, DirectoriesFollowXdgThenHome) {
   EXPECT_EQ(App::cache_directory(), "/home/someone/.cache");
 
   setenv("HOME", saved_home.c_str(), 1);
-  if (had_data) setenv("XDG_DATA_HOME", saved_data.c_str(), 1); else unsetenv("XDG_DATA_HOME");
-  if (had_cache) setenv("XDG_CACHE_HOME", saved_cache.c_str(), 1); else unsetenv("XDG_CACHE_HOME");
+  if (had_data)
+    setenv("XDG_DATA_HOME", saved_data.c_str(), 1);
+  else
+    unsetenv("XDG_DATA_HOME");
+  if (had_cache)
+    setenv("XDG_CACHE_HOME", saved_cache.c_str(), 1);
+  else
+    unsetenv("XDG_CACHE_HOME");
 }
 
 TEST(Omit_username, ReplacesTheThirdComponent) {

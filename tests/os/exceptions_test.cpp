@@ -20,23 +20,27 @@ TEST(Guard, ReturnsTheResultWhenNothingEscapes) {
 TEST(Guard, ReportFormat) {
   Error e("duplicate selection id", {{"key", sexp::of_int(3)}});
   EXPECT_EQ(Exceptions::report("window draw handler", e),
-            "Uncaught exception in window draw handler:\n\n    (\"duplicate selection id\" (key 3))\n" + e.backtrace() + "\n");
+            "Uncaught exception in window draw handler:\n\n    (\"duplicate selection id\" (key 3))\n" + e.backtrace() +
+                "\n");
   EXPECT_FALSE(e.backtrace().empty());
   // A long error prints indented over several lines.
-  Error big("a rather long message that will not fit", {{"first_field", Sexp::atom(std::string(40, 'x'))},
-                                                          {"second_field", Sexp::atom(std::string(40, 'y'))}});
+  Error big("a rather long message that will not fit",
+            {{"first_field", Sexp::atom(std::string(40, 'x'))}, {"second_field", Sexp::atom(std::string(40, 'y'))}});
   std::string r = Exceptions::report("n", big);
   EXPECT_EQ(r.substr(0, 18), "Uncaught exception");
   EXPECT_NE(r.find("    " + big.to_sexp().to_string_hum(2) + "\n"), std::string::npos);
   EXPECT_NE(big.to_sexp().to_string_hum(2).find('\n'), std::string::npos);
   // Other exceptions have no backtrace: the report ends with an empty line.
-  EXPECT_EQ(Exceptions::report("n", std::runtime_error("bad thing")), "Uncaught exception in n:\n\n    \"bad thing\"\n\n");
+  EXPECT_EQ(Exceptions::report("n", std::runtime_error("bad thing")),
+            "Uncaught exception in n:\n\n    \"bad thing\"\n\n");
 }
 
 TEST(Guard, EscapingErrorIsReportedAndExitsWithStatusTwo) {
   auto r = testing::run_in_child([] {
     std::fputs("before\n", stdout);  // buffered output is not lost
-    Exceptions::catch_("window draw handler", [] { throw Error("duplicate selection id", {{"key", sexp::of_int(3)}}); });
+    Exceptions::catch_("window draw handler", [] {
+      throw Error("duplicate selection id", {{"key", sexp::of_int(3)}});
+    });
     std::fputs("not reached\n", stdout);
   });
   ASSERT_TRUE(r.exited);

@@ -90,8 +90,8 @@ const std::map<std::string, std::string> &expected_table() {
     m["makeTextWritingDirectionLeftToRight:"] = "((Set_selection_writing_direction Left_to_right))";
     m["makeTextWritingDirectionRightToLeft:"] = "((Set_selection_writing_direction Right_to_left))";
     m["makeTextWritingDirectionNatural:"] = "((Set_selection_writing_direction Natural))";
-    for (const char *s :
-         {"indent:", "noop:", "transposeWords:", "quickLookPreviewItems:", "insertContainerBreak:", "changeCaseOfLetter:"})
+    for (const char *s : {"indent:", "noop:", "transposeWords:", "quickLookPreviewItems:", "insertContainerBreak:",
+                          "changeCaseOfLetter:"})
       m[s] = "()";
     return m;
   }();
@@ -112,7 +112,9 @@ TEST(Parse_command, OtherSelectorsArePrintedAndGiveNothing) {
     Diag_capture capture([&](std::string_view l) { printed.emplace_back(l); });
     EXPECT_TRUE(Text_field::parse_command(selector).empty());
     ASSERT_EQ(printed.size(), 1u) << selector;
-    EXPECT_EQ(printed[0], sexp::list({Sexp::atom("unimplemented selector"), sexp::field("cmd", Sexp::atom(std::string(selector)))}).to_string());
+    EXPECT_EQ(printed[0],
+              sexp::list({Sexp::atom("unimplemented selector"), sexp::field("cmd", Sexp::atom(std::string(selector)))})
+                  .to_string());
   }
   std::vector<std::string> printed;
   Diag_capture capture([&](std::string_view l) { printed.emplace_back(l); });
@@ -130,7 +132,8 @@ class Text_field_events : public ::testing::Test {
 
   void SetUp() override {
     headless::reset();
-    window_.emplace(Window::create(Window_handlers<int>{}, App(Handle<pl_app>::retain(headless::app())), [](Window) { return 0; }));
+    window_.emplace(
+        Window::create(Window_handlers<int>{}, App(Handle<pl_app>::retain(headless::app())), [](Window) { return 0; }));
   }
   void TearDown() override {
     window_.reset();

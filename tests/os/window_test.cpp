@@ -48,8 +48,7 @@ class Window_test : public ::testing::Test {
       s.events->clicks.push_back(c);
     };
     h.scroll = [](State &s, Point p, Scroll_phase phase, Scroll_delta x, Scroll_delta y) {
-      s.events->scrolls.push_back(
-          sexp::list({to_sexp(p), to_sexp(phase), to_sexp(x), to_sexp(y)}));
+      s.events->scrolls.push_back(sexp::list({to_sexp(p), to_sexp(phase), to_sexp(x), to_sexp(y)}));
     };
     h.close = [](State &s) { s.events->log.push_back("close"); };
     window_.emplace(Window::create(h, App(Handle<pl_app>::retain(headless::app())), [this](Window w) {
@@ -176,22 +175,46 @@ TEST(Window_guards, EveryCallbackIsGuardedUnderItsName) {
   };
   const Case cases[] = {
       {"window open handler", nullptr},
-      {"window resized handler", [](pl_window *w) { headless::set_content_size(w, {1, 1}); }},
+      {"window resized handler",
+       [](pl_window *w) {
+         headless::set_content_size(w, {1, 1});
+       }},
       {"window draw handler", [](pl_window *w) { headless::frame(w); }},
       {"window close handler", [](pl_window *w) { headless::close_window(w); }},
       {"window key_down handler", [](pl_window *w) { headless::key_down(w, KEY_A, "a"); }},
-      {"window mouse_down handler", [](pl_window *w) { headless::mouse(w, headless::Mouse::Down, {0, 0}); }},
-      {"window mouse_up handler", [](pl_window *w) { headless::mouse(w, headless::Mouse::Up, {0, 0}); }},
-      {"window mouse_drag handler", [](pl_window *w) { headless::mouse(w, headless::Mouse::Drag, {0, 0}); }},
-      {"window scroll handler", [](pl_window *w) { headless::scroll(w, {{0, 0}, 0, 1, true, 0}); }},
-      {"window middle_click handler", [](pl_window *w) { headless::middle_click_at(w, {0, 0}); }},
+      {"window mouse_down handler",
+       [](pl_window *w) {
+         headless::mouse(w, headless::Mouse::Down, {0, 0});
+       }},
+      {"window mouse_up handler",
+       [](pl_window *w) {
+         headless::mouse(w, headless::Mouse::Up, {0, 0});
+       }},
+      {"window mouse_drag handler",
+       [](pl_window *w) {
+         headless::mouse(w, headless::Mouse::Drag, {0, 0});
+       }},
+      {"window scroll handler",
+       [](pl_window *w) {
+         headless::scroll(w, {{0, 0}, 0, 1, true, 0});
+       }},
+      {"window middle_click handler",
+       [](pl_window *w) {
+         headless::middle_click_at(w, {0, 0});
+       }},
   };
   for (const Case &c : cases) {
     auto r = testing::run_in_child([&] {
       headless::reset();
       auto fail = [](auto &&...) -> Key_result { throw Error("handler failed", {{"key", sexp::of_int(3)}}); };
       Window_handlers<int> h{c.trigger ? std::function<void(int &)>{} : std::function<void(int &)>(fail),
-                             fail, fail, fail, fail, fail, fail, fail};
+                             fail,
+                             fail,
+                             fail,
+                             fail,
+                             fail,
+                             fail,
+                             fail};
       Window w = Window::create(h, App(Handle<pl_app>::retain(headless::app())), [](Window) { return 0; });
       if (c.trigger) c.trigger(w.raw());
     });

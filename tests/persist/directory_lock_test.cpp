@@ -195,7 +195,9 @@ TEST_P(Gone_directory, SavesNeverGoIntoADirectoryAnotherEditorHolds) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Directory_lock, Gone_directory, ::testing::Values(Gone::removed, Gone::renamed),
-                         [](const auto &param_info) { return param_info.param == Gone::removed ? "removed" : "renamed"; });
+                         [](const auto &param_info) {
+                           return param_info.param == Gone::removed ? "removed" : "renamed";
+                         });
 
 }  // namespace
 }  // namespace penlark::Persist

@@ -119,7 +119,8 @@ TEST(Stored_decode, UnsetListElementReadsAsZero) {
   Lines lines;
   Document d = of_string(message_bytes(message));
   EXPECT_EQ(d, (Document{"x", {{123, 456}, {0, 0}}}));
-  EXPECT_EQ(lines.lines(), std::vector<std::string>{"(selections (((anchor 123) (extent 456)) ((anchor 0) (extent 0))))"});
+  EXPECT_EQ(lines.lines(),
+            std::vector<std::string>{"(selections (((anchor 123) (extent 456)) ((anchor 0) (extent 0))))"});
 }
 
 TEST(Stored_decode, NullContentsAndNullSelectionsReadAsEmpty) {
@@ -166,7 +167,8 @@ TEST(Stored_decode, FrameCheckRunsBeforeTheLibrary) {
       {"2^32 - 1 segments announced", header({0xfffffffe, 1, 1, 1}), "incomplete frame"},
       {"2^32 segments announced", header({0xffffffff}) + std::string(64, '\0'), "unsupported frame"},
       {"segment beyond the addressable size", header({0, 1u << 29}) + one_word_segment, "unsupported frame"},
-      {"second segment beyond the addressable size", header({1, 1, 0xffffffff, 0}) + one_word_segment, "unsupported frame"},
+      {"second segment beyond the addressable size", header({1, 1, 0xffffffff, 0}) + one_word_segment,
+       "unsupported frame"},
   };
   for (const Case &c : cases) {
     Lines lines;
@@ -205,8 +207,8 @@ TEST(Stored_decode, DamagedMessagesRaise) {
       {"selections is a struct", frame({{root, struct_ptr(1, 0, 0), 0}}), "list"},
       {"contents is a list of words", frame({{root, 0, list_ptr(0, 5, 1), 0x41}}), "text"},
       {"contents without its NUL", frame({{root, 0, list_ptr(0, 2, 2), 0x4141}}), "NUL"},
-      {"composite tag larger than its list",
-       frame({{root, list_ptr(1, 7, 2), 0, composite_tag(5, 2, 0), 1, 2}}), "list"},
+      {"composite tag larger than its list", frame({{root, list_ptr(1, 7, 2), 0, composite_tag(5, 2, 0), 1, 2}}),
+       "list"},
       {"list running past the segment", frame({{root, list_ptr(0, 7, 400), 0, composite_tag(200, 2, 0)}}),
        "out-of-bounds"},
   };
@@ -233,9 +235,9 @@ TEST(Stored_decode, AmplifiedListHitsTheTraversalLimit) {
 TEST(Stored_decode, UnknownDeepDataIsNotFollowed) {
   using namespace wire;
   std::vector<std::uint64_t> seg{struct_ptr(0, 0, 3)};
-  seg.push_back(0);                      // selections: null
-  seg.push_back(list_ptr(1, 2, 3));      // contents: "ok"
-  seg.push_back(struct_ptr(1, 0, 1));    // unknown: the chain
+  seg.push_back(0);                    // selections: null
+  seg.push_back(list_ptr(1, 2, 3));    // contents: "ok"
+  seg.push_back(struct_ptr(1, 0, 1));  // unknown: the chain
   seg.push_back(text_words("ok")[0]);
   for (int depth = 0; depth < 20000; ++depth) seg.push_back(struct_ptr(0, 0, 1));
   seg.push_back(0);

@@ -67,13 +67,15 @@ TEST_F(Capnp_tool, DecodesAnEmptyDocument) {
 // them), read back through the store.
 TEST_F(Capnp_tool, EncodedMessagesLoad) {
   std::string text = dir / "message.txt";
-  write_whole(text,
-              "(selections = [(anchor = 5, extent = 2), (anchor = 9223372036854775807, extent = -9223372036854775808)], "
-              "contents = \"para one\\npara two \\xc3\\xa9\")");
+  write_whole(
+      text,
+      "(selections = [(anchor = 5, extent = 2), (anchor = 9223372036854775807, extent = -9223372036854775808)], "
+      "contents = \"para one\\npara two \\xc3\\xa9\")");
   Document expected{"para one\npara two \xc3\xa9", {{5, 2}, {INT64_MAX, INT64_MIN}}};
   for (const char *options : {"", "--segment-size=2"}) {
     std::string path = dir / "v1.data";
-    std::string bytes = run(std::string("capnp encode ") + options + " '" + schema + "' StoredDocument < '" + text + "'");
+    std::string bytes =
+        run(std::string("capnp encode ") + options + " '" + schema + "' StoredDocument < '" + text + "'");
     write_whole(path, bytes);
     Lines lines;
     EXPECT_EQ(of_string(bytes), expected) << options;
@@ -81,8 +83,9 @@ TEST_F(Capnp_tool, EncodedMessagesLoad) {
     EXPECT_EQ(get(store), expected) << options;
     ASSERT_EQ(lines.lines().size(), 3u);
     // The human-readable layout wraps the long line.
-    EXPECT_EQ(lines.lines()[0],
-              "(selections\n  (((anchor 5) (extent 2))\n    ((anchor 9223372036854775807) (extent -9223372036854775808))))");
+    EXPECT_EQ(
+        lines.lines()[0],
+        "(selections\n  (((anchor 5) (extent 2))\n    ((anchor 9223372036854775807) (extent -9223372036854775808))))");
   }
 }
 

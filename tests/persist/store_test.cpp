@@ -89,17 +89,27 @@ TEST_F(Store_test, StartUpLineKeepsTheTextOutOfTheJournal) {
       ::fstat(STDOUT_FILENO, &out);
       const std::string dev = std::to_string(out.st_dev), ino = std::to_string(out.st_ino);
       switch (c.stream) {
-        case Stream::this_output: ::setenv("JOURNAL_STREAM", (dev + ":" + ino).c_str(), 1); break;
-        case Stream::another_inode: ::setenv("JOURNAL_STREAM", (dev + ":" + ino + "1").c_str(), 1); break;
-        case Stream::malformed: ::setenv("JOURNAL_STREAM", (dev + ":" + ino + "x").c_str(), 1); break;
-        case Stream::unset: ::unsetenv("JOURNAL_STREAM"); break;
+        case Stream::this_output:
+          ::setenv("JOURNAL_STREAM", (dev + ":" + ino).c_str(), 1);
+          break;
+        case Stream::another_inode:
+          ::setenv("JOURNAL_STREAM", (dev + ":" + ino + "1").c_str(), 1);
+          break;
+        case Stream::malformed:
+          ::setenv("JOURNAL_STREAM", (dev + ":" + ino + "x").c_str(), 1);
+          break;
+        case Stream::unset:
+          ::unsetenv("JOURNAL_STREAM");
+          break;
       }
       create(path);
     });
     ASSERT_TRUE(r.exited && r.status == 0) << r.output;
     const std::string selections = "(selections (((anchor 2) (extent 5))))\n";
     const std::string shown = sexp::list({Sexp::atom("doc"), to_sexp(stored)}).to_string_hum() + "\n";
-    EXPECT_EQ(r.output, selections + (c.text_shown ? shown : "(doc ((contents_bytes 16) " + selections.substr(0, selections.size() - 1) + "))\n"));
+    EXPECT_EQ(r.output, selections + (c.text_shown ? shown
+                                                   : "(doc ((contents_bytes 16) " +
+                                                         selections.substr(0, selections.size() - 1) + "))\n"));
   }
 }
 
@@ -116,7 +126,8 @@ TEST_F(Store_test, SavedDocumentIsCurrentAndLoadsBack) {
   EXPECT_EQ(get(again), d);
   EXPECT_EQ(lines.lines(), (std::vector<std::string>{
                                "(selections (((anchor 3) (extent 1)) ((anchor 14) (extent 14))))",
-                               "(doc\n  ((contents \"first line\\nsecond \\195\\169\")\n    (selections (((anchor 3) (extent 1)) ((anchor 14) (extent 14))))))",
+                               "(doc\n  ((contents \"first line\\nsecond \\195\\169\")\n    (selections (((anchor 3) "
+                               "(extent 1)) ((anchor 14) (extent 14))))))",
                            }));
   EXPECT_EQ(list_dir(dir.path()), std::vector<std::string>{"v1.data"});
 }
@@ -149,9 +160,9 @@ TEST_F(Store_test, UndecodableFilesAreRefusedAndUntouched) {
   std::string garbage(4096, '\0');
   for (char &c : garbage) c = static_cast<char>(rng());
   std::string valid = to_string(Document{"abc", {{1, 1}}});
-  std::string amplified = persist_test::wire::frame(
-      {{persist_test::wire::struct_ptr(0, 0, 2), persist_test::wire::list_ptr(1, 7, 0), 0,
-        persist_test::wire::composite_tag(4'000'000, 0, 0)}});
+  std::string amplified =
+      persist_test::wire::frame({{persist_test::wire::struct_ptr(0, 0, 2), persist_test::wire::list_ptr(1, 7, 0), 0,
+                                  persist_test::wire::composite_tag(4'000'000, 0, 0)}});
   struct Case {
     const char *name;
     std::string bytes;
@@ -198,7 +209,7 @@ TEST_F(Store_test, HugeFileIsJudgedByItsHeader) {
     const char *error;
   };
   const Case cases[] = {
-      {std::string("\0\0\0\0\xff\xff\xff\x1f", 8), "incomplete frame"},  // one segment of 2^29 - 1 words
+      {std::string("\0\0\0\0\xff\xff\xff\x1f", 8), "incomplete frame"},   // one segment of 2^29 - 1 words
       {std::string("\0\0\0\0\x00\x00\x00\x20", 8), "unsupported frame"},  // one segment of 2^29 words
   };
   for (const Case &c : cases) {
@@ -310,7 +321,7 @@ TEST_F(Store_test, LeftoverTemporariesAreRemovedAndNothingElse) {
 
   remove_leftover_temporaries(path);
   EXPECT_EQ(list_dir(dir.path()), (std::vector<std::string>{"notes", "other.tmp.1", "v1.data", "v1.data.tmp.",
-                                                             "v1.data.tmp.12x", "v1.data.tmp.5", "v1.data.tmpx.1"}));
+                                                            "v1.data.tmp.12x", "v1.data.tmp.5", "v1.data.tmpx.1"}));
   EXPECT_EQ(read_whole(target), "precious");
   remove_leftover_temporaries(dir / "missing/v1.data");  // no directory: nothing to do
 }

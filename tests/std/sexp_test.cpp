@@ -52,14 +52,16 @@ TEST(Sexp, NumbersAndBooleans) {
 TEST(Sexp, HumanFormFitsOnOneLineWhenShort) {
   Sexp doc = sexp::list(
       {Sexp::atom("doc"),
-       sexp::record({{"contents", Sexp::atom("")},
-                     {"selections", sexp::list({sexp::record({{"anchor", sexp::of_int(0)}, {"extent", sexp::of_int(0)}})})}})});
+       sexp::record(
+           {{"contents", Sexp::atom("")},
+            {"selections", sexp::list({sexp::record({{"anchor", sexp::of_int(0)}, {"extent", sexp::of_int(0)}})})}})});
   EXPECT_EQ(doc.to_string_hum(), "(doc ((contents \"\") (selections (((anchor 0) (extent 0))))))");
 }
 
 TEST(Sexp, HumanFormWrapsLongFormsWithIndentTwo) {
   std::vector<Sexp> sels;
-  for (int i = 0; i < 8; ++i) sels.push_back(sexp::record({{"anchor", sexp::of_int(i * 1000)}, {"extent", sexp::of_int(i)}}));
+  for (int i = 0; i < 8; ++i)
+    sels.push_back(sexp::record({{"anchor", sexp::of_int(i * 1000)}, {"extent", sexp::of_int(i)}}));
   Sexp s = sexp::list({Sexp::atom("selections"), sexp::list(sels)});
   std::string hum = s.to_string_hum();
   EXPECT_EQ(hum,

@@ -13,21 +13,23 @@ TEST(Utf8, SequenceLengthOfWellFormedAndStrayBytes) {
     std::size_t at, expected;
   } cases[] = {
       {"a", 0, 1},
-      {"\xC3\xA9", 0, 2},            // é
-      {"\xE2\x82\xAC", 0, 3},        // €
-      {"\xF0\x9F\x98\x80", 0, 4},    // 😀
-      {"\xC3(", 0, 1},               // lead byte without its continuation
-      {"\xE2\x82", 0, 1},            // truncated at the end
-      {"\xC0\xAF", 0, 1},            // overlong
-      {"\xED\xA0\x80", 0, 1},        // surrogate
-      {"\xF4\x90\x80\x80", 0, 1},    // past U+10FFFF
-      {"\x80", 0, 1},                // stray continuation
+      {"\xC3\xA9", 0, 2},          // é
+      {"\xE2\x82\xAC", 0, 3},      // €
+      {"\xF0\x9F\x98\x80", 0, 4},  // 😀
+      {"\xC3(", 0, 1},             // lead byte without its continuation
+      {"\xE2\x82", 0, 1},          // truncated at the end
+      {"\xC0\xAF", 0, 1},          // overlong
+      {"\xED\xA0\x80", 0, 1},      // surrogate
+      {"\xF4\x90\x80\x80", 0, 1},  // past U+10FFFF
+      {"\x80", 0, 1},              // stray continuation
   };
   for (const auto &c : cases) EXPECT_EQ(utf8::sequence_length(c.text, c.at), c.expected) << c.text;
 }
 
 TEST(Utf8, CharStartsSkipContinuationBytesAndClamp) {
-  const std::string s = "a\xE2\x82\xAC" "b";  // a € b: bytes 0, 1-3, 4
+  const std::string s =
+      "a\xE2\x82\xAC"
+      "b";  // a € b: bytes 0, 1-3, 4
   EXPECT_EQ(utf8::char_start_at_or_before(s, 2), 1);
   EXPECT_EQ(utf8::char_start_at_or_after(s, 2), 4);
   EXPECT_EQ(utf8::char_start_at_or_before(s, 1), 1);

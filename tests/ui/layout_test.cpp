@@ -140,8 +140,8 @@ TEST(Layout, CrossSpacesPlaceTheChild) {
       {"percent 10 before", Stack_length::percent(10), Stack_length::dp(0),
        fit::Fit_none{Stack_length::dp(20), Stack_length::dp(100)}, false, 60, 100},
       {"measured child centred", Stack_length::stretch(1), Stack_length::stretch(1), fit::Fit_all{}, true, 285, 30},
-      {"fixed cross length", Stack_length::dp(7), Stack_length::dp(3), fit::Fit_main{Stack_length::percent(50)}, true, 7,
-       300},
+      {"fixed cross length", Stack_length::dp(7), Stack_length::dp(3), fit::Fit_main{Stack_length::percent(50)}, true,
+       7, 300},
   };
   for (const Cross_case &c : cases) {
     Stack_override o;
@@ -195,10 +195,10 @@ TEST(Layout, HorizontalStack) {
   args.orientation = Orientation::Horizontal;
   args.leading_space = Stack_length::dp(1);
   args.spacing = Stack_length::dp(5);
-  Root r = laid_out(Stack::create({{Text::create("ab"), Stack_override::default_()},
-                                   {Text::create("cde"), Stack_override::default_()}},
-                                  args),
-                    {600, 400});
+  Root r = laid_out(
+      Stack::create(
+          {{Text::create("ab"), Stack_override::default_()}, {Text::create("cde"), Stack_override::default_()}}, args),
+      {600, 400});
   const Stack_record &s = stack_val_exn(r.view);
   EXPECT_EQ(common_of(s.children[0].view).size_constraint, (Size_constraint{{0, 0}, {inf, 400}}));
   EXPECT_EQ(common_of(s.children[0].view).origin, (Point{1, 0}));
@@ -222,10 +222,11 @@ TEST(Layout, CrossClampWithMinimumAboveMaximumRaises) {
 
 TEST(Layout, OverlayObserverCoversTheLaidOutMain) {
   Size seen{-1, -1};
-  auto callback = std::make_shared<const Overlay_callback>([&seen](const Visited_view &observer, const Visited_view &main) {
-    seen = common(main.view).size;
-    return Visited_view{Text::create("over"), observer.ctx};
-  });
+  auto callback =
+      std::make_shared<const Overlay_callback>([&seen](const Visited_view &observer, const Visited_view &main) {
+        seen = common(main.view).size;
+        return Visited_view{Text::create("over"), observer.ctx};
+      });
   With::Overlay_args args;
   args.main = Text::create("hello");
   args.callback = callback;
@@ -276,9 +277,8 @@ TEST(Layout, StaleInsetsAreRecomputedAfterAnEdit) {
 
   r = apply_root(
       [&](Visited_view v) {
-        return value_exn(update_descendant(v, id(paragraph(r, 0)), [](Visited_view p) {
-          return Text::replace(p, 0, 0, "X");
-        }));
+        return value_exn(
+            update_descendant(v, id(paragraph(r, 0)), [](Visited_view p) { return Text::replace(p, 0, 0, "X"); }));
       },
       r);
   EXPECT_TRUE(field_of(r).needs_inset_update);

@@ -36,11 +36,11 @@ std::vector<Draw_op> highlights(const std::vector<Rect> &boxes) {
   return ops;
 }
 
-Draw_op caret_op(Point top, double height = 23) {
-  return Rect_op{{top.x - 1, top.y - 1}, {2, height + 1}, caret_blue};
-}
+Draw_op caret_op(Point top, double height = 23) { return Rect_op{{top.x - 1, top.y - 1}, {2, height + 1}, caret_blue}; }
 
-Draw_op text_op(Point origin, const std::string &text, Size size) { return Text_op{origin, text, {0, 0, size.width, size.height}}; }
+Draw_op text_op(Point origin, const std::string &text, Size size) {
+  return Text_op{origin, text, {0, 0, size.width, size.height}};
+}
 
 std::vector<Draw_op> concat(std::vector<Draw_op> a, const std::vector<Draw_op> &b) {
   a.insert(a.end(), b.begin(), b.end());
@@ -61,7 +61,8 @@ std::vector<Draw_op> painted(const std::vector<std::string> &paragraphs, const s
 std::vector<Point> carets_in(const std::vector<Draw_op> &ops) {
   std::vector<Point> out;
   for (const Draw_op &op : ops)
-    if (const auto *r = std::get_if<Rect_op>(&op); r && r->color == caret_blue) out.push_back({r->origin.x + 1, r->origin.y + 1});
+    if (const auto *r = std::get_if<Rect_op>(&op); r && r->color == caret_blue)
+      out.push_back({r->origin.x + 1, r->origin.y + 1});
   return out;
 }
 
@@ -71,7 +72,8 @@ TEST(Paint, CaretInTheMiddleOfALine) {
   auto ops = painted({"hello world"}, {caret(5)});
   // A zero-width box from the line top - 2.5 to its bottom + 2.5, and a 2-point caret from
   // top - 3.5 to bottom + 2.5.
-  auto expected = concat(highlights({{80, 27.5, 0, 23}}), {text_op({30, 30}, "hello world", {110, 18}), caret_op({80, 27.5})});
+  auto expected =
+      concat(highlights({{80, 27.5, 0, 23}}), {text_op({30, 30}, "hello world", {110, 18}), caret_op({80, 27.5})});
   EXPECT_EQ(ops, expected) << show(ops);
   const auto &c = std::get<Rect_op>(ops.back());
   EXPECT_EQ(c.origin.y, 30 - 3.5);
@@ -111,7 +113,8 @@ TEST(Paint, SelectionOverThreeLines) {
 TEST(Paint, CaretAtTheExtentEnd) {
   // Backward: extent 2 before anchor 8, caret at the left end; forward at the right end.
   auto backward = painted({"hello world"}, {range(8, 2)});
-  EXPECT_EQ(backward, concat(highlights({{50, 27.5, 60, 23}}), {text_op({30, 30}, "hello world", {110, 18}), caret_op({50, 27.5})}))
+  EXPECT_EQ(backward, concat(highlights({{50, 27.5, 60, 23}}),
+                             {text_op({30, 30}, "hello world", {110, 18}), caret_op({50, 27.5})}))
       << show(backward);
   EXPECT_EQ(carets_in(painted({"hello world"}, {range(2, 8)})), (std::vector<Point>{{110, 27.5}}));
 }
@@ -151,9 +154,11 @@ TEST(Paint, BoxesAndCaretsLandOnTheHalfPointGrid) {
   Stack::Create_args args;
   args.cross_space_before = Stack_length::dp(10.3);
   args.leading_space = Stack_length::dp(10.2);
-  View t = Text_field::create({range(0, 5)}, nullptr, Stack::create({{Text::create("hello"), Stack_override::default_()}}, args));
+  View t = Text_field::create({range(0, 5)}, nullptr,
+                              Stack::create({{Text::create("hello"), Stack_override::default_()}}, args));
   auto ops = painted(laid_out(t, {600, 400}));
-  auto expected = concat(highlights({{10.5, 7.5, 50, 23}}), {text_op({10.3, 10.2}, "hello", {50, 18}), caret_op({60.5, 7.5})});
+  auto expected =
+      concat(highlights({{10.5, 7.5, 50, 23}}), {text_op({10.3, 10.2}, "hello", {50, 18}), caret_op({60.5, 7.5})});
   EXPECT_EQ(ops, expected) << show(ops);
 }
 

@@ -16,7 +16,9 @@ const std::int64_t first_selection_id = Selection::Id::create().value;
 constexpr Affinity Up = Affinity::Upstream;
 constexpr Affinity Down = Affinity::Downstream;
 
-Selection sel(Index anchor, Index extent, Affinity a = Up) { return Selection{{anchor, a}, {extent, a}, inset::From_left{0.0}}; }
+Selection sel(Index anchor, Index extent, Affinity a = Up) {
+  return Selection{{anchor, a}, {extent, a}, inset::From_left{0.0}};
+}
 
 TEST(Selection_id, StartsAtOneAndCountsUp) {
   EXPECT_EQ(first_selection_id, 1);
@@ -45,9 +47,12 @@ TEST(Index, OfParagraphCountsBytesPlusBreak) {
 
 TEST(Selection, ToIntersection) {
   Selection caret{{3, Up}, {3, Up}, inset::From_left{0.0}};
-  EXPECT_EQ(to_intersection(caret), (Intersection{Position{3, Up}, Position{3, Up}, Intersection::Orientation::Extent_first}));
-  EXPECT_EQ(to_intersection(sel(7, 2)), (Intersection{Position{2, Up}, Position{7, Up}, Intersection::Orientation::Extent_first}));
-  EXPECT_EQ(to_intersection(sel(2, 7)), (Intersection{Position{2, Up}, Position{7, Up}, Intersection::Orientation::Anchor_first}));
+  EXPECT_EQ(to_intersection(caret),
+            (Intersection{Position{3, Up}, Position{3, Up}, Intersection::Orientation::Extent_first}));
+  EXPECT_EQ(to_intersection(sel(7, 2)),
+            (Intersection{Position{2, Up}, Position{7, Up}, Intersection::Orientation::Extent_first}));
+  EXPECT_EQ(to_intersection(sel(2, 7)),
+            (Intersection{Position{2, Up}, Position{7, Up}, Intersection::Orientation::Anchor_first}));
   // Same index, the anchor Upstream: the anchor is strictly lower.
   Selection split{{4, Up}, {4, Down}, inset::From_left{0.0}};
   EXPECT_EQ(to_intersection(split).orientation, Intersection::Orientation::Anchor_first);
@@ -66,17 +71,21 @@ TEST(Selection, Ranges) {
 TEST(Intersection, Slice) {
   const Intersection r{Position{3, Up}, Position{12, Down}, Intersection::Orientation::Extent_first};
   // The piece lies wholly inside the selection.
-  EXPECT_EQ(Intersection::slice(r, 5, 4), (Intersection{std::nullopt, std::nullopt, Intersection::Orientation::Extent_first}));
+  EXPECT_EQ(Intersection::slice(r, 5, 4),
+            (Intersection{std::nullopt, std::nullopt, Intersection::Orientation::Extent_first}));
   // The piece starts after the selection.
   EXPECT_EQ(Intersection::slice(r, 13, 4), std::nullopt);
   // The piece starts where the selection stops.
-  EXPECT_EQ(Intersection::slice(r, 12, 4), (Intersection{std::nullopt, Position{0, Down}, Intersection::Orientation::Extent_first}));
+  EXPECT_EQ(Intersection::slice(r, 12, 4),
+            (Intersection{std::nullopt, Position{0, Down}, Intersection::Orientation::Extent_first}));
   // The selection starts inside the piece and runs beyond it.
-  EXPECT_EQ(Intersection::slice(r, 0, 5), (Intersection{Position{3, Up}, std::nullopt, Intersection::Orientation::Extent_first}));
+  EXPECT_EQ(Intersection::slice(r, 0, 5),
+            (Intersection{Position{3, Up}, std::nullopt, Intersection::Orientation::Extent_first}));
   // The piece ends just before the selection starts.
   EXPECT_EQ(Intersection::slice(r, 0, 3), std::nullopt);
   // Wholly inside the piece.
-  EXPECT_EQ(Intersection::slice(r, 1, 20), (Intersection{Position{2, Up}, Position{11, Down}, Intersection::Orientation::Extent_first}));
+  EXPECT_EQ(Intersection::slice(r, 1, 20),
+            (Intersection{Position{2, Up}, Position{11, Down}, Intersection::Orientation::Extent_first}));
 }
 
 TEST(Selection, MapIndicesForReplace) {
@@ -88,17 +97,17 @@ TEST(Selection, MapIndicesForReplace) {
     Selection after;
   };
   const Case cases[] = {
-      {sel(0, 0), 3, 3, 2, sel(0, 0)},      // before the span
-      {sel(3, 3), 3, 3, 2, sel(5, 5)},      // caret at the insertion point goes after the new text
-      {sel(3, 5), 3, 3, 2, sel(5, 7)},      // selection starting at the insertion point
-      {sel(1, 3), 3, 3, 2, sel(1, 3)},      // selection ending at the insertion point stays before it
-      {sel(8, 9), 3, 6, 1, sel(6, 7)},      // after the span
-      {sel(6, 6), 3, 6, 1, sel(4, 4)},      // at the span's end
-      {sel(3, 6), 3, 6, 1, sel(4, 4)},      // exactly the span: a caret after the new text
-      {sel(4, 5), 3, 6, 2, sel(5, 3)},      // strictly inside: covers exactly the new text
-      {sel(5, 4), 3, 6, 2, sel(3, 5)},      // the same, reversed
-      {sel(1, 8), 3, 6, 1, sel(1, 6)},      // enclosing: shrinks by 2
-      {sel(8, 1), 3, 6, 5, sel(10, 1)},     // enclosing: grows by 2
+      {sel(0, 0), 3, 3, 2, sel(0, 0)},   // before the span
+      {sel(3, 3), 3, 3, 2, sel(5, 5)},   // caret at the insertion point goes after the new text
+      {sel(3, 5), 3, 3, 2, sel(5, 7)},   // selection starting at the insertion point
+      {sel(1, 3), 3, 3, 2, sel(1, 3)},   // selection ending at the insertion point stays before it
+      {sel(8, 9), 3, 6, 1, sel(6, 7)},   // after the span
+      {sel(6, 6), 3, 6, 1, sel(4, 4)},   // at the span's end
+      {sel(3, 6), 3, 6, 1, sel(4, 4)},   // exactly the span: a caret after the new text
+      {sel(4, 5), 3, 6, 2, sel(5, 3)},   // strictly inside: covers exactly the new text
+      {sel(5, 4), 3, 6, 2, sel(3, 5)},   // the same, reversed
+      {sel(1, 8), 3, 6, 1, sel(1, 6)},   // enclosing: shrinks by 2
+      {sel(8, 1), 3, 6, 5, sel(10, 1)},  // enclosing: grows by 2
   };
   for (const Case &k : cases) {
     EXPECT_EQ(map_indices_for_replace(k.before, k.a, k.b, k.c), k.after)
@@ -175,10 +184,10 @@ TEST(Selection, MoveTable) {
 
 TEST(Selection, SpliceOutRecordsContainedAndOverlaps) {
   Text_selections t;
-  t.selections[{1}] = sel(6, 7);   // inside
-  t.selections[{2}] = sel(8, 5);   // exactly the span, reversed: inside
-  t.selections[{3}] = sel(1, 6);   // ends inside
-  t.selections[{4}] = sel(9, 7);   // starts inside
+  t.selections[{1}] = sel(6, 7);  // inside
+  t.selections[{2}] = sel(8, 5);  // exactly the span, reversed: inside
+  t.selections[{3}] = sel(1, 6);  // ends inside
+  t.selections[{4}] = sel(9, 7);  // starts inside
   auto [kept, sp] = splice_out(5, 8, true, t);
   EXPECT_EQ(sp.contained.size(), 2u);
   EXPECT_EQ(sp.contained.at({1}), sel(1, 2));
@@ -234,8 +243,9 @@ TEST(Selection, SpliceInKeepsTheFlagAndRejectsDuplicateIds) {
 
 TEST(Selection, TextualForms) {
   Selection s{{2, Up}, {5, Down}, inset::From_left{1.5}};
-  EXPECT_EQ(to_sexp(s).to_string(),
-            "((anchor ((index 2) (affinity Upstream))) (extent ((index 5) (affinity Downstream))) (inset (From_left 1.5)))");
+  EXPECT_EQ(
+      to_sexp(s).to_string(),
+      "((anchor ((index 2) (affinity Upstream))) (extent ((index 5) (affinity Downstream))) (inset (From_left 1.5)))");
   Text_selections t;
   t.selections[{3}] = Selection{{0, Up}, {0, Up}, inset::From_right{0.0}};
   EXPECT_EQ(to_sexp(t).to_string(),
@@ -260,15 +270,13 @@ TEST(Of_line_point, NearerSideOfTheGlyph) {
     Position expected;
   };
   const Case cases[] = {
-      {-5, {100, Down}},   // before the line
-      {4.9, {100, Down}},  // left half of a
-      {5, {101, Down}},    // exactly half goes right
-      {14, {101, Down}},
-      {25, {103, Up}},     // right half of the last glyph: the line's end
-      {500, {103, Up}},    // beyond the line
+      {-5, {100, Down}},                    // before the line
+      {4.9, {100, Down}},                   // left half of a
+      {5, {101, Down}},                     // exactly half goes right
+      {14, {101, Down}},  {25, {103, Up}},  // right half of the last glyph: the line's end
+      {500, {103, Up}},                     // beyond the line
   };
-  for (const Case &c : cases)
-    EXPECT_EQ(of_line_point(lines[0], Point{c.x, 5}, 100, text), c.expected) << "x=" << c.x;
+  for (const Case &c : cases) EXPECT_EQ(of_line_point(lines[0], Point{c.x, 5}, 100, text), c.expected) << "x=" << c.x;
 }
 
 TEST(Of_line_point, MultiByteCharacterStepsOverTheWholeCharacter) {

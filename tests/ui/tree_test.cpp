@@ -192,8 +192,8 @@ TEST(Tree_gestures, ADraggedSelectionWhoseFieldLeftTheTreeIsDropped) {
   EXPECT_TRUE(std::holds_alternative<mouse_action::Empty>(after.ctx.mouse_action));
   EXPECT_TRUE(text_field_val_exn(after.view).selections.empty());
   // A drag or release of it ends the same way.
-  EXPECT_TRUE(
-      std::holds_alternative<mouse_action::Empty>(Gesture::handle(t.root, on_text(1), Mouse_kind::Up).ctx.mouse_action));
+  EXPECT_TRUE(std::holds_alternative<mouse_action::Empty>(
+      Gesture::handle(t.root, on_text(1), Mouse_kind::Up).ctx.mouse_action));
 }
 
 TEST(Tree_gestures, UpdatingTheSelectionsOfAMissingFieldIsAnError) {
@@ -249,7 +249,7 @@ View paragraphs_field(const std::vector<std::string> &ps) {
 TEST_F(Tree_window, TheFirstPressOnAFieldConnectsTheTextInputOnce) {
   Tree tree = open(paragraphs_field({"abc"}));
   EXPECT_EQ(tree.root().ctx.size, (Size{600, 400}));  // laid out at the window's size from the start
-  EXPECT_EQ(headless::text_field(window), nullptr);  // creation leaves the text input alone
+  EXPECT_EQ(headless::text_field(window), nullptr);   // creation leaves the text input alone
   headless::frame(window);
   EXPECT_EQ(tree.root().ctx.size, (Size{600, 400}));
 

@@ -33,7 +33,8 @@ inline View editor_template(const std::vector<std::string> &paragraphs, const st
                             double offset = 0) {
   std::vector<Stack_child> children;
   for (const std::string &p : paragraphs) children.push_back({Text::create(p), Stack_override::default_()});
-  return Text_field::create(selections, nullptr, scroll_of(Stack::create(std::move(children), editor_stack_args()), offset));
+  return Text_field::create(selections, nullptr,
+                            scroll_of(Stack::create(std::move(children), editor_stack_args()), offset));
 }
 
 inline Root sized(Root r, Size size) {
@@ -48,7 +49,9 @@ inline Root laid_out(const View &template_, Size size) {
   return Layout::apply_root(sized(For_tree::create_root(template_), size));
 }
 
-inline Selection caret(Index i, Affinity a = Affinity::Downstream) { return Selection{{i, a}, {i, a}, inset::From_left{0}}; }
+inline Selection caret(Index i, Affinity a = Affinity::Downstream) {
+  return Selection{{i, a}, {i, a}, inset::From_left{0}};
+}
 inline Selection range(Index anchor, Index extent) {
   return Selection{{anchor, Affinity::Downstream}, {extent, Affinity::Downstream}, inset::From_left{0}};
 }

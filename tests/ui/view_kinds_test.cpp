@@ -32,7 +32,8 @@ TEST(View_kinds, TextMetrics) {
 TEST(View_kinds, TextLineCountFollowsLayoutData) {
   const Text_record r = text_val_exn(paragraph("ab cd"));
   // Two visual lines at 30 points on the fixed-metric typesetter: "ab " and "cd".
-  const Text_record laid = For_layout::set_layout_data(r, os::Text::create(Text_style::default_(), {30, 1000}, 0, "ab cd"));
+  const Text_record laid =
+      For_layout::set_layout_data(r, os::Text::create(Text_style::default_(), {30, 1000}, 0, "ab cd"));
   EXPECT_EQ(laid.metrics, (Metrics{6, 2}));
   ASSERT_TRUE(For_layout::layout_data(laid).has_value());
   // Changing the text keeps the layout data until the next layout.

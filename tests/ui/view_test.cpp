@@ -108,8 +108,8 @@ TEST(Instantiate, FreshIncreasingIdsParentsFirst) {
   std::vector<Stack_child> kids{{paragraph("a"), Stack_override::default_()}, {paragraph("b"), wide}};
   With::Stack_args sa;
   sa.children = kids;
-  const View t = field_of(scroll_of(make_view(With::stack(Default::stack(), sa))), {},
-                          placed(Point{1, 2}, Size{30, 40}));
+  const View t =
+      field_of(scroll_of(make_view(With::stack(Default::stack(), sa))), {}, placed(Point{1, 2}, Size{30, 40}));
   // Every node of the template carries the unmounted identifier.
   for (Id i : ids_of(t)) EXPECT_EQ(i, Common::unmounted_id());
 
@@ -117,8 +117,8 @@ TEST(Instantiate, FreshIncreasingIdsParentsFirst) {
   const std::vector<Id> ids = ids_of(v);  // field, scroll, stack, a, b
   ASSERT_EQ(ids.size(), 5u);
   for (std::size_t i = 1; i < ids.size(); ++i) EXPECT_EQ(ids[i].value, ids[i - 1].value + 1);
-  EXPECT_EQ(m.entries(), (std::vector<std::pair<Id, Id>>{
-                             {ids[1], ids[0]}, {ids[2], ids[1]}, {ids[3], ids[2]}, {ids[4], ids[2]}}));
+  EXPECT_EQ(m.entries(),
+            (std::vector<std::pair<Id, Id>>{{ids[1], ids[0]}, {ids[2], ids[1]}, {ids[3], ids[2]}, {ids[4], ids[2]}}));
   // Everything but the identifier is kept, overrides included.
   EXPECT_EQ(common(v).origin, (Point{1, 2}));
   EXPECT_EQ(common(v).size, (Size{30, 40}));
@@ -155,7 +155,8 @@ TEST(Instantiate, CreateRootAndRootContext) {
 
 TEST(Instantiate, RemoveSubtreeAndReplace) {
   Document d({"ab", "c", "def"});
-  const Parent_map m = remove_subtree(d.root.ctx.parent_map, scroll_val_exn(text_field_val_exn(d.root.view).child).child);
+  const Parent_map m =
+      remove_subtree(d.root.ctx.parent_map, scroll_val_exn(text_field_val_exn(d.root.view).child).child);
   EXPECT_EQ(m.entries(), (std::vector<std::pair<Id, Id>>{{d.scroll, d.field}}));
 
   // Replace the second paragraph by a two-paragraph stack.
@@ -266,7 +267,8 @@ TEST(Walk, TextFieldExchangesSelections) {
 TEST(Walk, NestedTextFieldsRestoreTheOuterSelections) {
   Selection_map outer_sel{{Selection::Id{1}, caret(1)}};
   Selection_map inner_sel{{Selection::Id{2}, caret(0)}};
-  const Root root = For_tree::create_root(field_of(stack_of({paragraph("ab"), field_of(paragraph("x"), inner_sel)}), outer_sel));
+  const Root root =
+      For_tree::create_root(field_of(stack_of({paragraph("ab"), field_of(paragraph("x"), inner_sel)}), outer_sel));
   std::optional<Text_selections> seen_after_inner;
   const Id outer_id = id(root.view);
   const Root out = apply_root(
@@ -302,15 +304,18 @@ TEST(Walk, ApplyMergesTheChildsChangesAndKeepsTheParentsEnv) {
   Env child_env;
   child_env.reverse_path = {Id{9}, Id{8}};
   const View p = paragraph("x");
-  auto [v, ctx] = apply(parent, child_env, [&](Visited_view c) {
-    EXPECT_EQ(c.ctx.env, child_env);
-    c.ctx.inflight_splices.insert(Id{3});
-    c.ctx.root.focus = Id{4};
-    c.ctx.nearest_text_field = Id{5};
-    c.ctx.text_selections = Text_selections{};
-    c.view = paragraph("y");
-    return c;
-  }, p);
+  auto [v, ctx] = apply(
+      parent, child_env,
+      [&](Visited_view c) {
+        EXPECT_EQ(c.ctx.env, child_env);
+        c.ctx.inflight_splices.insert(Id{3});
+        c.ctx.root.focus = Id{4};
+        c.ctx.nearest_text_field = Id{5};
+        c.ctx.text_selections = Text_selections{};
+        c.view = paragraph("y");
+        return c;
+      },
+      p);
   EXPECT_EQ(text_val_exn(v).text, "y");
   EXPECT_EQ(ctx.env, parent.env);
   EXPECT_EQ(ctx.inflight_splices, Id_set{Id{3}});
@@ -350,7 +355,8 @@ TEST(Walk, ApplyRootStoresTheRootContextAndChecksSplices) {
 TEST(Walk, StackMapiThreadsTheContextInOrder) {
   Stack_override o1;
   o1.main_space_before = Stack_length::dp(3);
-  std::vector<Stack_child> kids{{paragraph("ab"), Stack_override::default_()}, {paragraph("c"), o1}, {paragraph("def"), {}}};
+  std::vector<Stack_child> kids{
+      {paragraph("ab"), Stack_override::default_()}, {paragraph("c"), o1}, {paragraph("def"), {}}};
   With::Stack_args sa;
   sa.children = kids;
   const Root root = For_tree::create_root(make_view(With::stack(Default::stack(), sa)));
@@ -648,9 +654,10 @@ TEST(Search, ChildrenInMapChildrenOrder) {
 TEST(Hit_test, OutsideInsideAndNested) {
   // root (0,0,100,100) > stack at (10,10) 50x50 > [a at (5,5) 20x20, b at (5,30) 20x10]
   // In root coordinates: a is (15,15)-(35,35), b is (15,40)-(35,50).
-  const View t = stack_of({stack_of({paragraph("a", placed({5, 5}, {20, 20})), paragraph("b", placed({5, 30}, {20, 10}))},
-                                    placed({10, 10}, {50, 50}))},
-                          placed({0, 0}, {100, 100}));
+  const View t =
+      stack_of({stack_of({paragraph("a", placed({5, 5}, {20, 20})), paragraph("b", placed({5, 30}, {20, 10}))},
+                         placed({10, 10}, {50, 50}))},
+               placed({0, 0}, {100, 100}));
   const Root root = For_tree::create_root(t);
   const Visited_view top = Visited::of_root(root);
   const View inner = stack_val_exn(root.view).children[0].view;
@@ -660,14 +667,13 @@ TEST(Hit_test, OutsideInsideAndNested) {
     std::optional<View> expected;
   };
   const Case cases[] = {
-      {{150, 50}, std::nullopt},       // outside the root
-      {{-1, 0}, std::nullopt},
-      {{5, 5}, root.view},             // inside the root only
-      {{12, 12}, inner},               // inside the inner stack, outside its children
-      {{20, 20}, leaves[0].view},      // a
-      {{34, 45}, leaves[1].view},      // b
-      {{40, 45}, inner},               // b's rectangle relative to its parent would contain this
-      {{35, 35}, inner},               // right and bottom edges are outside
+      {{150, 50}, std::nullopt},                        // outside the root
+      {{-1, 0}, std::nullopt},    {{5, 5}, root.view},  // inside the root only
+      {{12, 12}, inner},                                // inside the inner stack, outside its children
+      {{20, 20}, leaves[0].view},                       // a
+      {{34, 45}, leaves[1].view},                       // b
+      {{40, 45}, inner},                                // b's rectangle relative to its parent would contain this
+      {{35, 35}, inner},                                // right and bottom edges are outside
   };
   for (const Case &c : cases) {
     const auto hit = Visited::hit_test(top, c.p);

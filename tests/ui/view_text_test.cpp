@@ -108,14 +108,16 @@ TEST(Text, SpliceOutThenIn) {
   EXPECT_EQ(selections_of(r)[0].extent.index, 5 + 2);
 
   // The same splice cannot go in twice (even though the caret it carries is back in the field).
-  const std::string err = error_of([&] { on_paragraph(r, 1, [&](Visited_view p) { return Text::splice_in(p, *taken, 0); }); });
+  const std::string err =
+      error_of([&] { on_paragraph(r, 1, [&](Visited_view p) { return Text::splice_in(p, *taken, 0); }); });
   EXPECT_EQ(err, "(\"Splice not in flight\" (source.id " + std::to_string(taken->id.value) + "))");
 }
 
 TEST(Text, SpliceNeverPutBackFailsTheRootOperation) {
   Root r = For_tree::create_root(editor_template({"abcdef"}));
-  EXPECT_NE(error_of([&] { on_paragraph(r, 0, [](Visited_view p) { return Text::splice_out(p, 0, 1, true).first; }); })
-                .find("splices were not empty"),
+  EXPECT_NE(error_of([&] {
+              on_paragraph(r, 0, [](Visited_view p) { return Text::splice_out(p, 0, 1, true).first; });
+            }).find("splices were not empty"),
             std::string::npos);
 }
 
@@ -168,8 +170,9 @@ TEST(Stack, ReplaceRemovesFromTheParentMap) {
   r = apply_root(
       [&](Visited_view v) {
         return value_exn(update_descendant(v, stack_id, [](Visited_view s) {
-          return Stack::replace(s, 1, 2, {{Text::create("q"), Stack_override::default_()},
-                                          {Text::create("rs"), Stack_override::default_()}});
+          return Stack::replace(
+              s, 1, 2,
+              {{Text::create("q"), Stack_override::default_()}, {Text::create("rs"), Stack_override::default_()}});
         }));
       },
       r);
@@ -182,7 +185,8 @@ TEST(Stack, ReplaceRemovesFromTheParentMap) {
   EXPECT_NE(error_of([&] {
               apply_root(
                   [&](Visited_view v) {
-                    return value_exn(update_descendant(v, stack_id, [](Visited_view st) { return Stack::replace(st, 3, 5, {}); }));
+                    return value_exn(
+                        update_descendant(v, stack_id, [](Visited_view st) { return Stack::replace(st, 3, 5, {}); }));
                   },
                   r);
             }).find("Stack.replace: range outside the children"),
@@ -226,7 +230,8 @@ TEST(Text_field, LookupByTextPosition) {
   const Id second = id(paragraph(r, 1));
   for (auto [index, expected] : {std::pair<Index, Id>{0, first}, {2, first}, {3, second}, {4, second}})
     EXPECT_EQ(Text_field::lookup_by_text_position(f, index), expected) << index;
-  EXPECT_EQ(error_of([&] { Text_field::lookup_by_text_position(f, 5); }), "\"attempted lookup but failed to find target\"");
+  EXPECT_EQ(error_of([&] { Text_field::lookup_by_text_position(f, 5); }),
+            "\"attempted lookup but failed to find target\"");
   // A field whose child is the paragraph itself reaches it with the target out of bounds.
   View lone = Text_field::create({}, nullptr, Text::create("ab"));
   EXPECT_EQ(error_of([&] { Text_field::lookup_by_text_position(text_field_val_exn(lone), 5); }),
@@ -239,7 +244,8 @@ TEST(Text_field, LookupBySoftwrapLine) {
   const Id expected[] = {id(paragraph(r, 0)), id(paragraph(r, 1)), id(paragraph(r, 1)), id(paragraph(r, 2))};
   for (std::int64_t line = 0; line < 4; ++line)
     EXPECT_EQ(Text_field::lookup_by_softwrap_line(f, line), expected[line]) << line;
-  EXPECT_EQ(error_of([&] { Text_field::lookup_by_softwrap_line(f, 4); }), "\"attempted lookup but failed to find target\"");
+  EXPECT_EQ(error_of([&] { Text_field::lookup_by_softwrap_line(f, 4); }),
+            "\"attempted lookup but failed to find target\"");
 }
 
 // ---- Points, positions, insets and lines -------------------------------------------------------
@@ -291,20 +297,20 @@ TEST(Position, OtherKindsBelowTheField) {
   Stack::Create_args args;
   args.orientation = Orientation::Horizontal;
   args.spacing = Stack_length::dp(10);
-  View row = Stack::create({{Text::create("ab"), Stack_override::default_()}, {Text::create("cd"), Stack_override::default_()}}, args);
+  View row = Stack::create(
+      {{Text::create("ab"), Stack_override::default_()}, {Text::create("cd"), Stack_override::default_()}}, args);
   With::Button_args button;
   button.child = row;
-  Root h = laid_out(Text_field::create({}, nullptr, make_view(With::button(Default::button(), std::move(button)))), {600, 400});
+  Root h = laid_out(Text_field::create({}, nullptr, make_view(With::button(Default::button(), std::move(button)))),
+                    {600, 400});
   EXPECT_EQ(Visited::position(Visited::of_root(h), {27, 5}), (Position{3, Affinity::Downstream}));
   EXPECT_EQ(Visited::position(Visited::of_root(h), {24, 5}), (Position{2, Affinity::Upstream}));
 }
 
 TEST_F(Positions, InsetIsTheCaretDistanceFromTheFieldsLeftEdge) {
   const std::pair<Position, double> cases[] = {
-      {{5, Affinity::Downstream}, 30 + 50},
-      {{13 + 50, Affinity::Upstream}, 30 + 500},
-      {{13 + 50, Affinity::Downstream}, 30},
-      {{12, Affinity::Upstream}, 30},
+      {{5, Affinity::Downstream}, 30 + 50},       {{13 + 50, Affinity::Upstream}, 30 + 500},
+      {{13 + 50, Affinity::Downstream}, 30},      {{12, Affinity::Upstream}, 30},
       {{13 + 55, Affinity::Downstream}, 30 + 50},
   };
   for (const auto &[p, x] : cases) EXPECT_EQ(Visited::inset(field(), p), (Inset{inset::From_left{x}})) << p.index;
@@ -316,13 +322,17 @@ TEST_F(Positions, TextLineIndex) {
   EXPECT_EQ(Visited::text_line_index(p, {13 + 50, Affinity::Upstream}), 0);
   EXPECT_EQ(Visited::text_line_index(p, {13 + 50, Affinity::Downstream}), 1);
   EXPECT_EQ(Visited::text_line_index(p, {13 + 59, Affinity::Downstream}), 1);
-  EXPECT_EQ(error_of([&] { Visited::text_line_index(p, {13 + 61, Affinity::Downstream}); }),
+  EXPECT_EQ(error_of([&] {
+              Visited::text_line_index(p, {13 + 61, Affinity::Downstream});
+            }),
             "(\"get_line_index called with invalid position\" (index 61) (affinity Downstream) (lines (_ _)))");
 }
 
 TEST(Position, NeverInsideAUtf8Character) {
   // "a\u00e9b": a at byte 0, the two-byte e-acute at 1..2, b at 3; the paragraph sits at (30, 30).
-  Root r = laid_out(editor_template({"a\xc3\xa9" "b"}), {600, 400});
+  Root r = laid_out(editor_template({"a\xc3\xa9"
+                                     "b"}),
+                    {600, 400});
   const Visited_view f = Visited::of_root(r);
   EXPECT_EQ(Visited::position(f, {30 + 17, 35}), (Position{3, Affinity::Downstream}));
   EXPECT_EQ(Visited::position(f, {30 + 12, 35}), (Position{1, Affinity::Downstream}));
@@ -331,7 +341,9 @@ TEST(Position, NeverInsideAUtf8Character) {
 
 TEST_F(Positions, MissingLayoutDataIsTheMissingOptionError) {
   Root unlaid = For_tree::create_root(editor_template({"ab", "c"}));
-  EXPECT_EQ(error_of([&] { Visited::text_line_index(visited_paragraph(unlaid, 0), {0, Affinity::Upstream}); }),
+  EXPECT_EQ(error_of([&] {
+              Visited::text_line_index(visited_paragraph(unlaid, 0), {0, Affinity::Upstream});
+            }),
             "\"Option.value_exn None\"");
   EXPECT_EQ(error_of([&] { Visited::position(Visited::of_root(unlaid), {40, 35}); }), "\"Option.value_exn None\"");
 }
@@ -363,9 +375,9 @@ TEST_F(Positions, SelectionIntersectionsPutTheDraggedSelectionFirst) {
 }
 
 TEST_F(Positions, UpdateInsetIfNeeded) {
-  Root with = laid_out(editor_template({"hello world", "", six_words},
-                                       {caret(5), caret(13 + 50, Affinity::Upstream), caret(13 + 50)}),
-                       {600, 400});
+  Root with = laid_out(
+      editor_template({"hello world", "", six_words}, {caret(5), caret(13 + 50, Affinity::Upstream), caret(13 + 50)}),
+      {600, 400});
   Visited_view v = Visited::of_root(with);
   // Flag clear: the very same field back.
   EXPECT_EQ(For_layout::update_inset_if_needed(v).view, v.view);

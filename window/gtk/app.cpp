@@ -1,5 +1,6 @@
 // The application: a GtkApplication held for the whole run when a second start can reach it
-// (closing the window does not quit then), its launch and reopen callbacks, the menubar, the About dialog and the directories.
+// (closing the window does not quit then), its launch and reopen callbacks, the menubar, the About dialog and the
+// directories.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,7 +30,7 @@ struct pl_app final : penlark::gtk::Object {
   GMenu *menubar = nullptr;          // the application's one menubar model, refilled in place
   std::vector<std::string> actions;  // actions of the installed menubar
   guint rebuild_source = 0;
-  GtkWidget *about = nullptr;  // the About dialog while it exists
+  GtkWidget *about = nullptr;      // the About dialog while it exists
   GtkWindow *shortcuts = nullptr;  // the Keyboard Shortcuts window while it exists
   penlark::gtk::Ref<pl_menu> services_menu, windows_menu, help_menu;
 };
@@ -150,7 +151,8 @@ void add_platform_actions(pl_app *app) {
       {shortcuts_action, on_keyboard_shortcuts, nullptr, nullptr, nullptr, {}},
   };
   g_action_map_add_action_entries(G_ACTION_MAP(app->gtk), entries, G_N_ELEMENTS(entries), app);
-  for (auto [action, accel] : {std::pair{minimise_action, minimise_accelerator}, std::pair{shortcuts_action, shortcuts_accelerator}}) {
+  for (auto [action, accel] :
+       {std::pair{minimise_action, minimise_accelerator}, std::pair{shortcuts_action, shortcuts_accelerator}}) {
     const std::string detailed = std::string("app.") + action;
     const char *accels[] = {accel, nullptr};
     gtk_application_set_accels_for_action(app->gtk, detailed.c_str(), accels);
@@ -301,10 +303,14 @@ namespace {
 // of the program's own.
 void set_license(GtkAboutDialog *d, std::string_view spdx) {
   static const std::pair<std::string_view, GtkLicense> known[] = {
-      {"MIT", GTK_LICENSE_MIT_X11},           {"Apache-2.0", GTK_LICENSE_APACHE_2_0},
-      {"BSD-3-Clause", GTK_LICENSE_BSD_3},    {"MPL-2.0", GTK_LICENSE_MPL_2_0},
-      {"GPL-2.0-or-later", GTK_LICENSE_GPL_2_0}, {"GPL-3.0-or-later", GTK_LICENSE_GPL_3_0},
-      {"LGPL-2.1-or-later", GTK_LICENSE_LGPL_2_1}, {"LGPL-3.0-or-later", GTK_LICENSE_LGPL_3_0},
+      {"MIT", GTK_LICENSE_MIT_X11},
+      {"Apache-2.0", GTK_LICENSE_APACHE_2_0},
+      {"BSD-3-Clause", GTK_LICENSE_BSD_3},
+      {"MPL-2.0", GTK_LICENSE_MPL_2_0},
+      {"GPL-2.0-or-later", GTK_LICENSE_GPL_2_0},
+      {"GPL-3.0-or-later", GTK_LICENSE_GPL_3_0},
+      {"LGPL-2.1-or-later", GTK_LICENSE_LGPL_2_1},
+      {"LGPL-3.0-or-later", GTK_LICENSE_LGPL_3_0},
   };
   for (const auto &[id, license] : known)
     if (id == spdx) {
@@ -312,8 +318,9 @@ void set_license(GtkAboutDialog *d, std::string_view spdx) {
       return;
     }
   if (spdx == "LicenseRef-proprietary")
-    gtk_about_dialog_set_license(d, "All rights reserved: no licence to copy, change or distribute this program "
-                                    "has been granted.");
+    gtk_about_dialog_set_license(d,
+                                 "All rights reserved: no licence to copy, change or distribute this program "
+                                 "has been granted.");
   else
     gtk_about_dialog_set_license(d, ("Distributed under the licence " + std::string(spdx) + ".").c_str());
 }

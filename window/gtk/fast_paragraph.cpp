@@ -138,17 +138,16 @@ void fast_draw_line(cairo_t *cr, const Fast_paragraph &p, std::string_view text,
   static std::vector<cairo_glyph_t> glyphs;
   glyphs.clear();
   const double baseline = y + pango_units_to_double(fast_line_metrics().baseline);
-  for_each_part(p, text, line,
-                [&](const Shaped_word &w, std::uint32_t, std::uint32_t from, std::uint32_t to, std::int64_t pen) {
-                  std::int64_t gx = 0;
-                  for (const Shaped_glyph &g : w.glyphs) {
-                    if (g.cluster >= from && g.cluster < to && g.glyph != PANGO_GLYPH_EMPTY)
-                      glyphs.push_back({g.glyph,
-                                        x + static_cast<double>(pen + gx - w.caret[from] + g.x_offset) / PANGO_SCALE,
-                                        baseline + static_cast<double>(g.y_offset) / PANGO_SCALE});
-                    gx += g.x_advance;
-                  }
-                });
+  for_each_part(
+      p, text, line, [&](const Shaped_word &w, std::uint32_t, std::uint32_t from, std::uint32_t to, std::int64_t pen) {
+        std::int64_t gx = 0;
+        for (const Shaped_glyph &g : w.glyphs) {
+          if (g.cluster >= from && g.cluster < to && g.glyph != PANGO_GLYPH_EMPTY)
+            glyphs.push_back({g.glyph, x + static_cast<double>(pen + gx - w.caret[from] + g.x_offset) / PANGO_SCALE,
+                              baseline + static_cast<double>(g.y_offset) / PANGO_SCALE});
+          gx += g.x_advance;
+        }
+      });
   if (!glyphs.empty()) cairo_show_glyphs(cr, glyphs.data(), static_cast<int>(glyphs.size()));
 }
 

@@ -50,7 +50,9 @@ void fast_draw_line(cairo_t *cr, const Fast_paragraph &p, std::string_view text,
 
 // The ink extents of a line's glyphs, in Pango units from its left edge and top:
 // (x, y, width, height); zero size when nothing inks.
-struct Ink { std::int64_t x = 0, y = 0, width = 0, height = 0; };
+struct Ink {
+  std::int64_t x = 0, y = 0, width = 0, height = 0;
+};
 Ink fast_line_ink(const Fast_paragraph &p, std::string_view text, std::size_t line);
 
 }  // namespace penlark::gtk

@@ -51,7 +51,8 @@ bool simple_breaks(std::string_view text, F opportunity) {
     const gunichar c = byte < 0x80 ? byte : g_utf8_get_char(text.data() + b);
     const Simple k = simple_class(c);
     if (k == Simple::other) return false;
-    if (previous == Simple::space && k != Simple::space && k != Simple::infix) opportunity(static_cast<std::uint32_t>(b));
+    if (previous == Simple::space && k != Simple::space && k != Simple::infix)
+      opportunity(static_cast<std::uint32_t>(b));
     previous = k;
     b += byte < 0x80 ? 1 : static_cast<std::size_t>(g_utf8_skip[byte]);
   }
@@ -105,7 +106,7 @@ Broken_lines break_lines_from(std::string_view text, const std::vector<Word_span
     const Word_span &word = words[i];
     const std::string_view w = text.substr(word.start, word.end - word.start);
     const Shaped_word *shaped = nullptr;  // the word shaped whole
-    std::uint32_t from = 0;  // the part of the word not yet placed, from here
+    std::uint32_t from = 0;               // the part of the word not yet placed, from here
     const auto size = static_cast<std::uint32_t>(w.size());
     while (true) {
       // What is left of the word, shaped alone once broken (as Pango shapes it again).

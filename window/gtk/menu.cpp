@@ -101,7 +101,8 @@ GMenu *menu_model(pl_menu *menu, GtkApplication *app, std::vector<std::string> &
   GMenu *model = g_menu_new();
   GMenu *section = g_menu_new();
   auto close_section = [&] {
-    if (g_menu_model_get_n_items(G_MENU_MODEL(section)) > 0) g_menu_append_section(model, nullptr, G_MENU_MODEL(section));
+    if (g_menu_model_get_n_items(G_MENU_MODEL(section)) > 0)
+      g_menu_append_section(model, nullptr, G_MENU_MODEL(section));
     g_object_unref(section);
     section = g_menu_new();
   };

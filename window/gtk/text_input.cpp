@@ -93,18 +93,30 @@ constexpr Binding bindings[] = {
 
 guint main_block_twin(guint keyval) {
   switch (keyval) {
-    case GDK_KEY_KP_Left: return GDK_KEY_Left;
-    case GDK_KEY_KP_Right: return GDK_KEY_Right;
-    case GDK_KEY_KP_Up: return GDK_KEY_Up;
-    case GDK_KEY_KP_Down: return GDK_KEY_Down;
-    case GDK_KEY_KP_Home: return GDK_KEY_Home;
-    case GDK_KEY_KP_End: return GDK_KEY_End;
-    case GDK_KEY_KP_Page_Up: return GDK_KEY_Page_Up;
-    case GDK_KEY_KP_Page_Down: return GDK_KEY_Page_Down;
-    case GDK_KEY_KP_Delete: return GDK_KEY_Delete;
-    case GDK_KEY_KP_Enter: return GDK_KEY_Return;
-    case GDK_KEY_KP_Tab: return GDK_KEY_Tab;
-    default: return gdk_keyval_to_lower(keyval);
+    case GDK_KEY_KP_Left:
+      return GDK_KEY_Left;
+    case GDK_KEY_KP_Right:
+      return GDK_KEY_Right;
+    case GDK_KEY_KP_Up:
+      return GDK_KEY_Up;
+    case GDK_KEY_KP_Down:
+      return GDK_KEY_Down;
+    case GDK_KEY_KP_Home:
+      return GDK_KEY_Home;
+    case GDK_KEY_KP_End:
+      return GDK_KEY_End;
+    case GDK_KEY_KP_Page_Up:
+      return GDK_KEY_Page_Up;
+    case GDK_KEY_KP_Page_Down:
+      return GDK_KEY_Page_Down;
+    case GDK_KEY_KP_Delete:
+      return GDK_KEY_Delete;
+    case GDK_KEY_KP_Enter:
+      return GDK_KEY_Return;
+    case GDK_KEY_KP_Tab:
+      return GDK_KEY_Tab;
+    default:
+      return gdk_keyval_to_lower(keyval);
   }
 }
 
@@ -231,9 +243,7 @@ void text_input_key_released(Text_input *input, GdkEvent *event) {
 
 using namespace penlark::gtk;
 
-extern "C" pl_text_field *text_field_create(pl_text_field_callbacks callbacks) {
-  return new pl_text_field(callbacks);
-}
+extern "C" pl_text_field *text_field_create(pl_text_field_callbacks callbacks) { return new pl_text_field(callbacks); }
 
 extern "C" void text_field_activate(pl_window *window, pl_text_field *field) {
   Text_input *input = window_text_input(window);

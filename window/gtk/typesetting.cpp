@@ -28,8 +28,8 @@ struct Typeset_line {
   int start = 0;
   int length = 0;
   pl_rect frame{};
-  std::size_t chunk = 0;  // the Pango layout it is in (below)
-  double baseline = 0;    // from the line's top
+  std::size_t chunk = 0;             // the Pango layout it is in (below)
+  double baseline = 0;               // from the line's top
   PangoLayoutLine *pango = nullptr;  // owned by its chunk's layout; null while that is dropped
 };
 
@@ -70,7 +70,8 @@ void make_valid(std::string &s, size_t from, size_t to) {
       ++pos;
       continue;
     }
-    const gunichar c = b == 0 ? gunichar(-1) : g_utf8_get_char_validated(s.data() + pos, static_cast<gssize>(s.size() - pos));
+    const gunichar c =
+        b == 0 ? gunichar(-1) : g_utf8_get_char_validated(s.data() + pos, static_cast<gssize>(s.size() - pos));
     if (c >= 0x110000 || (c >= 0xD800 && c < 0xE000)) {
       s[pos++] = '?';
       continue;
@@ -121,7 +122,7 @@ int clamp_int(int v, int lo, int hi) { return std::max(lo, std::min(v, hi)); }
 // of the program's memory.
 struct pl_text final : penlark::gtk::Object {
   ~pl_text() override;
-  std::vector<Chunk> chunks;  // Pango's layouts of the paragraph (one unless it is long)
+  std::vector<Chunk> chunks;              // Pango's layouts of the paragraph (one unless it is long)
   std::list<pl_text *>::iterator recent;  // its place among the kept layouts, when listed
   bool listed = false;
   std::string text;  // the text laid out (a single space for an empty paragraph)
@@ -279,9 +280,7 @@ bool typesetting_fast_path_on() { return fast_path_on; }
 
 const PangoFontDescription *typesetting_font_description() { return font_description(); }
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 const PangoFontDescription *font_description() {
   static PangoFontDescription *desc = [] {
@@ -323,7 +322,9 @@ pl_text *&recent_long() {
   return recent;
 }
 
-std::string_view recent_long_text() { return recent_long() ? std::string_view(recent_long()->text) : std::string_view(); }
+std::string_view recent_long_text() {
+  return recent_long() ? std::string_view(recent_long()->text) : std::string_view();
+}
 
 // The fast path's typesetting of the paragraph, or nothing when it needs Pango.
 std::shared_ptr<const Fast_paragraph> fast_paragraph_of(const pl_text &t) {
@@ -379,9 +380,9 @@ extern "C" pl_text *typesetting_create(pl_text_style style, pl_size max_size, in
   const PangoFontDescription *desc = font_description();  // registers the font before any layout
   auto *t = new pl_text;
   t->was_empty = text_len == 0 || text == nullptr;
-  t->text = t->was_empty ? std::string(" ")
-                         : valid_utf8(text, text_len, text_len >= long_paragraph ? recent_long_text()
-                                                                                 : std::string_view());
+  t->text = t->was_empty
+                ? std::string(" ")
+                : valid_utf8(text, text_len, text_len >= long_paragraph ? recent_long_text() : std::string_view());
   const double spacing = style.line_height - style.font_size;
   t->spacing_units = std::isfinite(spacing) ? static_cast<int>(std::lround(spacing * PANGO_SCALE)) : 0;
   t->width_units = width_units(max_size.width);
@@ -598,9 +599,8 @@ extern "C" void draw_text(pl_draw_context *context, pl_point origin, pl_text *te
   double clip_x0 = 0, clip_y0 = 0, clip_x1 = 0, clip_y1 = 0;
   cairo_clip_extents(cr, &clip_x0, &clip_y0, &clip_x1, &clip_y1);
   const double from = clip_y0 - origin.y - 20, to = clip_y1 - origin.y + 20;
-  auto first = std::lower_bound(text->lines.begin(), text->lines.end(), from, [](const Typeset_line &l, double y) {
-    return l.frame.y + l.frame.height < y;
-  });
+  auto first = std::lower_bound(text->lines.begin(), text->lines.end(), from,
+                                [](const Typeset_line &l, double y) { return l.frame.y + l.frame.height < y; });
   if (text->fast) {
     cairo_set_scaled_font(cr, pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(embedded_pango_font())));
     for (auto it = first; it != text->lines.end() && it->frame.y <= to; ++it)

@@ -55,12 +55,18 @@ namespace penlark::gtk {
 
 const char *cursor_name(int cursor_code) {
   switch (cursor_code) {
-    case 1: return "text";
-    case 2: return "crosshair";
-    case 3: return "grabbing";
-    case 4: return "grab";
-    case 5: return "pointer";
-    default: return "default";
+    case 1:
+      return "text";
+    case 2:
+      return "crosshair";
+    case 3:
+      return "grabbing";
+    case 4:
+      return "grab";
+    case 5:
+      return "pointer";
+    default:
+      return "default";
   }
 }
 
@@ -197,8 +203,8 @@ int count_click(pl_window *w, GtkGestureDrag *gesture, double x, double y) {
   if (w->content)
     g_object_get(gtk_widget_get_settings(w->content), "gtk-double-click-time", &double_click_time,
                  "gtk-double-click-distance", &double_click_distance, nullptr);
-  const bool near = std::abs(x - w->last_press_x) <= double_click_distance &&
-                    std::abs(y - w->last_press_y) <= double_click_distance;
+  const bool near =
+      std::abs(x - w->last_press_x) <= double_click_distance && std::abs(y - w->last_press_y) <= double_click_distance;
   const bool soon = time >= w->last_press_time && time - w->last_press_time <= static_cast<guint32>(double_click_time);
   w->clicks = w->clicks > 0 && near && soon ? w->clicks + 1 : 1;
   w->last_press_time = time;
@@ -214,8 +220,7 @@ void on_drag_begin(GtkGestureDrag *gesture, double x, double y, gpointer data) {
   w->drag_y = y;
   text_input_set_caret_hint(w->input, x, y);
   const int clicks = count_click(w.get(), gesture, x, y);
-  const uint32_t flags =
-      modifier_flags(gtk_event_controller_get_current_event_state(GTK_EVENT_CONTROLLER(gesture)), 0);
+  const uint32_t flags = modifier_flags(gtk_event_controller_get_current_event_state(GTK_EVENT_CONTROLLER(gesture)), 0);
   if (w->callbacks.has() && cb(w.get()).mouse_down)
     cb(w.get()).mouse_down(cb(w.get()).data, flipped(w.get(), x, y), clicks, flags);
 }
@@ -223,7 +228,8 @@ void on_drag_begin(GtkGestureDrag *gesture, double x, double y, gpointer data) {
 void on_middle_pressed(GtkGestureClick *, int, double x, double y, gpointer data) {
   Ref<pl_window> w = Ref<pl_window>::retain(static_cast<pl_window *>(data));
   if (w->content) gtk_widget_grab_focus(w->content);
-  if (w->callbacks.has() && cb(w.get()).middle_click) cb(w.get()).middle_click(cb(w.get()).data, flipped(w.get(), x, y));
+  if (w->callbacks.has() && cb(w.get()).middle_click)
+    cb(w.get()).middle_click(cb(w.get()).data, flipped(w.get(), x, y));
 }
 
 void on_drag_update(GtkGestureDrag *, double dx, double dy, gpointer data) {

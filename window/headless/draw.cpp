@@ -75,7 +75,8 @@ pl_rect layer_frame(pl_layer *layer) { return layer->frame; }
 void layer_set_frame(pl_layer *layer, pl_rect frame) { layer->frame = frame; }
 
 void draw_rect(pl_draw_context *context, pl_point origin, pl_size size, pl_color color) {
-  context->ops.push_back(penlark::headless::Rect_op{{origin.x, origin.y}, {size.width, size.height}, {color.red, color.green, color.blue, color.alpha}});
+  context->ops.push_back(penlark::headless::Rect_op{
+      {origin.x, origin.y}, {size.width, size.height}, {color.red, color.green, color.blue, color.alpha}});
 }
 
 void draw_rect_outline(pl_draw_context *context, pl_point origin, pl_size size, pl_color color, double line_width) {
@@ -86,7 +87,8 @@ void draw_rect_outline(pl_draw_context *context, pl_point origin, pl_size size, 
 void draw_text(pl_draw_context *context, pl_point origin, pl_text *text) {
   const auto &layout = *text->layout;
   if (layout.empty) return;  // an empty paragraph draws nothing
-  context->ops.push_back(penlark::headless::Text_op{{origin.x, origin.y}, layout.text, {0, 0, layout.width, layout.height}});
+  context->ops.push_back(
+      penlark::headless::Text_op{{origin.x, origin.y}, layout.text, {0, 0, layout.width, layout.height}});
 }
 
 }  // extern "C"

@@ -255,7 +255,8 @@ void scroll_at(pl_window *window, Point top_left, double delta_x, double delta_y
 bool key_down(pl_window *window, std::uint16_t evdev_code, std::string_view chars, std::uint32_t modifier_flags = 0);
 // Committed text to the view's text field; start -1 without a range. False when the view has
 // no text field.
-bool insert_text(pl_window *window, std::string_view text, std::optional<std::pair<std::int64_t, std::int64_t>> range = {});
+bool insert_text(pl_window *window, std::string_view text,
+                 std::optional<std::pair<std::int64_t, std::int64_t>> range = {});
 // A key-binding selector to the view's text field. False when the view has no text field.
 bool do_command(pl_window *window, std::string_view selector);
 // The text field's selection callback: nullopt without a field or a selection.

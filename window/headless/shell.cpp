@@ -19,8 +19,8 @@ struct pl_window : penlark::headless::Object {
   pl_window_callbacks callbacks{};
   bool has_callbacks = false;
   bool open = true;
-  int calling = 0;               // callbacks of this window currently running
-  bool destroy_pending = false;  // closed while one of its callbacks ran
+  int calling = 0;                 // callbacks of this window currently running
+  bool destroy_pending = false;    // closed while one of its callbacks ran
   std::vector<pl_layer *> layers;  // referenced
   int set_layers_count = 0;
   int cursor = -1;
@@ -59,7 +59,7 @@ struct State {
   bool quit = false;
   bool full_keyboard_access = false;
   bool can_hide_others = true;
-  App_record record;                // menus referenced
+  App_record record;                 // menus referenced
   std::vector<pl_window *> windows;  // open windows, referenced
 };
 
@@ -122,8 +122,10 @@ std::pair<std::uint16_t, bool> evdev_of_char(char32_t c) {
   if (c == ' ') return {57, false};
   for (int r = 0; r < 4; ++r) {
     for (int k = 0; rows[r][k] != '\0'; ++k) {
-      if (static_cast<char32_t>(static_cast<unsigned char>(rows[r][k])) == c) return {static_cast<std::uint16_t>(first[r] + k), false};
-      if (static_cast<char32_t>(static_cast<unsigned char>(shifted[r][k])) == c) return {static_cast<std::uint16_t>(first[r] + k), true};
+      if (static_cast<char32_t>(static_cast<unsigned char>(rows[r][k])) == c)
+        return {static_cast<std::uint16_t>(first[r] + k), false};
+      if (static_cast<char32_t>(static_cast<unsigned char>(shifted[r][k])) == c)
+        return {static_cast<std::uint16_t>(first[r] + k), true};
     }
   }
   return {0, false};
@@ -350,7 +352,8 @@ bool insert_text(pl_window *w, std::string_view text, std::optional<std::pair<st
   pl_text_field *f = w->field;
   if (f == nullptr || f->callbacks.replace == nullptr) return false;
   pl_retain(f);
-  f->callbacks.replace(f->callbacks.data, text.data(), text.size(), range ? range->first : -1, range ? range->second : -1);
+  f->callbacks.replace(f->callbacks.data, text.data(), text.size(), range ? range->first : -1,
+                       range ? range->second : -1);
   pl_release(f);
   return true;
 }
@@ -430,12 +433,18 @@ int set_layers_count(pl_window *w) { return w->set_layers_count; }
 
 Cursor cursor_of_code(int code) {
   switch (code) {
-    case 1: return Cursor::I_beam;
-    case 2: return Cursor::Crosshair;
-    case 3: return Cursor::Closed_hand;
-    case 4: return Cursor::Open_hand;
-    case 5: return Cursor::Pointing_hand;
-    default: return Cursor::Arrow;
+    case 1:
+      return Cursor::I_beam;
+    case 2:
+      return Cursor::Crosshair;
+    case 3:
+      return Cursor::Closed_hand;
+    case 4:
+      return Cursor::Open_hand;
+    case 5:
+      return Cursor::Pointing_hand;
+    default:
+      return Cursor::Arrow;
   }
 }
 
@@ -491,7 +500,9 @@ char *application_support_directory(void) {
   return penlark::headless::dup_string(penlark::headless::env_dir("XDG_DATA_HOME", "/.local/share"));
 }
 
-char *cache_directory(void) { return penlark::headless::dup_string(penlark::headless::env_dir("XDG_CACHE_HOME", "/.cache")); }
+char *cache_directory(void) {
+  return penlark::headless::dup_string(penlark::headless::env_dir("XDG_CACHE_HOME", "/.cache"));
+}
 
 // ---- Menus -------------------------------------------------------------------------------
 

@@ -34,9 +34,9 @@ std::size_t whole_clusters(const std::string &s, const std::vector<std::int64_t>
 }
 
 struct Segment {
-  std::size_t begin;     // first code point
-  std::size_t ink_end;   // one past the last code point that counts in the width
-  std::size_t end;       // one past the trailing spaces
+  std::size_t begin;    // first code point
+  std::size_t ink_end;  // one past the last code point that counts in the width
+  std::size_t end;      // one past the trailing spaces
 };
 
 std::shared_ptr<Layout> typeset(pl_text_style style, pl_size max_size, int line_break, std::string text) {
@@ -50,7 +50,8 @@ std::shared_ptr<Layout> typeset(pl_text_style style, pl_size max_size, int line_
     layout->height = line_box_height;
     return layout;
   }
-  for (std::size_t i = 0; i < s.size(); i += utf8::sequence_length(s, i)) layout->cps.push_back(static_cast<std::int64_t>(i));
+  for (std::size_t i = 0; i < s.size(); i += utf8::sequence_length(s, i))
+    layout->cps.push_back(static_cast<std::int64_t>(i));
   layout->has_tabs = s.find('\t') != std::string::npos;
   const auto &cps = layout->cps;
   const std::size_t n = cps.size();
@@ -155,15 +156,16 @@ const Layout::Line &line_of(const pl_line *l) { return l->layout->lines[l->index
 }  // namespace
 }  // namespace penlark::headless
 
-using penlark::headless::Layout;
 using penlark::headless::advance;
+using penlark::headless::Layout;
 using penlark::headless::line_box_height;
 
 extern "C" {
 
 pl_text *typesetting_create(pl_text_style style, pl_size max_size, int line_break, const char *text, size_t text_len) {
   auto *t = new pl_text;
-  t->layout = penlark::headless::typeset(style, max_size, line_break, std::string(text == nullptr ? "" : text, text == nullptr ? 0 : text_len));
+  t->layout = penlark::headless::typeset(style, max_size, line_break,
+                                         std::string(text == nullptr ? "" : text, text == nullptr ? 0 : text_len));
   return t;
 }
 

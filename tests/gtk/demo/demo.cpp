@@ -113,15 +113,19 @@ void started(void *) {
 
   pl_menu *bar = menu_create();
   pl_menu *app_menu = menu_create();
-  add(app_menu, "About Penlark...", [](void *) { app_show_about(demo.app); }, "");
+  add(
+      app_menu, "About Penlark...", [](void *) { app_show_about(demo.app); }, "");
   add(app_menu, "Automatic updates disabled", nullptr, "");
   menu_add_separator(app_menu);
-  add(app_menu, "Hide Penlark", [](void *) { app_hide(demo.app); }, "h");
+  add(
+      app_menu, "Hide Penlark", [](void *) { app_hide(demo.app); }, "h");
   menu_add_separator(app_menu);
-  add(app_menu, "Quit", [](void *) { app_quit(demo.app); }, "q");
+  add(
+      app_menu, "Quit", [](void *) { app_quit(demo.app); }, "q");
   add_submenu(bar, app_menu);
   pl_menu *edit = menu_create_with_title("Edit", 4);
-  add(edit, "Undo", [](void *) { std::printf("undo\n"); }, "z");
+  add(
+      edit, "Undo", [](void *) { std::printf("undo\n"); }, "z");
   add_submenu(bar, edit);
   app_set_main_menu(demo.app, bar);
   pl_release(bar);
