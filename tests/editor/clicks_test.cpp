@@ -15,12 +15,6 @@ namespace {
 
 using headless::Mouse;
 
-std::vector<Pair> pairs_of(const std::vector<ui::Selection> &ss) {
-  std::vector<Pair> out;
-  for (const auto &s : ss) out.push_back({s.anchor.index, s.extent.index});
-  return out;
-}
-
 // "foo, bar.baz (qux)" holds indices 0..18 and "héllo wörld" 19..32; the words are "foo" [0, 3),
 // "bar.baz" [5, 12), "qux" [14, 17), "héllo" [19, 25) and "wörld" [26, 32).
 const std::string text = "foo, bar.baz (qux)\nh\xC3\xA9llo w\xC3\xB6rld";

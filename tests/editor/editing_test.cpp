@@ -15,11 +15,7 @@ namespace {
 
 using headless::Mouse;
 
-std::vector<Pair> pairs_of(const std::vector<ui::Selection> &ss) {
-  std::vector<Pair> out;
-  for (const auto &s : ss) out.push_back({s.anchor.index, s.extent.index});
-  return out;
-}
+using testing::pairs_of;  // of a field's selections; this file adds those of a stored document
 
 std::vector<Pair> pairs_of(const Persist::Document &d) {
   std::vector<Pair> out;

@@ -39,6 +39,12 @@ Persist::Document doc(std::string contents, std::vector<Pair> selections) {
   return d;
 }
 
+std::vector<Pair> pairs_of(const std::vector<ui::Selection> &ss) {
+  std::vector<Pair> out;
+  for (const auto &s : ss) out.push_back({s.anchor.index, s.extent.index});
+  return out;
+}
+
 std::string read_file(const std::string &path) { return penlark::testing::read_bytes(path); }
 
 void write_file(const std::string &path, std::string_view bytes) { penlark::testing::write_bytes(path, bytes); }

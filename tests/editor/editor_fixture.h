@@ -42,6 +42,8 @@ bool valid_utf8(std::string_view s);
 using Pair = std::pair<std::int64_t, std::int64_t>;
 // A stored document with these contents and selections.
 Persist::Document doc(std::string contents, std::vector<Pair> selections);
+// (anchor, extent) index pairs of a text field's selections, in their order.
+std::vector<Pair> pairs_of(const std::vector<ui::Selection> &ss);
 
 std::string read_file(const std::string &path);
 void write_file(const std::string &path, std::string_view bytes);

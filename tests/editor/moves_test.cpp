@@ -12,12 +12,6 @@
 namespace penlark::editor::testing {
 namespace {
 
-std::vector<Pair> pairs_of(const std::vector<ui::Selection> &ss) {
-  std::vector<Pair> out;
-  for (const auto &s : ss) out.push_back({s.anchor.index, s.extent.index});
-  return out;
-}
-
 struct Move_case {
   Pair from;
   std::vector<std::string> selectors;
