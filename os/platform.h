@@ -265,6 +265,9 @@ pl_text_field *text_field_create(pl_text_field_callbacks callbacks);
 void text_field_activate(pl_window *window, pl_text_field *field);
 /* Deactivates text input; the last activated field stays the target of the view. */
 void text_field_deactivate(pl_window *window);
+/* Where the focused field's main caret is, in the window's content (points, top-left origin),
+ * after a layout that moved it: input methods show their candidate window beside it. */
+void text_field_set_caret_rect(pl_window *window, pl_rect rect);
 
 /* ---- Clipboard ----------------------------------------------------------------------------- */
 

@@ -140,6 +140,10 @@ Text_field Text_field::create_erased(std::function<void(std::string_view, std::o
   return Text_field(Handle<pl_text_field>::adopt(text_field_create(c)));
 }
 
+void Text_field::set_caret_rect(const Window &window, const Rect &rect) {
+  text_field_set_caret_rect(window.raw(), to_pl(rect));
+}
+
 void Text_field::activate(const Window &window, const std::optional<Text_field> &field) {
   if (field) {
     text_field_activate(window.raw(), field->raw());

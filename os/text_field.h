@@ -12,6 +12,7 @@
 
 #include "os/handle.h"
 #include "primitives/command.h"
+#include "primitives/primitives.h"
 
 namespace penlark::os {
 
@@ -56,6 +57,8 @@ class Text_field {
 
   // Makes the field the window's text input target, or deactivates text input without one.
   static void activate(const Window &window, const std::optional<Text_field> &field);
+  // Tells the platform where the focused field's main caret is (content coordinates).
+  static void set_caret_rect(const Window &window, const Rect &rect);
 
   // The commands of a key-binding selector ("moveLeft:" -> [Move (Grapheme Left)]). Names
   // outside the table print ("unimplemented selector" (cmd NAME)) and give [].

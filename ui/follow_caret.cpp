@@ -6,22 +6,53 @@
 
 namespace penlark::ui {
 
-Root follow_caret(const Root &root, Id field_id) {
-  const Visited_view top = Visited::of_root(root);
-  const auto field = Visited::descendant(top, field_id);
-  if (!field) return root;
-  const auto *record = text_field_val(field->view);
-  if (!record || record->selections.empty()) return root;
-  const Position caret = record->selections.begin()->second.extent;
+namespace {
 
+// The field's main caret (the selection with the smallest id's extent), its paragraph and the
+// visual line it is on; none without a selection or a typeset paragraph.
+struct Main_caret {
+  Visited_view field;
+  Visited_view paragraph;
+  Position at;
+  os::Line line;
+};
+
+std::optional<Main_caret> main_caret(const Visited_view &top, Id field_id) {
+  const auto field = Visited::descendant(top, field_id);
+  if (!field) return std::nullopt;
+  const auto *record = text_field_val(field->view);
+  if (!record || record->selections.empty()) return std::nullopt;
+  const Position caret = record->selections.begin()->second.extent;
   const Index n = Text_field::text_positions(*record);
   const Position at{std::clamp<Index>(caret.index, 0, std::max<Index>(n - 1, 0)), caret.affinity};
   const auto paragraph = Visited::descendant(*field, Text_field::lookup_by_text_position(*record, at.index));
-  if (!paragraph) return root;
+  if (!paragraph) return std::nullopt;
   const auto *text = text_val(paragraph->view);
-  if (!text || !text->layout_data) return root;
+  if (!text || !text->layout_data) return std::nullopt;
+  const auto lines = text->layout_data->lines();
+  os::Line line = lines.at(static_cast<std::size_t>(Visited::text_line_index(*paragraph, at)));
+  return Main_caret{*field, *paragraph, at, std::move(line)};
+}
+
+}  // namespace
+
+std::optional<Rect> main_caret_rect(const Root &root, Id field_id) {
+  const auto caret = main_caret(Visited::of_root(root), field_id);
+  if (!caret) return std::nullopt;
+  const Point origin = Visited::origin_from_root(caret->paragraph);
+  const Index k = caret->at.index - caret->paragraph.ctx.env.prefix.text_positions;
+  const Rect line = caret->line.layout_frame();
+  return Rect{origin.x + caret->line.point(k).x, origin.y + line.y, 2, line.height};
+}
+
+Root follow_caret(const Root &root, Id field_id) {
+  const Visited_view top = Visited::of_root(root);
+  const auto caret = main_caret(top, field_id);
+  if (!caret) return root;
+  const Visited_view &field = caret->field;
+  const auto *paragraph = &caret->paragraph;
   const auto scroll =
-      Visited::bubble(*field, id(paragraph->view), [](const Visited_view &v) -> std::optional<Visited_view> {
+      Visited::bubble(field, id(paragraph->view), [](const Visited_view &v) -> std::optional<Visited_view> {
         if (scroll_val(v.view)) return v;
         return std::nullopt;
       });
@@ -32,8 +63,7 @@ Root follow_caret(const Root &root, Id field_id) {
   const auto path = value_exn(Visited::path_views(*scroll, id(paragraph->view)));
   double line_top = 0;
   for (std::size_t i = 2; i < path.size(); ++i) line_top += Visited::origin(path[i]).y;
-  const auto lines = text->layout_data->lines();
-  const Rect line = lines.at(static_cast<std::size_t>(Visited::text_line_index(*paragraph, at))).layout_frame();
+  const Rect line = caret->line.layout_frame();
   line_top += line.y;
 
   // What must show: the caret's line and one line's height above and below it.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "std/error.h"
+#include "ui/follow_caret.h"
 #include "ui/gesture.h"
 #include "ui/layout.h"
 #include "ui/paint.h"
@@ -26,6 +27,8 @@ struct Tree::State {
   std::optional<Root> painted;
   Size painted_size;
   Reuse reuse;
+  // The main caret's rectangle as last reported for input methods.
+  std::optional<Rect> reported_caret = std::nullopt;
 };
 
 namespace {}  // namespace
@@ -60,6 +63,17 @@ void Tree::update(const std::function<Root(Root)> &f) const {
   s_->root = unchanged ? std::move(next) : Layout::apply_root(next, s_->reuse);
   const std::optional<Id> new_focus = For_tree::get_root_context(s_->root).focus;
   if (old_focus != new_focus) switch_text_input(new_focus);
+  report_caret();
+}
+
+void Tree::report_caret() const {
+  if (!s_->text_input) return;
+  const std::optional<Id> focus = For_tree::get_root_context(s_->root).focus;
+  if (!focus) return;
+  const std::optional<Rect> caret = main_caret_rect(s_->root, *focus);
+  if (!caret || caret == s_->reported_caret) return;
+  s_->reported_caret = caret;
+  os::Text_field::set_caret_rect(s_->window, *caret);
 }
 
 void Tree::switch_text_input(const std::optional<Id> &focus) const {
@@ -83,6 +97,7 @@ void Tree::switch_text_input(const std::optional<Id> &focus) const {
     handle = os::Text_field::create(std::move(h), std::move(state));
   }
   s_->text_input = handle;
+  s_->reported_caret.reset();  // the new input target has not been told yet
   os::Text_field::activate(s_->window, handle);
 }
 
@@ -93,6 +108,7 @@ void Tree::resize(Size size) const {
     return ctx;
   });
   s_->root = Layout::apply_root(sized, s_->reuse);
+  report_caret();
 }
 
 // ---- Window handlers -------------------------------------------------------------------------

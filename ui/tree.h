@@ -71,6 +71,8 @@ class Tree {
  private:
   explicit Tree(std::shared_ptr<State> s) : s_(std::move(s)) {}
   void switch_text_input(const std::optional<Id> &focus) const;
+  // Tells text input where the focused field's main caret is, when that changed.
+  void report_caret() const;
   std::shared_ptr<State> s_;
 };
 

@@ -1,6 +1,8 @@
 // Text input: an input-method context on the content widget delivers committed text to the
 // active text field; keys the input method does not consume go through one key-binding table
 // of Linux conventions that yields the editing selector names the core understands.
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "window/gtk/shell_internal.h"
@@ -252,6 +254,16 @@ extern "C" void text_field_activate(pl_window *window, pl_text_field *field) {
   input->enabled = true;
   gtk_im_context_reset(input->im);
   if (gtk_widget_has_focus(input->content)) gtk_im_context_focus_in(input->im);
+}
+
+extern "C" void text_field_set_caret_rect(pl_window *window, pl_rect rect) {
+  Text_input *input = window_text_input(window);
+  if (!input) return;
+  // Content coordinates are the IM context's client widget's own.
+  GdkRectangle r{static_cast<int>(std::floor(rect.x)), static_cast<int>(std::floor(rect.y)),
+                 std::max(1, static_cast<int>(std::ceil(rect.width))),
+                 std::max(1, static_cast<int>(std::ceil(rect.height)))};
+  gtk_im_context_set_cursor_location(input->im, &r);
 }
 
 extern "C" void text_field_deactivate(pl_window *window) {

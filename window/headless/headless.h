@@ -268,6 +268,8 @@ void type_text(pl_window *window, std::string_view text);
 void press(pl_window *window, std::uint16_t evdev_code, std::string_view selector, std::uint32_t modifier_flags = 0);
 pl_text_field *text_field(pl_window *window);  // the view's text field, or nullptr
 bool text_input_active(pl_window *window);
+// The main caret's rectangle as the core last reported it for input methods.
+std::optional<pl_rect> caret_rect(pl_window *window);
 
 // ---- Clipboards ------------------------------------------------------------------------------
 

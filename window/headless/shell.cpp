@@ -27,6 +27,7 @@ struct pl_window : penlark::headless::Object {
   int cursor_sets = 0;
   pl_text_field *field = nullptr;  // referenced
   bool input_active = false;
+  std::optional<pl_rect> caret_rect;  // as the core last reported it
 
   void destroy_callbacks() {
     if (!has_callbacks) return;
@@ -399,6 +400,8 @@ void press(pl_window *w, std::uint16_t code, std::string_view selector, std::uin
 pl_text_field *text_field(pl_window *w) { return w->field; }
 bool text_input_active(pl_window *w) { return w->input_active; }
 
+std::optional<pl_rect> caret_rect(pl_window *w) { return w->caret_rect; }
+
 // ---- Frames, layers, cursor ----------------------------------------------------------------
 
 Frame frame(pl_window *w, double target_time) {
@@ -599,5 +602,7 @@ void text_field_activate(pl_window *window, pl_text_field *field) {
 }
 
 void text_field_deactivate(pl_window *window) { window->input_active = false; }
+
+void text_field_set_caret_rect(pl_window *window, pl_rect rect) { window->caret_rect = rect; }
 
 }  // extern "C"
