@@ -174,12 +174,9 @@ Stored &stored(std::size_t bytes) {
   return *p;
 }
 
-// One typed character in the middle of the document: the edit (and its save) and the layout.
-void BM_type(benchmark::State &state, bool save) {
-  Editor e(stored(size_of(state.range(0))).dir.path, save, mode(state));
-  auto h = e.handler();
-  // Typed characters are taken back every other keystroke, so the paragraph being edited (and
-  // its typesetting cost) stays the same however many iterations run.
+// Types "x" and takes it back in turn, one per iteration, so the paragraph being edited (and its
+// typesetting cost) stays the same however many iterations run.
+void type_and_take_back(benchmark::State &state, const ui::Text_field_handler::State &h) {
   bool typed = false;
   for (auto _ : state) {
     if (typed)
@@ -188,6 +185,12 @@ void BM_type(benchmark::State &state, bool save) {
       ui::Text_field_handler::replace(h, "x", std::nullopt);
     typed = !typed;
   }
+}
+
+// One typed character in the middle of the document: the edit (and its save) and the layout.
+void BM_type(benchmark::State &state, bool save) {
+  Editor e(stored(size_of(state.range(0))).dir.path, save, mode(state));
+  type_and_take_back(state, e.handler());
 }
 void BM_type_and_save(benchmark::State &state) { BM_type(state, true); }
 void BM_type_no_save(benchmark::State &state) { BM_type(state, false); }
@@ -349,15 +352,7 @@ void BM_type_in_1MB_paragraph(benchmark::State &state) {
   set_path(state, 0);
   static Stored one(1 << 20, true);
   Editor e(one.dir.path, false, ui::Reuse::On);
-  auto h = e.handler();
-  bool typed = false;
-  for (auto _ : state) {
-    if (typed)
-      ui::Text_field_handler::action(h, command::Delete{Movement{movement::Grapheme{Direction::Upstream}}});
-    else
-      ui::Text_field_handler::replace(h, "x", std::nullopt);
-    typed = !typed;
-  }
+  type_and_take_back(state, e.handler());
   gtk::typesetting_set_fast_path(true);
 }
 

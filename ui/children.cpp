@@ -148,8 +148,9 @@ Ptr build(std::vector<Stack_child> items) {
   return level.front();
 }
 
-// The leaf holding child i and i's offset in it.
-std::pair<const Tree_node *, std::size_t> leaf_of(const Tree_node *n, std::size_t i) {
+// The leaf holding child i and i's offset in it; `passed` sees every subtree left of the path.
+template <class Passed>
+std::pair<const Tree_node *, std::size_t> descend(const Tree_node *n, std::size_t i, Passed passed) {
   while (n->height > 0) {
     for (const Ptr &k : n->kids) {
       if (i < k->count) {
@@ -157,9 +158,14 @@ std::pair<const Tree_node *, std::size_t> leaf_of(const Tree_node *n, std::size_
         break;
       }
       i -= k->count;
+      passed(*k);
     }
   }
   return {n, i};
+}
+
+std::pair<const Tree_node *, std::size_t> leaf_of(const Tree_node *n, std::size_t i) {
+  return descend(n, i, [](const Tree_node &) {});
 }
 
 Ptr set_at(const Ptr &n, std::size_t i, Stack_child child) {
@@ -251,18 +257,8 @@ Metrics Children::metrics() const { return root_ ? root_->metrics : Metrics::zer
 Metrics Children::prefix(std::size_t i) const {
   if (i >= size()) return metrics();
   Metrics sum;
-  const Tree_node *n = root_.get();
-  while (n->height > 0) {
-    for (const Ptr &k : n->kids) {
-      if (i < k->count) {
-        n = k.get();
-        break;
-      }
-      i -= k->count;
-      sum = sum + k->metrics;
-    }
-  }
-  for (std::size_t j = 0; j < i; ++j) sum = sum + ui::metrics(n->items[j].view);
+  const auto [leaf, offset] = descend(root_.get(), i, [&](const Tree_node &k) { sum = sum + k.metrics; });
+  for (std::size_t j = 0; j < offset; ++j) sum = sum + ui::metrics(leaf->items[j].view);
   return sum;
 }
 

@@ -63,7 +63,8 @@ void Tree::update(const std::function<Root(Root)> &f) const {
   s_->root = unchanged ? std::move(next) : Layout::apply_root(next, s_->reuse);
   const std::optional<Id> new_focus = For_tree::get_root_context(s_->root).focus;
   if (old_focus != new_focus) switch_text_input(new_focus);
-  report_caret();
+  // A read through the text field handler changes nothing and moves no caret.
+  if (!unchanged || old_focus != new_focus) report_caret();
 }
 
 void Tree::report_caret() const {
