@@ -23,6 +23,7 @@
 #include "ui/context.h"
 #include "ui/metrics.h"
 #include "ui/selection.h"
+#include "ui/shared_text.h"
 #include "ui/stack_override.h"
 
 namespace penlark::ui {
@@ -64,14 +65,14 @@ using Button_callback = std::function<Root(Button_event, const Root &)>;
 
 // What a paragraph's layout data was typeset from: its text and the maximum size offered.
 struct Typeset_source {
-  std::string text;
+  Shared_text text;  // the paragraph's own bytes, not a copy
   Size max_size;
 };
 
 struct Text_record {
   Common common;
   Metrics metrics;
-  std::string text;                     // one paragraph, no break inside
+  Shared_text text;                     // one paragraph, no break inside
   std::optional<os::Text> layout_data;  // set by layout
   int nominal_size = 10;
   // Set by layout beside layout_data, so that a later pass can keep a typeset paragraph whose
@@ -172,7 +173,7 @@ Empty_record empty();
 // Builders: every given field replaces the base's, absent ones keep it, metrics are recomputed.
 namespace With {
 struct Text_args {
-  std::optional<std::string> text = {};
+  std::optional<Shared_text> text = {};
   std::optional<std::optional<os::Text>> layout_data = {};
   std::optional<int> nominal_size = {};
   std::optional<Common> common = {};

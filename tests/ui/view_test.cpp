@@ -416,7 +416,7 @@ TEST(Walk, OverlayVisitsMainThenObserver) {
   const Visited_view out = map_children(top, [&](Visited_view c) {
     order.push_back(text_val_exn(c.view).text);
     With::Text_args a;
-    a.text = text_val_exn(c.view).text + "!";
+    a.text = text_val_exn(c.view).text.str() + "!";
     c.view = make_view(With::text(text_val_exn(c.view), std::move(a)));
     return c;
   });
