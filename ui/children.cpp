@@ -21,6 +21,7 @@ struct Children::Tree_node {
   int height = 0;  // 0: a leaf
   std::size_t count = 0;
   Metrics metrics;
+  Layout_summary layout;
   std::vector<Stack_child> items;  // a leaf's children
   std::vector<Ptr> kids;           // an inner node's subtrees
 };
@@ -30,10 +31,58 @@ namespace {
 using Tree_node = Children::Tree_node;
 using Ptr = Children::Ptr;
 
+Layout_summary summary_of(const Stack_child &c) {
+  Layout_summary s;
+  const Stack_override &o = c.stack_override;
+  s.plain = o == Stack_override::default_();
+  s.has_fit_all = std::holds_alternative<fit::Fit_all>(o.size);
+  s.has_fit_main = std::holds_alternative<fit::Fit_main>(o.size);
+  s.has_fit_none = std::holds_alternative<fit::Fit_none>(o.size);
+  const Node &n = *c.view;
+  s.all_keepable = is<Text_record>(c.view) || is<Empty_record>(c.view) || (n.laid_out_under && n.keepable);
+  if (n.keepable) s.kept_under = n.laid_out_under;
+  const Common &own = common(c.view);
+  s.height_sum = own.size.height;
+  s.width_max = own.size.width;
+  s.first_origin = own.origin;
+  s.last_y = own.origin.y;
+  s.last_height = own.size.height;
+  return s;
+}
+
+// The summary of run `a` followed by run `b`.
+Layout_summary joined(const Layout_summary &a, const Layout_summary &b) {
+  Layout_summary s;
+  s.plain = a.plain && b.plain;
+  s.has_fit_all = a.has_fit_all || b.has_fit_all;
+  s.has_fit_main = a.has_fit_main || b.has_fit_main;
+  s.has_fit_none = a.has_fit_none || b.has_fit_none;
+  s.all_keepable = a.all_keepable && b.all_keepable;
+  if (a.kept_under == b.kept_under) s.kept_under = a.kept_under;
+  s.height_sum = a.height_sum + b.height_sum;
+  s.width_max = std::max(a.width_max, b.width_max);
+  s.first_origin = a.first_origin;
+  s.last_y = b.last_y;
+  s.last_height = b.last_height;
+  s.chained = false;
+  if (a.chained && b.chained && a.first_origin.x == b.first_origin.x) {
+    const double gap = a.gap ? *a.gap : b.gap ? *b.gap : b.first_origin.y - a.last_height - a.last_y;
+    const bool agree = (!a.gap || *a.gap == gap) && (!b.gap || *b.gap == gap);
+    if (agree && (a.last_y + gap) + a.last_height == b.first_origin.y) {
+      s.chained = true;
+      s.gap = gap;
+    }
+  }
+  return s;
+}
+
 Ptr make_leaf(std::vector<Stack_child> items) {
   auto n = std::make_shared<Tree_node>();
   n->count = items.size();
-  for (const Stack_child &c : items) n->metrics = n->metrics + metrics(c.view);
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    n->metrics = n->metrics + metrics(items[i].view);
+    n->layout = i == 0 ? summary_of(items[i]) : joined(n->layout, summary_of(items[i]));
+  }
   n->items = std::move(items);
   return n;
 }
@@ -41,9 +90,10 @@ Ptr make_leaf(std::vector<Stack_child> items) {
 Ptr make_inner(std::vector<Ptr> kids) {
   auto n = std::make_shared<Tree_node>();
   n->height = kids.front()->height + 1;
-  for (const Ptr &k : kids) {
-    n->count += k->count;
-    n->metrics = n->metrics + k->metrics;
+  for (std::size_t i = 0; i < kids.size(); ++i) {
+    n->count += kids[i]->count;
+    n->metrics = n->metrics + kids[i]->metrics;
+    n->layout = i == 0 ? kids[i]->layout : joined(n->layout, kids[i]->layout);
   }
   n->kids = std::move(kids);
   return n;
@@ -185,7 +235,11 @@ Ptr set_at(const Ptr &n, std::size_t i, Stack_child child) {
   return make_inner(std::move(kids));
 }
 
-Ptr map_at(const Ptr &n, std::size_t first, const std::function<View(std::size_t, const Stack_child &)> &f) {
+using Map_fn = std::function<View(std::size_t, const Stack_child &)>;
+using Pass_over_fn = std::function<bool(const Children::Run &)>;
+
+Ptr map_at(const Ptr &n, std::size_t first, const Map_fn &f, const Pass_over_fn &pass_over) {
+  if (pass_over && pass_over(Children::Run{first, n->count, n->metrics, n->layout})) return n;
   bool changed = false;
   if (n->height == 0) {
     std::vector<Stack_child> items;
@@ -203,7 +257,7 @@ Ptr map_at(const Ptr &n, std::size_t first, const std::function<View(std::size_t
   std::vector<Ptr> kids;
   kids.reserve(n->kids.size());
   for (const Ptr &k : n->kids) {
-    kids.push_back(map_at(k, first, f));
+    kids.push_back(map_at(k, first, f, pass_over));
     changed = changed || kids.back() != k;
     first += k->count;
   }
@@ -222,18 +276,25 @@ void check_at(const Tree_node &n, bool root, int depth, int &leaf_depth, std::st
   if (n.height > 0 && k == 0) out = "inner node without subtrees";
   std::size_t count = 0;
   Metrics m;
+  std::optional<Layout_summary> layout;
+  auto add = [&layout](const Layout_summary &s) { layout = layout ? joined(*layout, s) : s; };
   if (n.height == 0) {
     count = n.items.size();
-    for (const Stack_child &c : n.items) m = m + metrics(c.view);
+    for (const Stack_child &c : n.items) {
+      m = m + metrics(c.view);
+      add(summary_of(c));
+    }
   } else {
     for (const Ptr &kid : n.kids) {
       if (kid->height != n.height - 1) out = "subtree height off by more than one";
       count += kid->count;
       m = m + kid->metrics;
+      add(kid->layout);
       check_at(*kid, false, depth + 1, leaf_depth, out);
     }
   }
-  if (out.empty() && (count != n.count || !(m == n.metrics))) out = "cached summary differs from the subtree's";
+  if (out.empty() && (count != n.count || !(m == n.metrics) || layout != n.layout))
+    out = "cached summary differs from the subtree's";
 }
 
 }  // namespace
@@ -301,9 +362,14 @@ Children Children::splice(std::size_t start, std::size_t stop, std::vector<Stack
   return Children(collapse(std::move(out)));
 }
 
-Children Children::map_views(const std::function<View(std::size_t, const Stack_child &)> &f) const {
+Children Children::map_views(const Map_fn &f, const Pass_over_fn &pass_over) const {
   if (!root_) return *this;
-  return Children(map_at(root_, 0, f));
+  return Children(map_at(root_, 0, f, pass_over));
+}
+
+std::optional<Layout_summary> Children::layout_summary() const {
+  if (!root_) return std::nullopt;
+  return root_->layout;
 }
 
 std::vector<Stack_child> Children::to_vector() const {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "primitives/primitives.h"
 #include "ui/metrics.h"
 #include "ui/stack_override.h"
 
@@ -25,6 +26,31 @@ using View = std::shared_ptr<const Node>;
 struct Stack_child {
   View view;
   Stack_override stack_override;
+};
+
+// What a stack's layout needs to know of a run of its children as a whole, so that a pass can
+// take in or pass over a subtree without visiting its children.
+struct Layout_summary {
+  bool plain = true;  // every child has the default override
+  bool has_fit_all = false;
+  bool has_fit_main = false;
+  bool has_fit_none = false;
+  // Every child is a paragraph or spacer, or was laid out with nothing inside that runs again.
+  bool all_keepable = true;
+  // The constraint every child was laid out under and may be kept under, when it is one.
+  std::optional<Size_constraint> kept_under;
+  double height_sum = 0;  // the children's heights summed
+  double width_max = 0;   // the widest child's width
+
+  // A vertical chain: every child at the same x, each next one at
+  // (y + gap) + height of the one before, with one gap throughout (none: one child, any gap).
+  bool chained = true;
+  std::optional<double> gap;
+  Point first_origin;
+  double last_y = 0;
+  double last_height = 0;
+
+  friend bool operator==(const Layout_summary &, const Layout_summary &) = default;
 };
 
 class Children {
@@ -45,6 +71,8 @@ class Children {
 
   // The metrics of every child together, and of the children before index i (i <= size()).
   Metrics metrics() const;
+  // The layout summary of every child together; nullopt when there are none.
+  std::optional<Layout_summary> layout_summary() const;
   Metrics prefix(std::size_t i) const;
 
   struct Found {
@@ -63,8 +91,17 @@ class Children {
   // Children [start, stop) replaced by `items` (start <= stop <= size()).
   Children splice(std::size_t start, std::size_t stop, std::vector<Stack_child> items) const;
   // Each child's view replaced by f(index, child), in order; subtrees in which f returned every
-  // view unchanged are shared.
-  Children map_views(const std::function<View(std::size_t, const Stack_child &)> &f) const;
+  // view unchanged are shared. With `pass_over`, a subtree for which it returns true (given its
+  // first index, child count, metrics and summary, in order) is kept as it is and f is not called
+  // for its children.
+  struct Run {
+    std::size_t first;
+    std::size_t count;
+    const Metrics &metrics;
+    const Layout_summary &layout;
+  };
+  Children map_views(const std::function<View(std::size_t, const Stack_child &)> &f,
+                     const std::function<bool(const Run &)> &pass_over = {}) const;
 
   std::vector<Stack_child> to_vector() const;
 

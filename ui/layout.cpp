@@ -47,20 +47,14 @@ class Pass {
   void remember(const View &v, const Size_constraint &constraint) {
     if (!reuse_on) return;
     bool keepable = !is<Responsive_record>(v) && !is<Overlay_record>(v);
-    // A text or spacer child has nothing inside that runs again.
-    auto child_keepable = [](const View &child) {
-      return is<Text_record>(child) || is<Empty_record>(child) || (child->laid_out_under && child->keepable);
-    };
     if (keepable) {
       if (const Stack_record *s = stack_val(v)) {
-        for (const Stack_child &child : s->children)
-          if (!child_keepable(child.view)) {
-            keepable = false;
-            break;
-          }
+        // The children's summary says it for all of them at once.
+        keepable = s->children.empty() || s->children.layout_summary()->all_keepable;
       } else {
+        // A text or spacer child has nothing inside that runs again.
         for (const View &child : children(v))
-          if (!child_keepable(child)) {
+          if (!is<Text_record>(child) && !is<Empty_record>(child) && !(child->laid_out_under && child->keepable)) {
             keepable = false;
             break;
           }
@@ -328,8 +322,82 @@ class Pass {
     return make_view(std::move(out));
   }
 
+  // ---- Stacks laid out from their children's summaries ----------------------------------------
+  //
+  // A vertical stack whose children all have the default override and whose spaces are display
+  // points only (a document's paragraphs) has one constraint for every child, one gap between
+  // them and one x for all. With reuse, its pass visits only the runs of children that were not
+  // laid out under that constraint, takes the widest width and the heights' sum from the
+  // summaries, and moves only the children that are not where they belong. Every value is what
+  // the steps above compute; sums of heights are added in another order, which gives the same
+  // double while heights are multiples of 1/1024 (as typeset line heights are).
+
+  bool summarised(const Stack_record &s) {
+    if (!reuse_on || s.orientation != Orientation::Vertical) return false;
+    const std::optional<Layout_summary> sum = s.children.layout_summary();
+    return sum && sum->plain && Stack_length::only_dp(s.leading_space) && Stack_length::only_dp(s.trailing_space) &&
+           Stack_length::only_dp(s.spacing) && Stack_length::only_dp(s.cross_space_before) &&
+           Stack_length::only_dp(s.cross_space_after);
+  }
+
+  Visited_view summarised_stack_layout(const Size_constraint &constraint, const Visited_view &v) {
+    const Orientation m = Orientation::Vertical;
+    const Orientation c = flip(m);
+    Visited_view a = v;
+    {
+      // Every child measures itself, bounded across by what the cross spaces leave (layout_a).
+      const Stack_record &s = stack_val_exn(v.view);
+      const double max_c = Size::axis(constraint.max, c);
+      const std::optional<double> taken = Stack_length::min_dp_given_parent(s.cross_space_before + s.cross_space_after, max_c);
+      const double room = taken ? max_c - *taken : 0;
+      const Size_constraint child{Size::zero(), Size::create(infinity, room, m)};
+      a = Stack::map_children(
+          v, [&](std::size_t, const Stack_child &ch) { return layout_unless_kept(ch.view, child); },
+          [&](const Children::Run &run) { return reuse_on && run.layout.kept_under == child; });
+    }
+    const Stack_record &s = stack_val_exn(a.view);
+    const Layout_summary sum = *s.children.layout_summary();
+    const double n = static_cast<double>(s.children.size());
+
+    // The cross length (calc_cross_dp): adding the spaces keeps the order of widths.
+    const double cross = clamp_exn((sum.width_max + s.cross_space_before.display_points) + s.cross_space_after.display_points,
+                                   Size::axis(constraint.min, c), Size::axis(constraint.max, c), "cross");
+
+    // The main length (calc_main_length_and_dp).
+    const double min_m = Size::axis(constraint.min, m);
+    const double max_m = Size::axis(constraint.max, m);
+    const Stack_length gaps = s.leading_space + s.trailing_space + Stack_length::dp(s.spacing.display_points * (n - 1));
+    const Stack_length total = Stack_length::dp(sum.height_sum) + gaps;
+    const double main = clamp_exn(*Stack_length::min_possible_dp(total), min_m, max_m, "main");
+
+    Common common = s.common;
+    common.size_constraint = constraint;
+    common.size = constraint.clamp(Size::create(main, cross, m));
+
+    // Origins (position_children): runs already in place are passed over.
+    Stack_record out = take_stack_record(std::move(a.view));
+    out.common = common;
+    const double across = Stack_length::calculate(out.cross_space_before, cross, out.cross_space_before + out.cross_space_after);
+    const double gap = Stack_length::calculate(out.spacing, main, total);
+    double p = Stack_length::calculate(out.leading_space, main, total);
+    out.children = out.children.map_views(
+        [&](std::size_t, const Stack_child &child) {
+          View moved = with_origin(child.view, Point::create(p, across, m));
+          p = (p + gap) + For_layout::size(child.view).height;
+          return moved;
+        },
+        [&](const Children::Run &run) {
+          const Layout_summary &r = run.layout;
+          if (!r.chained || (r.gap && *r.gap != gap) || !(r.first_origin == Point::create(p, across, m))) return false;
+          p = (r.last_y + gap) + r.last_height;
+          return true;
+        });
+    return {make_view(std::move(out)), std::move(a.ctx)};
+  }
+
   // A stack is rebuilt once, its constraint and size set together with its children's origins.
   Visited_view stack_layout(const Size_constraint &constraint, const Visited_view &v) {
+    if (summarised(stack_val_exn(v.view))) return summarised_stack_layout(constraint, v);
     const Orientation m = stack_val_exn(v.view).orientation;
     const std::vector<Stack_length> gaps = calc_gaps(stack_val_exn(v.view));
     Visited_view a = layout_a(v, constraint);

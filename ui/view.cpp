@@ -386,7 +386,8 @@ namespace {
 // Visits every child in order with the callback get(i, child) names; shared by the maps so
 // that map hands out its one callback without copying it per child.
 template <class Get>
-Visited_view map_stack(const Visited_view &stack, const Get &get) {
+Visited_view map_stack(const Visited_view &stack, const Get &get,
+                       const std::function<bool(const Children::Run &)> &pass_over = {}) {
   const Stack_record &rec = stack_val_exn(stack.view);
   Context ctx = stack.ctx;
   // A child's prefix counts the earlier children as their visits left them (the selections in
@@ -405,7 +406,12 @@ Visited_view map_stack(const Visited_view &stack, const Get &get) {
     View v = visit_in(ctx, child_env(stack, before, remaining), f, c.view);
     before = before + metrics(v);
     return v;
-  });
+  }, pass_over ? [&](const Children::Run &run) {
+    if (!pass_over(run)) return false;
+    before = before + run.metrics;
+    remaining = remaining - run.metrics;
+    return true;
+  } : std::function<bool(const Children::Run &)>{});
   return {make_view(rebuild_stack(rec, std::move(children))), std::move(ctx)};
 }
 
@@ -415,9 +421,9 @@ Visited_view mapi(const Visited_view &stack, const std::function<Visit_fn(std::s
   return map_stack(stack, [&g](std::size_t i, const Stack_child &c) { return g(i, c.stack_override); });
 }
 
-Visited_view map_children(const Visited_view &stack,
-                          const std::function<Visit_fn(std::size_t, const Stack_child &)> &g) {
-  return map_stack(stack, g);
+Visited_view map_children(const Visited_view &stack, const std::function<Visit_fn(std::size_t, const Stack_child &)> &g,
+                          const std::function<bool(const Children::Run &)> &pass_over) {
+  return map_stack(stack, g, pass_over);
 }
 
 Visited_view map(const Visited_view &stack, const Visit_fn &f) {

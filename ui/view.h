@@ -75,9 +75,10 @@ namespace Stack {
 // g(i, override) gives the callback for child i; children visited in order.
 // An empty function from `g` leaves that child as it is, unvisited (as the identity would).
 Visited_view mapi(const Visited_view &stack, const std::function<Visit_fn(std::size_t, const Stack_override &)> &g);
-// As mapi, g(i, child) seeing the child itself.
-Visited_view map_children(const Visited_view &stack,
-                          const std::function<Visit_fn(std::size_t, const Stack_child &)> &g);
+// As mapi, g(i, child) seeing the child itself. Runs of children for which `pass_over` returns
+// true are left as they are, unvisited, as if g had returned the identity for each.
+Visited_view map_children(const Visited_view &stack, const std::function<Visit_fn(std::size_t, const Stack_child &)> &g,
+                          const std::function<bool(const Children::Run &)> &pass_over = {});
 Visited_view map(const Visited_view &stack, const Visit_fn &f);
 // Raises "View.Update.stack: index out of bounds" (idx).
 Visited_view update_nth(const Visited_view &stack, std::size_t n, const Visit_fn &f);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -165,6 +166,82 @@ TEST(Children, MapSharesWhatItLeavesAlone) {
   EXPECT_EQ(&one[10], &c[10]);
   EXPECT_NE(&one[2500], &c[2500]);
   EXPECT_EQ(c[2500].view, v[2500].view);
+}
+
+// A paragraph-like child of this height at (x, y), laid out under `under`.
+Stack_child placed(double y, double height, std::optional<Size_constraint> under = std::nullopt, double x = 10) {
+  Common c = Common::default_();
+  c.origin = {x, y};
+  c.size = {100, height};
+  View v = make_view(Empty_record{c, Metrics{1, 1}});
+  v->laid_out_under = under;
+  v->keepable = under.has_value();
+  return {v, Stack_override::default_()};
+}
+
+TEST(Children, LayoutSummaryKnowsChainsSumsAndKeptConstraints) {
+  const Size_constraint under{{0, 0}, {1e9, 300}};
+  // 3000 children of heights 20, 40, 60, ... placed one after another with a gap of 8.
+  std::vector<Stack_child> v;
+  double y = 5;
+  double sum = 0;
+  for (int i = 0; i < 3000; ++i) {
+    const double h = 20.0 * (1 + i % 3);
+    v.push_back(placed(y, h, under));
+    y = (y + 8) + h;
+    sum += h;
+  }
+  const Children c(v);
+  ASSERT_EQ(c.check(), "");
+  const Layout_summary s = *c.layout_summary();
+  EXPECT_TRUE(s.chained);
+  EXPECT_EQ(s.gap, 8);
+  EXPECT_EQ(s.first_origin, (Point{10, 5}));
+  EXPECT_EQ(s.height_sum, sum);
+  EXPECT_EQ(s.width_max, 100);
+  EXPECT_EQ(s.kept_under, under);
+  EXPECT_TRUE(s.plain && s.all_keepable && s.has_fit_all && !s.has_fit_main);
+
+  struct Case {
+    const char *what;
+    Stack_child child;
+    bool chained;
+    bool kept;
+  };
+  const Stack_child &old = v[1700];
+  const Point at = common(old.view).origin;
+  const double h = common(old.view).size.height;
+  const Case cases[] = {
+      {"taller, nothing after it moved", placed(at.y, h + 20, under), false, true},
+      {"moved along x", placed(at.y, h, under, 11), false, true},
+      {"not laid out", placed(at.y, h), true, false},
+      {"same place, laid out", placed(at.y, h, under), true, true},
+  };
+  for (const Case &k : cases) {
+    const Children changed = c.set(1700, k.child);
+    ASSERT_EQ(changed.check(), "") << k.what;
+    EXPECT_EQ(changed.layout_summary()->chained, k.chained) << k.what;
+    EXPECT_EQ(changed.layout_summary()->kept_under.has_value(), k.kept) << k.what;
+  }
+
+  // Passing over the runs whose children were all laid out under `under`: only the one child
+  // that was not is handed to f, and the others stay shared.
+  const Children one = c.set(1700, placed(at.y, h));
+  std::vector<std::size_t> seen;
+  std::size_t passed = 0;
+  const Children mapped = one.map_views(
+      [&](std::size_t i, const Stack_child &ch) {
+        seen.push_back(i);
+        return ch.view;
+      },
+      [&](const Children::Run &run) {
+        if (run.layout.kept_under != under) return false;
+        passed += run.count;
+        return true;
+      });
+  EXPECT_NE(std::find(seen.begin(), seen.end(), 1700u), seen.end());
+  EXPECT_EQ(passed + seen.size(), 3000u);
+  EXPECT_LE(seen.size(), 32u);  // one leaf at most
 }
 
 TEST(Children, SetAndSpliceRejectRangesOutside) {
