@@ -6,6 +6,7 @@
 #include "ui/children.h"
 
 #include <algorithm>
+#include <limits>
 #include <stdexcept>
 
 #include "ui/view_kinds.h"
@@ -47,6 +48,14 @@ Layout_summary summary_of(const Stack_child &c) {
   s.first_origin = own.origin;
   s.last_y = own.origin.y;
   s.last_height = own.size.height;
+  s.ink_top = -std::numeric_limits<double>::infinity();
+  s.ink_bottom = std::numeric_limits<double>::infinity();
+  if (const Text_record *text = text_val(c.view); text && text->layout_data) {
+    const Rect layout = text->layout_data->layout_frame();
+    const Rect ink = text->layout_data->render_frame();
+    s.ink_top = own.origin.y + std::min(layout.y, ink.y);
+    s.ink_bottom = own.origin.y + std::max(layout.y + layout.height, ink.y + ink.height);
+  }
   return s;
 }
 
@@ -61,6 +70,8 @@ Layout_summary joined(const Layout_summary &a, const Layout_summary &b) {
   if (a.kept_under == b.kept_under) s.kept_under = a.kept_under;
   s.height_sum = a.height_sum + b.height_sum;
   s.width_max = std::max(a.width_max, b.width_max);
+  s.ink_top = std::min(a.ink_top, b.ink_top);
+  s.ink_bottom = std::max(a.ink_bottom, b.ink_bottom);
   s.first_origin = a.first_origin;
   s.last_y = b.last_y;
   s.last_height = b.last_height;
@@ -264,6 +275,19 @@ Ptr map_at(const Ptr &n, std::size_t first, const Map_fn &f, const Pass_over_fn 
   return changed ? make_inner(std::move(kids)) : n;
 }
 
+void for_each_at(const Tree_node &n, std::size_t first, const std::function<void(std::size_t, const Stack_child &)> &f,
+                 const Pass_over_fn &pass_over) {
+  if (pass_over(Children::Run{first, n.count, n.metrics, n.layout})) return;
+  if (n.height == 0) {
+    for (std::size_t i = 0; i < n.items.size(); ++i) f(first + i, n.items[i]);
+    return;
+  }
+  for (const Ptr &k : n.kids) {
+    for_each_at(*k, first, f, pass_over);
+    first += k->count;
+  }
+}
+
 void check_at(const Tree_node &n, bool root, int depth, int &leaf_depth, std::string &out) {
   if (!out.empty()) return;
   if (n.height == 0) {
@@ -370,6 +394,11 @@ Children Children::map_views(const Map_fn &f, const Pass_over_fn &pass_over) con
 std::optional<Layout_summary> Children::layout_summary() const {
   if (!root_) return std::nullopt;
   return root_->layout;
+}
+
+void Children::for_each(const std::function<void(std::size_t, const Stack_child &)> &f,
+                        const Pass_over_fn &pass_over) const {
+  if (root_) for_each_at(*root_, 0, f, pass_over);
 }
 
 std::vector<Stack_child> Children::to_vector() const {

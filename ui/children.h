@@ -50,6 +50,11 @@ struct Layout_summary {
   double last_y = 0;
   double last_height = 0;
 
+  // Where the children may draw, top and bottom in the stack's coordinates: their layout and ink
+  // frames together (infinite for a child that is not a typeset paragraph).
+  double ink_top = 0;
+  double ink_bottom = 0;
+
   friend bool operator==(const Layout_summary &, const Layout_summary &) = default;
 };
 
@@ -102,6 +107,10 @@ class Children {
   };
   Children map_views(const std::function<View(std::size_t, const Stack_child &)> &f,
                      const std::function<bool(const Run &)> &pass_over = {}) const;
+
+  // f(index, child) for each child in order, except the runs for which `pass_over` returns true.
+  void for_each(const std::function<void(std::size_t, const Stack_child &)> &f,
+                const std::function<bool(const Run &)> &pass_over) const;
 
   std::vector<Stack_child> to_vector() const;
 

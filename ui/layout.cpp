@@ -348,7 +348,8 @@ class Pass {
       // Every child measures itself, bounded across by what the cross spaces leave (layout_a).
       const Stack_record &s = stack_val_exn(v.view);
       const double max_c = Size::axis(constraint.max, c);
-      const std::optional<double> taken = Stack_length::min_dp_given_parent(s.cross_space_before + s.cross_space_after, max_c);
+      const std::optional<double> taken =
+          Stack_length::min_dp_given_parent(s.cross_space_before + s.cross_space_after, max_c);
       const double room = taken ? max_c - *taken : 0;
       const Size_constraint child{Size::zero(), Size::create(infinity, room, m)};
       a = Stack::map_children(
@@ -360,8 +361,9 @@ class Pass {
     const double n = static_cast<double>(s.children.size());
 
     // The cross length (calc_cross_dp): adding the spaces keeps the order of widths.
-    const double cross = clamp_exn((sum.width_max + s.cross_space_before.display_points) + s.cross_space_after.display_points,
-                                   Size::axis(constraint.min, c), Size::axis(constraint.max, c), "cross");
+    const double cross =
+        clamp_exn((sum.width_max + s.cross_space_before.display_points) + s.cross_space_after.display_points,
+                  Size::axis(constraint.min, c), Size::axis(constraint.max, c), "cross");
 
     // The main length (calc_main_length_and_dp).
     const double min_m = Size::axis(constraint.min, m);
@@ -377,7 +379,8 @@ class Pass {
     // Origins (position_children): runs already in place are passed over.
     Stack_record out = take_stack_record(std::move(a.view));
     out.common = common;
-    const double across = Stack_length::calculate(out.cross_space_before, cross, out.cross_space_before + out.cross_space_after);
+    const double across =
+        Stack_length::calculate(out.cross_space_before, cross, out.cross_space_before + out.cross_space_after);
     const double gap = Stack_length::calculate(out.spacing, main, total);
     double p = Stack_length::calculate(out.leading_space, main, total);
     out.children = out.children.map_views(

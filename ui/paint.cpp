@@ -99,27 +99,36 @@ bool may_show(const Text_record &rec, Point origin, const Band &visible) {
 void paint_in(const Visited_view &v, const os::Draw_context &context, const Band &visible);
 
 // A stack's children as Visited::stack_children gives them, but a paragraph that cannot show
-// is passed over before its context is made.
+// is passed over before its context is made, and so is a run of children whose summary says
+// none of them can (with a point to spare, so that rounding never drops one that may_show keeps).
 void paint_stack_in(const Visited_view &v, const Stack_record &rec, const os::Draw_context &context,
                     const Band &visible) {
   const Env &own = v.ctx.env;
   const Point parent_origin = own.parent_origin_from_root + rec.common.origin;
   Metrics prefix;
-  for (const Stack_child &child : rec.children) {
-    const Metrics m = metrics(child.view);
-    const Text_record *text = text_val(child.view);
-    if (!text || may_show(*text, parent_origin + text->common.origin, visible)) {
-      Env env;
-      env.reverse_path.reserve(own.reverse_path.size() + 1);
-      env.reverse_path.push_back(rec.common.id);
-      env.reverse_path.insert(env.reverse_path.end(), own.reverse_path.begin(), own.reverse_path.end());
-      env.prefix = prefix;
-      env.suffix = rec.metrics - prefix - m;
-      env.parent_origin_from_root = parent_origin;
-      paint_in(Visited_view{child.view, Context::for_child(v.ctx, std::move(env))}, context, visible);
-    }
-    prefix = prefix + m;
-  }
+  rec.children.for_each(
+      [&](std::size_t, const Stack_child &child) {
+        const Metrics m = metrics(child.view);
+        const Text_record *text = text_val(child.view);
+        if (!text || may_show(*text, parent_origin + text->common.origin, visible)) {
+          Env env;
+          env.reverse_path.reserve(own.reverse_path.size() + 1);
+          env.reverse_path.push_back(rec.common.id);
+          env.reverse_path.insert(env.reverse_path.end(), own.reverse_path.begin(), own.reverse_path.end());
+          env.prefix = prefix;
+          env.suffix = rec.metrics - prefix - m;
+          env.parent_origin_from_root = parent_origin;
+          paint_in(Visited_view{child.view, Context::for_child(v.ctx, std::move(env))}, context, visible);
+        }
+        prefix = prefix + m;
+      },
+      [&](const Children::Run &run) {
+        const double top = parent_origin.y + run.layout.ink_top - reach - 1;
+        const double bottom = parent_origin.y + run.layout.ink_bottom + reach + 1;
+        if (!(bottom < visible.top || top > visible.bottom)) return false;
+        prefix = prefix + run.metrics;
+        return true;
+      });
 }
 
 void paint_in(const Visited_view &v, const os::Draw_context &context, const Band &visible) {

@@ -73,7 +73,7 @@ std::vector<headless::Draw_op> visible(const std::vector<headless::Draw_op> &ops
 
 std::string paragraph(std::mt19937 &rng) {
   static const char *words[] = {"a", "bb", "word", "café", "日本", "wrapping", "x", "longerwordthanmost"};
-  std::uniform_int_distribution<int> n(0, 30), w(0, 7);
+  std::uniform_int_distribution<int> n(0, 12), w(0, 7);
   std::string p;
   for (int i = n(rng); i > 0; --i) {
     if (!p.empty()) p += ' ';
@@ -104,7 +104,8 @@ class Equivalence : public Editor_test, public ::testing::WithParamInterface<uns
 TEST_P(Equivalence, RandomSessionMatchesFullPasses) {
   std::mt19937 rng(GetParam());
   std::string contents;
-  for (int i = 0; i < 60; ++i) contents += (i ? "\n" : "") + paragraph(rng);
+  // Enough paragraphs that the children tree has many leaves, whose edges fall near the window's.
+  for (int i = 0; i < 400; ++i) contents += (i ? "\n" : "") + paragraph(rng);
   store(Persist::Document{contents, {{5, 5}}});
   start();
   static const char *selectors[] = {"deleteBackward:",
