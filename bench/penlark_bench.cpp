@@ -70,12 +70,12 @@ struct Temp_dir {
   ~Temp_dir() { std::filesystem::remove_all(path); }
 };
 
-// A document of that size stored in its own data directory.
+// A document of that size stored in its own data directory (bytes 0: 200,000 empty paragraphs).
 struct Stored {
   Temp_dir dir;
   explicit Stored(std::size_t bytes, bool one_paragraph = false) {
     Persist::Document d;
-    d.contents = generate(bytes, !one_paragraph);
+    d.contents = bytes == 0 ? std::string(199999, '\n') : generate(bytes, !one_paragraph);
     if (one_paragraph) std::replace(d.contents.begin(), d.contents.end(), '\n', ' ');
     d.selections = {
         {static_cast<std::int64_t>(d.contents.size() / 2), static_cast<std::int64_t>(d.contents.size() / 2)}};
@@ -174,6 +174,10 @@ Stored &stored(std::size_t bytes) {
   return *p;
 }
 
+// The stored document a case runs on, from its first argument: its size in KB, or 0 for
+// 200,000 empty paragraphs.
+const std::string &document(benchmark::State &state) { return stored(size_of(state.range(0))).dir.path; }
+
 // Types "x" and takes it back in turn, one per iteration, so the paragraph being edited (and its
 // typesetting cost) stays the same however many iterations run.
 void type_and_take_back(benchmark::State &state, const ui::Text_field_handler::State &h) {
@@ -189,7 +193,7 @@ void type_and_take_back(benchmark::State &state, const ui::Text_field_handler::S
 
 // One typed character in the middle of the document: the edit (and its save) and the layout.
 void BM_type(benchmark::State &state, bool save) {
-  Editor e(stored(size_of(state.range(0))).dir.path, save, mode(state));
+  Editor e(document(state), save, mode(state));
   type_and_take_back(state, e.handler());
 }
 void BM_type_and_save(benchmark::State &state) { BM_type(state, true); }
@@ -197,7 +201,7 @@ void BM_type_no_save(benchmark::State &state) { BM_type(state, false); }
 
 // The frame after a typed character.
 void BM_paint_after_type(benchmark::State &state) {
-  Editor e(stored(size_of(state.range(0))).dir.path, false, mode(state));
+  Editor e(document(state), false, mode(state));
   auto h = e.handler();
   Surface s;
   bool typed = false;
@@ -214,7 +218,7 @@ void BM_paint_after_type(benchmark::State &state) {
 }
 
 void BM_move(benchmark::State &state, Command c) {
-  Editor e(stored(size_of(state.range(0))).dir.path, false, mode(state));
+  Editor e(document(state), false, mode(state));
   auto h = e.handler();
   for (auto _ : state) ui::Text_field_handler::action(h, c);
 }
@@ -226,7 +230,7 @@ void BM_move_down(benchmark::State &state) {
 }
 // Two moves each way in turn, so the caret stays in the same place however many iterations run.
 void BM_move_back_and_forth(benchmark::State &state, Command there, Command back) {
-  Editor e(stored(size_of(state.range(0))).dir.path, false, mode(state));
+  Editor e(document(state), false, mode(state));
   auto h = e.handler();
   bool forth = true;
   for (auto _ : state) {
@@ -246,7 +250,7 @@ void BM_move_page(benchmark::State &state) {
 
 // One wheel notch down (then up, alternately, so the offset keeps changing) and its layout.
 void BM_scroll(benchmark::State &state) {
-  Editor e(stored(size_of(state.range(0))).dir.path, false, mode(state));
+  Editor e(document(state), false, mode(state));
   double sign = 1;
   for (auto _ : state) {
     const ui::Id target = ui::id(ui::text_field_val_exn(e.root.view).child);
@@ -267,7 +271,7 @@ void BM_scroll(benchmark::State &state) {
 // Store open, template, the first layouts and the first paint.
 void BM_startup(benchmark::State &state) {
   const ui::Reuse reuse = mode(state);
-  const std::string &dir = stored(size_of(state.range(0))).dir.path;
+  const std::string &dir = document(state);
   for (auto _ : state) {
     Surface s;
     Editor e(dir, true, reuse);
@@ -280,7 +284,7 @@ void BM_startup(benchmark::State &state) {
 
 // A display refresh in which nothing changed.
 void BM_idle_frame(benchmark::State &state) {
-  Editor e(stored(size_of(state.range(0))).dir.path, false, mode(state));
+  Editor e(document(state), false, mode(state));
   Surface s;
   e.draw(s);
   for (auto _ : state) e.draw(s);
@@ -363,6 +367,11 @@ void sizes(benchmark::internal::Benchmark *b) {
   b->ArgNames({"KB", "reuse"})->Unit(benchmark::kMillisecond);
 }
 
+// The large cases, optimised only: 100 MB, and 200,000 empty paragraphs (KB:0).
+void large(benchmark::internal::Benchmark *b) {
+  b->Args({102400, 1})->Args({0, 1})->ArgNames({"KB", "reuse"})->Unit(benchmark::kMillisecond);
+}
+
 }  // namespace
 
 BENCHMARK(BM_type_no_save)->Apply(sizes)->MinTime(0.2);
@@ -375,6 +384,11 @@ BENCHMARK(BM_move_page)->Apply(sizes)->MinTime(0.2);
 BENCHMARK(BM_scroll)->Apply(sizes)->MinTime(0.2);
 BENCHMARK(BM_idle_frame)->Apply(sizes)->MinTime(0.2);
 BENCHMARK(BM_startup)->Apply(sizes)->Iterations(3);
+BENCHMARK(BM_type_no_save)->Name("large/type_no_save")->Apply(large)->MinTime(0.2);
+BENCHMARK(BM_paint_after_type)->Name("large/paint_after_type")->Apply(large)->MinTime(0.2);
+BENCHMARK(BM_move_right)->Name("large/move_right")->Apply(large)->MinTime(0.2);
+BENCHMARK(BM_scroll)->Name("large/scroll")->Apply(large)->MinTime(0.2);
+BENCHMARK(BM_startup)->Name("large/startup")->Apply(large)->Iterations(1);
 BENCHMARK(BM_typeset_document)->ArgsProduct({{0, 1}, {0, 1}})->ArgNames({"fast", "cjk"})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_typeset_paragraph_200B)->Arg(0)->Arg(1)->ArgName("fast")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_typeset_1MB_paragraph_after_edit)->Arg(0)->Arg(1)->ArgName("fast")->Unit(benchmark::kMillisecond);
