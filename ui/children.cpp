@@ -43,6 +43,7 @@ Layout_summary summary_of(const Stack_child &c) {
   s.all_keepable = is<Text_record>(c.view) || is<Empty_record>(c.view) || (n.laid_out_under && n.keepable);
   if (n.keepable) s.kept_under = n.laid_out_under;
   const Common &own = common(c.view);
+  s.id_min = s.id_max = own.id.value;
   s.height_sum = own.size.height;
   s.width_max = own.size.width;
   s.first_origin = own.origin;
@@ -70,6 +71,8 @@ Layout_summary joined(const Layout_summary &a, const Layout_summary &b) {
   if (a.kept_under == b.kept_under) s.kept_under = a.kept_under;
   s.height_sum = a.height_sum + b.height_sum;
   s.width_max = std::max(a.width_max, b.width_max);
+  s.id_min = std::min(a.id_min, b.id_min);
+  s.id_max = std::max(a.id_max, b.id_max);
   s.ink_top = std::min(a.ink_top, b.ink_top);
   s.ink_bottom = std::max(a.ink_bottom, b.ink_bottom);
   s.first_origin = a.first_origin;
@@ -288,6 +291,20 @@ void for_each_at(const Tree_node &n, std::size_t first, const std::function<void
   }
 }
 
+std::optional<std::size_t> index_of_id_at(const Tree_node &n, std::size_t first, std::int64_t id) {
+  if (id < n.layout.id_min || id > n.layout.id_max) return std::nullopt;
+  if (n.height == 0) {
+    for (std::size_t i = 0; i < n.items.size(); ++i)
+      if (common(n.items[i].view).id.value == id) return first + i;
+    return std::nullopt;
+  }
+  for (const Ptr &k : n.kids) {
+    if (auto found = index_of_id_at(*k, first, id)) return found;
+    first += k->count;
+  }
+  return std::nullopt;
+}
+
 void check_at(const Tree_node &n, bool root, int depth, int &leaf_depth, std::string &out) {
   if (!out.empty()) return;
   if (n.height == 0) {
@@ -394,6 +411,11 @@ Children Children::map_views(const Map_fn &f, const Pass_over_fn &pass_over) con
 std::optional<Layout_summary> Children::layout_summary() const {
   if (!root_) return std::nullopt;
   return root_->layout;
+}
+
+std::optional<std::size_t> Children::index_of_id(std::int64_t id) const {
+  if (!root_) return std::nullopt;
+  return index_of_id_at(*root_, 0, id);
 }
 
 void Children::for_each(const std::function<void(std::size_t, const Stack_child &)> &f,

@@ -55,6 +55,11 @@ struct Layout_summary {
   double ink_top = 0;
   double ink_bottom = 0;
 
+  // The least and greatest identifier of the children: a search by identifier passes over the
+  // runs whose range leaves it out (paragraphs made together have consecutive identifiers).
+  std::int64_t id_min = 0;
+  std::int64_t id_max = 0;
+
   friend bool operator==(const Layout_summary &, const Layout_summary &) = default;
 };
 
@@ -90,6 +95,9 @@ class Children {
   std::optional<Found> find(std::int64_t Metrics::*field, std::int64_t target) const;
   std::optional<Found> find_text_position(std::int64_t target) const { return find(&Metrics::text_positions, target); }
   std::optional<Found> find_softwrap_line(std::int64_t target) const { return find(&Metrics::softwrap_lines, target); }
+
+  // The index of the child whose view has this identifier, if one has.
+  std::optional<std::size_t> index_of_id(std::int64_t id) const;
 
   // Child i replaced (i < size()).
   Children set(std::size_t i, Stack_child child) const;

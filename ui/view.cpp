@@ -89,14 +89,7 @@ const View &child_at(const View &v, std::size_t k) {
 }
 
 std::optional<std::size_t> child_index(const View &v, Id target) {
-  if (const Stack_record *s = stack_val(v)) {
-    std::size_t k = 0;
-    for (const Stack_child &c : s->children) {
-      if (common(c.view).id == target) return k;
-      ++k;
-    }
-    return std::nullopt;
-  }
+  if (const Stack_record *s = stack_val(v)) return s->children.index_of_id(target.value);
   const std::size_t n = child_count(v);
   for (std::size_t k = 0; k < n; ++k)
     if (common(child_at(v, k)).id == target) return k;

@@ -244,6 +244,33 @@ TEST(Children, LayoutSummaryKnowsChainsSumsAndKeptConstraints) {
   EXPECT_LE(seen.size(), 32u);  // one leaf at most
 }
 
+// Finding a child by identifier agrees with a walk, with identifiers in runs as a document's
+// paragraphs have them and others spliced in between, and misses what is not there.
+TEST(Children, IndexOfIdAgreesWithAWalk) {
+  std::mt19937 rng(11);
+  auto with_id = [](std::int64_t id) {
+    Common c = Common::default_();
+    c.id = Id{id};
+    return Stack_child{make_view(Empty_record{c, Metrics{1, 0}}), Stack_override::default_()};
+  };
+  std::vector<Stack_child> v;
+  for (std::int64_t id = 100; id < 3100; ++id) v.push_back(with_id(id));
+  Children c(v);
+  std::uniform_int_distribution<std::size_t> at(0, 3000);
+  for (std::int64_t id = 50000; id < 50040; ++id) {
+    const std::size_t i = at(rng) % (v.size() + 1);
+    v.insert(v.begin() + static_cast<std::ptrdiff_t>(i), with_id(id));
+    c = c.splice(i, i, {with_id(id)});
+  }
+  ASSERT_EQ(c.check(), "");
+  for (std::size_t i = 0; i < v.size(); i += 7) EXPECT_EQ(c.index_of_id(common(v[i].view).id.value), i);
+  EXPECT_EQ(c.index_of_id(50039), std::find_if(v.begin(), v.end(), [](const Stack_child &ch) {
+                                    return common(ch.view).id.value == 50039;
+                                  }) - v.begin());
+  for (std::int64_t missing : {0, 99, 3100, 49999, 60000}) EXPECT_EQ(c.index_of_id(missing), std::nullopt) << missing;
+  EXPECT_EQ(Children().index_of_id(100), std::nullopt);
+}
+
 TEST(Children, SetAndSpliceRejectRangesOutside) {
   std::mt19937 rng(5);
   const Children c(random_children(rng, 10));
