@@ -46,7 +46,7 @@ std::optional<Fast_paragraph> fast_retypeset(const Fast_paragraph &old, std::str
   Fast_paragraph p;
   p.words.reserve(words.size() + middle.size() / 4);
   p.words.insert(p.words.end(), words.begin(), words.begin() + static_cast<std::ptrdiff_t>(i0));
-  for (Word_span w : words_of(middle)) {
+  for (Word_span w : words_of(middle, text.substr(b))) {
     w.start += a;
     w.end += a;
     p.words.push_back(w);

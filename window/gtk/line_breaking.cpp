@@ -2,6 +2,7 @@
 
 #include <pango/pango.h>
 
+#include <algorithm>
 #include <array>
 
 #include "window/gtk/shaping_cache.h"
@@ -61,14 +62,14 @@ bool simple_breaks(std::string_view text, F opportunity) {
 
 }  // namespace
 
-std::vector<Word_span> words_of(std::string_view text) {
+std::vector<Word_span> words_of(std::string_view text, std::string_view after) {
   std::vector<Word_span> words;
   if (text.empty()) return words;
   std::uint32_t start = 0;
   auto close = [&](std::uint32_t end) {
-    const Shaped_word &w = shaped_word(text.substr(start, end - start));
+    const Shaped_word &w = shaped_word(text.substr(start, end - start), end < text.size() ? text.substr(end) : after);
     const std::int32_t hang = text[end - 1] == ' ' ? w.advance - w.caret[end - start - 1] : 0;
-    words.push_back({start, end, w.advance, hang});
+    words.push_back({start, end, w.advance, hang, w.ascent, w.descent});
     start = end;
   };
   if (!simple_breaks(text, close)) {
@@ -99,26 +100,34 @@ Broken_lines break_lines_from(std::string_view text, const std::vector<Word_span
   std::vector<Broken_line> lines;
   const bool bounded = width >= 0;
   Broken_line line;
-  if (first < words.size()) line = Broken_line{words[first].start, words[first].start, 0};
+  if (first < words.size()) line = Broken_line{words[first].start, words[first].start, 0, 0, 0};
+  // Takes in the logical box of a word or part placed on the line.
+  auto hold = [&line](std::int32_t ascent, std::int32_t descent) {
+    line.ascent = std::max(line.ascent, ascent);
+    line.descent = std::max(line.descent, descent);
+  };
   bool line_has = false;
   std::int64_t line_hang = 0;  // the width of the space that ends the line, if any
   for (std::size_t i = first; i < words.size(); ++i) {
     const Word_span &word = words[i];
-    const std::string_view w = text.substr(word.start, word.end - word.start);
+    const std::string_view w = text.substr(word.start, word.end - word.start), after = text.substr(word.end);
     const Shaped_word *shaped = nullptr;  // the word shaped whole
     std::uint32_t from = 0;               // the part of the word not yet placed, from here
     const auto size = static_cast<std::uint32_t>(w.size());
     while (true) {
       // What is left of the word, shaped alone once broken (as Pango shapes it again).
       std::int64_t piece = word.advance, hang = word.hang;
+      std::int32_t ascent = word.ascent, descent = word.descent;
       if (from > 0) {
-        const Shaped_word &rest = shaped_word(w.substr(from));
+        const Shaped_word &rest = shaped_word(w.substr(from), after);
         piece = rest.advance;
         hang = w.back() == ' ' ? rest.advance - rest.caret[size - from - 1] : 0;
+        ascent = rest.ascent, descent = rest.descent;
       }
       if (!bounded || line.width + piece - hang <= width) {
         line.end = word.end;
         line.width += piece;
+        hold(ascent, descent);
         line_hang = hang;
         line_has = true;
         break;
@@ -126,7 +135,7 @@ Broken_lines break_lines_from(std::string_view text, const std::vector<Word_span
       if (line_has) {  // the word starts the next line
         line.width -= line_hang;
         lines.push_back(line);
-        line = Broken_line{line.end, line.end, 0};
+        line = Broken_line{line.end, line.end, 0, 0, 0};
         line_has = false;
         if (from == 0 && stop && stop(word.start)) return {lines, true};
         continue;
@@ -135,7 +144,7 @@ Broken_lines break_lines_from(std::string_view text, const std::vector<Word_span
       // in the word as shaped whole; the part taken is then shaped alone.
       // Shaped alone, the part may come out wider (a kerning pair lost at the cut): then
       // it gives characters back while it has more than one.
-      shaped = &shaped_word(w);
+      shaped = &shaped_word(w, after);
       auto next_char = [&](std::uint32_t b) {
         for (++b; b < size && (static_cast<unsigned char>(w[b]) & 0xC0) == 0x80;) ++b;
         return b;
@@ -145,20 +154,25 @@ Broken_lines break_lines_from(std::string_view text, const std::vector<Word_span
       for (std::uint32_t b = next_char(cut); b < size && shaped->caret[b] - shaped->caret[from] <= width;
            b = next_char(b))
         cut = b;
-      std::int64_t taken = shaped_word(w.substr(from, cut - from)).advance;
+      auto part = [&]() -> const Shaped_word & {
+        return shaped_word(w.substr(from, cut - from), text.substr(word.start + cut));
+      };
+      std::int64_t taken = part().advance;
       while (cut > one && taken > width) {
         cut = static_cast<std::uint32_t>(g_utf8_find_prev_char(w.data() + from, w.data() + cut) - w.data());
-        taken = shaped_word(w.substr(from, cut - from)).advance;
+        taken = part().advance;
       }
+      const Shaped_word &placed = part();
       if (cut >= size) {  // the word's last character: the line goes on after it
         line.end = word.end;
         line.width = taken;
+        line.ascent = placed.ascent, line.descent = placed.descent;
         line_hang = 0;
         line_has = true;
         break;
       }
-      lines.push_back({word.start + from, word.start + cut, taken});
-      line = Broken_line{word.start + cut, word.start + cut, 0};
+      lines.push_back({word.start + from, word.start + cut, taken, placed.ascent, placed.descent});
+      line = Broken_line{word.start + cut, word.start + cut, 0, 0, 0};
       from = cut;
     }
   }
