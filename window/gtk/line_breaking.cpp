@@ -12,10 +12,10 @@ namespace penlark::gtk {
 namespace {
 
 // The line-break classes the common case needs (UAX #14).
-enum class Simple : signed char { unknown, other, letter, space, infix };
+enum class Simple : signed char { unknown, other, letter, space, infix, ideograph };
 
 Simple simple_class(gunichar c) {
-  constexpr gunichar table_size = 0x800;
+  constexpr gunichar table_size = 0x10000;
   static std::array<Simple, table_size> known{};
   if (c >= table_size) return Simple::other;
   Simple &k = known[c];
@@ -31,6 +31,9 @@ Simple simple_class(gunichar c) {
       case G_UNICODE_BREAK_INFIX_SEPARATOR:
         k = Simple::infix;
         break;
+      case G_UNICODE_BREAK_IDEOGRAPHIC:
+        k = Simple::ideograph;
+        break;
       default:
         k = Simple::other;
         break;
@@ -40,9 +43,10 @@ Simple simple_class(gunichar c) {
 }
 
 // The break opportunities of text made only of letters and digits (classes AL and NU),
-// spaces and infix separators (IS: , . : ;), worked out directly: the rules of UAX #14 then
-// allow a break only after a space and before a character that is neither a space nor an
-// infix separator (LB7, LB13, LB18; AL, NU and IS hold together by LB23, LB25, LB28, LB29).
+// spaces, infix separators (IS: , . : ;) and ideographs (ID: Han, most kana), worked out
+// directly: the rules of UAX #14 then allow a break only before a character that is neither
+// a space nor an infix separator (LB7, LB13) and that follows a space (LB18) or an ideograph,
+// or is one itself (LB31); AL, NU and IS hold together by LB23, LB25, LB28, LB29.
 // Calls opportunity(b) for each, in order; false when the text has another character.
 template <class F>
 bool simple_breaks(std::string_view text, F opportunity) {
@@ -52,7 +56,8 @@ bool simple_breaks(std::string_view text, F opportunity) {
     const gunichar c = byte < 0x80 ? byte : g_utf8_get_char(text.data() + b);
     const Simple k = simple_class(c);
     if (k == Simple::other) return false;
-    if (previous == Simple::space && k != Simple::space && k != Simple::infix)
+    if (k != Simple::space && k != Simple::infix &&
+        (previous == Simple::space || previous == Simple::ideograph || k == Simple::ideograph) && b > 0)
       opportunity(static_cast<std::uint32_t>(b));
     previous = k;
     b += byte < 0x80 ? 1 : static_cast<std::size_t>(g_utf8_skip[byte]);
