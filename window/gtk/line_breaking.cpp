@@ -74,7 +74,7 @@ std::vector<Word_span> words_of(std::string_view text, std::string_view after) {
   auto close = [&](std::uint32_t end) {
     const Shaped_word &w = shaped_word(text.substr(start, end - start), end < text.size() ? text.substr(end) : after);
     const std::int32_t hang = text[end - 1] == ' ' ? w.advance - w.caret[end - start - 1] : 0;
-    words.push_back({start, end, w.advance, hang, w.ascent, w.descent});
+    words.push_back({start, end, w.advance, hang, w.box});
     start = end;
   };
   if (!simple_breaks(text, close)) {
@@ -105,12 +105,9 @@ Broken_lines break_lines_from(std::string_view text, const std::vector<Word_span
   std::vector<Broken_line> lines;
   const bool bounded = width >= 0;
   Broken_line line;
-  if (first < words.size()) line = Broken_line{words[first].start, words[first].start, 0, 0, 0};
+  if (first < words.size()) line = Broken_line{words[first].start, words[first].start, 0, 0};
   // Takes in the logical box of a word or part placed on the line.
-  auto hold = [&line](std::int32_t ascent, std::int32_t descent) {
-    line.ascent = std::max(line.ascent, ascent);
-    line.descent = std::max(line.descent, descent);
-  };
+  auto hold = [&line](std::uint16_t box) { line.box = box_union(line.box, box); };
   bool line_has = false;
   std::int64_t line_hang = 0;  // the width of the space that ends the line, if any
   for (std::size_t i = first; i < words.size(); ++i) {
@@ -122,17 +119,17 @@ Broken_lines break_lines_from(std::string_view text, const std::vector<Word_span
     while (true) {
       // What is left of the word, shaped alone once broken (as Pango shapes it again).
       std::int64_t piece = word.advance, hang = word.hang;
-      std::int32_t ascent = word.ascent, descent = word.descent;
+      std::uint16_t box = word.box;
       if (from > 0) {
         const Shaped_word &rest = shaped_word(w.substr(from), after);
         piece = rest.advance;
         hang = w.back() == ' ' ? rest.advance - rest.caret[size - from - 1] : 0;
-        ascent = rest.ascent, descent = rest.descent;
+        box = rest.box;
       }
       if (!bounded || line.width + piece - hang <= width) {
         line.end = word.end;
         line.width += piece;
-        hold(ascent, descent);
+        hold(box);
         line_hang = hang;
         line_has = true;
         break;
@@ -140,7 +137,7 @@ Broken_lines break_lines_from(std::string_view text, const std::vector<Word_span
       if (line_has) {  // the word starts the next line
         line.width -= line_hang;
         lines.push_back(line);
-        line = Broken_line{line.end, line.end, 0, 0, 0};
+        line = Broken_line{line.end, line.end, 0, 0};
         line_has = false;
         if (from == 0 && stop && stop(word.start)) return {lines, true};
         continue;
@@ -171,13 +168,13 @@ Broken_lines break_lines_from(std::string_view text, const std::vector<Word_span
       if (cut >= size) {  // the word's last character: the line goes on after it
         line.end = word.end;
         line.width = taken;
-        line.ascent = placed.ascent, line.descent = placed.descent;
+        line.box = placed.box;
         line_hang = 0;
         line_has = true;
         break;
       }
-      lines.push_back({word.start + from, word.start + cut, taken, placed.ascent, placed.descent});
-      line = Broken_line{word.start + cut, word.start + cut, 0, 0, 0};
+      lines.push_back({word.start + from, word.start + cut, taken, placed.box});
+      line = Broken_line{word.start + cut, word.start + cut, 0, 0};
       from = cut;
     }
   }

@@ -20,15 +20,15 @@ namespace penlark::gtk {
 struct Word_span {
   std::uint32_t start = 0, end = 0;  // byte offsets in the paragraph
   std::int32_t advance = 0;
-  std::int32_t hang = 0;                 // the width of its final space, if it ends with one
-  std::int32_t ascent = 0, descent = 0;  // its glyphs' logical box
+  std::int32_t hang = 0;  // the width of its final space, if it ends with one
+  std::uint16_t box = 0;  // its glyphs' logical box (shaping_cache.h)
   friend bool operator==(const Word_span &, const Word_span &) = default;
 };
 
 struct Broken_line {
-  std::uint32_t start = 0, end = 0;      // byte offsets, end exclusive
-  std::int64_t width = 0;                // without the hanging space of a wrapped line
-  std::int32_t ascent = 0, descent = 0;  // the union of its glyphs' logical boxes
+  std::uint32_t start = 0, end = 0;  // byte offsets, end exclusive
+  std::int64_t width = 0;            // without the hanging space of a wrapped line
+  std::uint16_t box = 0;             // the union of its glyphs' logical boxes
   friend bool operator==(const Broken_line &, const Broken_line &) = default;
 };
 

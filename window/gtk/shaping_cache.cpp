@@ -39,6 +39,19 @@ std::uint16_t face_number(PangoFont *font) {
   return static_cast<std::uint16_t>(list.size());
 }
 
+std::vector<Line_box> &boxes() {
+  static std::vector<Line_box> list{Line_box{}};
+  return list;
+}
+
+std::uint16_t box_number(Line_box box) {
+  std::vector<Line_box> &list = boxes();
+  for (std::size_t i = 0; i < list.size(); ++i)
+    if (list[i].ascent == box.ascent && list[i].descent == box.descent) return static_cast<std::uint16_t>(i);
+  list.push_back(box);
+  return static_cast<std::uint16_t>(list.size() - 1);
+}
+
 Ink_reach &reach() {
   static Ink_reach r = [] {
     // Every glyph of the embedded face, once: its ink beyond its pen position and advance.
@@ -112,6 +125,7 @@ Shaped_word shape_with_pango(std::string_view word, std::string_view next = {}) 
   GList *items = pango_itemize(typesetting_context(), text.data(), 0, size, attrs, nullptr);
   Shaped_word w;
   w.space_takes_next_face = next.empty() && !word.empty() && word.back() == ' ';
+  Line_box box;
   PangoGlyphString *glyphs = pango_glyph_string_new();
   for (GList *l = items; l; l = l->next) {
     auto *item = static_cast<PangoItem *>(l->data);
@@ -127,8 +141,8 @@ Shaped_word shape_with_pango(std::string_view word, std::string_view next = {}) 
       w.advance += at.width;
       PangoRectangle ink, logical;
       pango_font_get_glyph_extents(item->analysis.font, info.glyph, &ink, &logical);
-      w.ascent = std::max(w.ascent, -logical.y);
-      w.descent = std::max(w.descent, logical.y + logical.height);
+      box.ascent = std::max(box.ascent, -logical.y);
+      box.descent = std::max(box.descent, logical.y + logical.height);
       ink.x += at.x_offset;
       ink.y += at.y_offset;
       reach_glyph(ink, at.width);
@@ -137,6 +151,7 @@ Shaped_word shape_with_pango(std::string_view word, std::string_view next = {}) 
   }
   g_list_free(items);
   pango_glyph_string_free(glyphs);
+  w.box = box_number(box);
   set_carets(w, word);
   return w;
 }
@@ -161,14 +176,13 @@ Shaped_word shape(std::string_view word) {
   const hb_glyph_info_t *info = hb_buffer_get_glyph_infos(buffer, &count);
   const hb_glyph_position_t *pos = hb_buffer_get_glyph_positions(buffer, &count);
   Shaped_word w;
-  static const PangoRectangle box = [] {
+  static const std::uint16_t box = [] {
     // Every glyph of the embedded face has the face's logical box.
     PangoRectangle logical;
     pango_font_get_glyph_extents(embedded_pango_font(), 0, nullptr, &logical);
-    return logical;
+    return box_number({-logical.y, logical.y + logical.height});
   }();
-  w.ascent = -box.y;
-  w.descent = box.y + box.height;
+  w.box = box;
   w.glyphs.reserve(count);
   for (unsigned g = 0; g < count; ++g) {
     if (info[g].codepoint == 0) return shape_with_pango(word);  // a character the face lacks
@@ -199,6 +213,15 @@ PangoFont *shaping_face(std::uint16_t face) {
 }
 
 const Ink_reach &ink_reach() { return reach(); }
+
+const Line_box &line_box(std::uint16_t box) { return boxes()[box]; }
+
+std::uint16_t box_union(std::uint16_t a, std::uint16_t b) {
+  if (a == b || b == 0) return a;
+  if (a == 0) return b;
+  const Line_box &x = line_box(a), &y = line_box(b);
+  return box_number({std::max(x.ascent, y.ascent), std::max(x.descent, y.descent)});
+}
 
 namespace {
 struct Text_hash {

@@ -37,9 +37,9 @@ struct Shaped_word {
   // as Pango does.
   std::vector<std::int32_t> caret;
   std::vector<Shaped_glyph> glyphs;
-  // The logical box of its glyphs, above and below the baseline: a line is as high as the
-  // union of its glyphs' boxes, as Pango makes it.
-  std::int32_t ascent = 0, descent = 0;
+  // The logical box of its glyphs (line_box): a line is as high as the union of its glyphs'
+  // boxes, as Pango makes it.
+  std::uint16_t box = 0;
   // Set in a fallback face and ending with a space: Pango sets a space between two faces in
   // the one it prefers (the embedded face over any fallback), so the space may take the face
   // of the character after the word.
@@ -54,6 +54,15 @@ bool embedded_face_has(gunichar c);
 
 // The face a glyph with that `face` number is drawn with (0: the embedded one).
 PangoFont *shaping_face(std::uint16_t face);
+
+// A logical box: Pango units above and below the baseline. The few distinct boxes are
+// numbered (words and lines keep the number); box 0 is empty.
+struct Line_box {
+  std::int32_t ascent = 0, descent = 0;
+};
+const Line_box &line_box(std::uint16_t box);
+// The number of the union of two boxes.
+std::uint16_t box_union(std::uint16_t a, std::uint16_t b);
 
 // How far ink may reach beyond the pen positions of a line (Pango units, each >= 0): left
 // of its start, right of its end, above and below its baseline. It covers every glyph of the

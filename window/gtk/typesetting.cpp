@@ -348,22 +348,24 @@ void set_fast(pl_text &t, std::shared_ptr<const Fast_paragraph> fast) {
   // In 64 bits: a paragraph of megabytes is taller than Pango's 32-bit units reach.
   std::int64_t top = 0;
   for (const Broken_line &l : lines) {
+    const Line_box &box = line_box(l.box);
     Typeset_line tl;
     tl.start = static_cast<int>(l.start);
     tl.length = static_cast<int>(l.end - l.start);
     tl.frame = {0, static_cast<double>(top) / PANGO_SCALE, static_cast<double>(l.width) / PANGO_SCALE,
-                units(l.ascent + l.descent)};
-    tl.baseline = units(l.ascent);
+                units(box.ascent + box.descent)};
+    tl.baseline = units(box.ascent);
     t.lines.push_back(tl);
     widest = std::max(widest, l.width);
-    top += l.ascent + l.descent + t.spacing_units;
+    top += box.ascent + box.descent + t.spacing_units;
   }
   const std::int64_t bottom = top - t.spacing_units;
   t.layout_frame = {0, 0, static_cast<double>(widest) / PANGO_SCALE, static_cast<double>(bottom) / PANGO_SCALE};
   // The ink, bounded without looking at a glyph: every line's pen positions run from its left
   // edge to its width, and no glyph inks further from them than the faces' reach.
   const Ink_reach &r = ink_reach();
-  const std::int64_t first_baseline = lines.front().ascent, last_baseline = bottom - lines.back().descent;
+  const std::int64_t first_baseline = line_box(lines.front().box).ascent,
+                     last_baseline = bottom - line_box(lines.back().box).descent;
   const std::int64_t ink_top = first_baseline - r.above, ink_bottom = last_baseline + r.below;
   t.render_frame = {static_cast<double>(-r.left) / PANGO_SCALE, static_cast<double>(ink_top) / PANGO_SCALE,
                     static_cast<double>(widest + r.left + r.right) / PANGO_SCALE,
