@@ -108,7 +108,8 @@ TEST(Fast_paragraph, SetsSimpleLeftToRightScriptsButLeavesTheRestToPango) {
       {"\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E", true},       // a fallback face
       {"\xE3\x81\xB2\xE3\x82\xAB\xE3\x80\x82 x", true},     // kana, CJK punctuation
       {"\xE2\x98\x83", false},                              // a symbol (may be emoji)
-      {"\xEA\xB0\x80", false},                              // Hangul
+      {"\xEA\xB0\x80 \xD5\xA1 \xE1\x83\x90", true},         // Hangul syllable, Armenian, Georgian
+      {"\xE1\x84\x80\xE1\x85\xA1", false},                  // conjoining jamo
       {"\xEF\xBD\xB6\xEF\xBE\x9E", false},                  // a half-width sound mark
       {"\xD7\xA2\xD7\x91\xD7\xA8\xD7\x99\xD7\xAA", false},  // right to left
       {"e\xCC\x81", false},                                 // a combining mark
@@ -172,7 +173,8 @@ TEST(Fast_paragraph, AgreesWithPangoOnRandomParagraphs) {
 
 // Characters the embedded face lacks, in the faces Pango falls back to (or its hex boxes):
 // ideographs (a break opportunity between any two), kana, CJK punctuation and brackets,
-// full-width forms and Latin letters from outside the embedded face, among Latin words.
+// full-width forms, Latin letters from outside the embedded face, Hangul syllables, Armenian
+// and Georgian, among Latin words.
 TEST(Fast_paragraph, AgreesWithPangoInFallbackFaces) {
   static const char *words[] = {"lorem",
                                 "caf\xC3\xA9",
@@ -186,7 +188,10 @@ TEST(Fast_paragraph, AgreesWithPangoInFallbackFaces) {
                                 "\xEF\xBC\xA1\xEF\xBC\xA2\xEF\xBC\xA3",
                                 "(\xE6\x97\xA5)",
                                 "x\xE6\x97\xA5y",
-                                "\xCA\xAC\xEA\x9E\x80"};
+                                "\xCA\xAC\xEA\x9E\x80",
+                                "\xED\x95\x9C\xEA\xB5\xAD\xEC\x96\xB4",
+                                "\xD5\x80\xD5\xA1\xD5\xB5",
+                                "\xE1\x83\xA5\xE1\x83\x90\xE1\x83\xA0"};
   std::mt19937 rng(7);
   std::uniform_int_distribution<int> count(1, 40), word(0, int(std::size(words)) - 1);
   std::uniform_real_distribution<double> width(30, 620);
@@ -266,7 +271,8 @@ TEST(Fast_paragraph, DrawsTheSamePixelsAsPango) {
         // Fallback faces (or hex boxes) between glyphs of the embedded face, on one line and
         // across a break.
         std::string("Words \xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xB2\xE3\x82\x89 and "
-                    "\xE3\x80\x8C\xE5\xBC\x95\xE7\x94\xA8\xE3\x80\x8D x\xE6\x97\xA5y \xEF\xBC\xA1\xEF\xBC\xA2 end")}) {
+                    "\xE3\x80\x8C\xE5\xBC\x95\xE7\x94\xA8\xE3\x80\x8D x\xE6\x97\xA5y \xEF\xBC\xA1\xEF\xBC\xA2 "
+                    "\xD5\x80\xD5\xA1\xD5\xB5 \xED\x95\x9C\xEA\xB5\xAD\xEC\x96\xB4 end")}) {
     SCOPED_TRACE(s);
     auto fast = drawn(s, 140, true, 160, 200), pango = drawn(s, 140, false, 160, 200);
     int inked = 0;

@@ -45,6 +45,12 @@ bool sets_character(gunichar c) {
     case G_UNICODE_SCRIPT_HAN:
     case G_UNICODE_SCRIPT_HIRAGANA:
     case G_UNICODE_SCRIPT_BOPOMOFO:
+    case G_UNICODE_SCRIPT_ARMENIAN:
+    case G_UNICODE_SCRIPT_GEORGIAN:
+      break;
+    case G_UNICODE_SCRIPT_HANGUL:
+      // Whole syllables only: conjoining jamo make graphemes of several characters.
+      if (c < 0xAC00 || c > 0xD7A3) return false;
       break;
     case G_UNICODE_SCRIPT_KATAKANA:
       if (c == 0xFF9E || c == 0xFF9F) return false;  // half-width sound marks extend a grapheme
