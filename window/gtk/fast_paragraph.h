@@ -18,10 +18,10 @@ namespace penlark::gtk {
 
 // True when every character is of a left-to-right script that needs no complex shaping and
 // is set exactly: Latin, Greek, Cyrillic and the common punctuation and digits the embedded
-// face has; Han, kana, Bopomofo, Hangul syllables, Armenian and Georgian, CJK punctuation and full-width forms, and
-// Latin, Greek or Cyrillic letters it lacks, in the fallback face Pango picks. No combining marks, controls or format
-// characters, and the spaces are single U+0020 spaces after the first character. Only the word-wrap line-break codes
-// qualify.
+// face has; Han, kana, Bopomofo, Hangul syllables, Armenian and Georgian, CJK punctuation and
+// full-width forms, and Latin, Greek or Cyrillic letters it lacks, in the fallback face Pango
+// picks. No combining marks, controls or format characters, and the spaces are single U+0020
+// spaces after the first character. Only the word-wrap line-break codes qualify.
 bool fast_path_sets(std::string_view text, int line_break);
 
 struct Fast_paragraph {
