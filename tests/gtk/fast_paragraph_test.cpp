@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "window/gtk/fast_paragraph.h"
+#include "window/gtk/shaping_cache.h"
 #include "window/gtk/shell_internal.h"
 
 namespace {
@@ -93,7 +95,7 @@ void expect_same(const std::string &s, double width, size_t caret_line_step = 1)
   }
 }
 
-TEST(Fast_paragraph, SetsLatinGreekAndCyrillicButLeavesTheRestToPango) {
+TEST(Fast_paragraph, SetsSimpleLeftToRightScriptsButLeavesTheRestToPango) {
   struct Case {
     const char *text;
     bool fast;
@@ -103,7 +105,12 @@ TEST(Fast_paragraph, SetsLatinGreekAndCyrillicButLeavesTheRestToPango) {
        "e \xCE\xB5\xCE\xBB\xCE\xBB\xCE\xB7\xCE\xBD\xCE\xB9\xCE\xBA\xCE\xAC",
        true},
       {"\xD1\x80\xD1\x83\xD1\x81\xD1\x81\xD0\xBA\xD0\xB8\xD0\xB9", true},
-      {"\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E", false},      // a font fallback
+      {"\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E", true},       // a fallback face
+      {"\xE3\x81\xB2\xE3\x82\xAB\xE3\x80\x82 x", true},     // kana, CJK punctuation
+      {"\xE2\x98\x83", false},                              // a symbol (may be emoji)
+      {"\xEA\xB0\x80 \xD5\xA1 \xE1\x83\x90", true},         // Hangul syllable, Armenian, Georgian
+      {"\xE1\x84\x80\xE1\x85\xA1", false},                  // conjoining jamo
+      {"\xEF\xBD\xB6\xEF\xBE\x9E", false},                  // a half-width sound mark
       {"\xD7\xA2\xD7\x91\xD7\xA8\xD7\x99\xD7\xAA", false},  // right to left
       {"e\xCC\x81", false},                                 // a combining mark
       {"\xE0\xA4\xB9\xE0\xA4\xBF\xE0\xA4\x82", false},      // complex shaping
@@ -164,6 +171,43 @@ TEST(Fast_paragraph, AgreesWithPangoOnRandomParagraphs) {
   EXPECT_EQ(fast, 300);  // none of these needs Pango
 }
 
+// Characters the embedded face lacks, in the faces Pango falls back to (or its hex boxes):
+// ideographs (a break opportunity between any two), kana, CJK punctuation and brackets,
+// full-width forms, Latin letters from outside the embedded face, Hangul syllables, Armenian
+// and Georgian, among Latin words.
+TEST(Fast_paragraph, AgreesWithPangoInFallbackFaces) {
+  static const char *words[] = {"lorem",
+                                "caf\xC3\xA9",
+                                "typesetting",
+                                "AV",
+                                "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E",
+                                "\xE6\xBC\xA2\xE5\xAD\x97\xE3\x80\x82",
+                                "\xE3\x81\xB2\xE3\x82\x89\xE3\x81\x8C\xE3\x81\xAA",
+                                "\xE3\x82\xAB\xE3\x82\xBF\xE3\x82\xAB\xE3\x83\x8A",
+                                "\xE3\x80\x8C\xE5\xBC\x95\xE7\x94\xA8\xE3\x80\x8D",
+                                "\xEF\xBC\xA1\xEF\xBC\xA2\xEF\xBC\xA3",
+                                "(\xE6\x97\xA5)",
+                                "x\xE6\x97\xA5y",
+                                "\xCA\xAC\xEA\x9E\x80",
+                                "\xED\x95\x9C\xEA\xB5\xAD\xEC\x96\xB4",
+                                "\xD5\x80\xD5\xA1\xD5\xB5",
+                                "\xE1\x83\xA5\xE1\x83\x90\xE1\x83\xA0"};
+  std::mt19937 rng(7);
+  std::uniform_int_distribution<int> count(1, 40), word(0, int(std::size(words)) - 1);
+  std::uniform_real_distribution<double> width(30, 620);
+  for (int n = 0; n < 150; ++n) {
+    std::string s;
+    for (int k = count(rng); k > 0; --k) {
+      if (!s.empty()) s += ' ';
+      s += words[word(rng)];
+    }
+    const double w = width(rng);
+    expect_same(s, w);
+    if (HasFatalFailure()) return;
+    EXPECT_TRUE(penlark::gtk::typesetting_is_fast(typeset(s, w, true).get())) << s;
+  }
+}
+
 // A word longer than the line (a URL, a long number) breaks between characters with no hyphen,
 // on both paths alike, and every caret stays inside the width.
 TEST(Fast_paragraph, LongWordsBreakBetweenCharactersLikePango) {
@@ -220,14 +264,62 @@ std::vector<uint32_t> drawn(const std::string &s, double width, bool fast, int w
 }
 
 TEST(Fast_paragraph, DrawsTheSamePixelsAsPango) {
-  const std::string s =
-      "Typesetting caf\xC3\xA9 and na\xC3\xAFve words, (WAVE) To. well-known "
-      "\xCE\xB5\xCE\xBB\xCE\xBB\xCE\xB7\xCE\xBD\xCE\xB9\xCE\xBA\xCE\xAC https://example.org/a/very/long/path";
-  auto fast = drawn(s, 140, true, 160, 200), pango = drawn(s, 140, false, 160, 200);
-  int inked = 0;
-  for (uint32_t p : fast) inked += p != 0xFFFFFF;
-  EXPECT_GT(inked, 500);
-  EXPECT_EQ(fast, pango);
+  for (const std::string &s :
+       {std::string(
+            "Typesetting caf\xC3\xA9 and na\xC3\xAFve words, (WAVE) To. well-known "
+            "\xCE\xB5\xCE\xBB\xCE\xBB\xCE\xB7\xCE\xBD\xCE\xB9\xCE\xBA\xCE\xAC https://example.org/a/very/long/path"),
+        // Fallback faces (or hex boxes) between glyphs of the embedded face, on one line and
+        // across a break.
+        std::string("Words \xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xB2\xE3\x82\x89 and "
+                    "\xE3\x80\x8C\xE5\xBC\x95\xE7\x94\xA8\xE3\x80\x8D x\xE6\x97\xA5y \xEF\xBC\xA1\xEF\xBC\xA2 "
+                    "\xD5\x80\xD5\xA1\xD5\xB5 \xED\x95\x9C\xEA\xB5\xAD\xEC\x96\xB4 end")}) {
+    SCOPED_TRACE(s);
+    auto fast = drawn(s, 140, true, 160, 200), pango = drawn(s, 140, false, 160, 200);
+    int inked = 0;
+    for (uint32_t p : fast) inked += p != 0xFFFFFF;
+    EXPECT_GT(inked, 500);
+    EXPECT_EQ(fast, pango);
+  }
+}
+
+// The fast path bounds a paragraph's ink without looking at its glyphs: the bound holds all
+// that it draws and all Pango measures as ink, and is no more than a line's height too big.
+TEST(Fast_paragraph, RenderFrameHoldsEveryInkedPixel) {
+  std::string long_word;
+  for (int i = 0; i < 130; ++i) long_word += "WjQ9"[i % 4];
+  for (const std::string &s : {std::string("Hamburgefonstiv (WAVE) jQ| \xC3\x85ngstr\xC3\xB6m, f\xC3\xAF\xC3\xB1"
+                                           "al"),
+                               "lorem ipsum " + long_word + " dolor",
+                               std::string("Words \xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E and \xE3\x80\x8C"
+                                           "\xE5\xBC\x95\xE7\x94\xA8\xE3\x80\x8D x \xCA\xAC\xEA\x9E\x80")}) {
+    SCOPED_TRACE(s);
+    Text fast = typeset(s, 140, true), pango = typeset(s, 140, false);
+    const pl_rect r = typesetting_render_frame(fast.get()), exact = typesetting_render_frame(pango.get());
+    const pl_rect layout = typesetting_layout_frame(fast.get());
+    EXPECT_LE(r.x, exact.x);
+    EXPECT_LE(r.y, exact.y);
+    EXPECT_GE(r.x + r.width, exact.x + exact.width);
+    EXPECT_GE(r.y + r.height, exact.y + exact.height);
+    EXPECT_GE(r.x, layout.x - 20);
+    EXPECT_GE(r.y, layout.y - 20);
+    EXPECT_LE(r.x + r.width, layout.x + layout.width + 20);
+    EXPECT_LE(r.y + r.height, layout.y + layout.height + 20);
+
+    // Every pixel it draws at (4.25, 3.5), with a pixel for antialiasing.
+    const int w = 200, h = 420;
+    auto pixels = drawn(s, 140, true, w, h);
+    int inked = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        if (pixels[size_t(y) * w + x] == 0xFFFFFF) continue;
+        ++inked;
+        EXPECT_GE(x + 1, 4.25 + r.x - 1) << "at " << x << ", " << y;
+        EXPECT_LE(x, 4.25 + r.x + r.width + 1) << "at " << x << ", " << y;
+        EXPECT_GE(y + 1, 3.5 + r.y - 1) << "at " << x << ", " << y;
+        EXPECT_LE(y, 3.5 + r.y + r.height + 1) << "at " << x << ", " << y;
+      }
+    EXPECT_GT(inked, 300);
+  }
 }
 
 }  // namespace
@@ -292,9 +384,15 @@ TEST(Typesetting, OneMegabyteOnTheFastPathWrapsAndDraws) {
       true);
 }
 
-// A script the embedded font lacks goes through Pango, which must wrap and draw it too.
+// A script the embedded font lacks, right to left, goes through Pango, which must wrap and
+// draw it too.
 TEST(Typesetting, OneMegabyteThroughPangoWrapsAndDraws) {
-  expect_long_paragraph_wrapped("\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E lorem ", false);
+  expect_long_paragraph_wrapped("\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D \xD7\xA2\xD7\x95\xD7\x9C\xD7\x9D ", false);
+}
+
+// Ideographs in a fallback face (or hex boxes), on the fast path.
+TEST(Typesetting, OneMegabyteInAFallbackFaceWrapsAndDraws) {
+  expect_long_paragraph_wrapped("\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E lorem ", true);
 }
 
 }  // namespace

@@ -25,6 +25,8 @@ TEST(Incremental_breaking, RandomEditsGiveTheLinesOfBreakingFromScratch) {
                                 "x",
                                 "a/b-c",
                                 "typesetting",
+                                "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E",  // fallback faces: ideographs,
+                                "\xEA\x9E\x80",                          // a Latin letter the face lacks
                                 "abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyz"};
   std::mt19937 rng(17);
   std::uniform_int_distribution<int> word(0, int(std::size(words)) - 1);
@@ -35,7 +37,12 @@ TEST(Incremental_breaking, RandomEditsGiveTheLinesOfBreakingFromScratch) {
   }
   const std::int64_t width = 400 * 1024;
   Fast_paragraph p = fast_typeset(text, width);
-  const std::string inserts[] = {"x", " ", "word ", "\xC3\xA9",
+  const std::string inserts[] = {"x",
+                                 " ",
+                                 "word ",
+                                 "\xC3\xA9",
+                                 "\xE6\x97\xA5",
+                                 "\xEA\x9E\x80",
                                  "abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdef"};
   int again = 0;
   for (int edit = 0; edit < 200; ++edit) {

@@ -29,21 +29,41 @@ bool sets_character(gunichar c) {
     default:
       break;
   }
+  const bool own = embedded_face_has(c);
   switch (g_unichar_get_script(c)) {
+    case G_UNICODE_SCRIPT_COMMON:
+      // Symbols and punctuation of a fallback face only in the CJK punctuation and
+      // full-width blocks (others may be emoji, which Pango picks faces for differently).
+      if (own) return true;
+      if (!((c >= 0x3001 && c <= 0x303F && c != 0x3030 && c != 0x303D) || (c >= 0xFF01 && c <= 0xFF64))) return false;
+      break;
     case G_UNICODE_SCRIPT_LATIN:
     case G_UNICODE_SCRIPT_GREEK:
     case G_UNICODE_SCRIPT_CYRILLIC:
-    case G_UNICODE_SCRIPT_COMMON:
+      if (own) return true;
+      break;
+    case G_UNICODE_SCRIPT_HAN:
+    case G_UNICODE_SCRIPT_HIRAGANA:
+    case G_UNICODE_SCRIPT_BOPOMOFO:
+    case G_UNICODE_SCRIPT_ARMENIAN:
+    case G_UNICODE_SCRIPT_GEORGIAN:
+      break;
+    case G_UNICODE_SCRIPT_HANGUL:
+      // Whole syllables only: conjoining jamo make graphemes of several characters.
+      if (c < 0xAC00 || c > 0xD7A3) return false;
+      break;
+    case G_UNICODE_SCRIPT_KATAKANA:
+      if (c == 0xFF9E || c == 0xFF9F) return false;  // half-width sound marks extend a grapheme
       break;
     default:
       return false;
   }
-  return embedded_face_has(c);
+  return true;
 }
 
-// The answer for every character below U+3000, worked out on first use.
+// The answer for every character of the Basic Multilingual Plane, worked out on first use.
 bool sets(gunichar c) {
-  constexpr gunichar table_size = 0x3000;
+  constexpr gunichar table_size = 0x10000;
   static std::array<signed char, table_size> known{};  // 0 unknown, 1 yes, -1 no
   if (c >= table_size) return sets_character(c);
   signed char &k = known[c];
@@ -66,7 +86,7 @@ void for_each_part(const Fast_paragraph &p, std::string_view text, std::size_t l
   for (; it != p.words.end() && it->start < l.end; ++it) {
     // A word broken between characters is shaped part by part.
     const std::uint32_t start = std::max(l.start, it->start), end = std::min(l.end, it->end);
-    const Shaped_word &w = shaped_word(text.substr(start, end - start));
+    const Shaped_word &w = shaped_word(text.substr(start, end - start), text.substr(end));
     f(w, start, 0u, end - start, pen);
     pen += w.advance;
   }
@@ -118,65 +138,62 @@ Line_carets fast_line_carets(const Fast_paragraph &p, std::string_view text, std
   return c;
 }
 
-const Fast_line_metrics &fast_line_metrics() {
-  static const Fast_line_metrics metrics = [] {
-    PangoLayout *layout = pango_layout_new(typesetting_context());
-    pango_layout_set_font_description(layout, typesetting_font_description());
-    pango_layout_set_text(layout, "x", 1);
-    PangoLayoutIter *it = pango_layout_get_iter(layout);
-    PangoRectangle logical;
-    pango_layout_iter_get_line_extents(it, nullptr, &logical);
-    Fast_line_metrics m{logical.height, pango_layout_iter_get_baseline(it) - logical.y};
-    pango_layout_iter_free(it);
-    g_object_unref(layout);
-    return m;
-  }();
-  return metrics;
-}
-
-void fast_draw_line(cairo_t *cr, const Fast_paragraph &p, std::string_view text, std::size_t line, double x, double y) {
+void fast_draw_line(cairo_t *cr, const Fast_paragraph &p, std::string_view text, std::size_t line, double x,
+                    double baseline) {
   static std::vector<cairo_glyph_t> glyphs;
   glyphs.clear();
-  const double baseline = y + pango_units_to_double(fast_line_metrics().baseline);
-  for_each_part(
-      p, text, line, [&](const Shaped_word &w, std::uint32_t, std::uint32_t from, std::uint32_t to, std::int64_t pen) {
-        std::int64_t gx = 0;
-        for (const Shaped_glyph &g : w.glyphs) {
-          if (g.cluster >= from && g.cluster < to && g.glyph != PANGO_GLYPH_EMPTY)
-            glyphs.push_back({g.glyph, x + static_cast<double>(pen + gx - w.caret[from] + g.x_offset) / PANGO_SCALE,
-                              baseline + static_cast<double>(g.y_offset) / PANGO_SCALE});
-          gx += g.x_advance;
-        }
-      });
-  if (!glyphs.empty()) cairo_show_glyphs(cr, glyphs.data(), static_cast<int>(glyphs.size()));
-}
-
-Ink fast_line_ink(const Fast_paragraph &p, std::string_view text, std::size_t line) {
-  Ink ink;
-  bool inked = false;
-  const std::int64_t baseline = fast_line_metrics().baseline;
-  hb_font_t *font = embedded_hb_font();
+  auto flush = [&] {
+    if (!glyphs.empty()) cairo_show_glyphs(cr, glyphs.data(), static_cast<int>(glyphs.size()));
+    glyphs.clear();
+  };
+  PangoGlyphString *run = nullptr;
   for_each_part(p, text, line,
                 [&](const Shaped_word &w, std::uint32_t, std::uint32_t from, std::uint32_t to, std::int64_t pen) {
                   std::int64_t gx = 0;
-                  for (const Shaped_glyph &g : w.glyphs) {
-                    hb_glyph_extents_t e;
-                    if (g.cluster >= from && g.cluster < to && hb_font_get_glyph_extents(font, g.glyph, &e) &&
-                        e.width != 0 && e.height != 0) {
-                      const std::int64_t left = pen + gx - w.caret[from] + g.x_offset + e.x_bearing;
-                      const std::int64_t top = baseline + g.y_offset - e.y_bearing;
-                      const std::int64_t right = left + e.width, bottom = top - e.height;
-                      if (!inked) ink = {left, top, 0, 0};
-                      const std::int64_t x0 = std::min(ink.x, left), y0 = std::min(ink.y, top);
-                      const std::int64_t x1 = std::max(inked ? ink.x + ink.width : right, right);
-                      const std::int64_t y1 = std::max(inked ? ink.y + ink.height : bottom, bottom);
-                      ink = {x0, y0, x1 - x0, y1 - y0};
-                      inked = true;
+                  for (std::size_t i = 0; i < w.glyphs.size();) {
+                    const Shaped_glyph &g = w.glyphs[i];
+                    const double gx_px = x + static_cast<double>(pen + gx - w.caret[from]) / PANGO_SCALE;
+                    if (g.face == 0) {
+                      if (g.cluster >= from && g.cluster < to && g.glyph != PANGO_GLYPH_EMPTY)
+                        glyphs.push_back({g.glyph, gx_px + static_cast<double>(g.x_offset) / PANGO_SCALE,
+                                          baseline + static_cast<double>(g.y_offset) / PANGO_SCALE});
+                      gx += g.x_advance;
+                      ++i;
+                      continue;
                     }
-                    gx += g.x_advance;
+                    // A run of one fallback face: Pango draws it (its glyphs may be hex boxes).
+                    if (!run) run = pango_glyph_string_new();
+                    pango_glyph_string_set_size(run, 0);
+                    double run_x = gx_px;
+                    std::size_t j = i;
+                    for (; j < w.glyphs.size() && w.glyphs[j].face == g.face; ++j) {
+                      const Shaped_glyph &h = w.glyphs[j];
+                      if (h.cluster >= from && h.cluster < to) {
+                        if (run->num_glyphs == 0)
+                          run_x = x + static_cast<double>(pen + gx - w.caret[from]) / PANGO_SCALE;
+                        const int n = run->num_glyphs;
+                        pango_glyph_string_set_size(run, n + 1);
+                        run->glyphs[n].glyph = h.glyph;
+                        run->glyphs[n].geometry = {h.x_advance, h.x_offset, h.y_offset};
+                        run->glyphs[n].attr = {};
+                        run->glyphs[n].attr.is_cluster_start = 1;
+                        run->log_clusters[n] = static_cast<int>(h.cluster);
+                      }
+                      gx += h.x_advance;
+                    }
+                    i = j;
+                    if (run->num_glyphs == 0) continue;
+                    flush();
+                    cairo_scaled_font_t *own = cairo_get_scaled_font(cr);
+                    cairo_scaled_font_reference(own);
+                    cairo_move_to(cr, run_x, baseline);
+                    pango_cairo_show_glyph_string(cr, shaping_face(g.face), run);
+                    cairo_set_scaled_font(cr, own);
+                    cairo_scaled_font_destroy(own);
                   }
                 });
-  return ink;
+  flush();
+  if (run) pango_glyph_string_free(run);
 }
 
 }  // namespace penlark::gtk

@@ -16,9 +16,11 @@
 
 namespace penlark::gtk {
 
-// True when every character is one the embedded face has, of a left-to-right script that
-// needs no complex shaping (Latin, Greek, Cyrillic and the common punctuation and digits),
-// with no combining marks, controls or format characters, and the spaces are single U+0020
+// True when every character is of a left-to-right script that needs no complex shaping and
+// is set exactly: Latin, Greek, Cyrillic and the common punctuation and digits the embedded
+// face has; Han, kana, Bopomofo, Hangul syllables, Armenian and Georgian, CJK punctuation and
+// full-width forms, and Latin, Greek or Cyrillic letters it lacks, in the fallback face Pango
+// picks. No combining marks, controls or format characters, and the spaces are single U+0020
 // spaces after the first character. Only the word-wrap line-break codes qualify.
 bool fast_path_sets(std::string_view text, int line_break);
 
@@ -38,21 +40,8 @@ struct Line_carets {
 };
 Line_carets fast_line_carets(const Fast_paragraph &p, std::string_view text, std::size_t line);
 
-// Pango-unit metrics every line of the fast path shares: its logical height and baseline.
-struct Fast_line_metrics {
-  int height = 0;
-  int baseline = 0;
-};
-const Fast_line_metrics &fast_line_metrics();
-
-// Draws line `line` with its left edge at x and its top at y (pixels).
-void fast_draw_line(cairo_t *cr, const Fast_paragraph &p, std::string_view text, std::size_t line, double x, double y);
-
-// The ink extents of a line's glyphs, in Pango units from its left edge and top:
-// (x, y, width, height); zero size when nothing inks.
-struct Ink {
-  std::int64_t x = 0, y = 0, width = 0, height = 0;
-};
-Ink fast_line_ink(const Fast_paragraph &p, std::string_view text, std::size_t line);
+// Draws line `line` with its left edge at x and its baseline at y (pixels).
+void fast_draw_line(cairo_t *cr, const Fast_paragraph &p, std::string_view text, std::size_t line, double x,
+                    double baseline);
 
 }  // namespace penlark::gtk

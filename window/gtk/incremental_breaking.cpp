@@ -46,19 +46,21 @@ std::optional<Fast_paragraph> fast_retypeset(const Fast_paragraph &old, std::str
   Fast_paragraph p;
   p.words.reserve(words.size() + middle.size() / 4);
   p.words.insert(p.words.end(), words.begin(), words.begin() + static_cast<std::ptrdiff_t>(i0));
-  for (Word_span w : words_of(middle)) {
+  for (Word_span w : words_of(middle, text.substr(b))) {
     w.start += a;
     w.end += a;
     p.words.push_back(w);
   }
+  // The words after the change, moved by its length (written in place: a long paragraph has
+  // hundreds of thousands).
   const std::size_t kept_after = p.words.size();
-  for (std::size_t i = i1; i < words.size(); ++i) {
-    Word_span w = words[i];
-    w.start = static_cast<std::uint32_t>(w.start + delta);
-    w.end = static_cast<std::uint32_t>(w.end + delta);
-    p.words.push_back(w);
+  p.words.resize(kept_after + (words.size() - i1));
+  Word_span *moved = p.words.data() + kept_after;
+  for (std::size_t i = i1; i < words.size(); ++i, ++moved) {
+    *moved = words[i];
+    moved->start = static_cast<std::uint32_t>(moved->start + delta);
+    moved->end = static_cast<std::uint32_t>(moved->end + delta);
   }
-  (void)kept_after;
 
   // Break again from the line before the one holding the change, at a word start.
   auto holding = std::upper_bound(lines.begin(), lines.end(), a,
@@ -89,11 +91,13 @@ std::optional<Fast_paragraph> fast_retypeset(const Fast_paragraph &old, std::str
   p.lines.insert(p.lines.end(), lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(k));
   p.lines.insert(p.lines.end(), again.lines.begin(), again.lines.end());
   if (again.stopped) {
-    for (std::size_t i = resume; i < lines.size(); ++i) {
-      Broken_line l = lines[i];
-      l.start = static_cast<std::uint32_t>(l.start + delta);
-      l.end = static_cast<std::uint32_t>(l.end + delta);
-      p.lines.push_back(l);
+    const std::size_t kept = p.lines.size();
+    p.lines.resize(kept + (lines.size() - resume));
+    Broken_line *line = p.lines.data() + kept;
+    for (std::size_t i = resume; i < lines.size(); ++i, ++line) {
+      *line = lines[i];
+      line->start = static_cast<std::uint32_t>(line->start + delta);
+      line->end = static_cast<std::uint32_t>(line->end + delta);
     }
   }
   return p;

@@ -20,18 +20,24 @@ namespace penlark::gtk {
 struct Word_span {
   std::uint32_t start = 0, end = 0;  // byte offsets in the paragraph
   std::int32_t advance = 0;
-  std::int32_t hang = 0;  // the width of its final space, if it ends with one
+  // The width of its final space, if it ends with one (a space is far narrower than 65536
+  // units, four times the font's size), and its glyphs' logical box (shaping_cache.h): 16
+  // bytes in all, as a long paragraph has hundreds of thousands of words.
+  std::uint16_t hang = 0;
+  std::uint16_t box = 0;
   friend bool operator==(const Word_span &, const Word_span &) = default;
 };
 
 struct Broken_line {
   std::uint32_t start = 0, end = 0;  // byte offsets, end exclusive
   std::int64_t width = 0;            // without the hanging space of a wrapped line
+  std::uint16_t box = 0;             // the union of its glyphs' logical boxes
   friend bool operator==(const Broken_line &, const Broken_line &) = default;
 };
 
-// The words of a paragraph (valid UTF-8), cut at its line-break opportunities.
-std::vector<Word_span> words_of(std::string_view text);
+// The words of a paragraph (valid UTF-8), cut at its line-break opportunities. `after`: the
+// text that follows when `text` is a part of a paragraph.
+std::vector<Word_span> words_of(std::string_view text, std::string_view after = {});
 
 // The lines of those words in `width` units (negative: no limit).
 std::vector<Broken_line> break_lines(std::string_view text, const std::vector<Word_span> &words, std::int64_t width);

@@ -25,6 +25,137 @@ hb_font_t *embedded_hb_font() {
 
 namespace {
 
+// The faces Pango picked for words the embedded face cannot set; face n is faces()[n - 1].
+std::vector<PangoFont *> &faces() {
+  static std::vector<PangoFont *> list;
+  return list;
+}
+
+std::uint16_t face_number(PangoFont *font) {
+  std::vector<PangoFont *> &list = faces();
+  for (std::size_t i = 0; i < list.size(); ++i)
+    if (list[i] == font) return static_cast<std::uint16_t>(i + 1);
+  list.push_back(PANGO_FONT(g_object_ref(font)));  // kept for the program's life
+  return static_cast<std::uint16_t>(list.size());
+}
+
+std::vector<Line_box> &boxes() {
+  static std::vector<Line_box> list{Line_box{}};
+  return list;
+}
+
+std::uint16_t box_number(Line_box box) {
+  std::vector<Line_box> &list = boxes();
+  for (std::size_t i = 0; i < list.size(); ++i)
+    if (list[i].ascent == box.ascent && list[i].descent == box.descent) return static_cast<std::uint16_t>(i);
+  list.push_back(box);
+  return static_cast<std::uint16_t>(list.size() - 1);
+}
+
+Ink_reach &reach() {
+  static Ink_reach r = [] {
+    // Every glyph of the embedded face, once: its ink beyond its pen position and advance.
+    Ink_reach all;
+    hb_font_t *font = embedded_hb_font();
+    const unsigned count = hb_face_get_glyph_count(hb_font_get_face(font));
+    for (hb_codepoint_t g = 0; g < count; ++g) {
+      hb_glyph_extents_t e;
+      if (!hb_font_get_glyph_extents(font, g, &e) || e.width == 0 || e.height == 0) continue;
+      const std::int32_t advance = hb_font_get_glyph_h_advance(font, g);
+      all.left = std::max(all.left, -e.x_bearing);
+      all.right = std::max(all.right, e.x_bearing + e.width - advance);
+      all.above = std::max(all.above, e.y_bearing);
+      all.below = std::max(all.below, -(e.y_bearing + e.height));
+    }
+    return all;
+  }();
+  return r;
+}
+
+// Widens the reach for a glyph whose ink, from its pen position, is `ink` (y downwards).
+void reach_glyph(const PangoRectangle &ink, std::int32_t advance) {
+  if (ink.width <= 0 || ink.height <= 0) return;
+  Ink_reach &r = reach();
+  r.left = std::max(r.left, -ink.x);
+  r.right = std::max(r.right, ink.x + ink.width - advance);
+  r.above = std::max(r.above, -ink.y);
+  r.below = std::max(r.below, ink.y + ink.height);
+}
+
+// The x of every byte's character from the glyphs: each cluster's width, shared among the
+// characters it holds.
+void set_carets(Shaped_word &w, std::string_view word) {
+  const auto size = static_cast<std::uint32_t>(word.size());
+  const std::vector<Shaped_glyph> &glyphs = w.glyphs;
+  const std::size_t count = glyphs.size();
+  w.caret.assign(size + 1, w.advance);
+  std::int32_t x = 0;
+  std::vector<std::uint32_t> starts;
+  for (std::size_t g = 0; g < count;) {
+    const std::uint32_t cluster = glyphs[g].cluster;
+    std::int32_t width = 0;
+    std::size_t h = g;
+    for (; h < count && glyphs[h].cluster == cluster; ++h) width += glyphs[h].x_advance;
+    const std::uint32_t end = h < count ? glyphs[h].cluster : size;
+    starts.clear();
+    for (std::uint32_t b = cluster; b < end; ++b)
+      if ((static_cast<unsigned char>(word[b]) & 0xC0) != 0x80) starts.push_back(b);
+    const auto n = static_cast<std::int32_t>(starts.size());
+    for (std::int32_t j = 0; j < n; ++j) {
+      const std::int32_t at = ((n - j) * x + j * (x + width)) / n;
+      const std::uint32_t next = j + 1 < n ? starts[static_cast<std::size_t>(j + 1)] : end;
+      for (std::uint32_t b = starts[static_cast<std::size_t>(j)]; b < next; ++b) w.caret[b] = at;
+    }
+    x += width;
+    g = h;
+  }
+}
+
+// The word itemised and shaped by Pango as a layout would (the font description as an
+// attribute, no rounding): fallback faces where the embedded one lacks a character. `next`,
+// the character after the word, is itemised with it but not kept.
+Shaped_word shape_with_pango(std::string_view word, std::string_view next = {}) {
+  static PangoAttrList *attrs = [] {
+    PangoAttrList *list = pango_attr_list_new();
+    pango_attr_list_insert(list, pango_attr_font_desc_new(typesetting_font_description()));
+    return list;
+  }();
+  const std::string text = std::string(word) + std::string(next);
+  const auto size = static_cast<int>(text.size());
+  GList *items = pango_itemize(typesetting_context(), text.data(), 0, size, attrs, nullptr);
+  Shaped_word w;
+  w.space_takes_next_face = next.empty() && !word.empty() && word.back() == ' ';
+  Line_box box;
+  PangoGlyphString *glyphs = pango_glyph_string_new();
+  for (GList *l = items; l; l = l->next) {
+    auto *item = static_cast<PangoItem *>(l->data);
+    pango_shape_with_flags(text.data() + item->offset, item->length, text.data(), size, &item->analysis, glyphs,
+                           PANGO_SHAPE_NONE);
+    const std::uint16_t face = face_number(item->analysis.font);
+    for (int g = 0; g < glyphs->num_glyphs; ++g) {
+      const PangoGlyphInfo &info = glyphs->glyphs[g];
+      const PangoGlyphGeometry &at = info.geometry;
+      const auto cluster = static_cast<std::uint32_t>(item->offset + glyphs->log_clusters[g]);
+      if (cluster >= word.size()) continue;
+      w.glyphs.push_back({info.glyph, cluster, at.x_offset, at.y_offset, at.width, face});
+      w.advance += at.width;
+      PangoRectangle ink, logical;
+      pango_font_get_glyph_extents(item->analysis.font, info.glyph, &ink, &logical);
+      box.ascent = std::max(box.ascent, -logical.y);
+      box.descent = std::max(box.descent, logical.y + logical.height);
+      ink.x += at.x_offset;
+      ink.y += at.y_offset;
+      reach_glyph(ink, at.width);
+    }
+    pango_item_free(item);
+  }
+  g_list_free(items);
+  pango_glyph_string_free(glyphs);
+  w.box = box_number(box);
+  set_carets(w, word);
+  return w;
+}
+
 Shaped_word shape(std::string_view word) {
   static hb_buffer_t *buffer = hb_buffer_create();
   static hb_language_t language =
@@ -45,36 +176,24 @@ Shaped_word shape(std::string_view word) {
   const hb_glyph_info_t *info = hb_buffer_get_glyph_infos(buffer, &count);
   const hb_glyph_position_t *pos = hb_buffer_get_glyph_positions(buffer, &count);
   Shaped_word w;
+  static const std::uint16_t box = [] {
+    // Every glyph of the embedded face has the face's logical box.
+    PangoRectangle logical;
+    pango_font_get_glyph_extents(embedded_pango_font(), 0, nullptr, &logical);
+    return box_number({-logical.y, logical.y + logical.height});
+  }();
+  w.box = box;
   w.glyphs.reserve(count);
-  std::int32_t pen = 0;
   for (unsigned g = 0; g < count; ++g) {
+    if (info[g].codepoint == 0) return shape_with_pango(word);  // a character the face lacks
     w.glyphs.push_back({info[g].codepoint, info[g].cluster, pos[g].x_offset, -pos[g].y_offset, pos[g].x_advance});
-    pen += pos[g].x_advance;
+    w.advance += pos[g].x_advance;
+    hb_glyph_extents_t e;
+    if ((pos[g].x_offset != 0 || pos[g].y_offset != 0) && hb_font_get_glyph_extents(font, info[g].codepoint, &e))
+      reach_glyph({pos[g].x_offset + e.x_bearing, -(pos[g].y_offset + e.y_bearing), e.width, -e.height},
+                  pos[g].x_advance);
   }
-  w.advance = pen;
-
-  // Carets: each cluster's width, shared among the characters it holds.
-  const auto size = static_cast<std::uint32_t>(word.size());
-  w.caret.assign(size + 1, pen);
-  std::int32_t x = 0;
-  for (unsigned g = 0; g < count;) {
-    const std::uint32_t cluster = info[g].cluster;
-    std::int32_t width = 0;
-    unsigned h = g;
-    for (; h < count && info[h].cluster == cluster; ++h) width += pos[h].x_advance;
-    const std::uint32_t end = h < count ? info[h].cluster : size;
-    std::vector<std::uint32_t> starts;
-    for (std::uint32_t b = cluster; b < end; ++b)
-      if ((static_cast<unsigned char>(word[b]) & 0xC0) != 0x80) starts.push_back(b);
-    const auto n = static_cast<std::int32_t>(starts.size());
-    for (std::int32_t j = 0; j < n; ++j) {
-      const std::int32_t at = ((n - j) * x + j * (x + width)) / n;
-      const std::uint32_t next = j + 1 < n ? starts[static_cast<std::size_t>(j + 1)] : end;
-      for (std::uint32_t b = starts[static_cast<std::size_t>(j)]; b < next; ++b) w.caret[b] = at;
-    }
-    x += width;
-    g = h;
-  }
+  set_carets(w, word);
   return w;
 }
 
@@ -87,6 +206,21 @@ constexpr std::size_t kept_words = 200000;
 bool embedded_face_has(gunichar c) {
   hb_codepoint_t glyph = 0;
   return hb_font_get_nominal_glyph(embedded_hb_font(), c, &glyph) && glyph != 0;
+}
+
+PangoFont *shaping_face(std::uint16_t face) {
+  return face == 0 ? embedded_pango_font() : faces()[static_cast<std::size_t>(face - 1)];
+}
+
+const Ink_reach &ink_reach() { return reach(); }
+
+const Line_box &line_box(std::uint16_t box) { return boxes()[box]; }
+
+std::uint16_t box_union(std::uint16_t a, std::uint16_t b) {
+  if (a == b || b == 0) return a;
+  if (a == 0) return b;
+  const Line_box &x = line_box(a), &y = line_box(b);
+  return box_number({std::max(x.ascent, y.ascent), std::max(x.descent, y.descent)});
 }
 
 namespace {
@@ -105,11 +239,24 @@ std::unordered_map<std::string, Shaped_word, Text_hash, std::equal_to<>> &cache(
 
 void shaped_words_clear() { cache().clear(); }
 
-const Shaped_word &shaped_word(std::string_view word) {
+const Shaped_word &shaped_word(std::string_view word, std::string_view after) {
   auto &cache = penlark::gtk::cache();
-  if (auto it = cache.find(word); it != cache.end()) return it->second;
+  auto it = cache.find(word);
+  if (it == cache.end()) {
+    if (cache.size() >= kept_words) cache.clear();
+    it = cache.emplace(std::string(word), shape(word)).first;
+  }
+  if (!it->second.space_takes_next_face || after.empty()) return it->second;
+  // Kept as the word, a NUL (never in a typeset paragraph) and the next character.
+  const std::string_view next =
+      after.substr(0, static_cast<std::size_t>(g_utf8_skip[static_cast<unsigned char>(after[0])]));
+  std::string key;
+  key.reserve(word.size() + 1 + next.size());
+  key.append(word).push_back('\0');
+  key.append(next);
+  if (auto in_context = cache.find(key); in_context != cache.end()) return in_context->second;
   if (cache.size() >= kept_words) cache.clear();
-  return cache.emplace(std::string(word), shape(word)).first->second;
+  return cache.emplace(std::move(key), shape_with_pango(word, next)).first->second;
 }
 
 }  // namespace penlark::gtk

@@ -6,6 +6,10 @@
 // Every length is in Pango units (1/1024 pixel), from the very font Pango typesets with (the
 // same unhinted metrics, positions not rounded), so a word measures exactly as Pango
 // measures it when shaped alone.
+//
+// A word with characters the embedded face lacks is itemised and shaped by Pango itself, so
+// it gets the fallback face Pango picks for them (or Pango's hex boxes when no face has
+// them); its glyphs then name that face.
 #pragma once
 
 #include <hb.h>
@@ -19,8 +23,11 @@ namespace penlark::gtk {
 
 struct Shaped_glyph {
   hb_codepoint_t glyph;
-  std::uint32_t cluster;  // byte offset of its first character in the word
-  std::int32_t x_offset, y_offset, x_advance;
+  std::uint32_t cluster;                       // byte offset of its first character in the word
+  std::int32_t x_offset, y_offset, x_advance;  // y_offset downwards
+  // 0: the embedded face, shaped by HarfBuzz (a glyph index of it); otherwise a face Pango
+  // picked (shaping_face), the glyph in Pango's terms (it may be a hex box).
+  std::uint16_t face = 0;
 };
 
 struct Shaped_word {
@@ -30,6 +37,13 @@ struct Shaped_word {
   // as Pango does.
   std::vector<std::int32_t> caret;
   std::vector<Shaped_glyph> glyphs;
+  // The logical box of its glyphs (line_box): a line is as high as the union of its glyphs'
+  // boxes, as Pango makes it.
+  std::uint16_t box = 0;
+  // Set in a fallback face and ending with a space: Pango sets a space between two faces in
+  // the one it prefers (the embedded face over any fallback), so the space may take the face
+  // of the character after the word.
+  bool space_takes_next_face = false;
 };
 
 // The embedded font as Pango loads it for typesetting.
@@ -38,10 +52,32 @@ hb_font_t *embedded_hb_font();
 // True when the embedded face has a glyph of its own for the character.
 bool embedded_face_has(gunichar c);
 
+// The face a glyph with that `face` number is drawn with (0: the embedded one).
+PangoFont *shaping_face(std::uint16_t face);
+
+// A logical box: Pango units above and below the baseline. The few distinct boxes are
+// numbered (words and lines keep the number); box 0 is empty.
+struct Line_box {
+  std::int32_t ascent = 0, descent = 0;
+};
+const Line_box &line_box(std::uint16_t box);
+// The number of the union of two boxes.
+std::uint16_t box_union(std::uint16_t a, std::uint16_t b);
+
+// How far ink may reach beyond the pen positions of a line (Pango units, each >= 0): left
+// of its start, right of its end, above and below its baseline. It covers every glyph of the
+// embedded face and every glyph shaped in a fallback face so far, so it only grows.
+struct Ink_reach {
+  std::int32_t left = 0, right = 0, above = 0, below = 0;
+};
+const Ink_reach &ink_reach();
+
 // Forgets every shaped word (benchmarks measure typesetting with a cold cache).
 void shaped_words_clear();
 
 // The shaped word, shaping it on first use. The reference stays valid until the next call.
-const Shaped_word &shaped_word(std::string_view word);
+// `after` is the paragraph's text after the word: its first character decides the face of
+// the word's trailing space where that depends on it (see space_takes_next_face).
+const Shaped_word &shaped_word(std::string_view word, std::string_view after = {});
 
 }  // namespace penlark::gtk

@@ -132,7 +132,6 @@ struct pl_text final : penlark::gtk::Object {
   int line_break = 0;
   pl_rect layout_frame{};
   pl_rect render_frame{};
-  bool render_frame_known = false;
   std::vector<Typeset_line> lines;
   std::shared_ptr<const penlark::gtk::Fast_paragraph> fast;  // set when typeset by the fast path
   // The carets of the line queried last (fast path).
@@ -343,24 +342,34 @@ std::shared_ptr<const Fast_paragraph> fast_paragraph_of(const pl_text &t) {
 // Lines and frames of a paragraph the fast path sets.
 void set_fast(pl_text &t, std::shared_ptr<const Fast_paragraph> fast) {
   t.fast = std::move(fast);
-  const Fast_line_metrics &m = fast_line_metrics();
   const std::vector<Broken_line> &lines = t.fast->lines;
   t.lines.reserve(lines.size());
   std::int64_t widest = 0;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    const Broken_line &l = lines[i];
+  // In 64 bits: a paragraph of megabytes is taller than Pango's 32-bit units reach.
+  std::int64_t top = 0;
+  for (const Broken_line &l : lines) {
+    const Line_box &box = line_box(l.box);
     Typeset_line tl;
     tl.start = static_cast<int>(l.start);
     tl.length = static_cast<int>(l.end - l.start);
-    // In 64 bits: a paragraph of megabytes is taller than Pango's 32-bit units reach.
-    const auto top = static_cast<std::int64_t>(i) * (m.height + t.spacing_units);
-    tl.frame = {0, static_cast<double>(top) / PANGO_SCALE, static_cast<double>(l.width) / PANGO_SCALE, units(m.height)};
+    tl.frame = {0, static_cast<double>(top) / PANGO_SCALE, static_cast<double>(l.width) / PANGO_SCALE,
+                units(box.ascent + box.descent)};
+    tl.baseline = units(box.ascent);
     t.lines.push_back(tl);
     widest = std::max(widest, l.width);
+    top += box.ascent + box.descent + t.spacing_units;
   }
-  const auto n = static_cast<std::int64_t>(lines.size());
-  t.layout_frame = {0, 0, static_cast<double>(widest) / PANGO_SCALE,
-                    static_cast<double>(n * m.height + (n - 1) * t.spacing_units) / PANGO_SCALE};
+  const std::int64_t bottom = top - t.spacing_units;
+  t.layout_frame = {0, 0, static_cast<double>(widest) / PANGO_SCALE, static_cast<double>(bottom) / PANGO_SCALE};
+  // The ink, bounded without looking at a glyph: every line's pen positions run from its left
+  // edge to its width, and no glyph inks further from them than the faces' reach.
+  const Ink_reach &r = ink_reach();
+  const std::int64_t first_baseline = line_box(lines.front().box).ascent,
+                     last_baseline = bottom - line_box(lines.back().box).descent;
+  const std::int64_t ink_top = first_baseline - r.above, ink_bottom = last_baseline + r.below;
+  t.render_frame = {static_cast<double>(-r.left) / PANGO_SCALE, static_cast<double>(ink_top) / PANGO_SCALE,
+                    static_cast<double>(widest + r.left + r.right) / PANGO_SCALE,
+                    static_cast<double>(ink_bottom - ink_top) / PANGO_SCALE};
 }
 
 // The carets of a line of a fast paragraph, made once for a run of queries on that line.
@@ -396,7 +405,6 @@ extern "C" pl_text *typesetting_create(pl_text_style style, pl_size max_size, in
     }
     return t;
   }
-  t->render_frame_known = true;
   // Long wrapped paragraphs in chunks: each ends after a space some way past chunk_bytes on,
   // and keeps all its lines but the last, which the next chunk starts with.
   const bool chunked = t->width_units >= 0 && !(line_break >= 2 && line_break <= 5);
@@ -480,27 +488,7 @@ extern "C" pl_text *typesetting_create(pl_text_style style, pl_size max_size, in
 
 extern "C" pl_rect typesetting_layout_frame(pl_text *text) { return text->layout_frame; }
 
-extern "C" pl_rect typesetting_render_frame(pl_text *text) {
-  if (!text->render_frame_known) {
-    // The fast path works its ink out when asked: nothing but this query needs it.
-    bool any = false;
-    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    for (std::size_t i = 0; i < text->lines.size(); ++i) {
-      const Ink ink = fast_line_ink(*text->fast, text->text, i);
-      if (ink.width == 0 || ink.height == 0) continue;
-      const double left = static_cast<double>(ink.x) / PANGO_SCALE;
-      const double top = text->lines[i].frame.y + static_cast<double>(ink.y) / PANGO_SCALE;
-      const double right = left + static_cast<double>(ink.width) / PANGO_SCALE;
-      const double bottom = top + static_cast<double>(ink.height) / PANGO_SCALE;
-      x0 = any ? std::min(x0, left) : left, y0 = any ? std::min(y0, top) : top;
-      x1 = any ? std::max(x1, right) : right, y1 = any ? std::max(y1, bottom) : bottom;
-      any = true;
-    }
-    text->render_frame = {x0, y0, x1 - x0, y1 - y0};
-    text->render_frame_known = true;
-  }
-  return text->render_frame;
-}
+extern "C" pl_rect typesetting_render_frame(pl_text *text) { return text->render_frame; }
 
 extern "C" size_t typesetting_lines(pl_text *text, pl_line **lines, size_t capacity) {
   size_t n = text->lines.size();
@@ -605,7 +593,7 @@ extern "C" void draw_text(pl_draw_context *context, pl_point origin, pl_text *te
     cairo_set_scaled_font(cr, pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(embedded_pango_font())));
     for (auto it = first; it != text->lines.end() && it->frame.y <= to; ++it)
       fast_draw_line(cr, *text->fast, text->text, static_cast<std::size_t>(it - text->lines.begin()),
-                     origin.x + it->frame.x, origin.y + it->frame.y);
+                     origin.x + it->frame.x, origin.y + it->frame.y + it->baseline);
   } else {
     for (auto it = first; it != text->lines.end() && it->frame.y <= to; ++it) {
       chunk_layout(text, it->chunk);
