@@ -70,15 +70,20 @@ struct Temp_dir {
   ~Temp_dir() { std::filesystem::remove_all(path); }
 };
 
-// A document of that size stored in its own data directory (bytes 0: 200,000 empty paragraphs).
+// A document of that size stored in its own data directory (bytes 0: 200,000 empty paragraphs),
+// with one caret in its middle or `carets` carets spread evenly over it.
 struct Stored {
   Temp_dir dir;
-  explicit Stored(std::size_t bytes, bool one_paragraph = false) {
+  explicit Stored(std::size_t bytes, bool one_paragraph = false, int carets = 1) {
     Persist::Document d;
     d.contents = bytes == 0 ? std::string(199999, '\n') : generate(bytes, !one_paragraph);
     if (one_paragraph) std::replace(d.contents.begin(), d.contents.end(), '\n', ' ');
-    d.selections = {
-        {static_cast<std::int64_t>(d.contents.size() / 2), static_cast<std::int64_t>(d.contents.size() / 2)}};
+    for (int i = 0; i < carets; ++i) {
+      std::size_t at = d.contents.size() * static_cast<std::size_t>(2 * i + 1) / static_cast<std::size_t>(2 * carets);
+      // Several carets stand past a space, so that each is on a character boundary.
+      if (carets > 1) at = d.contents.find(' ', at) + 1;
+      d.selections.push_back({static_cast<std::int64_t>(at), static_cast<std::int64_t>(at)});
+    }
     auto store = Persist::create(editor::store_path(dir.path));
     Persist::save(store, d);
   }
@@ -101,8 +106,10 @@ struct Surface {
   }
 };
 
-// The window's tree as the root tree keeps it, without a window.
+// The window's tree as the root tree keeps it, without a window; with saving, the end of every
+// action hands the tree to the saver as the application does.
 struct Editor {
+  std::shared_ptr<editor::Session> session = std::make_shared<editor::Session>();
   std::optional<editor::Startup> startup;
   ui::Root root;
   std::optional<ui::Root> painted;
@@ -112,7 +119,8 @@ struct Editor {
     {
       // The store's start-up lines print the whole document: not part of what is measured.
       Diag_capture quiet([](std::string_view) {});
-      startup = editor::start_up(dir);
+      session->startup = editor::start_up(dir);
+      startup = session->startup;
     }
     ui::View t = startup->initial_template;
     if (!save)
@@ -139,6 +147,13 @@ struct Editor {
       return c;
     });
     root = ui::Layout::apply_root(root, reuse);
+  }
+  // The end of a user action.
+  void end_action() { editor::hand_over(*session, root); }
+  // Waits for the saver; the saves it made so far.
+  std::uint64_t saves() {
+    startup->saver->flush();
+    return startup->saver->written();
   }
   ui::Text_field_handler::State handler() {
     return ui::Text_field_handler::create([this](const std::function<ui::Root(ui::Root)> &f) { update(f); },
@@ -180,21 +195,56 @@ const std::string &document(benchmark::State &state) { return stored(size_of(sta
 
 // Types "x" and takes it back in turn, one per iteration, so the paragraph being edited (and its
 // typesetting cost) stays the same however many iterations run.
-void type_and_take_back(benchmark::State &state, const ui::Text_field_handler::State &h) {
+// With saving, each keystroke ends with the hand-over to the saver, which writes on its own
+// thread; the counter `saves` is what it wrote per keystroke (snapshots superseded while it was
+// writing are skipped).
+void type_and_take_back(benchmark::State &state, Editor &e, bool save) {
+  const auto h = e.handler();
+  const std::uint64_t saves_before = save ? e.saves() : 0;
   bool typed = false;
   for (auto _ : state) {
     if (typed)
       ui::Text_field_handler::action(h, command::Delete{Movement{movement::Grapheme{Direction::Upstream}}});
     else
       ui::Text_field_handler::replace(h, "x", std::nullopt);
+    if (save) e.end_action();
     typed = !typed;
   }
+  if (save)
+    state.counters["saves"] =
+        benchmark::Counter(static_cast<double>(e.saves() - saves_before) / static_cast<double>(state.iterations()));
 }
 
-// One typed character in the middle of the document: the edit (and its save) and the layout.
+// One typed character in the middle of the document: the edit, the layout and (with saving)
+// the hand-over to the saver.
 void BM_type(benchmark::State &state, bool save) {
   Editor e(document(state), save, mode(state));
-  type_and_take_back(state, e.handler());
+  type_and_take_back(state, e, save);
+}
+
+// One typed character at each of 1,000 carets spread over a 1 MB document: one action, so one
+// snapshot for the saver.
+void BM_type_1000_carets(benchmark::State &state) {
+  static Stored doc(size_of(1024), false, 1000);
+  Editor e(doc.dir.path, true, ui::Reuse::On);
+  if (ui::text_field_val_exn(e.root.view).selections.size() != 1000) state.SkipWithError("not 1,000 carets");
+  type_and_take_back(state, e, true);
+}
+
+// What the saver does for one snapshot, off the key path: the document out of the tree, its
+// message, the file written and synced. `joined`: through one joined string, as the stored
+// document record holds it.
+void BM_save(benchmark::State &state) {
+  const bool joined = state.range(1) != 0;
+  state.SetLabel(joined ? "joined" : "paragraphs");
+  Editor e(stored(size_of(state.range(0))).dir.path, false, ui::Reuse::On);
+  Persist::Store &store = *e.startup->store;
+  for (auto _ : state) {
+    if (joined)
+      Persist::save(store, editor::root_to_document(e.root));
+    else
+      Persist::save(store, editor::root_to_parts(e.root));
+  }
 }
 void BM_type_and_save(benchmark::State &state) { BM_type(state, true); }
 void BM_type_no_save(benchmark::State &state) { BM_type(state, false); }
@@ -356,7 +406,7 @@ void BM_type_in_1MB_paragraph(benchmark::State &state) {
   set_path(state, 0);
   static Stored one(1 << 20, true);
   Editor e(one.dir.path, false, ui::Reuse::On);
-  type_and_take_back(state, e.handler());
+  type_and_take_back(state, e, false);
   gtk::typesetting_set_fast_path(true);
 }
 
@@ -376,6 +426,8 @@ void large(benchmark::internal::Benchmark *b) {
 
 BENCHMARK(BM_type_no_save)->Apply(sizes)->MinTime(0.2);
 BENCHMARK(BM_type_and_save)->Apply(sizes)->MinTime(0.2);
+BENCHMARK(BM_type_1000_carets)->Unit(benchmark::kMillisecond)->MinTime(0.2);
+BENCHMARK(BM_save)->ArgsProduct({{1024, 10240}, {0, 1}})->ArgNames({"KB", "joined"})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_paint_after_type)->Apply(sizes)->MinTime(0.2);
 BENCHMARK(BM_move_right)->Apply(sizes)->MinTime(0.2);
 BENCHMARK(BM_move_down)->Apply(sizes)->MinTime(0.2);

@@ -208,52 +208,58 @@ Root apply_edit(const Edit &edit, const Root &root) {
       root);
 }
 
-std::shared_ptr<const Edit_handler> on_document_edit(std::shared_ptr<Persist::Store> store,
-                                                     std::shared_ptr<Editing> editing) {
+std::shared_ptr<const Edit_handler> on_document_edit(std::shared_ptr<Editing> editing) {
   // The history holds trees, whose text field holds this handler: a strong reference here
   // would make a cycle that is never freed.
   std::weak_ptr<Editing> weak_editing = editing;
-  return std::make_shared<const Edit_handler>(
-      [store = std::move(store), weak_editing](const Edit &edit, const Root &root) {
-        Root next = apply_edit(edit, root);
-        Persist::Document doc = root_to_document(next);
-        // A drag in progress keeps the selection it started from; an edit made meanwhile (typing
-        // while the button is down) may have removed the text its ends point into.
-        if (auto *drag = std::get_if<ui::mouse_action::Text_selection>(&next.ctx.mouse_action)) {
-          for (Position *end : {&drag->selection.anchor, &drag->selection.extent})
-            end->index = index::of_int(clamp_stored_index(doc.contents, end->index));
-          for (Index *end : {&drag->first_start, &drag->first_end})
-            *end = index::of_int(clamp_stored_index(doc.contents, *end));
-        }
-        Persist::save(*store, doc);
-        if (auto shared = weak_editing.lock()) {
-          history::Entry entry{shared->kind_override.value_or(history::kind_of(edit)), shared->clock(), shared->action,
-                               text_field_val_exn(root.view).selections, text_field_val_exn(next.view).selections};
-          shared->history = history::record(std::move(shared->history), root, entry);
-        }
-        return next;
-      });
+  return std::make_shared<const Edit_handler>([weak_editing](const Edit &edit, const Root &root) {
+    Root next = apply_edit(edit, root);
+    // A drag in progress keeps the selection it started from; an edit made meanwhile (typing
+    // while the button is down) may have removed the text its ends point into.
+    if (auto *drag = std::get_if<ui::mouse_action::Text_selection>(&next.ctx.mouse_action)) {
+      const std::string contents = root_to_document(next).contents;
+      for (Position *end : {&drag->selection.anchor, &drag->selection.extent})
+        end->index = index::of_int(clamp_stored_index(contents, end->index));
+      for (Index *end : {&drag->first_start, &drag->first_end})
+        *end = index::of_int(clamp_stored_index(contents, *end));
+    }
+    if (auto shared = weak_editing.lock()) {
+      shared->changed = true;
+      history::Entry entry{shared->kind_override.value_or(history::kind_of(edit)), shared->clock(), shared->action,
+                           text_field_val_exn(root.view).selections, text_field_val_exn(next.view).selections};
+      shared->history = history::record(std::move(shared->history), root, entry);
+    }
+    return next;
+  });
 }
 
 // ---- From the tree to the stored document ----------------------------------------------------
 
-Persist::Document root_to_document(const Root &root) {
-  Persist::Document doc;
+Persist::Document_parts root_to_parts(const Root &root) {
+  Persist::Document_parts parts;
   const auto &field = text_field_val_exn(root.view);
-  doc.selections.reserve(field.selections.size());
-  for (const auto &[sid, s] : field.selections) doc.selections.push_back({s.anchor.index, s.extent.index});
-
+  parts.selections.reserve(field.selections.size());
+  for (const auto &[sid, s] : field.selections) parts.selections.push_back({s.anchor.index, s.extent.index});
   const View scroll = children(root.view).at(0);
   const View stack = children(scroll).at(0);
   const auto &paragraphs = stack_val_exn(stack).children;
+  parts.paragraphs.reserve(paragraphs.size());
+  for (const auto &c : paragraphs) parts.paragraphs.emplace_back(text_val_exn(c.view).text);
+  return parts;
+}
+
+Persist::Document root_to_document(const Root &root) {
+  const Persist::Document_parts parts = root_to_parts(root);
+  Persist::Document doc;
+  doc.selections = parts.selections;
   std::size_t total = 0;
-  for (const auto &c : paragraphs) total += text_val_exn(c.view).text.size() + 1;
+  for (std::string_view p : parts.paragraphs) total += p.size() + 1;
   doc.contents.reserve(total);
   bool first = true;
-  for (const auto &c : paragraphs) {
+  for (std::string_view p : parts.paragraphs) {
     if (!first) doc.contents += '\n';
     first = false;
-    doc.contents += text_val_exn(c.view).text;
+    doc.contents += p;
   }
   return doc;
 }

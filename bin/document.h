@@ -1,7 +1,7 @@
 // The editor's document as a view tree: a text field holding a scroll view holding a vertical
 // stack of one text view per paragraph. The edits the text field reports (delete a span,
 // insert text, split a paragraph) are applied here, and the tree is turned back into the stored
-// document, which is saved after every edit.
+// document, which the saver writes after every action that edited it.
 #pragma once
 
 #include <cstddef>
@@ -35,12 +35,10 @@ ui::View make_template(const std::vector<std::string> &paragraphs, const std::ve
                        std::shared_ptr<const ui::Edit_handler> edit_handler);
 ui::View template_of_document(const Persist::Document &document, std::shared_ptr<const ui::Edit_handler> edit_handler);
 
-// The document-editing handler: applies the edit and saves the resulting document to the store
-// before returning the new root. A failed save raises (after the tree was computed).
-// With `editing`, every edit is also recorded in its history, as one step with the others of
-// the same action or typing group.
-std::shared_ptr<const ui::Edit_handler> on_document_edit(std::shared_ptr<Persist::Store> store,
-                                                         std::shared_ptr<Editing> editing = nullptr);
+// The document-editing handler: applies the edit and returns the new root. With `editing`, the
+// edit marks the document changed (the end of the action hands it to the saver) and is recorded
+// in the history, as one step with the others of the same action or typing group.
+std::shared_ptr<const ui::Edit_handler> on_document_edit(std::shared_ptr<Editing> editing = nullptr);
 
 // The edit alone, without saving: every range, last first, is deleted and then replaced by the
 // content. A text holding "\n" becomes several paragraphs.
@@ -56,5 +54,7 @@ std::optional<std::size_t> index_in_parent(const ui::View &parent, ui::Id id);
 
 // Contents (paragraphs joined with "\n") and the selections in id order, as (anchor, extent).
 Persist::Document root_to_document(const ui::Root &root);
+// The same without joining: the paragraphs are views into `root`, which must outlive them.
+Persist::Document_parts root_to_parts(const ui::Root &root);
 
 }  // namespace penlark::editor

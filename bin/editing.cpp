@@ -25,7 +25,7 @@ char letter_of(const std::optional<std::string> &key, os::Code code) {
 
 using Step = std::optional<std::pair<history::History, ui::Root>>;
 
-bool go(Editing &editing, const ui::Tree &tree, Persist::Store &store, Step (*step)(history::History, const ui::Root &),
+bool go(Editing &editing, const ui::Tree &tree, Step (*step)(history::History, const ui::Root &),
         bool (*possible)(const history::History &)) {
   if (!possible(editing.history)) return false;
   ++editing.action;
@@ -38,7 +38,7 @@ bool go(Editing &editing, const ui::Tree &tree, Persist::Store &store, Step (*st
     return *result;
   });
   if (!result) return false;
-  Persist::save(store, root_to_document(*result));
+  editing.changed = true;
   return true;
 }
 
@@ -142,12 +142,8 @@ bool cut(Editing &editing, const ui::Tree &tree) {
   return true;
 }
 
-bool undo(Editing &editing, const ui::Tree &tree, Persist::Store &store) {
-  return go(editing, tree, store, &history::undo, &history::can_undo);
-}
+bool undo(Editing &editing, const ui::Tree &tree) { return go(editing, tree, &history::undo, &history::can_undo); }
 
-bool redo(Editing &editing, const ui::Tree &tree, Persist::Store &store) {
-  return go(editing, tree, store, &history::redo, &history::can_redo);
-}
+bool redo(Editing &editing, const ui::Tree &tree) { return go(editing, tree, &history::redo, &history::can_redo); }
 
 }  // namespace penlark::editor

@@ -12,7 +12,6 @@
 #include "bin/clipboard_text.h"
 #include "bin/history.h"
 #include "os/window.h"
-#include "persist/persist.h"
 #include "ui/tree.h"
 
 namespace penlark::editor {
@@ -22,6 +21,9 @@ struct Editing {
   history::History history;
   // Bumped at every key press and command, so that the edits one of them makes are one step.
   std::uint64_t action = 0;
+  // Set by every edit of the document, undo and redo included; the end of the action hands the
+  // tree to the saver once and clears it.
+  bool changed = false;
   // When set, the edits of the current command are recorded as this kind (a paste, a cut).
   std::optional<history::Kind> kind_override;
   // The clock grouping typed characters; tests put their own.
@@ -40,10 +42,10 @@ std::optional<Edit_command> edit_command_of_key(const std::optional<std::string>
 // size and focus kept and no mouse gesture in progress.
 ui::Root restore(const ui::Root &stored, const ui::Root &current);
 
-// Undo and redo: the tree goes back (or forward) one step and the result is saved. False when
-// there was nothing to do.
-bool undo(Editing &editing, const ui::Tree &tree, Persist::Store &store);
-bool redo(Editing &editing, const ui::Tree &tree, Persist::Store &store);
+// Undo and redo: the tree goes back (or forward) one step, a change to save. False when there
+// was nothing to do.
+bool undo(Editing &editing, const ui::Tree &tree);
+bool redo(Editing &editing, const ui::Tree &tree);
 
 // Replaces every selection (carets included) by the text, as one edit: one save and one step
 // of the history. Nothing happens for an empty text.

@@ -5,6 +5,7 @@
 
 #include "bin/document.h"
 #include "os/clipboard.h"
+#include "os/exceptions.h"
 #include "os/menu.h"
 #include "os/window.h"
 #include "std/diag.h"
@@ -26,8 +27,12 @@ Startup start_up(std::string_view support_directory, std::shared_ptr<Persist::Di
   s.updater = os::Sparkle::create();
   s.document = Persist::get(*s.store);
   s.editing = std::make_shared<Editing>();
-  s.edit_handler = on_document_edit(s.store, s.editing);
+  s.edit_handler = on_document_edit(s.editing);
   s.initial_template = template_of_document(s.document, s.edit_handler);
+  // The saver's thread reads the snapshot it is given and nothing else; the store is its own
+  // from now on.
+  s.saver =
+      std::make_shared<Saver>([store = s.store](const ui::Root &root) { Persist::save(*store, root_to_parts(root)); });
   return s;
 }
 
@@ -49,17 +54,50 @@ void focus_document(const ui::Tree &tree) {
   });
 }
 
-void on_window_closed(Session &session) { session.window_open = false; }
+void on_window_closed(Session &session) {
+  session.window_open = false;
+  finish_saving(session);
+}
+
+void report_failed_save(const Session &session) {
+  const auto failure = session.startup.saver->failure();
+  if (!failure) return;
+  // Under the name of the callback whose action made the change, as when saves were made
+  // inside it.
+  os::Exceptions::uncaught(failure->origin.empty() ? "document save" : failure->origin, failure->error);
+}
+
+void hand_over(Session &session, const ui::Root &root) {
+  report_failed_save(session);
+  Editing &editing = *session.startup.editing;
+  if (!editing.changed) return;
+  editing.changed = false;
+  session.last_saved = root;
+  session.startup.saver->submit(root, std::string(os::Exceptions::running()));
+}
+
+void end_action(Session &session) {
+  std::optional<ui::Tree> tree = session.window_open ? session.tree.lock() : std::nullopt;
+  if (tree)
+    hand_over(session, tree->root());
+  else
+    report_failed_save(session);
+}
+
+void finish_saving(Session &session) {
+  session.startup.saver->flush();
+  report_failed_save(session);
+}
 
 void open_window(App_state &state) {
   Session &session = *state.session;
   if (session.window_open) return;
-  // The store's document follows every save; a window opened again after a close must not
-  // show (and then save over) an older one.
-  const Persist::Document &current = Persist::get(*session.startup.store);
-  if (current != session.startup.document) {
-    session.startup.document = current;
-    session.startup.initial_template = template_of_document(current, session.startup.edit_handler);
+  // A window opened again after a close must not show (and then save over) an older document
+  // than the one last saved.
+  if (session.last_saved) {
+    session.startup.document = root_to_document(*session.last_saved);
+    session.startup.initial_template = template_of_document(session.startup.document, session.startup.edit_handler);
+    session.last_saved.reset();
   }
   const ui::View template_ = session.startup.initial_template;
   std::weak_ptr<Session> weak = state.session;
@@ -80,11 +118,16 @@ void open_window(App_state &state) {
       perform(*s, *command);
       return os::Key_result::Prevent_default;
     }
-    return next ? next(tree, key, code, modifiers) : os::Key_result::Continue_propagation;
+    const os::Key_result result = next ? next(tree, key, code, modifiers) : os::Key_result::Continue_propagation;
+    if (s) end_action(*s);
+    return result;
   };
   handlers.draw = [weak, next = std::move(handlers.draw)](ui::Tree &tree, double time) {
     if (next) next(tree, time);
-    if (auto s = weak.lock()) after_frame(*s);
+    if (auto s = weak.lock()) {
+      after_frame(*s);
+      report_failed_save(*s);
+    }
   };
   handlers.middle_click = [weak](ui::Tree &, Point point) {
     if (auto s = weak.lock()) paste_primary_at(*s, point);
@@ -93,6 +136,10 @@ void open_window(App_state &state) {
   session.startup.editing->history = {};
   os::Window::create(std::move(handlers), state.app, [template_, weak](os::Window window) {
     ui::Tree tree = ui::Tree::create(std::move(window), template_);
+    // Every text input, mouse and scroll event of the window ends an action.
+    tree.set_event_end([weak] {
+      if (auto s = weak.lock()) end_action(*s);
+    });
     if (auto s = weak.lock()) s->tree = tree.weak();
     return tree;
   });
@@ -190,13 +237,12 @@ void perform(Session &session, Edit_command command) {
   std::optional<ui::Tree> tree = session.tree.lock();
   if (!tree) return;
   Editing &editing = *session.startup.editing;
-  Persist::Store &store = *session.startup.store;
   switch (command) {
     case Edit_command::Undo:
-      undo(editing, *tree, store);
+      undo(editing, *tree);
       break;
     case Edit_command::Redo:
-      redo(editing, *tree, store);
+      redo(editing, *tree);
       break;
     case Edit_command::Cut:
       cut(editing, *tree);
@@ -215,19 +261,21 @@ void perform(Session &session, Edit_command command) {
       break;
     }
   }
+  end_action(session);
   after_frame(session);
 }
 
 namespace {
 void paste(Session &session, os::Clipboard::Which which) {
-  std::weak_ptr<Editing> weak_editing = session.startup.editing;
+  std::weak_ptr<Session> weak_session = session.shared_from_this();
   ui::Tree::Weak weak_tree = session.tree;
   // The answer may come later: by then the window may be gone.
-  os::Clipboard::read(which, [weak_editing, weak_tree](std::optional<std::string> bytes) {
-    auto editing = weak_editing.lock();
+  os::Clipboard::read(which, [weak_session, weak_tree](std::optional<std::string> bytes) {
+    auto s = weak_session.lock();
     auto tree = weak_tree.lock();
-    if (!bytes || !editing || !tree) return;
-    replace_selections(*editing, *tree, pasted_text(*bytes));
+    if (!bytes || !s || !tree) return;
+    replace_selections(*s->startup.editing, *tree, pasted_text(*bytes));
+    end_action(*s);
   });
 }
 }  // namespace
@@ -240,6 +288,7 @@ void paste_primary_at(Session &session, Point point) {
   tree->mouse(point, os::Mouse_kind::Down);
   tree->mouse(point, os::Mouse_kind::Up);
   paste(session, os::Clipboard::Which::Primary);
+  end_action(session);
 }
 
 void after_frame(Session &session) {
@@ -272,12 +321,17 @@ void started(App_state &state) {
 
 void run_returning(Startup startup, std::function<void(const App_state &)> on_create) {
   os::App_handlers<App_state> handlers{started, reopen};
-  os::App::run_returning(std::move(handlers),
-                         [startup = std::move(startup), on_create = std::move(on_create)](os::App app) mutable {
-                           App_state state = create(std::move(app), std::move(startup));
-                           if (on_create) on_create(state);
-                           return state;
-                         });
+  // Kept past the loop, whose end may drop the application state: the pending save is
+  // finished after it (Quit, a termination signal, the last window closed).
+  std::shared_ptr<Session> session;
+  os::App::run_returning(std::move(handlers), [startup = std::move(startup), on_create = std::move(on_create),
+                                               &session](os::App app) mutable {
+    App_state state = create(std::move(app), std::move(startup));
+    session = state.session;
+    if (on_create) on_create(state);
+    return state;
+  });
+  if (session) finish_saving(*session);
 }
 
 void run(Startup startup) {

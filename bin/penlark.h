@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bin/editing.h"
+#include "bin/saver.h"
 #include "os/app.h"
 #include "os/menu.h"
 #include "os/sparkle.h"
@@ -26,7 +27,8 @@ struct Startup {
   std::shared_ptr<Persist::Store> store;
   std::optional<os::Sparkle> updater;
   std::shared_ptr<Editing> editing;                      // the undo history and its clock
-  std::shared_ptr<const ui::Edit_handler> edit_handler;  // captures the store and `editing`
+  std::shared_ptr<const ui::Edit_handler> edit_handler;  // captures `editing`
+  std::shared_ptr<Saver> saver;                          // writes the document to the store
   // The template of the first window and the document it shows.
   Persist::Document document;
   ui::View initial_template;
@@ -36,7 +38,7 @@ struct Startup {
 std::string store_path(std::string_view support_directory);
 
 // In this order: the store on the path (which reads the file and writes its diagnostic lines),
-// the updater, the document, the paragraphs and selections, the window template. Raises when
+// the updater, the document, the paragraphs and selections, the window template, the saver. Raises when
 // the stored file cannot be read or decoded; the file is then left untouched. The store keeps
 // `lock` (the support directory's) and confirms it before every save.
 Startup start_up(std::string_view support_directory, std::shared_ptr<Persist::Directory_lock> lock = nullptr);
@@ -49,8 +51,10 @@ struct Edit_menu_items {
 };
 
 // What the application state shares with the window's close handler.
-struct Session {
+struct Session : std::enable_shared_from_this<Session> {
   Startup startup;
+  // The state last handed to the saver: a window opened again starts from it.
+  std::optional<ui::Root> last_saved;
   bool window_open = false;
   ui::Tree::Weak tree;  // the open window's tree
   std::optional<Edit_menu_items> edit_menu;
@@ -76,8 +80,22 @@ void reopen(App_state &state);
 void open_window(App_state &state);
 // Gives the document's text field the keyboard focus (and so the text input).
 void focus_document(const ui::Tree &tree);
-// The window's close handler: the application keeps running without a window.
+// The window's close handler: the pending save is finished; the application keeps running
+// without a window.
 void on_window_closed(Session &session);
+
+// The end of a user action (a key, a text input, a mouse event, a command, a paste): when it
+// changed the document, the window's state is handed to the saver, once for the whole action.
+// A save that failed meanwhile is reported instead (see finish_saving).
+void end_action(Session &session);
+// The same for a tree held without a window (benchmarks): `root` goes to the saver when the
+// document changed since the last hand-over.
+void hand_over(Session &session, const ui::Root &root);
+// Waits for the pending save. A failed save ends the process as an error escaping the callback
+// that made the change would: the guard's report under that callback's name, and status 2.
+void finish_saving(Session &session);
+// Ends the process with the guard's report when a save failed; nothing otherwise.
+void report_failed_save(const Session &session);
 void build_menus(const App_state &state);
 // Carries out an editing command on the open window's document; nothing without a window.
 void perform(Session &session, Edit_command command);
@@ -87,8 +105,8 @@ void paste_primary_at(Session &session, Point point);
 // Edit menu's items are enabled when they have something to do.
 void after_frame(Session &session);
 
-// Runs the event loop with this start-up; returns when it ends. `on_create` (when given) sees
-// the application state as soon as it exists.
+// Runs the event loop with this start-up; returns when it ends, once the pending save is
+// finished. `on_create` (when given) sees the application state as soon as it exists.
 void run_returning(Startup startup, std::function<void(const App_state &)> on_create = {});
 // The same; the process exits with status 0 when the loop ends.
 [[noreturn]] void run(Startup startup);

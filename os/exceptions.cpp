@@ -45,6 +45,18 @@ void Exceptions::uncaught(std::string_view name, const Error &e) { write_and_exi
 
 void Exceptions::uncaught(std::string_view name, const std::exception &e) { write_and_exit(report(name, e)); }
 
+void Exceptions::uncaught(std::string_view name, const std::exception_ptr &error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const Error &e) {
+    uncaught(name, e);
+  } catch (const std::exception &e) {
+    uncaught(name, e);
+  } catch (...) {
+    uncaught_unknown(name);
+  }
+}
+
 void Exceptions::uncaught_unknown(std::string_view name) {
   write_and_exit(format(name, Sexp::atom("unknown exception"), ""));
 }

@@ -106,36 +106,64 @@ Frame_scan scan_frame(std::string_view bytes) {
 
 }  // namespace
 
-std::string to_string(const Document &document) {
-  if (document.contents.size() > storage::max_contents_bytes) {
-    throw Error("document too large to store",
-                {{"contents_bytes", sexp::of_int(static_cast<std::int64_t>(document.contents.size()))},
-                 {"limit", sexp::of_int(storage::max_contents_bytes)}});
-  }
-  if (document.selections.size() > max_segment_words / 2) {
-    throw Error("too many selections to store",
-                {{"selections", sexp::of_int(static_cast<std::int64_t>(document.selections.size()))}});
-  }
-  try {
-    capnp::MallocMessageBuilder message;
-    storage::write_document(message.initRoot<storage::StoredDocument>(), document);
-    kj::ArrayPtr<const kj::ArrayPtr<const capnp::word>> segments = message.getSegmentsForOutput();
-    std::size_t count = segments.size();
-    std::size_t words = 0;
-    for (const auto &segment : segments) words += segment.size();
-    std::string out;
-    out.reserve((4 + 4 * count + 7) / 8 * 8 + words * word_bytes);
-    append_le32(out, static_cast<std::uint32_t>(count - 1));
-    for (const auto &segment : segments) append_le32(out, static_cast<std::uint32_t>(segment.size()));
-    if (count % 2 == 0) append_le32(out, 0);
-    for (const auto &segment : segments) {
-      out.append(reinterpret_cast<const char *>(segment.begin()), segment.size() * word_bytes);
+namespace {
+
+// A document's message, built once; `pieces` are the frame's bytes in order (the segment table,
+// then the segments, viewed in place).
+class Frame {
+ public:
+  explicit Frame(const Document_parts &document) {
+    std::size_t contents = document.paragraphs.empty() ? 0 : document.paragraphs.size() - 1;
+    for (std::string_view p : document.paragraphs) contents += p.size();
+    if (contents > storage::max_contents_bytes) {
+      throw Error("document too large to store", {{"contents_bytes", sexp::of_int(static_cast<std::int64_t>(contents))},
+                                                  {"limit", sexp::of_int(storage::max_contents_bytes)}});
     }
-    return out;
-  } catch (const kj::Exception &e) {
-    raise_library_error(e);
+    if (document.selections.size() > max_segment_words / 2) {
+      throw Error("too many selections to store",
+                  {{"selections", sexp::of_int(static_cast<std::int64_t>(document.selections.size()))}});
+    }
+    try {
+      storage::write_document(message_.initRoot<storage::StoredDocument>(), document.paragraphs, document.selections);
+      kj::ArrayPtr<const kj::ArrayPtr<const capnp::word>> segments = message_.getSegmentsForOutput();
+      const std::size_t count = segments.size();
+      append_le32(table_, static_cast<std::uint32_t>(count - 1));
+      for (const auto &segment : segments) append_le32(table_, static_cast<std::uint32_t>(segment.size()));
+      if (count % 2 == 0) append_le32(table_, 0);
+      pieces_.push_back(table_);
+      for (const auto &segment : segments)
+        pieces_.emplace_back(reinterpret_cast<const char *>(segment.begin()), segment.size() * word_bytes);
+    } catch (const kj::Exception &e) {
+      raise_library_error(e);
+    }
   }
-}
+  Frame(const Frame &) = delete;
+  Frame &operator=(const Frame &) = delete;
+
+  const std::vector<std::string_view> &pieces() const { return pieces_; }
+
+  std::string joined() const {
+    std::size_t size = 0;
+    for (std::string_view p : pieces_) size += p.size();
+    std::string out;
+    out.reserve(size);
+    for (std::string_view p : pieces_) out += p;
+    return out;
+  }
+
+ private:
+  capnp::MallocMessageBuilder message_;
+  std::string table_;
+  std::vector<std::string_view> pieces_;
+};
+
+Document_parts parts_of(const Document &document) { return {{document.contents}, document.selections}; }
+
+}  // namespace
+
+std::string to_string(const Document &document) { return Frame(parts_of(document)).joined(); }
+
+std::string to_string(const Document_parts &document) { return Frame(document).joined(); }
 
 Document of_string(std::string_view bytes) {
   Frame_scan scan = scan_frame(bytes);
@@ -289,11 +317,11 @@ bool may_write(const std::string &path, const struct stat &st) {
   return errno != EACCES;
 }
 
-// Replaces the file at `path` with `bytes` so that it holds the complete old or the complete
+// Replaces the file at `path` with the pieces, one after the other, so that it holds the complete old or the complete
 // new contents at every moment: write a temporary file beside it, sync it, rename it over the
 // file, sync the directory. The file's permission bits are kept; a new file gets 0666 less the
 // process's file-creation mask. A file this process may not write is refused (EACCES).
-void replace_file(const std::string &path, std::string_view bytes) {
+void replace_file(const std::string &path, const std::vector<std::string_view> &pieces) {
   std::string dir = parent_directory(path);
   std::optional<mode_t> keep_mode;
   struct stat st;
@@ -321,7 +349,7 @@ void replace_file(const std::string &path, std::string_view bytes) {
       if (::fstat(fd, &now) != 0) raise_system(errno, "fstat", temp);
       if ((now.st_mode & 07777) != *keep_mode && ::fchmod(fd, *keep_mode) != 0) raise_system(errno, "fchmod", temp);
     }
-    write_all(fd, bytes, temp);
+    for (std::string_view bytes : pieces) write_all(fd, bytes, temp);
     if (::fsync(fd) != 0) raise_system(errno, "fsync", temp);
   } catch (const Error &e) {
     failure = e;
@@ -358,13 +386,21 @@ Store create(std::string path, std::shared_ptr<Directory_lock> lock) {
 
 const Document &get(const Store &store) { return store.document_; }
 
-void save(Store &store, Document document) {
-  std::string bytes = to_string(document);
-  store.document_ = std::move(document);
+namespace {
+void write_frame(const std::string &path, const std::shared_ptr<Directory_lock> &lock, const Frame &frame) {
   // Two editors on one document would overwrite each other's saves.
-  if (store.lock_) store.lock_->confirm();
-  replace_file(store.path_, bytes);
+  if (lock) lock->confirm();
+  replace_file(path, frame.pieces());
 }
+}  // namespace
+
+void save(Store &store, Document document) {
+  const Frame frame(parts_of(document));
+  store.document_ = std::move(document);
+  write_frame(store.path_, store.lock_, frame);
+}
+
+void save(Store &store, const Document_parts &document) { write_frame(store.path_, store.lock_, Frame(document)); }
 
 void remove_leftover_temporaries(const std::string &path) {
   const std::string dir = parent_directory(path);

@@ -26,6 +26,13 @@ struct Document {
   friend bool operator==(const Document &, const Document &) = default;
 };
 
+// A document as the editor holds it: its paragraphs (stored joined with "\n", so none holds a
+// break) and its selections. The paragraphs are views: what they view must outlive the use.
+struct Document_parts {
+  std::vector<std::string_view> paragraphs;
+  std::vector<Stored_selection> selections;
+};
+
 // ((anchor A) (extent E))
 Sexp to_sexp(const Stored_selection &selection);
 // ((contents S) (selections (X ...)))
@@ -40,6 +47,8 @@ Document default_document();
 
 // The framed message: segment table, then the segments.
 std::string to_string(const Document &document);
+// The same bytes as for the joined document.
+std::string to_string(const Document_parts &document);
 // Decodes the first frame of `bytes` (anything after it is ignored) and writes the line
 // (selections (...)). Raises "incomplete frame", "unsupported frame", or the decoding error.
 Document of_string(std::string_view bytes);
@@ -55,6 +64,7 @@ class Store {
   friend Store create(std::string path, std::shared_ptr<Directory_lock> lock);
   friend const Document &get(const Store &store);
   friend void save(Store &store, Document document);
+  friend void save(Store &store, const Document_parts &document);
 
   std::string path_;
   Document document_;
@@ -76,6 +86,10 @@ const Document &get(const Store &store);
 // denied"); for root that is a file with no write bit at all.
 // Raises the system error on failure; the old file is then left as it was.
 void save(Store &store, Document document);
+// The same for a document given by its parts, which go into the message without being joined
+// first. The store's current document (`get`) is left as it is: a program that saves this way
+// keeps its document itself.
+void save(Store &store, const Document_parts &document);
 
 // Deletes what saves killed midway left beside the file at `path`: entries named
 // "<file name>.tmp.<digits>" that are files or links (a link is removed, not followed).

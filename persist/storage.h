@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "persist/persist.h"
@@ -17,6 +18,10 @@ inline constexpr std::size_t max_contents_bytes = capnp::MAX_TEXT_SIZE;
 // Fills a freshly initialised root: `contents`, then `selections` as a composite list of
 // n elements (2 data words, 0 pointers each), in order.
 void write_document(StoredDocument::Builder root, const Persist::Document &document);
+// The same for a document given by its paragraphs: they are copied once, straight into the
+// contents blob, joined with "\n". The bytes are those of the joined document's message.
+void write_document(StoredDocument::Builder root, const std::vector<std::string_view> &paragraphs,
+                    const std::vector<Persist::Stored_selection> &selections);
 
 // The selections in list order (an unset list reads as empty).
 std::vector<Persist::Stored_selection> read_selections(StoredDocument::Reader root);

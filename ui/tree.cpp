@@ -29,6 +29,7 @@ struct Tree::State {
   Reuse reuse;
   // The main caret's rectangle as last reported for input methods.
   std::optional<Rect> reported_caret = std::nullopt;
+  std::function<void()> event_end = nullptr;
 };
 
 namespace {}  // namespace
@@ -51,6 +52,12 @@ Tree Tree::create(os::Window window, const View &template_, Reuse reuse) {
 }
 
 Root Tree::root() const { return s_->root; }
+
+void Tree::set_event_end(std::function<void()> f) const { s_->event_end = std::move(f); }
+
+void Tree::end_event() const {
+  if (s_->event_end) s_->event_end();
+}
 
 const os::Window &Tree::window() const { return s_->window; }
 
@@ -90,11 +97,18 @@ void Tree::switch_text_input(const std::optional<Id> &focus) const {
         },
         *focus);
     os::Text_field_handlers<Text_field_handler::State> h;
-    h.replace = [](Text_field_handler::State &st, std::string_view text, std::optional<os::Index_range> range) {
+    auto end = [weak] {
+      if (auto s = weak.lock()) Tree(s).end_event();
+    };
+    h.replace = [end](Text_field_handler::State &st, std::string_view text, std::optional<os::Index_range> range) {
       Text_field_handler::replace(st, text, range);
+      end();
     };
     h.selection = [](Text_field_handler::State &st) { return Text_field_handler::selection(st); };
-    h.do_command = [](Text_field_handler::State &st, const Command &c) { Text_field_handler::action(st, c); };
+    h.do_command = [end](Text_field_handler::State &st, const Command &c) {
+      Text_field_handler::action(st, c);
+      end();
+    };
     handle = os::Text_field::create(std::move(h), std::move(state));
   }
   s_->text_input = handle;
@@ -137,6 +151,7 @@ void Tree::mouse(Point point, os::Mouse_kind kind, os::Click click) const {
   using mouse_action::Unit;
   const Unit unit = click.count >= 3 ? Unit::Paragraph : click.count == 2 ? Unit::Word : Unit::Character;
   update([&](Root root) { return Gesture::handle(root, point, kind, unit, click.modifiers.shift); });
+  end_event();
 }
 
 void Tree::scroll(Point point, os::Scroll_phase, os::Scroll_delta, os::Scroll_delta dy) const {
@@ -169,6 +184,7 @@ void Tree::scroll(Point point, os::Scroll_phase, os::Scroll_delta, os::Scroll_de
         },
         root);
   });
+  end_event();
 }
 
 os::Window_handlers<Tree> Tree::handlers(std::function<void(Tree &)> close) {

@@ -51,6 +51,10 @@ class Tree {
   // The handler record for os::Window::create, with the application's own close handler.
   static os::Window_handlers<Tree> handlers(std::function<void(Tree &)> close);
 
+  // Called at the end of every event the tree handles itself: text input (a replacement or a
+  // command), a mouse event, a scroll. The application ends its action there.
+  void set_event_end(std::function<void()> f) const;
+
   // Gives the tree the window's content size; lays out only when it changed.
   void resize(Size size) const;
 
@@ -73,6 +77,7 @@ class Tree {
   void switch_text_input(const std::optional<Id> &focus) const;
   // Tells text input where the focused field's main caret is, when that changed.
   void report_caret() const;
+  void end_event() const;
   std::shared_ptr<State> s_;
 };
 

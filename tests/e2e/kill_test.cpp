@@ -7,8 +7,16 @@
 //   PENLARK_KILL_COUNT  kills in the run (default 100, about a minute and a half on an idle
 //                       two-core machine; 2000 makes a soak of about half an hour)
 //   PENLARK_KILL_SEED   the random seed (printed, so that a failing run can be replayed)
+//
+// Termination signals (SIGTERM, SIGINT, SIGHUP) end the program as Quit does: the save of the
+// last keystroke, still being written when the signal comes, is finished first.
 #include <dirent.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstring>
 
 #include <chrono>
 #include <cstdlib>
@@ -186,6 +194,43 @@ TEST_F(Kill_e2e, SigkillWhileTypingNeverLosesAFinishedSave) {
   // The typing reached the program: most runs that typed saved something.
   EXPECT_GE(runs_with_progress, (kills - during_start_up) / 2);
 }
+
+// The file's inode: every save renames a new file over it.
+ino_t inode_of(const std::string &path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+class Signal_e2e : public E2e_test, public ::testing::WithParamInterface<int> {};
+
+TEST_P(Signal_e2e, ATerminationSignalRightAfterAKeystrokeKeepsIt) {
+  // Big enough that its save takes a while (write and sync): the signal lands while the save
+  // of the keystroke is pending or being written.
+  const std::string text = typed_text(3 << 20);
+  write_file(store(), Persist::to_string(Document{text, {{0, 0}}}));
+  Program *p = start();
+  ASSERT_NE(p, nullptr);
+  const ino_t before = inode_of(store());
+
+  ASSERT_TRUE(keys("x"));
+  // The program has taken the key once the save of it begins (its temporary file appears) or
+  // is done.
+  const std::string temp = store() + ".tmp." + std::to_string(p->pid());
+  ASSERT_TRUE(poll_until([&] { return ::access(temp.c_str(), F_OK) == 0 || inode_of(store()) != before; },
+                         Millis(10000), Millis(1)));
+  ASSERT_EQ(::kill(p->pid(), GetParam()), 0);
+  auto status = p->wait_exit(Millis(15000));
+  ASSERT_TRUE(status) << "still running after the signal";
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << p->state();
+
+  Stored after = read_stored(store());
+  ASSERT_TRUE(after.document) << after.problem;
+  EXPECT_TRUE(*after.document == (Document{"x" + text, {{1, 1}}})) << "the keystroke was not saved";
+  EXPECT_TRUE(leftovers(data_home()).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, Signal_e2e, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
+                         [](const auto &param_info) { return std::string(sigabbrev_np(param_info.param)); });
 
 }  // namespace
 }  // namespace penlark::e2e

@@ -320,10 +320,12 @@ TEST_F(Editor_test, AFailedSaveEndsTheProcessWithStatusTwoAfterTheReport) {
   auto result = run_in_child([&] {
     start();
     type("a");
+    finish_saving();
     // The data directory goes away and a plain file takes its place: no save can succeed.
     std::filesystem::rename(dir_.path(), moved);
     write_file(dir_.path(), "not a directory");
     type("b");
+    finish_saving();
     std::printf("still running\n");
   });
   EXPECT_EQ(result.status, 2);

@@ -140,19 +140,18 @@ TEST(Document_edits, IndexInParentFindsTheChildByIdentifier) {
   EXPECT_EQ(index_in_parent(stack, ui::id(r.view)), std::nullopt);
 }
 
-TEST(Document_edits, TheHandlerSavesEveryEditEvenOneThatChangesNothing) {
-  Data_dir dir;
-  Diag_capture quiet([](std::string_view) {});
-  auto store = std::make_shared<Persist::Store>(Persist::create(dir.file()));
-  const auto handler = on_document_edit(store);
+TEST(Document_edits, EveryEditMarksTheDocumentChangedEvenOneThatChangesNothing) {
+  auto editing = std::make_shared<Editing>();
+  const auto handler = on_document_edit(editing);
   const Root r = For_tree::create_root(template_of_document(doc("ab", {{2, 2}}), handler));
-  ASSERT_FALSE(file_exists(dir.file()));
+  ASSERT_FALSE(editing->changed);
 
   const Root same = (*handler)(edit({{2, 2}}, std::string()), r);
-  EXPECT_EQ(Persist::of_string(read_file(dir.file())), doc("ab", {{2, 2}}));
+  EXPECT_TRUE(editing->changed);
+  editing->changed = false;
   const Root next = (*handler)(edit({{2, 2}}, Edit::Newline{}), same);
-  EXPECT_EQ(Persist::of_string(read_file(dir.file())), doc("ab\n", {{3, 3}}));
-  EXPECT_EQ(Persist::get(*store), root_to_document(next));
+  EXPECT_TRUE(editing->changed);
+  EXPECT_EQ(root_to_document(next), doc("ab\n", {{3, 3}}));
 }
 
 }  // namespace

@@ -131,7 +131,12 @@ double Editor_test::scroll_offset() const {
   return ui::scroll_val_exn(ui::text_field_val_exn(root().view).child).offset;
 }
 
+void Editor_test::finish_saving() const {
+  if (app_) editor::finish_saving(*app_->session);
+}
+
 std::optional<Persist::Document> Editor_test::saved() const {
+  finish_saving();
   if (!file_exists(dir_.file())) return std::nullopt;
   Diag_capture quiet([](std::string_view) {});
   return Persist::of_string(read_file(dir_.file()));

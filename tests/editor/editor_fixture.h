@@ -84,7 +84,11 @@ class Editor_test : public ::testing::Test {
   std::vector<std::string> paragraphs() const;
   std::vector<ui::Selection> selections() const;
   double scroll_offset() const;
-  // The document "v1.data" holds; nothing when there is no file.
+  // Waits until the saver has written what it was handed; a failed save ends the process as
+  // in the program.
+  void finish_saving() const;
+  // The document "v1.data" holds once the saves handed over are written; nothing when there is
+  // no file.
   std::optional<Persist::Document> saved() const;
 
   // Diagnostic lines written since the test began (or since clear_diag).

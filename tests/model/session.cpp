@@ -630,6 +630,8 @@ std::optional<Failure> Session::Impl::check_text_input(const Reference &m) const
 
 // "v1.data" exists exactly after an edit and holds what the model saved last.
 std::optional<Failure> Session::Impl::check_file(const Reference &m) const {
+  // The saver writes on a thread of its own: wait for what it was handed.
+  if (app) editor::finish_saving(*app->session);
   const bool exists = std::filesystem::exists(file);
   if (exists != m.file.has_value())
     return Failure{"saved file", exists ? "\"v1.data\" was written without an edit" : "no \"v1.data\" after an edit"};

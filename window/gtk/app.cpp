@@ -1,6 +1,9 @@
 // The application: a GtkApplication held for the whole run when a second start can reach it
 // (closing the window does not quit then), its launch and reopen callbacks, the menubar, the About dialog and the
 // directories.
+#include <glib-unix.h>
+
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -189,6 +192,18 @@ void menus_changed() {
 
 using namespace penlark::gtk;
 
+namespace {
+
+// SIGTERM, SIGINT and SIGHUP end the program as Quit does: the loop ends, and the program
+// finishes what it was doing (the pending save) before it exits. GLib delivers the signal in
+// the loop, not in a signal handler.
+gboolean on_termination_signal(gpointer data) {
+  g_application_quit(G_APPLICATION(data));
+  return G_SOURCE_CONTINUE;
+}
+
+}  // namespace
+
 extern "C" void app_run(pl_start_closure start) {
   Owned<pl_start_closure> start_closure(start);
   if (!open_display_or_explain()) std::exit(1);
@@ -226,7 +241,16 @@ extern "C" void app_run(pl_start_closure start) {
   app->started.reset(started);
   app->reopen.reset(reopen);
 
+  guint signal_sources[3];
+  int n = 0;
+  for (int signal : {SIGTERM, SIGINT, SIGHUP})
+    signal_sources[n++] = g_unix_signal_add(signal, on_termination_signal, gtk);
+
   g_application_run(G_APPLICATION(gtk), 0, nullptr);
+
+  // Until the process ends, a further signal finds the sources gone and ends it as it would
+  // have without them.
+  for (guint id : signal_sources) g_source_remove(id);
 
   // The loop has ended (Quit): close what is left without running the close callbacks.
   for (GtkWindow *w : app_windows(gtk)) gtk_window_destroy(w);

@@ -1,0 +1,85 @@
+#include "bin/saver.h"
+
+#include <utility>
+
+namespace penlark::editor {
+
+Saver::Saver(Write write) : write_(std::move(write)), thread_([this] { run(); }) {}
+
+Saver::~Saver() {
+  {
+    std::lock_guard lock(mutex_);
+    ending_ = true;
+  }
+  wake_.notify_all();
+  thread_.join();
+}
+
+void Saver::submit(ui::Root snapshot, std::string origin) {
+  std::optional<Pending> replaced;
+  std::vector<ui::Root> retired;
+  {
+    std::lock_guard lock(mutex_);
+    retired.swap(retired_);
+    if (failure_) return;
+    replaced = std::exchange(pending_, Pending{std::move(snapshot), std::move(origin)});
+  }
+  wake_.notify_one();
+  // `replaced` (superseded, never written) and `retired` are dropped here, on this thread.
+}
+
+void Saver::flush() {
+  std::vector<ui::Root> retired;
+  {
+    std::unique_lock lock(mutex_);
+    idle_.wait(lock, [&] { return (!pending_ && !writing_) || failure_; });
+    retired.swap(retired_);
+  }
+}
+
+std::optional<Saver::Failure> Saver::failure() const {
+  std::lock_guard lock(mutex_);
+  return failure_;
+}
+
+std::uint64_t Saver::written() const {
+  std::lock_guard lock(mutex_);
+  return written_;
+}
+
+void Saver::run() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    wake_.wait(lock, [&] { return pending_ || ending_; });
+    if (!pending_) return;  // ending, and everything handed over is written
+    Pending next = std::move(*pending_);
+    pending_.reset();
+    writing_ = true;
+    lock.unlock();
+    std::exception_ptr error;
+    try {
+      write_(next.snapshot);
+    } catch (...) {
+      error = std::current_exception();
+    }
+    lock.lock();
+    writing_ = false;
+    retired_.push_back(std::move(next.snapshot));
+    if (error) {
+      failure_ = Failure{error, std::move(next.origin)};
+      // Nothing after a failed save is written: the program ends on it.
+      if (pending_) retired_.push_back(std::move(pending_->snapshot));
+      pending_.reset();
+    } else {
+      ++written_;
+    }
+    idle_.notify_all();
+    if (failure_) {
+      // Wait for the end without writing anything more.
+      wake_.wait(lock, [&] { return ending_; });
+      return;
+    }
+  }
+}
+
+}  // namespace penlark::editor
