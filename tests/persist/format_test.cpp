@@ -279,5 +279,40 @@ TEST(Stored_round_trip, LargeDocument) {
   EXPECT_NE(line.find("((anchor 599997) (extent 599998))))"), std::string::npos);
 }
 
+// The frame the library makes of the joined contents set as one string: what the store wrote
+// before it filled the contents from paragraphs.
+std::string library_frame(const Document &d) {
+  capnp::MallocMessageBuilder message;
+  auto root = message.initRoot<storage::StoredDocument>();
+  root.setContents(capnp::Text::Reader(d.contents.data(), d.contents.size()));
+  auto list = root.initSelections(static_cast<capnp::uint>(d.selections.size()));
+  for (capnp::uint i = 0; i < list.size(); ++i) {
+    list[i].setAnchor(d.selections[i].anchor);
+    list[i].setExtent(d.selections[i].extent);
+  }
+  kj::Array<capnp::word> words = capnp::messageToFlatArray(message);
+  return std::string(reinterpret_cast<const char *>(words.begin()), words.size() * sizeof(capnp::word));
+}
+
+TEST(Stored_layout, ParagraphsGiveTheBytesOfTheJoinedContents) {
+  std::vector<std::string> big;  // past the first segment: the contents get one of their own
+  for (int i = 0; i < 3000; ++i) big.push_back(std::string(static_cast<std::size_t>(4000 + i % 7), 'a' + i % 26));
+  const std::vector<std::vector<std::string>> cases = {{}, {""}, {"a"}, {"", ""}, {"ab", "", "c d\xc3\xa9"}, big};
+  for (const auto &paragraphs : cases) {
+    Document_parts parts;
+    Document joined;
+    for (const auto &p : paragraphs) {
+      parts.paragraphs.emplace_back(p);
+      if (&p != &paragraphs.front()) joined.contents += '\n';
+      joined.contents += p;
+    }
+    parts.selections = {{0, 0}, {1, 2}};
+    joined.selections = parts.selections;
+    const std::string expected = library_frame(joined);
+    EXPECT_EQ(to_string(parts), expected) << paragraphs.size() << " paragraphs";
+    EXPECT_EQ(to_string(joined), expected) << paragraphs.size() << " paragraphs";
+  }
+}
+
 }  // namespace
 }  // namespace penlark::Persist
