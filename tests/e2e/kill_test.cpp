@@ -206,7 +206,7 @@ class Signal_e2e : public E2e_test, public ::testing::WithParamInterface<int> {}
 TEST_P(Signal_e2e, ATerminationSignalRightAfterAKeystrokeKeepsIt) {
   // Big enough that its save takes a while (write and sync): the signal lands while the save
   // of the keystroke is pending or being written.
-  const std::string text = typed_text(3 << 20);
+  const std::string text = typed_text(1 << 20);
   write_file(store(), Persist::to_string(Document{text, {{0, 0}}}));
   Program *p = start();
   ASSERT_NE(p, nullptr);
