@@ -78,14 +78,7 @@ View template_of_document(const Persist::Document &document, std::shared_ptr<con
 // ---- Edits -----------------------------------------------------------------------------------
 
 std::optional<std::size_t> index_in_parent(const View &parent, Id id) {
-  if (const auto *stack = stack_val(parent)) {
-    std::size_t i = 0;
-    for (const Stack_child &c : stack->children) {
-      if (ui::id(c.view) == id) return i;
-      ++i;
-    }
-    return std::nullopt;
-  }
+  if (const auto *stack = stack_val(parent)) return stack->children.index_of_id(id.value);
   const auto kids = children(parent);
   for (std::size_t i = 0; i < kids.size(); ++i)
     if (ui::id(kids[i]) == id) return i;

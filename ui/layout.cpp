@@ -64,13 +64,6 @@ class Pass {
     v->keepable = keepable;
   }
 
-  // The same as remember, for a laid-out node that its parent only moved.
-  void remember_moved(const View &from, const View &to) {
-    if (!reuse_on || from == to) return;
-    to->laid_out_under = from->laid_out_under;
-    to->keepable = from->keepable;
-  }
-
   // `layout` then `update_overlays`: how overlay contents are laid out.
   Visited_view apply(const Size_constraint &constraint, const Visited_view &v) {
     return update_overlays(layout(constraint, v));
@@ -101,10 +94,16 @@ class Pass {
     return v;
   }
 
+  // The node moved: a copy of it at the new origin, with what passes learnt of it (moving changes
+  // nothing else a record holds, its metrics included).
   View with_origin(const View &v, Point origin) {
     if (common(v).origin == origin) return v;
-    View moved = For_layout::update_layout(std::nullopt, std::nullopt, origin, v);
-    remember_moved(v, moved);
+    auto moved = std::make_shared<Node>(*v);
+    std::visit([&origin](auto &rec) { rec.common.origin = origin; }, moved->kind);
+    if (!reuse_on) {
+      moved->laid_out_under = std::nullopt;
+      moved->keepable = false;
+    }
     return moved;
   }
 
