@@ -19,10 +19,14 @@
 #include <string>
 #include <vector>
 
+#include "bin/clipboard_text.h"
 #include "bin/document.h"
+#include "bin/editing.h"
+#include "bin/history.h"
 #include "bin/penlark.h"
 #include "persist/persist.h"
 #include "std/diag.h"
+#include "ui/follow_caret.h"
 #include "ui/gesture.h"
 #include "ui/layout.h"
 #include "ui/paint.h"
@@ -410,6 +414,88 @@ void BM_type_in_1MB_paragraph(benchmark::State &state) {
   gtk::typesetting_set_fast_path(true);
 }
 
+// ---- Clipboard, undo and redo ---------------------------------------------------------------
+// Each does what its command does to the window's tree (without the window, and without the
+// save, like BM_type_no_save), through the same functions: the edit handler, the history, the
+// clipboard texts.
+
+// Undo (or redo) of one typed character: the history gives back the other state, the tree is
+// restored to it and laid out, and the view follows the caret. The other direction runs between measurements, so every
+// iteration measures the same step.
+void BM_undo_redo(benchmark::State &state, bool measure_undo) {
+  Editor e(stored(size_of(state.range(0))).dir.path, false, mode(state));
+  const ui::Root before = e.root;
+  ui::Text_field_handler::replace(e.handler(), "x", std::nullopt);
+  editor::history::History h;
+  h.undo.push_back(before);
+  auto go = [&](bool undo) {
+    e.update([&](ui::Root current) {
+      auto step = undo ? editor::history::undo(std::move(h), current) : editor::history::redo(std::move(h), current);
+      h = std::move(step->first);
+      return editor::restore(step->second, current);
+    });
+    e.update([](ui::Root r) { return ui::follow_caret(r, ui::id(r.view)); });
+  };
+  for (auto _ : state) {
+    if (!measure_undo) {
+      state.PauseTiming();
+      go(true);
+      state.ResumeTiming();
+    }
+    go(measure_undo);
+    if (measure_undo) {
+      state.PauseTiming();
+      go(false);
+      state.ResumeTiming();
+    }
+  }
+}
+void BM_undo(benchmark::State &state) { BM_undo_redo(state, true); }
+void BM_redo(benchmark::State &state) { BM_undo_redo(state, false); }
+
+// Paste of text (paragraphs of words; 10 MB is the case that matters, 1 MB shows how the cost
+// grows) at the caret in the middle of the document, as one edit: the clipboard's bytes made
+// the document's text, the edit, the layout. The document goes back to what it was between
+// measurements.
+void BM_paste(benchmark::State &state) {
+  Editor e(stored(size_of(state.range(0))).dir.path, false, mode(state));
+  const std::string clipboard = generate(size_of(state.range(2)));
+  const ui::Root before = e.root;
+  for (auto _ : state) {
+    e.update([&](ui::Root r) {
+      const auto &field = ui::text_field_val_exn(r.view);
+      std::vector<std::pair<ui::Position, ui::Position>> spans;
+      for (const auto &[sid, sel] : field.selections) spans.push_back(ui::to_position_range(sel));
+      return (*field.edit_handler)(ui::Edit{spans, editor::pasted_text(clipboard)}, r);
+    });
+    state.PauseTiming();
+    e.root = before;
+    state.ResumeTiming();
+  }
+}
+
+// The text Copy puts on the clipboard (the platform's write left out: it needs a display):
+// one paragraph selected in the middle of the document, or all of it.
+void BM_copy(benchmark::State &state, bool all) {
+  Editor e(stored(size_of(state.range(0))).dir.path, false, mode(state));
+  auto h = e.handler();
+  if (all) {
+    ui::Text_field_handler::action(h, command::Select_all{});
+  } else {
+    ui::Text_field_handler::action(h, command::Move{Movement{movement::Paragraph_end{}}});
+    ui::Text_field_handler::action(h, command::Move_selecting{Movement{movement::Paragraph_start{}}});
+  }
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    const std::string text = editor::selected_text(e.root);
+    bytes = text.size();
+    benchmark::DoNotOptimize(text.data());
+  }
+  state.counters["bytes"] = static_cast<double>(bytes);
+}
+void BM_copy_paragraph(benchmark::State &state) { BM_copy(state, false); }
+void BM_copy_all(benchmark::State &state) { BM_copy(state, true); }
+
 // Sizes in KB (1 KB, 100 KB, 1 MB, 10 MB) by mode (0 literal, 1 optimised).
 void sizes(benchmark::internal::Benchmark *b) {
   for (int kb : {1, 100, 1024, 10240})
@@ -434,6 +520,31 @@ BENCHMARK(BM_move_down)->Apply(sizes)->MinTime(0.2);
 BENCHMARK(BM_move_word)->Apply(sizes)->MinTime(0.2);
 BENCHMARK(BM_move_page)->Apply(sizes)->MinTime(0.2);
 BENCHMARK(BM_scroll)->Apply(sizes)->MinTime(0.2);
+BENCHMARK(BM_undo)
+    ->ArgsProduct({{1024, 10240}, {1}})
+    ->ArgNames({"KB", "reuse"})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(0.2);
+BENCHMARK(BM_redo)
+    ->ArgsProduct({{1024, 10240}, {1}})
+    ->ArgNames({"KB", "reuse"})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(0.2);
+BENCHMARK(BM_paste)
+    ->ArgsProduct({{1024, 10240}, {1}, {1024, 10240}})
+    ->ArgNames({"KB", "reuse", "paste_KB"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK(BM_copy_paragraph)
+    ->ArgsProduct({{1024, 10240}, {1}})
+    ->ArgNames({"KB", "reuse"})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(0.2);
+BENCHMARK(BM_copy_all)
+    ->ArgsProduct({{1024, 10240}, {1}})
+    ->ArgNames({"KB", "reuse"})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(0.2);
 BENCHMARK(BM_idle_frame)->Apply(sizes)->MinTime(0.2);
 BENCHMARK(BM_startup)->Apply(sizes)->Iterations(3);
 BENCHMARK(BM_type_no_save)->Name("large/type_no_save")->Apply(large)->MinTime(0.2);

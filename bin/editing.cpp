@@ -6,6 +6,7 @@
 
 #include "bin/document.h"
 #include "os/clipboard.h"
+#include "ui/follow_caret.h"
 
 namespace penlark::editor {
 
@@ -25,6 +26,12 @@ char letter_of(const std::optional<std::string> &key, os::Code code) {
 
 using Step = std::optional<std::pair<history::History, ui::Root>>;
 
+// After an edit made from the keyboard or the menu the view shows the main caret, as it does
+// after typing.
+void follow(const ui::Tree &tree) {
+  tree.update([](ui::Root root) { return ui::follow_caret(root, ui::id(root.view)); });
+}
+
 bool go(Editing &editing, const ui::Tree &tree, Step (*step)(history::History, const ui::Root &),
         bool (*possible)(const history::History &)) {
   if (!possible(editing.history)) return false;
@@ -39,6 +46,7 @@ bool go(Editing &editing, const ui::Tree &tree, Step (*step)(history::History, c
   });
   if (!result) return false;
   editing.changed = true;
+  follow(tree);
   return true;
 }
 
@@ -94,6 +102,7 @@ void edit_spans(Editing &editing, const ui::Tree &tree, std::vector<std::pair<ui
     if (!handler) return root;
     return (*handler)(ui::Edit{ranges, text}, root);
   });
+  follow(tree);
   // The next typing starts a step of its own.
   editing.history = history::close_group(std::move(editing.history));
 }

@@ -268,6 +268,16 @@ void text_field_deactivate(pl_window *window);
 /* Where the focused field's main caret is, in the window's content (points, top-left origin),
  * after a layout that moved it: input methods show their candidate window beside it. */
 void text_field_set_caret_rect(pl_window *window, pl_rect rect);
+/* The text around the focused field's main caret, for input methods that ask for it: a piece of
+ * the caret's paragraph (UTF-8, at most PL_SURROUNDING_MAX bytes, cut at character starts), the
+ * caret's byte offset in the piece, the byte offset of the selection's other end (clamped into
+ * the piece; equal to the caret when nothing is selected), and `start`, the field index of the
+ * piece's first byte. Sent after an update that changed it. A request of the input method to
+ * delete text around the caret reaches the field as its replace callback with an empty text and
+ * the span as field indices (start plus byte offsets in the piece, never outside it). */
+#define PL_SURROUNDING_MAX 2048
+void text_field_set_surrounding(pl_window *window, const char *text, size_t text_len, int64_t cursor, int64_t anchor,
+                                int64_t start);
 
 /* ---- Clipboard ----------------------------------------------------------------------------- */
 

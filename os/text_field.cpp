@@ -144,6 +144,11 @@ void Text_field::set_caret_rect(const Window &window, const Rect &rect) {
   text_field_set_caret_rect(window.raw(), to_pl(rect));
 }
 
+void Text_field::set_surrounding(const Window &window, std::string_view text, std::int64_t cursor, std::int64_t anchor,
+                                 std::int64_t start) {
+  text_field_set_surrounding(window.raw(), text.data(), text.size(), cursor, anchor, start);
+}
+
 void Text_field::activate(const Window &window, const std::optional<Text_field> &field) {
   if (field) {
     text_field_activate(window.raw(), field->raw());

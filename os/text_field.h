@@ -59,6 +59,10 @@ class Text_field {
   static void activate(const Window &window, const std::optional<Text_field> &field);
   // Tells the platform where the focused field's main caret is (content coordinates).
   static void set_caret_rect(const Window &window, const Rect &rect);
+  // Tells the platform the text around the main caret: a piece of its paragraph, the caret's
+  // and the selection's other end's byte offsets in it, and the field index the piece starts at.
+  static void set_surrounding(const Window &window, std::string_view text, std::int64_t cursor, std::int64_t anchor,
+                              std::int64_t start);
 
   // The commands of a key-binding selector ("moveLeft:" -> [Move (Grapheme Left)]). Names
   // outside the table print ("unimplemented selector" (cmd NAME)) and give [].

@@ -10,6 +10,7 @@
 #include "ui/gesture.h"
 #include "ui/layout.h"
 #include "ui/paint.h"
+#include "ui/surrounding.h"
 #include "ui/text_field_handler.h"
 #include "ui/view_for_layout.h"
 #include "ui/view_for_tree.h"
@@ -27,8 +28,9 @@ struct Tree::State {
   std::optional<Root> painted;
   Size painted_size;
   Reuse reuse;
-  // The main caret's rectangle as last reported for input methods.
+  // The main caret's rectangle and the text around it as last reported for input methods.
   std::optional<Rect> reported_caret = std::nullopt;
+  std::optional<Surrounding> reported_surrounding = std::nullopt;
   std::function<void()> event_end = nullptr;
 };
 
@@ -79,9 +81,15 @@ void Tree::report_caret() const {
   const std::optional<Id> focus = For_tree::get_root_context(s_->root).focus;
   if (!focus) return;
   const std::optional<Rect> caret = main_caret_rect(s_->root, *focus);
-  if (!caret || caret == s_->reported_caret) return;
-  s_->reported_caret = caret;
-  os::Text_field::set_caret_rect(s_->window, *caret);
+  if (caret && caret != s_->reported_caret) {
+    s_->reported_caret = caret;
+    os::Text_field::set_caret_rect(s_->window, *caret);
+  }
+  std::optional<Surrounding> around = surrounding(s_->root, *focus, PL_SURROUNDING_MAX);
+  if (around && around != s_->reported_surrounding) {
+    os::Text_field::set_surrounding(s_->window, around->text, around->cursor, around->anchor, around->start);
+    s_->reported_surrounding = std::move(around);
+  }
 }
 
 void Tree::switch_text_input(const std::optional<Id> &focus) const {
@@ -112,7 +120,9 @@ void Tree::switch_text_input(const std::optional<Id> &focus) const {
     handle = os::Text_field::create(std::move(h), std::move(state));
   }
   s_->text_input = handle;
-  s_->reported_caret.reset();  // the new input target has not been told yet
+  // The new input target has not been told yet.
+  s_->reported_caret.reset();
+  s_->reported_surrounding.reset();
   os::Text_field::activate(s_->window, handle);
 }
 

@@ -75,7 +75,8 @@ class Tree {
  private:
   explicit Tree(std::shared_ptr<State> s) : s_(std::move(s)) {}
   void switch_text_input(const std::optional<Id> &focus) const;
-  // Tells text input where the focused field's main caret is, when that changed.
+  // Tells text input where the focused field's main caret is and the text around it, when
+  // that changed.
   void report_caret() const;
   void end_event() const;
   std::shared_ptr<State> s_;

@@ -120,6 +120,40 @@ TEST_F(Clipboard_test, TypingAfterAPasteIsAStepOfItsOwn) {
   EXPECT_EQ(shown().contents, "ab");
 }
 
+// A paste, a cut, an undo and a redo are keyboard edits: the view shows the main caret after
+// each, even when the wheel took it elsewhere before.
+TEST_F(Clipboard_test, TheViewFollowsTheCaretAfterPasteCutUndoAndRedo) {
+  start();
+  const std::string lines(60, '\n');
+  headless::set_clipboard_text(PL_CLIPBOARD, lines + "end");
+  key(key_v, ctrl);
+  EXPECT_GT(scroll_offset(), 1000) << "the pasted text's end, where the caret is, lies far below the window";
+  auto wheel_to_top = [&] {
+    headless::scroll_at(window(), {100, 100}, 0, 100000, true);
+    ASSERT_EQ(scroll_offset(), 0);
+  };
+  // The step of a typed "x" starts from a view the wheel moved to the top; undoing it goes back
+  // to that text, and the view shows where its caret is.
+  wheel_to_top();
+  type("x");
+  const double at_end = scroll_offset();
+  EXPECT_GT(at_end, 1000);
+  wheel_to_top();
+  key(key_z, ctrl);
+  EXPECT_EQ(shown(), doc(lines + "end", {{63, 63}}));
+  EXPECT_EQ(scroll_offset(), at_end);
+  wheel_to_top();
+  key(key_z, ctrl | shift);
+  EXPECT_EQ(shown(), doc(lines + "endx", {{64, 64}}));
+  EXPECT_EQ(scroll_offset(), at_end);
+  // Cut the last paragraph with the view at the top.
+  press("moveToBeginningOfParagraphAndModifySelection:");
+  wheel_to_top();
+  key(key_x, ctrl);
+  EXPECT_EQ(shown(), doc(lines, {{60, 60}}));
+  EXPECT_GT(scroll_offset(), 1000);
+}
+
 TEST_F(Clipboard_test, TheSelectionIsOfferedAsPrimaryAndAMiddleClickPastesIt) {
   store(doc("hello world", {{0, 5}}));
   start();

@@ -151,6 +151,7 @@ struct Recorder {
   std::vector<std::string> events;
   std::vector<std::string> presses;  // click count and modifier flags of each press
   std::vector<std::string> texts, commands;
+  std::vector<std::string> ranged;  // replacements with a range: "start stop \"text\""
 };
 
 Recorder *rec = nullptr;
@@ -286,24 +287,28 @@ void run_app(Recorder &r, std::function<void()> scenario) {
   pl_start_closure start{};
   start.fn = [](void *, pl_app *app, pl_closure *started, pl_closure *reopen) {
     rec->app = app;
-    *started = {[](void *) {
-                  ++rec->started;
-                  pl_text_field_callbacks tf{};
-                  tf.replace = [](void *, const char *t, size_t n, int64_t a, int64_t b) {
-                    EXPECT_EQ(a, -1);
-                    EXPECT_EQ(b, -1);
-                    rec->texts.emplace_back(t, n);
-                  };
-                  tf.do_command = [](void *, const char *s, size_t n) { rec->commands.emplace_back(s, n); };
-                  rec->field = text_field_create(tf);
-                  rec->layer = layer_create();
-                  open_window();
-                  build_menus();
-                  rec->scenario();
-                  // Also when the scenario stopped at a failed assertion.
-                  if (!rec->leave_running) app_quit(rec->app);
-                },
-                nullptr, nullptr};
+    *started = {
+        [](void *) {
+          ++rec->started;
+          pl_text_field_callbacks tf{};
+          tf.replace = [](void *, const char *t, size_t n, int64_t a, int64_t b) {
+            if (a == -1) {
+              EXPECT_EQ(b, -1);
+              rec->texts.emplace_back(t, n);
+            } else {
+              rec->ranged.push_back(std::to_string(a) + " " + std::to_string(b) + " \"" + std::string(t, n) + "\"");
+            }
+          };
+          tf.do_command = [](void *, const char *s, size_t n) { rec->commands.emplace_back(s, n); };
+          rec->field = text_field_create(tf);
+          rec->layer = layer_create();
+          open_window();
+          build_menus();
+          rec->scenario();
+          // Also when the scenario stopped at a failed assertion.
+          if (!rec->leave_running) app_quit(rec->app);
+        },
+        nullptr, nullptr};
     *reopen = {[](void *) {
                  ++rec->reopened;
                  open_window();
@@ -474,6 +479,40 @@ TEST(Gtk_window, DeliversPointerScrollKeysAndTextInput) {
     ASSERT_TRUE(pump_until([] { return rec->quit == 1; }));
   });
   EXPECT_EQ(r.quit, 1);
+}
+
+// An input method reads the text around the caret as the core last reported it and deletes
+// around the caret by characters; the field gets the deletion as a replace of that span.
+TEST(Gtk_window, InputMethodsReadAndDeleteTheTextAroundTheCaret) {
+  REQUIRE_DISPLAY();
+  Recorder r;
+  run_app(r, [&] {
+    GtkIMContext *im = penlark::gtk::text_input_context(penlark::gtk::window_text_input(rec->window));
+    ASSERT_NE(im, nullptr);
+    gboolean handled = TRUE;
+    g_signal_emit_by_name(im, "retrieve-surrounding", &handled);
+    EXPECT_FALSE(handled) << "nothing was reported yet";
+
+    // "año nuevo" starting at field index 100, the caret at its end, "nuevo" selected.
+    const std::string piece = "año nuevo";
+    text_field_set_surrounding(rec->window, piece.data(), piece.size(), 10, 5, 100);
+    char *text = nullptr;
+    int cursor = -1, anchor = -1;
+    ASSERT_TRUE(gtk_im_context_get_surrounding_with_selection(im, &text, &cursor, &anchor));
+    EXPECT_STREQ(text, "año nuevo");
+    EXPECT_EQ(cursor, 10);
+    EXPECT_EQ(anchor, 5);
+    g_free(text);
+
+    // Two characters before the caret; then "ñ" (one character, two bytes) eight before it.
+    g_signal_emit_by_name(im, "delete-surrounding", -2, 2, &handled);
+    EXPECT_TRUE(handled);
+    g_signal_emit_by_name(im, "delete-surrounding", -8, 1, &handled);
+    // A request beyond the piece is cut to it.
+    g_signal_emit_by_name(im, "delete-surrounding", -3, 50, &handled);
+    EXPECT_EQ(rec->ranged, (std::vector<std::string>{"108 110 \"\"", "101 103 \"\"", "107 110 \"\""}));
+    EXPECT_TRUE(rec->texts.empty());
+  });
 }
 
 // The About dialog: the program's icon from its built-in resources (nothing is installed

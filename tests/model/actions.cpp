@@ -28,6 +28,13 @@ const std::vector<std::pair<Kind, std::string_view>> &kind_names() {
       {Kind::Reopen, "reopen"},
       {Kind::Restart, "restart"},
       {Kind::Restart_with, "restart_with"},
+      {Kind::Undo, "undo"},
+      {Kind::Redo, "redo"},
+      {Kind::Cut, "cut"},
+      {Kind::Copy, "copy"},
+      {Kind::Paste, "paste"},
+      {Kind::Offer, "offer"},
+      {Kind::Pause, "pause"},
   };
   return names;
 }
@@ -49,6 +56,9 @@ std::pair<std::int32_t, std::size_t> decode(std::string_view s, std::size_t i) {
     if ((c & 0xC0) != 0x80) return {-1, 1};
     cp = (cp << 6) | (c & 0x3F);
   }
+  // Overlong forms, surrogates and values past U+10FFFF are bytes, not characters.
+  const bool overlong = (len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000);
+  if (overlong || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) return {-1, 1};
   return {cp, len};
 }
 
@@ -163,7 +173,19 @@ std::string to_string(const Action &a) {
   switch (a.kind) {
     case Kind::Type:
     case Kind::Commit:
+    case Kind::Offer:
       out += " " + quoted(a.text);
+      break;
+    case Kind::Redo:
+      out += " " + a.text;
+      break;
+    case Kind::Pause:
+      out += " " + std::to_string(a.ms);
+      break;
+    case Kind::Undo:
+    case Kind::Cut:
+    case Kind::Copy:
+    case Kind::Paste:
       break;
     case Kind::Commit_range:
       out += " " + std::to_string(a.start) + " " + std::to_string(a.stop) + " " + quoted(a.text);
@@ -223,9 +245,20 @@ std::optional<Action> parse_action(std::string_view line) {
     case Kind::Type:
     case Kind::Commit:
     case Kind::Key:
+    case Kind::Offer:
       if (!need(1)) return std::nullopt;
       a.text = w[1];
       return a;
+    case Kind::Redo:
+      if (!need(1) || (w[1] != "ctrl+y" && w[1] != "ctrl+shift+z")) return std::nullopt;
+      a.text = w[1];
+      return a;
+    case Kind::Pause: {
+      auto ms = need(1) ? to_int(w[1]) : std::nullopt;
+      if (!ms || *ms < 0) return std::nullopt;
+      a.ms = *ms;
+      return a;
+    }
     case Kind::Commit_range: {
       if (!need(3)) return std::nullopt;
       auto s = to_int(w[1]);
@@ -283,6 +316,10 @@ std::optional<Action> parse_action(std::string_view line) {
     case Kind::Close:
     case Kind::Reopen:
     case Kind::Restart:
+    case Kind::Undo:
+    case Kind::Cut:
+    case Kind::Copy:
+    case Kind::Paste:
       if (!need(0)) return std::nullopt;
       return a;
   }
@@ -501,6 +538,36 @@ Action Generator::restart_with(const Situation &s) {
   return a;
 }
 
+// Undo, redo, the clipboard's commands, text another program offers (now and then with bytes
+// that are not UTF-8 and other line ends), and a pause in typing.
+Action Generator::edit_command() {
+  Action a;
+  const double c = uniform(0, 1);
+  if (c < 0.25) {
+    a.kind = Action::Kind::Undo;
+  } else if (c < 0.4) {
+    a.kind = Action::Kind::Redo;
+    a.text = chance(0.5) ? "ctrl+y" : "ctrl+shift+z";
+  } else if (c < 0.5) {
+    a.kind = Action::Kind::Cut;
+  } else if (c < 0.6) {
+    a.kind = Action::Kind::Copy;
+  } else if (c < 0.74) {
+    a.kind = Action::Kind::Paste;
+  } else if (c < 0.82) {
+    a.kind = Action::Kind::Offer;
+    a.text = some_text(chance(0.1) ? 200 : 10, true);
+    static const char *odd[] = {"\r\n", "\r", "\xFF", "\xE2\x82", "\xED\xA0\x80", "\xC0\xAF", "\x80"};
+    if (chance(0.4)) a.text.insert(below(a.text.size() + 1), odd[below(std::size(odd))]);
+  } else {
+    // Around the second that ends a step of typing, and exactly at it.
+    a.kind = Action::Kind::Pause;
+    static const std::int64_t edges[] = {999, 1000, 1001, 2000};
+    a.ms = chance(0.5) ? edges[below(std::size(edges))] : static_cast<std::int64_t>(below(1500));
+  }
+  return a;
+}
+
 Action Generator::next(const Situation &s) {
   Action a;
   a.draw = !chance(0.1);
@@ -538,7 +605,7 @@ Action Generator::next(const Situation &s) {
     a.start = static_cast<std::int64_t>(below(static_cast<std::size_t>(n) + 5)) - 2;
     a.stop = chance(0.3) ? a.start : static_cast<std::int64_t>(below(static_cast<std::size_t>(n) + 5)) - 2;
   } else if (r < 81) {
-    a = key(s);
+    a = chance(0.15) ? edit_command() : key(s);
   } else if (r < 87) {
     a = mouse(Action::Kind::Down, s, true);
     const double c = uniform(0, 1);

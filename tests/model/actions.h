@@ -30,6 +30,13 @@ struct Action {
     Reopen,        // the application asked to show its window again
     Restart,       // a new run of the program on the same data directory
     Restart_with,  // "v1.data" rewritten with the current text and `stored`, then a restart
+    Undo,          // Ctrl+Z
+    Redo,          // the keys in `text`: "ctrl+y" or "ctrl+shift+z"
+    Cut,           // Ctrl+X
+    Copy,          // Ctrl+C
+    Paste,         // Ctrl+V
+    Offer,         // another program puts the bytes of `text` on the clipboard
+    Pause,         // the clock moves on by `ms` milliseconds (typing after it starts a new undo step)
   };
   Kind kind = Kind::Key;
   std::string text;
@@ -42,6 +49,7 @@ struct Action {
   bool precise = false;
   Size size;
   std::vector<Persist::Stored_selection> stored;
+  std::int64_t ms = 0;
   bool draw = true;  // a display refresh follows
 };
 
@@ -87,6 +95,7 @@ class Generator {
   Action key(const Situation &s);
   Action mouse(Action::Kind kind, const Situation &s, bool inside);
   Action restart_with(const Situation &s);
+  Action edit_command();
   std::mt19937_64 rng_;
   std::string_view bytes_;
   bool from_bytes_ = false;

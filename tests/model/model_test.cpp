@@ -1,4 +1,5 @@
 // Model-based editing test: long random sessions of typing, keys, mouse gestures, scrolling,
+// undo and redo, cut, copy and paste (with text other programs offer), pauses in typing,
 // resizing, closing and reopening the window and restarting the program, each step checked
 // against an independent reference model of the document.
 //

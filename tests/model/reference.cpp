@@ -191,6 +191,10 @@ void Reference::show(const Persist::Document &stored) {
   window_size = {600, 400};
   laid_out = window_size;  // a new window is laid out at its size from the start
   offset = 0;
+  // A window's history starts with it.
+  undo_.clear();
+  redo_.clear();
+  group_.reset();
 }
 
 Persist::Document Reference::document() const {
@@ -366,7 +370,13 @@ void Reference::edit_spans(const std::vector<std::pair<Index, Index>> &spans, bo
       lo = nlo;
       hi = std::max(nlo, nhi);
     }
+    const Snapshot before = snapshot();
+    const Sels selections_before = selections;
     apply_edit(lo, hi, newline, text);
+    record(newline        ? Edit_kind::Line_break
+           : text.empty() ? Edit_kind::Delete
+                          : Edit_kind::Insert,
+           before, selections_before);
     save();
     settle();  // each edit is laid out on its own, which holds the offset within the page
     applied.push_back({lo, hi, inserted});
@@ -621,6 +631,168 @@ void Reference::follow_caret() {
   else if (want_bottom > offset + laid_out.height)
     offset = std::min(want_bottom - laid_out.height, top);
   offset = std::clamp(offset, 0.0, layout().overflow());
+}
+
+// ---- Undo, redo and the clipboard ---------------------------------------------------------------
+
+namespace {
+
+// The length of the well-formed UTF-8 sequence at i, or 0 when none starts there.
+std::size_t well_formed_length(std::string_view s, std::size_t i) {
+  auto at = [&](std::size_t k) { return k < s.size() ? static_cast<unsigned char>(s[k]) : 0u; };
+  const unsigned b = at(i);
+  auto tail = [&](std::size_t k, unsigned lo = 0x80, unsigned hi = 0xBF) { return at(k) >= lo && at(k) <= hi; };
+  if (b < 0x80) return 1;
+  if (b >= 0xC2 && b <= 0xDF) return tail(i + 1) ? 2 : 0;
+  if (b >= 0xE0 && b <= 0xEF) {
+    const unsigned lo = b == 0xE0 ? 0xA0 : 0x80;  // no overlong forms
+    const unsigned hi = b == 0xED ? 0x9F : 0xBF;  // no surrogates
+    return tail(i + 1, lo, hi) && tail(i + 2) ? 3 : 0;
+  }
+  if (b >= 0xF0 && b <= 0xF4) {
+    const unsigned lo = b == 0xF0 ? 0x90 : 0x80;  // no overlong forms
+    const unsigned hi = b == 0xF4 ? 0x8F : 0xBF;  // nothing above U+10FFFF
+    return tail(i + 1, lo, hi) && tail(i + 2) && tail(i + 3) ? 4 : 0;
+  }
+  return 0;
+}
+
+bool same_places(const Sels &a, const Sels &b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const auto &x, const auto &y) {
+    return x.first == y.first && x.second.anchor.index == y.second.anchor.index &&
+           x.second.extent.index == y.second.extent.index;
+  });
+}
+
+}  // namespace
+
+std::string clipboard_text_for_document(std::string_view bytes) {
+  std::string out;
+  for (std::size_t i = 0; i < bytes.size();) {
+    if (bytes[i] == '\r') {
+      out += '\n';
+      i += i + 1 < bytes.size() && bytes[i + 1] == '\n' ? 2 : 1;
+      continue;
+    }
+    const std::size_t n = well_formed_length(bytes, i);
+    if (n == 0) {
+      out += "\xEF\xBF\xBD";
+      ++i;
+    } else {
+      out += bytes.substr(i, n);
+      i += n;
+    }
+  }
+  return out;
+}
+
+void Reference::record(Edit_kind kind, const Snapshot &before, const Sels &selections_before) {
+  const bool typing = kind == Edit_kind::Insert || kind == Edit_kind::Delete;
+  const bool joins = group_ && group_->kind == kind && same_places(group_->after, selections_before) &&
+                     (group_->action == action_ || (typing && now_ms_ - group_->last_ms <= 1000));
+  if (!joins) {
+    undo_.push_back(before);
+    if (undo_.size() > step_limit) undo_.pop_front();
+  }
+  redo_.clear();
+  group_ = Group{kind, now_ms_, action_, selections};
+}
+
+void Reference::restore(const Snapshot &s) {
+  contents = s.contents;
+  selections = s.selections;
+  offset = s.offset;
+  drag.reset();
+  group_.reset();
+  save();
+  settle();
+  follow_caret();
+}
+
+void Reference::undo() {
+  if (undo_.empty()) return;
+  redo_.push_back(snapshot());
+  const Snapshot back = std::move(undo_.back());
+  undo_.pop_back();
+  restore(back);
+}
+
+void Reference::redo() {
+  if (redo_.empty()) return;
+  undo_.push_back(snapshot());
+  if (undo_.size() > step_limit) undo_.pop_front();
+  const Snapshot forward = std::move(redo_.back());
+  redo_.pop_back();
+  restore(forward);
+}
+
+std::vector<std::pair<Index, Index>> Reference::selected_spans() const {
+  std::vector<std::pair<Index, Index>> spans;
+  for (const auto &[id, s] : selections)
+    if (!s.collapsed()) spans.push_back({s.lo(), s.hi()});
+  std::sort(spans.begin(), spans.end());
+  std::vector<std::pair<Index, Index>> out;
+  for (const auto &span : spans) {
+    if (!out.empty() && span.first <= out.back().second)
+      out.back().second = std::max(out.back().second, span.second);
+    else
+      out.push_back(span);
+  }
+  return out;
+}
+
+void Reference::copy() {
+  const auto spans = selected_spans();
+  if (spans.empty()) return;
+  std::string text;
+  for (std::size_t k = 0; k < spans.size(); ++k) {
+    if (k > 0) text += '\n';
+    const auto [lo, hi] = spans[k];
+    text += contents.substr(static_cast<std::size_t>(lo), static_cast<std::size_t>(hi - lo));
+  }
+  clipboard = std::move(text);
+}
+
+void Reference::cut() {
+  const auto spans = selected_spans();
+  if (spans.empty()) return;
+  copy();
+  edit_ranges(spans, "");
+}
+
+void Reference::paste() {
+  if (!clipboard) return;
+  const std::string text = clipboard_text_for_document(*clipboard);
+  if (text.empty()) return;
+  // Every selection, carets too; overlapping ones, ones starting together and carets on or at
+  // the end of a span act as one.
+  std::vector<std::pair<Index, Index>> spans;
+  for (const auto &[id, s] : selections) spans.push_back({s.lo(), s.hi()});
+  std::sort(spans.begin(), spans.end());
+  std::vector<std::pair<Index, Index>> merged;
+  for (const auto &span : spans) {
+    const bool caret = span.first == span.second;
+    if (!merged.empty() && (span.first < merged.back().second || span.first == merged.back().first ||
+                            (caret && span.first <= merged.back().second)))
+      merged.back().second = std::max(merged.back().second, span.second);
+    else
+      merged.push_back(span);
+  }
+  edit_ranges(merged, text);
+}
+
+void Reference::edit_ranges(const std::vector<std::pair<Index, Index>> &ranges, std::string_view text) {
+  if (ranges.empty()) return;
+  ++action_;  // a command of its own
+  const Snapshot before = snapshot();
+  const Sels selections_before = selections;
+  for (auto it = ranges.rbegin(); it != ranges.rend(); ++it) apply_edit(it->first, it->second, false, text);
+  record(Edit_kind::Other, before, selections_before);
+  group_.reset();  // the next typing starts a step of its own
+  save();
+  settle();
+  reset_insets();
+  follow_caret();
 }
 
 void Reference::settle() { offset = std::max(0.0, std::min(offset, layout().overflow())); }

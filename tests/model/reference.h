@@ -1,12 +1,14 @@
 // A reference model of the editor's document, written independently of the editor: the text
 // (paragraphs joined with "\n"), the selections as byte indices with their affinities and
-// sticky horizontal places, the scroll offset, and what every user request does to them.
+// sticky horizontal places, the scroll offset, the undo history (earlier states as values) and
+// the clipboard, and what every user request does to them.
 // Selections follow edits by the same rules the toolkit's selection model lays down (replace,
 // splice out, splice in), applied to the whole document at once; where the mouse and vertical
 // moves land comes from the page geometry of geometry.h.
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <optional>
 #include <string>
@@ -81,6 +83,18 @@ enum class Step {
   Stay
 };
 
+// Text from the clipboard as the document takes it: "\r\n" and a lone "\r" are one break
+// ("\n"), and every byte that is not part of a well-formed UTF-8 sequence (overlong forms,
+// surrogates and values above U+10FFFF are not) becomes U+FFFD.
+std::string clipboard_text_for_document(std::string_view bytes);
+
+// A state the undo history keeps: the text, the selections and the view's scroll offset.
+struct Snapshot {
+  std::string contents;
+  Sels selections;
+  double offset = 0;
+};
+
 class Reference {
  public:
   std::string contents;
@@ -148,7 +162,52 @@ class Reference {
 
   void save();
 
+  // ---- Undo, redo and the clipboard ----
+  // What the clipboard holds (nothing until something is put there).
+  std::optional<std::string> clipboard;
+  // Steps the history keeps; past this the oldest are dropped.
+  static constexpr std::size_t step_limit = 1000;
+  // A key press: the edits it makes belong together.
+  void key_pressed() { ++action_; }
+  // The clock moves on.
+  void pause(std::int64_t ms) { now_ms_ += ms; }
+  // Back to the state before the last step (forward to the one undone last), saved, with the
+  // view following the caret; a drag in progress ends. Nothing when there is nothing to go to.
+  void undo();
+  void redo();
+  // The selected spans' texts joined by "\n" onto the clipboard; Cut then removes them as one
+  // edit. Nothing (the clipboard untouched) when nothing is selected.
+  void copy();
+  void cut();
+  // The clipboard's text, as the document takes it, over every selection (caret or not) as one
+  // edit; nothing when the clipboard holds no text.
+  void paste();
+  std::size_t undo_steps() const { return undo_.size(); }
+
  private:
+  // The history: states before each step, and states undone. Typing (inserts after inserts,
+  // deletes after deletes) joins the open step while the carets stay where the last edit left
+  // them and no more than a second passes; the edits of one key press always join.
+  enum class Edit_kind { Insert, Delete, Line_break, Other };
+  struct Group {
+    Edit_kind kind;
+    std::int64_t last_ms;
+    std::uint64_t action;
+    Sels after;
+  };
+  std::deque<Snapshot> undo_, redo_;
+  std::optional<Group> group_;
+  std::uint64_t action_ = 0;
+  std::int64_t now_ms_ = 0;
+  Snapshot snapshot() const { return Snapshot{contents, selections, offset}; }
+  void restore(const Snapshot &s);
+  void record(Edit_kind kind, const Snapshot &before, const Sels &selections_before);
+  // The selected (not collapsed) spans, sorted, overlapping or touching ones joined.
+  std::vector<std::pair<Index, Index>> selected_spans() const;
+  // One edit of several spans (sorted, apart), replaced by `text` from the last to the first; one
+  // save and one step of its own.
+  void edit_ranges(const std::vector<std::pair<Index, Index>> &ranges, std::string_view text);
+
   struct Applied {
     Index start, stop, inserted;
   };

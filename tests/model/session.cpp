@@ -1,6 +1,7 @@
 #include "tests/model/session.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include <variant>
 
 #include "bin/document.h"
+#include "bin/history.h"
 #include "bin/penlark.h"
 #include "os/app.h"
 #include "os/platform.h"
@@ -130,8 +132,12 @@ struct Session::Impl {
     return tree->root();
   }
 
+  // The editor's clock for grouping typing into undo steps: it moves only when a Pause says so.
+  editor::history::Time now{};
+
   void start() {
     editor::Startup startup = editor::start_up(os::App::application_support_directory());
+    startup.editing->clock = [this] { return now; };
     editor::run_returning(std::move(startup), [this](const editor::App_state &state) { app = state; });
     if (window()) headless::frame(window());
   }
@@ -155,6 +161,7 @@ struct Session::Impl {
   static std::optional<Failure> check_paint(const headless::Frame &painted, const Reference &m);
   std::optional<Failure> check_text_input(const Reference &m) const;
   std::optional<Failure> check_file(const Reference &m) const;
+  static std::optional<Failure> check_clipboard(const Reference &m);
 };
 
 Session::Session(const std::string &data_dir) : impl_(std::make_unique<Impl>()) {
@@ -356,6 +363,7 @@ std::optional<Failure> Session::Impl::apply(const Action &a, Reference &m, Outco
         const auto b = static_cast<unsigned char>(a.text[i]);
         std::size_t len = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
         len = std::min(len, a.text.size() - i);
+        m.key_pressed();
         m.replace_selections(std::string_view(a.text).substr(i, len));
         i += len;
       }
@@ -381,6 +389,7 @@ std::optional<Failure> Session::Impl::apply(const Action &a, Reference &m, Outco
       const bool selecting = contains(sel, "AndModifySelection");
       auto [code, mods] = key_of(sel);
       headless::press(win, code, sel, mods);
+      m.key_pressed();
       if (auto it = diag_of_selector().find(sel); it != diag_of_selector().end()) out.expected_diag = it->second;
       auto starts = [&](std::string_view p) { return sel.rfind(p, 0) == 0; };
       // The step of a move or deletion selector, by its stem.
@@ -430,6 +439,43 @@ std::optional<Failure> Session::Impl::apply(const Action &a, Reference &m, Outco
       }
       break;
     }
+    case Kind::Undo:
+    case Kind::Redo:
+    case Kind::Cut:
+    case Kind::Copy:
+    case Kind::Paste: {
+      if (!win) break;
+      // The keys as a US layout types them (evdev codes of Z, Y, X, C and V).
+      const bool ctrl_y = a.kind == Kind::Redo && a.text == "ctrl+y";
+      const std::uint16_t code = a.kind == Kind::Undo   ? 44
+                                 : a.kind == Kind::Redo ? (ctrl_y ? 21 : 44)
+                                 : a.kind == Kind::Cut  ? 45
+                                 : a.kind == Kind::Copy ? 46
+                                                        : 47;
+      const char *chars = a.kind == Kind::Undo   ? "z"
+                          : a.kind == Kind::Redo ? (ctrl_y ? "y" : "Z")
+                          : a.kind == Kind::Cut  ? "x"
+                          : a.kind == Kind::Copy ? "c"
+                                                 : "v";
+      const std::uint32_t mods = PL_MOD_CONTROL | (a.kind == Kind::Redo && !ctrl_y ? PL_MOD_SHIFT : 0);
+      if (headless::key_down(win, code, chars, mods))
+        return Failure{"key kept", to_string(a) + " went on to text input instead of being performed"};
+      m.key_pressed();
+      if (a.kind == Kind::Undo) m.undo();
+      if (a.kind == Kind::Redo) m.redo();
+      if (a.kind == Kind::Cut) m.cut();
+      if (a.kind == Kind::Copy) m.copy();
+      if (a.kind == Kind::Paste) m.paste();
+      break;
+    }
+    case Kind::Offer:
+      headless::set_clipboard_text(PL_CLIPBOARD, a.text);
+      m.clipboard = a.text;
+      break;
+    case Kind::Pause:
+      now += std::chrono::milliseconds(a.ms);
+      m.pause(a.ms);
+      break;
     case Kind::Down:
       if (!win) break;
       headless::mouse_at(win, headless::Mouse::Down, a.point, a.clicks, a.shift ? PL_MOD_SHIFT : 0);
@@ -481,6 +527,7 @@ std::optional<Failure> Session::Impl::apply(const Action &a, Reference &m, Outco
     case Kind::Restart:
       stop();
       start();
+      m.clipboard.reset();     // the clipboard was this run's
       out.check_diag = false;  // start-up writes its own lines
       m.store = m.file ? *m.file : Persist::default_document();
       m.show(m.store);
@@ -543,7 +590,22 @@ std::optional<Failure> Session::Impl::check(const Reference &m, const Outcome &o
     }
     if (auto f = check_text_input(m)) return f;
   }
+  if (auto f = check_clipboard(m)) return f;
   return check_file(m);
+}
+
+// The clipboard holds what the model put there (or another program did).
+std::optional<Failure> Session::Impl::check_clipboard(const Reference &m) {
+  const auto held = headless::clipboard_text(PL_CLIPBOARD);
+  if (held == m.clipboard) return std::nullopt;
+  auto text = [](const std::optional<std::string> &t) {
+    if (!t) return std::string("nothing");
+    Action a;
+    a.kind = Kind::Commit;
+    a.text = *t;
+    return to_string(a).substr(7);
+  };
+  return Failure{"clipboard", "the clipboard holds " + text(held) + ", the model's " + text(m.clipboard)};
 }
 
 std::optional<Failure> Session::Impl::check_diag_lines(const std::vector<std::string> &expected) const {

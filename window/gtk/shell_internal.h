@@ -202,6 +202,8 @@ void text_input_set_caret_hint(Text_input *input, double x, double y);
 bool text_input_key_pressed(Text_input *input, GdkEvent *event, guint keyval, GdkModifierType state);
 void text_input_key_released(Text_input *input, GdkEvent *event);
 Text_input *window_text_input(pl_window *window);
+// The window's input-method context (tests emit its signals as an input method would).
+GtkIMContext *text_input_context(Text_input *input);
 // Something may have changed the core's tree: the window's frame clock ticks (calling the
 // core's update each frame) until frames have drawn nothing for a while.
 void window_wake(pl_window *window);

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
+#include <string>
 
 #include "window/gtk/shell_internal.h"
 
@@ -168,6 +170,12 @@ struct Text_input {
   GtkIMContext *im = nullptr;
   Ref<pl_text_field> active;  // the last activated field; deactivation keeps it
   bool enabled = false;       // activated and not deactivated since
+  // The text around the active field's main caret, as the core last reported it.
+  struct Surrounding {
+    std::string text;
+    int64_t cursor = 0, anchor = 0, start = 0;
+  };
+  std::optional<Surrounding> surrounding;
 };
 
 namespace {
@@ -180,6 +188,43 @@ void on_commit(GtkIMContext *, const char *text, gpointer data) {
   Ref<pl_text_field> field = input->active;  // the callback may replace the active field
   const pl_text_field_callbacks &cb = field->callbacks.get();
   if (cb.replace) cb.replace(cb.data, text, std::strlen(text), -1, -1);
+}
+
+// The input method asks for the text around the caret: the piece the core reported.
+gboolean on_retrieve_surrounding(GtkIMContext *im, gpointer data) {
+  auto *input = static_cast<Text_input *>(data);
+  if (!input->active || !input->surrounding) return FALSE;
+  const Text_input::Surrounding &s = *input->surrounding;
+  gtk_im_context_set_surrounding_with_selection(im, s.text.c_str(), static_cast<int>(s.text.size()),
+                                                static_cast<int>(s.cursor), static_cast<int>(s.anchor));
+  return TRUE;
+}
+
+// The input method deletes `n_chars` characters starting `offset` characters from the caret
+// (before it when negative), within the piece it was given; the field gets it as a replace
+// with an empty text, the same path as typing.
+gboolean on_delete_surrounding(GtkIMContext *, int offset, int n_chars, gpointer data) {
+  auto *input = static_cast<Text_input *>(data);
+  if (!input->active || !input->surrounding || n_chars < 0) return FALSE;
+  const Text_input::Surrounding &s = *input->surrounding;
+  const char *text = s.text.c_str();
+  const char *end = text + s.text.size();
+  auto step = [&](const char *p, int count) {
+    for (; count < 0 && p > text; ++count) p = g_utf8_find_prev_char(text, p);
+    for (; count > 0 && p < end; --count) {
+      const char *next = g_utf8_find_next_char(p, end);
+      p = next ? next : end;
+    }
+    return p;
+  };
+  const char *from = step(text + s.cursor, offset);
+  const char *to = step(from, n_chars);
+  if (from == to) return TRUE;
+  window_wake(input->window);
+  Ref<pl_text_field> field = input->active;
+  const pl_text_field_callbacks &cb = field->callbacks.get();
+  if (cb.replace) cb.replace(cb.data, "", 0, s.start + (from - text), s.start + (to - text));
+  return TRUE;
 }
 
 void do_command(Text_input *input, const char *selector) {
@@ -200,8 +245,12 @@ Text_input *text_input_create(pl_window *window, GtkWidget *content) {
   // Compositions are shown by the input method in its own window, never inside the text.
   gtk_im_context_set_use_preedit(input->im, FALSE);
   g_signal_connect(input->im, "commit", G_CALLBACK(on_commit), input);
+  g_signal_connect(input->im, "retrieve-surrounding", G_CALLBACK(on_retrieve_surrounding), input);
+  g_signal_connect(input->im, "delete-surrounding", G_CALLBACK(on_delete_surrounding), input);
   return input;
 }
+
+GtkIMContext *text_input_context(Text_input *input) { return input ? input->im : nullptr; }
 
 void text_input_destroy(Text_input *input) {
   if (!input) return;
@@ -252,6 +301,7 @@ extern "C" void text_field_activate(pl_window *window, pl_text_field *field) {
   if (!input) return;  // the window is gone
   input->active = Ref<pl_text_field>::retain(field);
   input->enabled = true;
+  input->surrounding.reset();  // it was the previous field's
   gtk_im_context_reset(input->im);
   if (gtk_widget_has_focus(input->content)) gtk_im_context_focus_in(input->im);
 }
@@ -264,6 +314,13 @@ extern "C" void text_field_set_caret_rect(pl_window *window, pl_rect rect) {
                  std::max(1, static_cast<int>(std::ceil(rect.width))),
                  std::max(1, static_cast<int>(std::ceil(rect.height)))};
   gtk_im_context_set_cursor_location(input->im, &r);
+}
+
+extern "C" void text_field_set_surrounding(pl_window *window, const char *text, size_t text_len, int64_t cursor,
+                                           int64_t anchor, int64_t start) {
+  Text_input *input = window_text_input(window);
+  if (!input) return;
+  input->surrounding = Text_input::Surrounding{std::string(text, text_len), cursor, anchor, start};
 }
 
 extern "C" void text_field_deactivate(pl_window *window) {

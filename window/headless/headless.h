@@ -270,6 +270,21 @@ pl_text_field *text_field(pl_window *window);  // the view's text field, or null
 bool text_input_active(pl_window *window);
 // The main caret's rectangle as the core last reported it for input methods.
 std::optional<pl_rect> caret_rect(pl_window *window);
+// The text around the main caret as the core last reported it (text_field_set_surrounding);
+// nothing until it did, and again after another field is activated.
+struct Surrounding {
+  std::string text;
+  std::int64_t cursor = 0;
+  std::int64_t anchor = 0;
+  std::int64_t start = 0;
+  friend bool operator==(const Surrounding &, const Surrounding &) = default;
+};
+std::optional<Surrounding> surrounding(pl_window *window);
+// An input method's delete-surrounding, as GTK delivers it: `n_chars` characters starting
+// `offset` characters from the caret (negative: before it), counted in the reported piece and
+// kept within it, go to the text field as a replace with an empty text and that span. False
+// without a reported piece or a text field.
+bool delete_surrounding(pl_window *window, int offset, int n_chars);
 
 // ---- Clipboards ------------------------------------------------------------------------------
 

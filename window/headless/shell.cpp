@@ -27,7 +27,8 @@ struct pl_window : penlark::headless::Object {
   int cursor_sets = 0;
   pl_text_field *field = nullptr;  // referenced
   bool input_active = false;
-  std::optional<pl_rect> caret_rect;  // as the core last reported it
+  std::optional<pl_rect> caret_rect;                          // as the core last reported it
+  std::optional<penlark::headless::Surrounding> surrounding;  // likewise, for the active field
 
   void destroy_callbacks() {
     if (!has_callbacks) return;
@@ -402,6 +403,25 @@ bool text_input_active(pl_window *w) { return w->input_active; }
 
 std::optional<pl_rect> caret_rect(pl_window *w) { return w->caret_rect; }
 
+std::optional<Surrounding> surrounding(pl_window *w) { return w->surrounding; }
+
+bool delete_surrounding(pl_window *w, int offset, int n_chars) {
+  if (!w->surrounding || !w->field || n_chars < 0) return false;
+  const Surrounding &s = *w->surrounding;
+  const std::string_view text = s.text;
+  // `count` whole characters forward (backward when negative), never past the ends of the piece.
+  auto step = [&](std::int64_t i, int count) {
+    for (; count < 0 && i > 0; ++count) i = utf8::char_start_at_or_before(text, i - 1);
+    for (; count > 0 && i < static_cast<std::int64_t>(text.size()); --count)
+      i += static_cast<std::int64_t>(utf8::sequence_length(text, static_cast<std::size_t>(i)));
+    return i;
+  };
+  const std::int64_t from = step(s.cursor, offset);
+  const std::int64_t to = step(from, n_chars);
+  if (from == to) return true;  // nothing to delete
+  return insert_text(w, "", std::pair{s.start + from, s.start + to});
+}
+
 // ---- Frames, layers, cursor ----------------------------------------------------------------
 
 Frame frame(pl_window *w, double target_time) {
@@ -599,10 +619,16 @@ void text_field_activate(pl_window *window, pl_text_field *field) {
   pl_release(window->field);
   window->field = field;
   window->input_active = true;
+  window->surrounding.reset();  // it was the previous field's
 }
 
 void text_field_deactivate(pl_window *window) { window->input_active = false; }
 
 void text_field_set_caret_rect(pl_window *window, pl_rect rect) { window->caret_rect = rect; }
+
+void text_field_set_surrounding(pl_window *window, const char *text, size_t text_len, int64_t cursor, int64_t anchor,
+                                int64_t start) {
+  window->surrounding = penlark::headless::Surrounding{std::string(text, text_len), cursor, anchor, start};
+}
 
 }  // extern "C"
