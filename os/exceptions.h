@@ -16,12 +16,8 @@ struct Exceptions {
     const Running running(name);
     try {
       return fn();
-    } catch (const Error &e) {
-      uncaught(name, e);
-    } catch (const std::exception &e) {
-      uncaught(name, e);
     } catch (...) {
-      uncaught_unknown(name);
+      uncaught(name, std::current_exception());
     }
   }
 
