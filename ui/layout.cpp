@@ -112,7 +112,7 @@ class Pass {
   template <class F>
   bool any_fit(const Stack_record &s) {
     for (const Stack_child &c : s.children)
-      if (std::holds_alternative<F>(c.stack_override.size)) return true;
+      if (std::holds_alternative<F>(c.stack_override->size)) return true;
     return false;
   }
 
@@ -194,8 +194,8 @@ class Pass {
         gaps.push_back(s.spacing);
     };
     for (const Stack_child &child : s.children) {
-      gap(&child.stack_override);
-      previous = &child.stack_override;
+      gap(&child.stack_override.get());
+      previous = &child.stack_override.get();
     }
     gap(nullptr);
     return gaps;
