@@ -27,30 +27,28 @@ std::string selected_text(const Root &root) {
   const auto spans = selected_spans(root);
   std::string out;
   if (spans.empty()) return out;
-  // Walk the paragraphs once; position p is the index of a paragraph's first byte, and its
-  // break ("\n") sits at p + length.
+  // Each span from the paragraph that holds its start (found through the children's sums), so
+  // a selection far into a long document costs no walk from the first paragraph. Position p is
+  // the index of a paragraph's first byte; its break ("\n") sits at p + length.
   const View scroll = children(root.view).at(0);
   const View stack = children(scroll).at(0);
-  std::size_t k = 0;  // the span being copied
-  Index p = 0;
-  for (const auto &child : stack_val_exn(stack).children) {
-    const std::string &text = text_val_exn(child.view).text;
-    const Index end = p + static_cast<Index>(text.size());  // the index of its break
-    while (k < spans.size()) {
-      const auto [lo, hi] = spans[k];
-      if (lo > end) break;  // starts in a later paragraph
+  const Children &paragraphs = stack_val_exn(stack).children;
+  for (std::size_t k = 0; k < spans.size(); ++k) {
+    if (k > 0) out += '\n';
+    const auto [lo, hi] = spans[k];
+    const std::optional<Children::Found> found = paragraphs.find_text_position(lo);
+    if (!found) continue;
+    Index p = found->before.text_positions;
+    for (std::size_t i = found->index; i < paragraphs.size(); ++i) {
+      const std::string &text = text_val_exn(paragraphs[i].view).text;
+      const Index end = p + static_cast<Index>(text.size());
       const Index from = std::max(lo, p);
       const Index to = std::min(hi, end);
       if (from < to) out.append(text, static_cast<std::size_t>(from - p), static_cast<std::size_t>(to - from));
-      if (hi > end) {
-        out += '\n';  // the span goes on past this paragraph's break
-        break;
-      }
-      ++k;
-      if (k < spans.size()) out += '\n';
+      if (hi <= end) break;
+      out += '\n';  // the span goes on past this paragraph's break
+      p = end + 1;
     }
-    if (k == spans.size()) break;
-    p = end + 1;
   }
   return out;
 }
