@@ -414,6 +414,22 @@ void BM_type_in_1MB_paragraph(benchmark::State &state) {
   gtk::typesetting_set_fast_path(true);
 }
 
+// A keystroke in a document of one 10 MB paragraph, on the fast path, with the caret at its
+// start (arg 0), middle (1) or end (2): the edit and the layout, no save. Opening it (the
+// first layout) is not measured here (BM_startup's cases do that for the other documents).
+void BM_type_in_10MB_paragraph(benchmark::State &state) {
+  static Stored one(10 << 20, true);
+  Editor e(one.dir.path, false, ui::Reuse::On);
+  static const char *where[] = {"start", "middle", "end"};
+  state.SetLabel(where[state.range(0)]);
+  const auto h = e.handler();
+  if (state.range(0) != 1)
+    ui::Text_field_handler::action(
+        h, command::Move{Movement{movement::Vertical{state.range(0) == 0 ? Vertical_direction::Document_start
+                                                                         : Vertical_direction::Document_end}}});
+  type_and_take_back(state, e, false);
+}
+
 // ---- Clipboard, undo and redo ---------------------------------------------------------------
 // Each does what its command does to the window's tree (without the window, and without the
 // save, like BM_type_no_save), through the same functions: the edit handler, the history, the
@@ -556,5 +572,6 @@ BENCHMARK(BM_typeset_document)->ArgsProduct({{0, 1}, {0, 1}})->ArgNames({"fast",
 BENCHMARK(BM_typeset_paragraph_200B)->Arg(0)->Arg(1)->ArgName("fast")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_typeset_1MB_paragraph_after_edit)->Arg(0)->Arg(1)->ArgName("fast")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_type_in_1MB_paragraph)->Arg(0)->Arg(1)->ArgName("fast")->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(BM_type_in_10MB_paragraph)->DenseRange(0, 2)->ArgName("at")->Unit(benchmark::kMillisecond)->MinTime(0.5);
 
 BENCHMARK_MAIN();
