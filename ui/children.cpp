@@ -44,6 +44,8 @@ Layout_summary summary_of(const Stack_child &c) {
   if (n.keepable) s.kept_under = n.laid_out_under;
   const Common &own = common(c.view);
   s.id_min = s.id_max = own.id.value;
+  s.span_top = own.origin.y;
+  s.span_bottom = own.origin.y + std::max(own.size.height, 0.0);
   s.height_sum = own.size.height;
   s.width_max = own.size.width;
   s.first_origin = own.origin;
@@ -71,6 +73,8 @@ Layout_summary joined(const Layout_summary &a, const Layout_summary &b) {
   if (a.kept_under == b.kept_under) s.kept_under = a.kept_under;
   s.height_sum = a.height_sum + b.height_sum;
   s.width_max = std::max(a.width_max, b.width_max);
+  s.span_top = std::min(a.span_top, b.span_top);
+  s.span_bottom = std::max(a.span_bottom, b.span_bottom);
   s.id_min = std::min(a.id_min, b.id_min);
   s.id_max = std::max(a.id_max, b.id_max);
   s.ink_top = std::min(a.ink_top, b.ink_top);
@@ -416,6 +420,41 @@ std::optional<Layout_summary> Children::layout_summary() const {
 std::optional<std::size_t> Children::index_of_id(std::int64_t id) const {
   if (!root_) return std::nullopt;
   return index_of_id_at(*root_, 0, id);
+}
+
+std::optional<std::size_t> Children::descend_lowest(
+    const std::function<double(const Layout_summary &)> &run_score,
+    const std::function<double(const Stack_child &)> &child_score) const {
+  if (!root_) return std::nullopt;
+  const Tree_node *n = root_.get();
+  std::size_t first = 0;
+  while (n->height > 0) {
+    const Tree_node *best = nullptr;
+    std::size_t best_first = 0;
+    double best_score = 0;
+    std::size_t at = first;
+    for (const Ptr &k : n->kids) {
+      const double score = run_score(k->layout);
+      if (!best || score < best_score) {
+        best = k.get();
+        best_first = at;
+        best_score = score;
+      }
+      at += k->count;
+    }
+    n = best;
+    first = best_first;
+  }
+  std::size_t best = 0;
+  double best_score = 0;
+  for (std::size_t i = 0; i < n->items.size(); ++i) {
+    const double score = child_score(n->items[i]);
+    if (i == 0 || score < best_score) {
+      best = i;
+      best_score = score;
+    }
+  }
+  return first + best;
 }
 
 void Children::for_each(const std::function<void(std::size_t, const Stack_child &)> &f,

@@ -78,6 +78,11 @@ struct Layout_summary {
   double ink_top = 0;
   double ink_bottom = 0;
 
+  // The band the children's frames cover along y: from the least origin.y to the greatest
+  // origin.y + height (a negative height counted as 0).
+  double span_top = 0;
+  double span_bottom = 0;
+
   // The least and greatest identifier of the children: a search by identifier passes over the
   // runs whose range leaves it out (paragraphs made together have consecutive identifiers).
   std::int64_t id_min = 0;
@@ -138,6 +143,12 @@ class Children {
   };
   Children map_views(const std::function<View(std::size_t, const Stack_child &)> &f,
                      const std::function<bool(const Run &)> &pass_over = {}) const;
+
+  // A child reached by descending from the root into the subtree whose summary `run_score`
+  // scores lowest (the first of equals), then the child of that leaf `child_score` scores lowest:
+  // a good guess at the best child, not always the best. None when there are no children.
+  std::optional<std::size_t> descend_lowest(const std::function<double(const Layout_summary &)> &run_score,
+                                            const std::function<double(const Stack_child &)> &child_score) const;
 
   // f(index, child) for each child in order, except the runs for which `pass_over` returns true.
   void for_each(const std::function<void(std::size_t, const Stack_child &)> &f,

@@ -114,34 +114,49 @@ std::optional<Position> paragraph_position(const Visited_view &p, Point q) {
 
 std::optional<Position> position_below(const Visited_view &v, Point q) {
   using Found = std::optional<Position>;
-  return std::visit(overloaded{
-                        [&](const Text_record &) { return paragraph_position(v, q); },
-                        [&](const Stack_record &s) -> Found {
-                          if (s.children.empty()) return std::nullopt;
-                          const Point at = Visited::origin_from_root(v);
-                          const bool vertical = s.orientation == Orientation::Vertical;
-                          const View *best = nullptr;
-                          double best_d = 0;
-                          for (const Stack_child &child : s.children) {
-                            const Common &c = common(child.view);
-                            double d = vertical ? axis_distance(q.y, at.y + c.origin.y, c.size.height)
-                                                : axis_distance(q.x, at.x + c.origin.x, c.size.width);
-                            if (!best || d < best_d) {
-                              best = &child.view;
-                              best_d = d;
-                            }
-                          }
-                          // Only the chosen child needs its context.
-                          return position_below(value_exn(Visited::descendant(v, id(*best))), q);
-                        },
-                        [&](const Responsive_record &) { return position_below(Visited::responsive_child(v), q); },
-                        [&](const Overlay_record &) -> Found { throw Error("TODO: unimplemented"); },
-                        [&](const Button_record &) { return position_below(Visited::children(v).front(), q); },
-                        [&](const Scroll_record &) { return position_below(Visited::scroll_child(v), q); },
-                        [&](const Text_field_record &) -> Found { return std::nullopt; },
-                        [&](const Empty_record &) -> Found { return std::nullopt; },
-                    },
-                    v.view->kind);
+  return std::visit(
+      overloaded{
+          [&](const Text_record &) { return paragraph_position(v, q); },
+          [&](const Stack_record &s) -> Found {
+            if (s.children.empty()) return std::nullopt;
+            const Point at = Visited::origin_from_root(v);
+            const bool vertical = s.orientation == Orientation::Vertical;
+            auto distance = [&](const Stack_child &child) {
+              const Common &c = common(child.view);
+              return vertical ? axis_distance(q.y, at.y + c.origin.y, c.size.height)
+                              : axis_distance(q.x, at.x + c.origin.x, c.size.width);
+            };
+            // The nearest child along the axis, the first of equals. In a vertical
+            // stack a guess found by descending the children's y bands bounds the
+            // answer, and runs whose band lies farther than that are passed over
+            // (with a point to spare, so rounding never passes over an equal child).
+            auto band_distance = [&](const Layout_summary &r) {
+              return axis_distance(q.y, at.y + r.span_top, r.span_bottom - r.span_top);
+            };
+            double bound = std::numeric_limits<double>::infinity();
+            if (vertical) bound = distance(s.children[*s.children.descend_lowest(band_distance, distance)]);
+            const View *best = nullptr;
+            double best_d = 0;
+            s.children.for_each(
+                [&](std::size_t, const Stack_child &child) {
+                  const double d = distance(child);
+                  if (!best || d < best_d) {
+                    best = &child.view;
+                    best_d = d;
+                  }
+                },
+                [&](const Children::Run &run) { return vertical && band_distance(run.layout) > bound + 1; });
+            // Only the chosen child needs its context.
+            return position_below(value_exn(Visited::descendant(v, id(*best))), q);
+          },
+          [&](const Responsive_record &) { return position_below(Visited::responsive_child(v), q); },
+          [&](const Overlay_record &) -> Found { throw Error("TODO: unimplemented"); },
+          [&](const Button_record &) { return position_below(Visited::children(v).front(), q); },
+          [&](const Scroll_record &) { return position_below(Visited::scroll_child(v), q); },
+          [&](const Text_field_record &) -> Found { return std::nullopt; },
+          [&](const Empty_record &) -> Found { return std::nullopt; },
+      },
+      v.view->kind);
 }
 
 }  // namespace
