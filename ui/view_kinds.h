@@ -145,7 +145,9 @@ struct Node {
   // What the layout pass learnt about this very node; not part of its value. Layout is
   // idempotent, so once a pass returned this node under a constraint, laying it out again under
   // that constraint gives it back unchanged, unless a responsive or overlay view inside runs its
-  // callback again (`keepable` is false then). Views live on the UI thread only.
+  // callback again (`keepable` is false then). Only the UI thread sets these, on nodes a pass has
+  // just made (before any tree holds them); the saver thread reads records, never these. The
+  // children's summaries (ui/children) read them when a node joins a tree.
   mutable std::optional<Size_constraint> laid_out_under = std::nullopt;
   mutable bool keepable = false;
 };
