@@ -127,6 +127,9 @@ void open_window(App_state &state) {
     if (auto s = weak.lock()) {
       after_frame(*s);
       report_failed_save(*s);
+      // Frames keep coming while a save is waiting or being written, so that a failure is
+      // reported within a frame of it (the window's clock stops once frames draw nothing).
+      if (s->startup.saver->busy()) tree.window().request_frame();
     }
   };
   handlers.middle_click = [weak](ui::Tree &, Point point) {

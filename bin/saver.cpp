@@ -42,6 +42,11 @@ std::optional<Saver::Failure> Saver::failure() const {
   return failure_;
 }
 
+bool Saver::busy() const {
+  std::lock_guard lock(mutex_);
+  return pending_.has_value() || writing_;
+}
+
 std::uint64_t Saver::written() const {
   std::lock_guard lock(mutex_);
   return written_;

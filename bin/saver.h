@@ -44,6 +44,8 @@ class Saver {
   void flush();
   // The failed save, once one failed.
   std::optional<Failure> failure() const;
+  // Whether a snapshot is waiting or being written.
+  bool busy() const;
   // How many snapshots were written so far.
   std::uint64_t written() const;
 

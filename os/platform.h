@@ -219,6 +219,9 @@ void sparkle_check_for_updates(pl_updater *updater);
 pl_window *app_open_window(pl_app *app, pl_window_setup setup);
 pl_size window_content_size(pl_window *window);
 void window_set_cursor(pl_window *window, int cursor_code);
+/* Asks for one more frame (one more `update` callback) even if nothing is drawn. Without it the
+   shell may stop calling `update` after a frame that draws nothing, until the next event. */
+void window_request_frame(pl_window *window);
 /* Makes these layers, in order (later on top), the content's only layers. */
 void window_set_layers(pl_window *window, pl_layer *const *layers, size_t count);
 

@@ -188,6 +188,7 @@ Window Window::open(const App &app, std::function<Window_events(Window)> setup) 
 
 Size Window::content_size() const { return of_pl(window_content_size(raw())); }
 void Window::set_cursor(int code) const { window_set_cursor(raw(), code); }
+void Window::request_frame() const { window_request_frame(raw()); }
 
 void Window::set_layers(const std::vector<Layer> &layers) const {
   std::vector<pl_layer *> raw_layers;

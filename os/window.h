@@ -152,6 +152,8 @@ class Window {
   Size content_size() const;
   void set_cursor(Cursor cursor) const { set_cursor(static_cast<int>(cursor)); }
   void set_cursor(int code) const;
+  // One more frame (draw handler call) even if nothing is drawn.
+  void request_frame() const;
   // These layers, in order (later on top), become the window's only layers.
   void set_layers(const std::vector<Layer> &layers) const;
   pl_window *raw() const { return h_.get(); }

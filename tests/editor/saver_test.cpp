@@ -160,5 +160,28 @@ TEST_F(Save_per_action_test, EveryActionAtThreeCaretsIsOneSaveOfItsWholeResult) 
   }
 }
 
+// The window's clock may stop once frames draw nothing; while a save is in flight the editor
+// asks for frames, so that a failing save is reported within a frame; once written, it asks for
+// none and the clock can stop.
+TEST_F(Save_per_action_test, FramesAreAskedForOnlyWhileASaveIsInFlight) {
+  start();
+  Recorder r;
+  r.hold = true;
+  app_->session->startup.saver = std::make_shared<Saver>(r.write());
+  type("a");
+  r.wait_started(1);
+  const int before = headless::frame_request_count(window());
+  draw();
+  EXPECT_GT(headless::frame_request_count(window()), before);
+
+  r.release();
+  finish_saving();
+  const int idle = headless::frame_request_count(window());
+  draw();
+  draw();
+  EXPECT_EQ(headless::frame_request_count(window()), idle);
+  EXPECT_EQ(r.written, (std::vector<std::string>{"a"}));
+}
+
 }  // namespace
 }  // namespace penlark::editor::testing

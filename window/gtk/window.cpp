@@ -47,8 +47,9 @@ struct pl_window final : penlark::gtk::Object {
   guint focus_source = 0;
   // The frame clock ticks only while something may change: see window_wake.
   guint tick_id = 0;
-  int idle_ticks = 0;       // ticks in a row whose update asked for no redraw
-  bool draw_asked = false;  // a redraw was asked since the last tick
+  int idle_ticks = 0;        // ticks in a row whose update asked for no redraw
+  bool draw_asked = false;   // a redraw was asked since the last tick
+  bool frame_asked = false;  // the core asked for another frame since the last tick
 };
 
 namespace penlark::gtk {
@@ -84,10 +85,11 @@ void queue_draw(pl_window *w) {
   if (w->content) gtk_widget_queue_draw(w->content);
 }
 
-// Frames in a row that draw nothing before the clock stops (a sixth of a second at 60 Hz):
-// the core's update of an unchanged tree asks for nothing, and an idle window should not
-// wake the processor 60 times a second.
-constexpr int idle_ticks_before_stop = 10;
+// The clock stops after a frame that draws nothing and asks for no other (the core's update of an
+// unchanged tree asks for nothing): an idle window does not wake the processor 60 times a
+// second, and the next event finds the clock stopped, so its frame starts at once instead of at
+// the running clock's next beat (key-to-pixel: ~16 ms with ten idle frames, ~5 ms with one).
+constexpr int idle_ticks_before_stop = 1;
 
 // Mouse and scroll locations cross with the origin at the bottom left of the content area.
 pl_point flipped(pl_window *w, double x, double y) { return {x, w->content_size.height - y}; }
@@ -134,8 +136,9 @@ gboolean on_tick(GtkWidget *, GdkFrameClock *clock, gpointer data) {
   // The core's draw installs a new paint callback (or a new frame, or new layers) only when
   // something changed, and each of those asks for a redraw: an idle frame draws nothing.
   w->draw_asked = false;
+  w->frame_asked = false;
   call_update(w.get(), frame_target_time(clock));
-  w->idle_ticks = w->draw_asked ? 0 : w->idle_ticks + 1;
+  w->idle_ticks = w->draw_asked || w->frame_asked ? 0 : w->idle_ticks + 1;
   if (w->idle_ticks < idle_ticks_before_stop) return G_SOURCE_CONTINUE;
   w->tick_id = 0;
   return G_SOURCE_REMOVE;
@@ -503,6 +506,11 @@ extern "C" void window_set_cursor(pl_window *window, int cursor_code) {
   if (window->cursor == name) return;
   window->cursor = name;
   if (window->content) gtk_widget_set_cursor_from_name(window->content, name);
+}
+
+extern "C" void window_request_frame(pl_window *window) {
+  window->frame_asked = true;
+  window_wake(window);
 }
 
 extern "C" void window_set_layers(pl_window *window, pl_layer *const *layers, size_t count) {

@@ -321,5 +321,7 @@ Cursor cursor_of_code(int code);
 int cursor_code(pl_window *window);  // -1 when never set
 Cursor cursor_shape(pl_window *window);
 int cursor_set_count(pl_window *window);
+// How many times the core asked for one more frame (window_request_frame).
+int frame_request_count(pl_window *window);
 
 }  // namespace penlark::headless

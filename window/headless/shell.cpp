@@ -25,6 +25,7 @@ struct pl_window : penlark::headless::Object {
   int set_layers_count = 0;
   int cursor = -1;
   int cursor_sets = 0;
+  int frame_requests = 0;
   pl_text_field *field = nullptr;  // referenced
   bool input_active = false;
   std::optional<pl_rect> caret_rect;                          // as the core last reported it
@@ -474,6 +475,7 @@ Cursor cursor_of_code(int code) {
 int cursor_code(pl_window *w) { return w->cursor; }
 Cursor cursor_shape(pl_window *w) { return cursor_of_code(w->cursor); }
 int cursor_set_count(pl_window *w) { return w->cursor_sets; }
+int frame_request_count(pl_window *w) { return w->frame_requests; }
 
 }  // namespace penlark::headless
 
@@ -597,6 +599,9 @@ void window_set_cursor(pl_window *window, int cursor_code) {
   window->cursor = cursor_code;
   ++window->cursor_sets;
 }
+
+// Frames come when a test draws; a request is only counted.
+void window_request_frame(pl_window *window) { ++window->frame_requests; }
 
 void window_set_layers(pl_window *window, pl_layer *const *layers, size_t count) {
   std::vector<pl_layer *> next(layers, layers + count);
