@@ -36,9 +36,6 @@ Layout_summary summary_of(const Stack_child &c) {
   Layout_summary s;
   const Stack_override &o = c.stack_override;
   s.plain = o == Stack_override::default_();
-  s.has_fit_all = std::holds_alternative<fit::Fit_all>(o.size);
-  s.has_fit_main = std::holds_alternative<fit::Fit_main>(o.size);
-  s.has_fit_none = std::holds_alternative<fit::Fit_none>(o.size);
   const Node &n = *c.view;
   s.all_keepable = is<Text_record>(c.view) || is<Empty_record>(c.view) || (n.laid_out_under && n.keepable);
   if (n.keepable) s.kept_under = n.laid_out_under;
@@ -66,9 +63,6 @@ Layout_summary summary_of(const Stack_child &c) {
 Layout_summary joined(const Layout_summary &a, const Layout_summary &b) {
   Layout_summary s;
   s.plain = a.plain && b.plain;
-  s.has_fit_all = a.has_fit_all || b.has_fit_all;
-  s.has_fit_main = a.has_fit_main || b.has_fit_main;
-  s.has_fit_none = a.has_fit_none || b.has_fit_none;
   s.all_keepable = a.all_keepable && b.all_keepable;
   if (a.kept_under == b.kept_under) s.kept_under = a.kept_under;
   s.height_sum = a.height_sum + b.height_sum;

@@ -55,9 +55,6 @@ struct Stack_child {
 // take in or pass over a subtree without visiting its children.
 struct Layout_summary {
   bool plain = true;  // every child has the default override
-  bool has_fit_all = false;
-  bool has_fit_main = false;
-  bool has_fit_none = false;
   // Every child is a paragraph or spacer, or was laid out with nothing inside that runs again.
   bool all_keepable = true;
   // The constraint every child was laid out under and may be kept under, when it is one.

@@ -342,19 +342,15 @@ class Pass {
   Visited_view summarised_stack_layout(const Size_constraint &constraint, const Visited_view &v) {
     const Orientation m = Orientation::Vertical;
     const Orientation c = flip(m);
-    Visited_view a = v;
-    {
-      // Every child measures itself, bounded across by what the cross spaces leave (layout_a).
-      const Stack_record &s = stack_val_exn(v.view);
-      const double max_c = Size::axis(constraint.max, c);
-      const std::optional<double> taken =
-          Stack_length::min_dp_given_parent(s.cross_space_before + s.cross_space_after, max_c);
-      const double room = taken ? max_c - *taken : 0;
-      const Size_constraint child{Size::zero(), Size::create(infinity, room, m)};
-      a = Stack::map_children(
-          v, [&](std::size_t, const Stack_child &ch) { return layout_unless_kept(ch.view, child); },
-          [&](const Children::Run &run) { return reuse_on && run.layout.kept_under == child; });
-    }
+    // Every child measures itself, bounded across by what the cross spaces leave (layout_a).
+    const Stack_record &before = stack_val_exn(v.view);
+    const double max_c = Size::axis(constraint.max, c);
+    const std::optional<double> taken =
+        Stack_length::min_dp_given_parent(before.cross_space_before + before.cross_space_after, max_c);
+    const Size_constraint each{Size::zero(), Size::create(infinity, taken ? max_c - *taken : 0, m)};
+    Visited_view a = Stack::map_children(
+        v, [&](std::size_t, const Stack_child &ch) { return layout_unless_kept(ch.view, each); },
+        [&](const Children::Run &run) { return run.layout.kept_under == each; });
     const Stack_record &s = stack_val_exn(a.view);
     const Layout_summary sum = *s.children.layout_summary();
     const double n = static_cast<double>(s.children.size());

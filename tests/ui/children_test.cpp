@@ -200,7 +200,7 @@ TEST(Children, LayoutSummaryKnowsChainsSumsAndKeptConstraints) {
   EXPECT_EQ(s.height_sum, sum);
   EXPECT_EQ(s.width_max, 100);
   EXPECT_EQ(s.kept_under, under);
-  EXPECT_TRUE(s.plain && s.all_keepable && s.has_fit_all && !s.has_fit_main);
+  EXPECT_TRUE(s.plain && s.all_keepable);
 
   struct Case {
     const char *what;

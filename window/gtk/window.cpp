@@ -47,7 +47,6 @@ struct pl_window final : penlark::gtk::Object {
   guint focus_source = 0;
   // The frame clock ticks only while something may change: see window_wake.
   guint tick_id = 0;
-  int idle_ticks = 0;        // ticks in a row whose update asked for no redraw
   bool draw_asked = false;   // a redraw was asked since the last tick
   bool frame_asked = false;  // the core asked for another frame since the last tick
 };
@@ -84,12 +83,6 @@ void queue_draw(pl_window *w) {
   w->draw_asked = true;
   if (w->content) gtk_widget_queue_draw(w->content);
 }
-
-// The clock stops after a frame that draws nothing and asks for no other (the core's update of an
-// unchanged tree asks for nothing): an idle window does not wake the processor 60 times a
-// second, and the next event finds the clock stopped, so its frame starts at once instead of at
-// the running clock's next beat (key-to-pixel: ~16 ms with ten idle frames, ~5 ms with one).
-constexpr int idle_ticks_before_stop = 1;
 
 // Mouse and scroll locations cross with the origin at the bottom left of the content area.
 pl_point flipped(pl_window *w, double x, double y) { return {x, w->content_size.height - y}; }
@@ -138,8 +131,11 @@ gboolean on_tick(GtkWidget *, GdkFrameClock *clock, gpointer data) {
   w->draw_asked = false;
   w->frame_asked = false;
   call_update(w.get(), frame_target_time(clock));
-  w->idle_ticks = w->draw_asked || w->frame_asked ? 0 : w->idle_ticks + 1;
-  if (w->idle_ticks < idle_ticks_before_stop) return G_SOURCE_CONTINUE;
+  if (w->draw_asked || w->frame_asked) return G_SOURCE_CONTINUE;
+  // The clock stops after a frame that draws nothing and asks for no other: an idle window does
+  // not wake the processor 60 times a second, and the next event finds the clock stopped, so its
+  // frame starts at once instead of at a running clock's next beat (key-to-pixel under Xvfb:
+  // ~16 ms when the clock ran ten idle frames more, ~6 ms now).
   w->tick_id = 0;
   return G_SOURCE_REMOVE;
 }
@@ -405,7 +401,6 @@ void release_window(gpointer data) { pl_release(data); }
 
 void window_wake(pl_window *w) {
   if (!w) return;
-  w->idle_ticks = 0;
   if (!w->tick_id && w->content) w->tick_id = gtk_widget_add_tick_callback(w->content, on_tick, w, nullptr);
 }
 
