@@ -7,67 +7,89 @@
 
 namespace penlark {
 
+namespace {
+
+// How a byte prints inside a quoted atom: 1 as itself, 2 as a backslash escape, 4 as a
+// backslash and three octal digits.
+struct Escape_widths {
+  unsigned char width[256];
+  constexpr Escape_widths() : width{} {
+    for (int c = 0; c < 256; ++c) width[c] = c < 32 || c >= 127 ? 4 : 1;
+    for (unsigned char c : {'"', '\\', '\n', '\t', '\r', '\b'}) width[c] = 2;
+  }
+};
+constexpr Escape_widths escape_widths;
+
+// Bytes that force an atom into quotes on their own ('|' and '#' only in pairs).
+struct Needs_quotes {
+  bool yes[256];
+  constexpr Needs_quotes() : yes{} {
+    for (int c = 0; c < 256; ++c) yes[c] = c <= 32 || c >= 127;
+    for (unsigned char c : {'"', '(', ')', ';', '\\'}) yes[c] = true;
+  }
+};
+constexpr Needs_quotes needs_quotes;
+
+unsigned char byte(char c) { return static_cast<unsigned char>(c); }
+
+}  // namespace
+
 bool atom_must_escape(std::string_view text) {
   if (text.empty()) return true;
   for (std::size_t i = 0; i < text.size(); ++i) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    switch (c) {
-      case '"':
-      case '(':
-      case ')':
-      case ';':
-      case '\\':
-        return true;
-      case '|':
-        if (i + 1 < text.size() && text[i + 1] == '#') return true;
-        break;
-      case '#':
-        if (i + 1 < text.size() && text[i + 1] == '|') return true;
-        break;
-      default:
-        if (c <= 32 || c >= 127) return true;
-    }
+    const unsigned char c = byte(text[i]);
+    if (needs_quotes.yes[c]) return true;
+    if ((c == '|' || c == '#') && i + 1 < text.size() && byte(text[i + 1]) == (c == '|' ? '#' : '|')) return true;
   }
   return false;
 }
 
-std::string atom_to_string(std::string_view text) {
-  if (!atom_must_escape(text)) return std::string(text);
-  std::string out;
-  out.reserve(text.size() + 2);
-  out.push_back('"');
-  for (char ch : text) {
-    unsigned char c = static_cast<unsigned char>(ch);
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\b':
-        out += "\\b";
-        break;
-      default:
-        if (c < 32 || c >= 127) {
-          char buf[5];
-          std::snprintf(buf, sizeof buf, "\\%03u", static_cast<unsigned>(c));
-          out += buf;
-        } else {
-          out.push_back(ch);
-        }
-    }
+void append_atom(std::string &out, std::string_view text) {
+  if (!atom_must_escape(text)) {
+    out += text;
+    return;
   }
   out.push_back('"');
+  std::size_t run = 0;  // start of the bytes not yet written that print as themselves
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const unsigned char c = byte(text[i]);
+    const unsigned char w = escape_widths.width[c];
+    if (w == 1) continue;
+    out.append(text.data() + run, i - run);
+    run = i + 1;
+    out.push_back('\\');
+    switch (c) {
+      case '\n':
+        out.push_back('n');
+        break;
+      case '\t':
+        out.push_back('t');
+        break;
+      case '\r':
+        out.push_back('r');
+        break;
+      case '\b':
+        out.push_back('b');
+        break;
+      case '"':
+      case '\\':
+        out.push_back(static_cast<char>(c));
+        break;
+      default: {
+        const char digits[3] = {static_cast<char>('0' + c / 100), static_cast<char>('0' + c / 10 % 10),
+                                static_cast<char>('0' + c % 10)};
+        out.append(digits, 3);
+      }
+    }
+  }
+  out.append(text.data() + run, text.size() - run);
+  out.push_back('"');
+}
+
+std::string atom_to_string(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 2);
+  append_atom(out, text);
   return out;
 }
 
@@ -75,7 +97,7 @@ namespace {
 
 void write_flat(const Sexp &s, std::string &out) {
   if (s.is_atom()) {
-    out += atom_to_string(s.text());
+    append_atom(out, s.text());
     return;
   }
   out.push_back('(');
@@ -92,16 +114,7 @@ void write_flat(const Sexp &s, std::string &out) {
 std::size_t atom_width(std::string_view text) {
   if (!atom_must_escape(text)) return text.size();
   std::size_t w = 2;
-  for (char ch : text) {
-    unsigned char c = static_cast<unsigned char>(ch);
-    if (c == '"' || c == '\\' || c == '\n' || c == '\t' || c == '\r' || c == '\b') {
-      w += 2;
-    } else if (c < 32 || c >= 127) {
-      w += 4;
-    } else {
-      w += 1;
-    }
-  }
+  for (char ch : text) w += escape_widths.width[byte(ch)];
   return w;
 }
 
@@ -140,7 +153,9 @@ struct Hum {
   // `trailing` is the number of closing parentheses that will follow the value directly.
   void print(const Sexp &s, std::size_t trailing) {
     if (s.is_atom()) {
-      text(atom_to_string(s.text()));
+      const std::size_t before = out.size();
+      append_atom(out, s.text());
+      column += out.size() - before;
       return;
     }
     if (s.items().empty()) {
@@ -177,7 +192,7 @@ std::string Sexp::to_string() const {
 
 std::string Sexp::to_string_hum(int indent) const {
   Hum h{indent, {}, 0, {}};
-  measure(*this, h.widths);
+  h.out.reserve(measure(*this, h.widths) + 1);
   h.print(*this, 0);
   return std::move(h.out);
 }

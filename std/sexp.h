@@ -41,6 +41,8 @@ class Sexp {
 bool atom_must_escape(std::string_view text);
 // The atom as it prints: bare, or quoted with backslash escapes.
 std::string atom_to_string(std::string_view text);
+// Appends the printed form of an atom (as `atom_to_string` gives it) to `out`.
+void append_atom(std::string &out, std::string_view text);
 
 // Conversions used by the textual forms of records and variants.
 namespace sexp {

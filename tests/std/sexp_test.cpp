@@ -26,10 +26,14 @@ TEST(Sexp, AtomQuotingAndEscapes) {
       {"\x7f", "\"\\127\""},
       {"cancelOperation:", "cancelOperation:"},
       {"#|", "\"#|\""},
+      {"|#", "\"|#\""},
+      {"a|b#c", "a|b#c"},
+      {"x\x01y\rz\b", "\"x\\001y\\rz\\b\""},
       {"-1.5", "-1.5"},
   };
   for (const auto &c : cases) {
     EXPECT_EQ(Sexp::atom(c.atom).to_string(), c.printed) << c.atom;
+    EXPECT_EQ(Sexp::atom(c.atom).to_string_hum(), c.printed) << c.atom;
   }
 }
 
