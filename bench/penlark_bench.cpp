@@ -128,8 +128,8 @@ struct Editor {
     }
     ui::View t = startup->initial_template;
     if (!save)
-      t = editor::make_template(editor::paragraphs_of_contents(startup->document.contents),
-                                editor::selections_of_document(startup->document),
+      t = editor::make_template(editor::paragraphs_of_contents(Persist::get(*startup->store).contents),
+                                editor::selections_of_document(Persist::get(*startup->store)),
                                 std::make_shared<const ui::Edit_handler>(
                                     [](const ui::Edit &e, const ui::Root &r) { return editor::apply_edit(e, r); }));
     // Tree::create: laid out at the window's size.

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "bin/document.h"
+#include "bin/free_memory.h"
 #include "os/clipboard.h"
 #include "os/exceptions.h"
 #include "os/menu.h"
@@ -25,10 +26,9 @@ Startup start_up(std::string_view support_directory, std::shared_ptr<Persist::Di
   s.store_path = store_path(support_directory);
   s.store = std::make_shared<Persist::Store>(Persist::create(s.store_path, std::move(lock)));
   s.updater = os::Sparkle::create();
-  s.document = Persist::get(*s.store);
   s.editing = std::make_shared<Editing>();
   s.edit_handler = on_document_edit(s.editing);
-  s.initial_template = template_of_document(s.document, s.edit_handler);
+  s.initial_template = template_of_document(Persist::get(*s.store), s.edit_handler);
   // The saver's thread reads the snapshot it is given and nothing else; the store is its own
   // from now on.
   s.saver =
@@ -95,8 +95,8 @@ void open_window(App_state &state) {
   // A window opened again after a close must not show (and then save over) an older document
   // than the one last saved.
   if (session.last_saved) {
-    session.startup.document = root_to_document(*session.last_saved);
-    session.startup.initial_template = template_of_document(session.startup.document, session.startup.edit_handler);
+    session.startup.initial_template =
+        template_of_document(root_to_document(*session.last_saved), session.startup.edit_handler);
     session.last_saved.reset();
   }
   const ui::View template_ = session.startup.initial_template;
@@ -127,6 +127,10 @@ void open_window(App_state &state) {
     if (auto s = weak.lock()) {
       after_frame(*s);
       report_failed_save(*s);
+      if (!s->startup_memory_returned) {
+        s->startup_memory_returned = true;
+        return_free_memory();
+      }
       // Frames keep coming while a save is waiting or being written, so that a failure is
       // reported within a frame of it (the window's clock stops once frames draw nothing).
       if (s->startup.saver->busy()) tree.window().request_frame();

@@ -29,8 +29,7 @@ struct Startup {
   std::shared_ptr<Editing> editing;                      // the undo history and its clock
   std::shared_ptr<const ui::Edit_handler> edit_handler;  // captures `editing`
   std::shared_ptr<Saver> saver;                          // writes the document to the store
-  // The template of the first window and the document it shows.
-  Persist::Document document;
+  // The template of the first window (the store keeps the document it shows).
   ui::View initial_template;
 };
 
@@ -38,7 +37,7 @@ struct Startup {
 std::string store_path(std::string_view support_directory);
 
 // In this order: the store on the path (which reads the file and writes its diagnostic lines),
-// the updater, the document, the paragraphs and selections, the window template, the saver. Raises when
+// the updater, the paragraphs and selections of its document, the window template, the saver. Raises when
 // the stored file cannot be read or decoded; the file is then left untouched. The store keeps
 // `lock` (the support directory's) and confirms it before every save.
 Startup start_up(std::string_view support_directory, std::shared_ptr<Persist::Directory_lock> lock = nullptr);
@@ -56,7 +55,8 @@ struct Session : std::enable_shared_from_this<Session> {
   // The state last handed to the saver: a window opened again starts from it.
   std::optional<ui::Root> last_saved;
   bool window_open = false;
-  ui::Tree::Weak tree;  // the open window's tree
+  bool startup_memory_returned = false;  // after the first frame
+  ui::Tree::Weak tree;                   // the open window's tree
   std::optional<Edit_menu_items> edit_menu;
   // The spans last offered as the PRIMARY selection.
   std::vector<std::pair<ui::Index, ui::Index>> offered_primary;

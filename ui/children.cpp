@@ -50,7 +50,12 @@ Layout_summary summary_of(const Stack_child &c) {
   s.last_height = own.size.height;
   s.ink_top = -std::numeric_limits<double>::infinity();
   s.ink_bottom = std::numeric_limits<double>::infinity();
-  if (const Text_record *text = text_val(c.view); text && text->layout_data) {
+  if (const Text_record *text = text_val(c.view); text && estimated(*text)) {
+    // Nothing is drawn from an estimate; its frame stands for its ink.
+    s.estimated = true;
+    s.ink_top = s.span_top;
+    s.ink_bottom = s.span_bottom;
+  } else if (text && text->layout_data) {
     const Rect layout = text->layout_data->layout_frame();
     const Rect ink = text->layout_data->render_frame();
     s.ink_top = own.origin.y + std::min(layout.y, ink.y);
@@ -64,6 +69,7 @@ Layout_summary joined(const Layout_summary &a, const Layout_summary &b) {
   Layout_summary s;
   s.plain = a.plain && b.plain;
   s.all_keepable = a.all_keepable && b.all_keepable;
+  s.estimated = a.estimated || b.estimated;
   if (a.kept_under == b.kept_under) s.kept_under = a.kept_under;
   s.height_sum = a.height_sum + b.height_sum;
   s.width_max = std::max(a.width_max, b.width_max);

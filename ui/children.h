@@ -60,6 +60,7 @@ struct Layout_summary {
   // The constraint every child was laid out under and may be kept under, when it is one.
   std::optional<Size_constraint> kept_under;
   double height_sum = 0;  // the children's heights summed
+  bool estimated = false;  // some child is a paragraph with an estimated size (not typeset)
   double width_max = 0;   // the widest child's width
 
   // A vertical chain: every child at the same x, each next one at

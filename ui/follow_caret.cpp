@@ -28,8 +28,10 @@ std::optional<Main_caret> main_caret(const Visited_view &top, Id field_id) {
   const auto paragraph = Visited::descendant(*field, Text_field::lookup_by_text_position(*record, at.index));
   if (!paragraph) return std::nullopt;
   const auto *text = text_val(paragraph->view);
-  if (!text || !text->layout_data) return std::nullopt;
-  const auto lines = text->layout_data->lines();
+  if (!text) return std::nullopt;
+  const std::optional<os::Text> layout = Visited::layout_data(*text);
+  if (!layout) return std::nullopt;
+  const auto lines = layout->lines();
   os::Line line = lines.at(static_cast<std::size_t>(Visited::text_line_index(*paragraph, at)));
   return Main_caret{*field, *paragraph, at, std::move(line)};
 }

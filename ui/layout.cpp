@@ -5,8 +5,10 @@
 // context) and keeps one function per kind and per stack step.
 #include "ui/layout.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "std/error.h"
@@ -62,6 +64,60 @@ class Pass {
     }
     v->laid_out_under = constraint;
     v->keepable = keepable;
+  }
+
+  // ---- Visible first -----------------------------------------------------------------------------
+  //
+  // With reuse, a long document (a stack under a scroll view holding at least
+  // `visible_first_from` text positions) is typeset only where the window shows it, one window
+  // height above and below, and around its selections' ends (their paragraphs and the ones next
+  // to them, which vertical moves reach). Every other paragraph gets a size estimated from its
+  // length (`estimate`) and no layout data; queries that meet one typeset it for the call
+  // (Visited::layout_data). When a pass replaces estimates above the top of the window by
+  // typeset sizes, the scroll offset moves by the difference, so what the window shows stays
+  // where it was. Once every paragraph is typeset, the tree is the one the full pass makes.
+
+  static constexpr std::int64_t visible_first_from = 64 * 1024;
+
+  // Along y in the scroll view's child: the part to typeset and the window's top.
+  struct Band {
+    double top;
+    double bottom;
+    double window_top;
+  };
+  std::optional<Band> band_;                 // set by a scroll view for its child's pass
+  std::vector<std::int64_t> selection_ids_;  // paragraphs holding selection ends
+  double anchor_shift_ = 0;                  // what the child's pass moved the window's contents by
+
+  // Whether a kept stack must still be laid out: it holds estimates, and a window or selections
+  // may want some of them typeset.
+  bool estimates_wanted(const View &v, const std::optional<Band> &band) {
+    const Stack_record *s = stack_val(v);
+    if (!s || s->children.empty() || !s->children.layout_summary()->estimated) return false;
+    return band || !selection_ids_.empty();
+  }
+
+  // The paragraph's size guessed from its length: code points at an average advance of half the
+  // font size, wrapped at the width offered, lines of the line height.
+  Visited_view estimate(const Size_constraint &constraint, const Visited_view &v) {
+    if (!is<Text_record>(v.view)) return layout(constraint, v);
+    Visited_view in{For_layout::update_layout(std::nullopt, constraint, std::nullopt, v.view), v.ctx};
+    const Text_record &rec = text_val_exn(in.view);
+    Size maximum = rec.common.size_constraint.max;
+    if (maximum.width < 0) maximum.width = 0;
+    const Text_style style = Text_style::default_();
+    const std::string_view text = rec.text;
+    const auto chars = static_cast<double>(
+        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+    const double wide = chars * style.font_size / 2;
+    std::int64_t lines = 1;
+    if (maximum.width > 0 && wide > maximum.width) lines = static_cast<std::int64_t>(std::ceil(wide / maximum.width));
+    const Size natural{lines > 1 ? maximum.width : wide, static_cast<double>(lines) * style.line_height};
+    auto source = std::make_shared<const Typeset_source>(Typeset_source{rec.text, maximum, lines});
+    View out = make_view(For_layout::set_estimate(rec, std::move(source)));
+    out = For_layout::update_layout(constraint.clamp(natural), std::nullopt, std::nullopt, out);
+    remember(out, constraint);
+    return {std::move(out), std::move(in.ctx)};
   }
 
   // `layout` then `update_overlays`: how overlay contents are laid out.
@@ -140,19 +196,42 @@ class Pass {
   }
 
   Laid_out text_field_layout(const Size_constraint &constraint, const Visited_view &v) {
+    const Text_field_record &field = text_field_val_exn(v.view);
+    std::vector<std::int64_t> ends;
+    const std::int64_t positions = Text_field::text_positions(field);
+    if (reuse_on && positions >= visible_first_from)
+      for (const auto &[sid, s] : field.selections)
+        for (const Index i : {s.anchor.index, s.extent.index})
+          ends.push_back(Text_field::lookup_by_text_position(field, std::clamp<Index>(i, 0, positions - 1)).value);
+    std::vector<std::int64_t> outer = std::exchange(selection_ids_, std::move(ends));
     Visited_view out = For_layout::update_inset_if_needed(Text_field::update_child(v, layout_with(constraint)));
+    selection_ids_ = std::move(outer);
     return {For_layout::size(out.view), std::move(out)};
   }
 
   Laid_out scroll_layout(const Size_constraint &constraint, const Visited_view &v) {
     const double current = scroll_val_exn(v.view).offset;
     const Size_constraint child_constraint{{constraint.min.width, 0}, {constraint.max.width, infinity}};
+    const double window = constraint.max.height;
     double offset = 0;
     Visit_fn f = [&](Visited_view child) {
-      Visited_view laid = layout(child_constraint, child);
-      const double height = For_layout::size(laid.view).height;
-      const double overflow = height - std::min(height, constraint.max.height);
-      offset = std::max(0.0, std::min(current, overflow));
+      double top = current;
+      Visited_view laid;
+      for (int round = 0;; ++round) {
+        if (reuse_on && std::isfinite(window)) band_ = Band{top - window, top + 2 * window, top};
+        anchor_shift_ = 0;
+        laid = layout(child_constraint, child);
+        band_.reset();
+        const double height = For_layout::size(laid.view).height;
+        const double overflow = height - std::min(height, window);
+        const double wanted = top + anchor_shift_;
+        offset = std::max(0.0, std::min(wanted, overflow));
+        // An offset held inside the child may show a part the pass left estimated: once more
+        // for the part shown.
+        if (offset == wanted || !reuse_on || round == 2) break;
+        child = laid;
+        top = offset;
+      }
       laid.view = with_origin(laid.view, {0, -offset});
       return laid;
     };
@@ -339,18 +418,117 @@ class Pass {
            Stack_length::only_dp(s.cross_space_after);
   }
 
-  Visited_view summarised_stack_layout(const Size_constraint &constraint, const Visited_view &v) {
+  // The constraint every child of a summarised stack is laid out under: it measures itself,
+  // bounded across by what the cross spaces leave (layout_a).
+  Size_constraint summarised_child_constraint(const Stack_record &s, const Size_constraint &constraint) {
+    const double max_c = Size::axis(constraint.max, Orientation::Horizontal);
+    const std::optional<double> taken =
+        Stack_length::min_dp_given_parent(s.cross_space_before + s.cross_space_after, max_c);
+    return {Size::zero(), Size::create(infinity, taken ? max_c - *taken : 0, Orientation::Vertical)};
+  }
+
+  Visited_view summarised_stack_layout(const Size_constraint &constraint, const Visited_view &v,
+                                       const std::optional<Band> &band) {
+    const Stack_record &before = stack_val_exn(v.view);
+    const Size_constraint each = summarised_child_constraint(before, constraint);
+    const bool visible_first = band && before.children.metrics().text_positions >= visible_first_from;
+    auto typeset = [this, each](Visited_view child) { return layout(each, child, false); };
+    if (!visible_first) {
+      // Estimates left from a longer document or another pass are typeset now.
+      Visited_view a = Stack::map_children(
+          v,
+          [&](std::size_t, const Stack_child &ch) -> Visit_fn {
+            if (const Text_record *text = text_val(ch.view); text && estimated(*text)) return typeset;
+            return layout_unless_kept(ch.view, each);
+          },
+          [&](const Children::Run &run) { return run.layout.kept_under == each && !run.layout.estimated; });
+      return place_summarised(constraint, std::move(a));
+    }
+
+    // The paragraphs around selection ends, in order.
+    std::vector<std::size_t> near_ends;
+    for (const std::int64_t id : selection_ids_)
+      if (const auto i = before.children.index_of_id(id))
+        for (std::size_t k = *i == 0 ? 0 : *i - 1; k <= *i + 1 && k < before.children.size(); ++k)
+          near_ends.push_back(k);
+    std::sort(near_ends.begin(), near_ends.end());
+    near_ends.erase(std::unique(near_ends.begin(), near_ends.end()), near_ends.end());
+    auto listed = [](const std::vector<std::size_t> &list, std::size_t first, std::size_t count) {
+      auto it = std::lower_bound(list.begin(), list.end(), first);
+      return it != list.end() && *it < first + count;
+    };
+
+    Visited_view a = Stack::map_children(
+        v,
+        [&](std::size_t i, const Stack_child &ch) -> Visit_fn {
+          const Text_record *text = text_val(ch.view);
+          const bool near = listed(near_ends, i, 1);
+          if (text && near && estimated(*text)) return typeset;
+          if (kept(ch.view, each)) return identity();
+          if (text && !near) return [this, each](Visited_view child) { return estimate(each, child); };
+          return layout_with(each);
+        },
+        [&](const Children::Run &run) {
+          return run.layout.kept_under == each && !(run.layout.estimated && listed(near_ends, run.first, run.count));
+        });
+    Visited_view out = place_summarised(constraint, std::move(a));
+
+    // Estimates in the band are typeset, then the children placed again, until none is left
+    // there (a typeset paragraph may be shorter than its estimate and bring the next into it).
+    // Replacing estimates moves every child after them, so when some must be typeset, those a
+    // further window above and below are typeset with them: moving the caret or scrolling line by
+    // line then moves the children only once per window or so.
+    double shift = 0;
+    double widen = 0;
+    for (int round = 0; round < 16; ++round) {
+      const double window_top = band->window_top + shift;
+      const Children &children = stack_val_exn(out.view).children;
+      std::vector<std::size_t> due;
+      auto find_due = [&](double top, double bottom) {
+        children.for_each(
+            [&](std::size_t i, const Stack_child &ch) {
+              const Text_record *text = text_val(ch.view);
+              const Common &c = common(ch.view);
+              if (text && estimated(*text) && c.origin.y + c.size.height >= top && c.origin.y <= bottom)
+                due.push_back(i);
+            },
+            [&](const Children::Run &run) {
+              return !run.layout.estimated || run.layout.span_bottom < top || run.layout.span_top > bottom;
+            });
+      };
+      find_due(band->top + shift - widen, band->bottom + shift + widen);
+      if (due.empty()) break;
+      if (widen == 0) {
+        widen = band->window_top - band->top;
+        due.clear();
+        find_due(band->top + shift - widen, band->bottom + shift + widen);
+      }
+      double moved = 0;  // by typeset sizes wholly above the window's top
+      Visited_view laid = Stack::map_children(
+          out,
+          [&](std::size_t i, const Stack_child &ch) -> Visit_fn {
+            if (!listed(due, i, 1)) return identity();
+            const Common &c = common(ch.view);
+            const bool above = c.origin.y + c.size.height <= window_top;
+            return [this, each, above, &moved, old = c.size.height](Visited_view child) {
+              Visited_view t = layout(each, child, false);
+              if (above) moved += For_layout::size(t.view).height - old;
+              return t;
+            };
+          },
+          [&](const Children::Run &run) { return !listed(due, run.first, run.count); });
+      out = place_summarised(constraint, std::move(laid));
+      shift += moved;
+    }
+    anchor_shift_ = shift;
+    return out;
+  }
+
+  // The stack's size from its children's summary, and their origins (calc_cross_dp,
+  // calc_main_length_and_dp, position_children): runs already in place are passed over.
+  Visited_view place_summarised(const Size_constraint &constraint, Visited_view a) {
     const Orientation m = Orientation::Vertical;
     const Orientation c = flip(m);
-    // Every child measures itself, bounded across by what the cross spaces leave (layout_a).
-    const Stack_record &before = stack_val_exn(v.view);
-    const double max_c = Size::axis(constraint.max, c);
-    const std::optional<double> taken =
-        Stack_length::min_dp_given_parent(before.cross_space_before + before.cross_space_after, max_c);
-    const Size_constraint each{Size::zero(), Size::create(infinity, taken ? max_c - *taken : 0, m)};
-    Visited_view a = Stack::map_children(
-        v, [&](std::size_t, const Stack_child &ch) { return layout_unless_kept(ch.view, each); },
-        [&](const Children::Run &run) { return run.layout.kept_under == each; });
     const Stack_record &s = stack_val_exn(a.view);
     const Layout_summary sum = *s.children.layout_summary();
     const double n = static_cast<double>(s.children.size());
@@ -394,8 +572,8 @@ class Pass {
   }
 
   // A stack is rebuilt once, its constraint and size set together with its children's origins.
-  Visited_view stack_layout(const Size_constraint &constraint, const Visited_view &v) {
-    if (summarised(stack_val_exn(v.view))) return summarised_stack_layout(constraint, v);
+  Visited_view stack_layout(const Size_constraint &constraint, const Visited_view &v, const std::optional<Band> &band) {
+    if (summarised(stack_val_exn(v.view))) return summarised_stack_layout(constraint, v, band);
     const Orientation m = stack_val_exn(v.view).orientation;
     const std::vector<Stack_length> gaps = calc_gaps(stack_val_exn(v.view));
     Visited_view a = layout_a(v, constraint);
@@ -412,10 +590,13 @@ class Pass {
 
   // ---- The pass ----------------------------------------------------------------------------------
 
-  Visited_view layout(const Size_constraint &constraint, const Visited_view &v) {
-    if (kept(v.view, constraint)) return v;
+  // `may_keep` false: laid out again even when kept (an estimate to be typeset).
+  Visited_view layout(const Size_constraint &constraint, const Visited_view &v, bool may_keep = true) {
+    // The band is the scroll view's child's alone.
+    const std::optional<Band> band = std::exchange(band_, std::nullopt);
+    if (may_keep && kept(v.view, constraint) && !estimates_wanted(v.view, band)) return v;
     if (is<Stack_record>(v.view)) {
-      Visited_view out = stack_layout(constraint, v);
+      Visited_view out = stack_layout(constraint, v, band);
       remember(out.view, constraint);
       return out;
     }

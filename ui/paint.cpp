@@ -50,8 +50,11 @@ void collect_line(const os::Line &line, std::int64_t start, std::int64_t end, bo
 }
 
 void paint_text(const Visited_view &v, const Text_record &rec, const os::Draw_context &context) {
-  if (!rec.layout_data) throw Error("paint was missing text layout data");
-  const os::Text &typeset = *rec.layout_data;
+  // A paragraph with an estimated size is typeset for the frame (layout typesets what the window
+  // shows, so this is rare).
+  const std::optional<os::Text> layout = Visited::layout_data(rec);
+  if (!layout) throw Error("paint was missing text layout data");
+  const os::Text &typeset = *layout;
   const Point origin = Visited::origin_from_root(v);
   const std::vector<Intersection> intersections = Visited::selection_intersections(v);
   std::vector<Rect> boxes;
@@ -88,6 +91,10 @@ struct Band {
 
 // Whether a paragraph whose origin from the root is `origin` can draw into the band.
 bool may_show(const Text_record &rec, Point origin, const Band &visible) {
+  if (estimated(rec)) {
+    const double height = rec.common.size.height;
+    return !(origin.y + height + reach < visible.top || origin.y - reach > visible.bottom);
+  }
   if (!rec.layout_data) return true;  // paint reports it
   const Rect layout = rec.layout_data->layout_frame();
   const Rect ink = rec.layout_data->render_frame();

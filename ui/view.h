@@ -154,7 +154,8 @@ Visited_view scroll_child(const Visited_view &scroll);
 // Raises "expected child but couldn't find it this is a bug" when the parent map and the tree
 // disagree.
 std::optional<Visited_view> descendant(const Visited_view &v, Id target);
-const std::optional<os::Text> &layout_data(const Text_record &text);
+// The paragraph's layout data; one holding an estimated size is typeset for the call.
+std::optional<os::Text> layout_data(const Text_record &text);
 Metrics prefix(const Visited_view &v);
 
 // The visited views from v down to target, both included; none when target is not below v.

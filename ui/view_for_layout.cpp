@@ -25,6 +25,14 @@ Text_record set_layout_data(const Text_record &text, os::Text layout) {
   return With::text(text, std::move(args));
 }
 
+Text_record set_estimate(const Text_record &text, std::shared_ptr<const Typeset_source> source) {
+  Text_record out = text;
+  out.layout_source = std::move(source);
+  With::Text_args args;
+  args.layout_data = std::optional<os::Text>();
+  return With::text(std::move(out), std::move(args));
+}
+
 View update_layout(std::optional<Size> size, std::optional<Size_constraint> constraint, std::optional<Point> origin,
                    const View &v) {
   Common c = common(v);

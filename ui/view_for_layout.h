@@ -13,6 +13,8 @@ Size_constraint size_constraint(const View &v);
 Point origin(const View &v);
 const std::optional<os::Text> &layout_data(const Text_record &text);
 Text_record set_layout_data(const Text_record &text, os::Text layout);
+// The paragraph with no layout data and what its estimate was made from.
+Text_record set_estimate(const Text_record &text, std::shared_ptr<const Typeset_source> source);
 // Replaces the given common fields; keeps the id.
 View update_layout(std::optional<Size> size, std::optional<Size_constraint> constraint, std::optional<Point> origin,
                    const View &v);

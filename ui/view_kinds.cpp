@@ -93,7 +93,9 @@ Text_record text(Text_record base, Text_args args) {
   take(base.nominal_size, std::move(args.nominal_size));
   take(base.common, std::move(args.common));
   base.metrics = Metrics{index::of_paragraph(base.text),
-                         base.layout_data ? static_cast<std::int64_t>(base.layout_data->line_count()) : 0};
+                         base.layout_data     ? static_cast<std::int64_t>(base.layout_data->line_count())
+                         : base.layout_source ? base.layout_source->estimated_lines
+                                              : 0};
   return base;
 }
 

@@ -63,10 +63,13 @@ using Responsive_callback = std::function<Visited_view(const Visited_view &child
 using Overlay_callback = std::function<Visited_view(const Visited_view &observer, const Visited_view &main)>;
 using Button_callback = std::function<Root(Button_event, const Root &)>;
 
-// What a paragraph's layout data was typeset from: its text and the maximum size offered.
+// What a paragraph's layout data was typeset from: its text and the maximum size offered. A
+// paragraph far from the window may hold an estimate instead: its size guessed from its length,
+// no layout data, and the number of lines it is guessed to take.
 struct Typeset_source {
   Shared_text text;  // the paragraph's own bytes, not a copy
   Size max_size;
+  std::int64_t estimated_lines = 0;  // an estimate's; 0 for typeset layout data
 };
 
 struct Text_record {
@@ -79,6 +82,9 @@ struct Text_record {
   // text and width did not change. Null: typeset anew.
   std::shared_ptr<const Typeset_source> layout_source = nullptr;
 };
+
+// Whether layout gave the paragraph an estimated size instead of typesetting it.
+inline bool estimated(const Text_record &t) { return !t.layout_data && t.layout_source; }
 
 struct Text_field_record {
   Common common;

@@ -96,7 +96,7 @@ std::optional<Position> paragraph_position(const Visited_view &p, Point q) {
   // A paragraph squeezed below zero width (a window narrower than its margins) is treated as
   // empty rather than as an invalid rectangle.
   const Point clamped = Rect::of_point_and_size(Point::zero(), Size::clamp_to_positive(size)).clamp_point(local);
-  const std::vector<os::Line> lines = value_exn(rec.layout_data).lines();
+  const std::vector<os::Line> lines = value_exn(Visited::layout_data(rec)).lines();
   if (lines.empty()) return Position{P, Affinity::Upstream};
   std::size_t best = 0;
   std::pair<double, double> best_d{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
@@ -343,7 +343,7 @@ Inset inset(const Visited_view &field, const Position &p) {
   const Text_record *text = text_val(paragraph.view);
   if (!text) raise_value_exn_none();
   const Index k = p.index - paragraph.ctx.env.prefix.text_positions;
-  const std::vector<os::Line> lines = value_exn(text->layout_data).lines();
+  const std::vector<os::Line> lines = value_exn(Visited::layout_data(*text)).lines();
   const os::Line &line = lines[static_cast<std::size_t>(text_line_index(paragraph, p))];
   const double x = origin_from_root(paragraph).x - origin_from_root(field).x + line.point(k).x;
   return inset::From_left{x};
@@ -351,7 +351,7 @@ Inset inset(const Visited_view &field, const Position &p) {
 
 std::int64_t text_line_index(const Visited_view &text, const Position &p) {
   const Text_record &rec = text_val_exn(text.view);
-  const std::vector<os::Line> lines = value_exn(rec.layout_data).lines();
+  const std::vector<os::Line> lines = value_exn(Visited::layout_data(rec)).lines();
   const Index k = p.index - text.ctx.env.prefix.text_positions;
   std::optional<std::int64_t> first;
   std::optional<std::int64_t> last;

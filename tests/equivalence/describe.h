@@ -1,0 +1,19 @@
+// What the equivalence tests compare: a tree's every laid-out value, and the drawing the window
+// shows.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "ui/view.h"
+#include "window/headless/headless.h"
+
+namespace penlark::editor::testing {
+
+// Every value layout writes or paint reads, of every view, in tree order, and the root context.
+std::string describe(const ui::Root &root);
+
+// The ops that reach into the area (0, 0, size): what the window shows.
+std::vector<headless::Draw_op> visible(const std::vector<headless::Draw_op> &ops, Size size);
+
+}  // namespace penlark::editor::testing

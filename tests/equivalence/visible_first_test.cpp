@@ -1,0 +1,195 @@
+// A long document is typeset where the window shows it and around its carets; elsewhere its
+// paragraphs hold estimated sizes. What the window shows is what a full paint of the same tree
+// shows, every typeset paragraph has the size the full pass gives it, replacing estimates above
+// the window leaves what it shows in place, and once every paragraph has been shown the tree is
+// the one the full pass makes.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+#include <string>
+
+#include "tests/editor/editor_fixture.h"
+#include "tests/equivalence/describe.h"
+#include "ui/layout.h"
+#include "ui/paint.h"
+
+namespace penlark::editor::testing {
+namespace {
+
+const ui::Children &paragraphs_of(const ui::Root &root) {
+  const ui::View scroll = ui::children(root.view).at(0);
+  return ui::stack_val_exn(ui::children(scroll).at(0)).children;
+}
+
+std::size_t estimates(const ui::Root &root) {
+  std::size_t n = 0;
+  for (const ui::Stack_child &c : paragraphs_of(root)) n += ui::estimated(ui::text_val_exn(c.view)) ? 1 : 0;
+  return n;
+}
+
+// A document well past the length from which layout typesets only what is needed.
+std::string long_document(std::mt19937 &rng, int paragraphs) {
+  static const char *words[] = {"a", "bb", "word", "café", "日本", "wrapping", "x", "longerwordthanmost"};
+  std::uniform_int_distribution<int> n(0, 30), w(0, 7);
+  std::string out;
+  for (int i = 0; i < paragraphs; ++i) {
+    if (i) out += '\n';
+    std::string p;
+    for (int k = n(rng); k > 0; --k) p += (p.empty() ? "" : " ") + std::string(words[w(rng)]);
+    out += p;
+  }
+  return out;
+}
+
+class Visible_first : public Editor_test {
+ protected:
+  // The window's paragraphs and those holding selection ends are typeset, at the size the full
+  // pass gives them, and the window shows what a full paint of this tree shows.
+  void expect_sound(const std::string &step) {
+    const headless::Frame frame = draw();
+    const ui::Root optimised = root();
+    const ui::Root full = ui::Layout::apply_root(optimised, ui::Reuse::Off);
+    std::map<std::int64_t, Size> full_size;
+    for (const ui::Stack_child &c : paragraphs_of(full))
+      full_size[ui::common(c.view).id.value] = ui::common(c.view).size;
+    const double top = scroll_offset();
+    const double bottom = top + optimised.ctx.size.height;
+    const ui::Text_field_record &field = ui::text_field_val_exn(optimised.view);
+    std::map<std::int64_t, bool> holds_end;
+    for (const auto &[sid, s] : field.selections)
+      for (const ui::Index i : {s.anchor.index, s.extent.index})
+        holds_end[ui::Text_field::lookup_by_text_position(
+                      field, std::min<ui::Index>(i, ui::Text_field::text_positions(field) - 1))
+                      .value] = true;
+    for (const ui::Stack_child &c : paragraphs_of(optimised)) {
+      const ui::Common &common = ui::common(c.view);
+      const bool shown = common.origin.y + common.size.height >= top && common.origin.y <= bottom;
+      if (ui::estimated(ui::text_val_exn(c.view))) {
+        ASSERT_FALSE(shown) << step << ": an estimate in the window, paragraph " << common.id.value;
+        ASSERT_FALSE(holds_end.count(common.id.value)) << step << ": an estimate holds a selection end";
+      } else {
+        ASSERT_EQ(common.size, full_size.at(common.id.value)) << step << ": paragraph " << common.id.value;
+      }
+    }
+    headless::Recorder recorder;
+    const Rect area{0, 0, optimised.ctx.size.width, optimised.ctx.size.height};
+    ui::Paint::draw_frame(ui::Visited::of_root(optimised), area, os::Draw_context(recorder.context()), ui::Reuse::Off);
+    ASSERT_EQ(frame.layers.size(), 1u) << step;
+    ASSERT_EQ(headless::to_sexp(visible(frame.layers[0].ops, area.size())).to_string(),
+              headless::to_sexp(visible(recorder.ops(), area.size())).to_string())
+        << step;
+  }
+
+  // Scrolls from the top to the bottom a window at a time.
+  void scroll_through() {
+    headless::scroll_at(window(), {300, 200}, 0, 1e9);
+    for (int i = 0; i < 100000 && estimates(root()) > 0; ++i)
+      headless::scroll_at(window(), {300, 200}, 0, -root().ctx.size.height);
+  }
+};
+
+TEST_F(Visible_first, ALongDocumentOpensWithTheWindowTypesetAndTheRestEstimated) {
+  std::mt19937 rng(1);
+  const std::string contents = long_document(rng, 6000);
+  ASSERT_GT(contents.size(), 256u * 1024);
+  store(Persist::Document{contents, {{static_cast<std::int64_t>(contents.size()) - 3, 40}}});
+  start();
+  expect_sound("start");
+  EXPECT_GT(estimates(root()), 5000u);
+  scroll_through();
+  EXPECT_EQ(estimates(root()), 0u);
+  const ui::Root optimised = root();
+  EXPECT_EQ(describe(optimised), describe(ui::Layout::apply_root(optimised, ui::Reuse::Off)));
+}
+
+TEST_F(Visible_first, EstimatesReplacedAboveTheWindowLeaveWhatItShowsInPlace) {
+  std::mt19937 rng(2);
+  store(Persist::Document{long_document(rng, 6000), {{0, 0}}});
+  start();
+  headless::scroll_at(window(), {300, 200}, 0, -60000);
+  draw();
+  // A paragraph two windows above the window (typeset with it), and its place.
+  const double height = root().ctx.size.height;
+  const double top = scroll_offset();
+  std::int64_t id = -1;
+  double y = 0;
+  for (const ui::Stack_child &c : paragraphs_of(root())) {
+    const ui::Common &common = ui::common(c.view);
+    if (common.origin.y >= top - 2 * height) {
+      id = common.id.value;
+      y = common.origin.y - top;
+      break;
+    }
+  }
+  ASSERT_GE(id, 0);
+  const std::size_t before = estimates(root());
+  // Up by more than what was typeset above: paragraphs above the new window top get their real sizes,
+  // and the tracked one comes down into the window by just the distance scrolled.
+  const double up = 2.5 * height;
+  headless::scroll_at(window(), {300, 200}, 0, up);
+  expect_sound("scrolled up");
+  ASSERT_LT(estimates(root()), before) << "no estimate above the window was replaced";
+  bool found = false;
+  for (const ui::Stack_child &c : paragraphs_of(root()))
+    if (ui::common(c.view).id.value == id) {
+      found = true;
+      EXPECT_EQ(ui::common(c.view).origin.y - scroll_offset(), y + up);
+    }
+  EXPECT_TRUE(found);
+}
+
+// Random editing on a long document keeps every step sound; at the end, once every paragraph
+// has been shown, the tree is the full pass's.
+TEST_F(Visible_first, RandomSessionStaysSound) {
+  std::mt19937 rng(3);
+  store(Persist::Document{long_document(rng, 5000), {{5, 5}}});
+  start();
+  static const char *selectors[] = {"deleteBackward:",
+                                    "insertNewline:",
+                                    "moveUp:",
+                                    "moveDown:",
+                                    "moveToBeginningOfDocument:",
+                                    "moveToEndOfDocument:",
+                                    "pageDown:",
+                                    "pageUp:",
+                                    "moveDownAndModifySelection:",
+                                    "moveLeft:"};
+  std::uniform_int_distribution<int> kind(0, 7), sel(0, 9), coord(0, 1000), delta(-3000, 3000);
+  for (int step = 0; step < 60; ++step) {
+    std::string what;
+    switch (kind(rng)) {
+      case 0:
+      case 1:
+        type("ab ");
+        what = "type";
+        break;
+      case 2:
+      case 3:
+        what = selectors[sel(rng)];
+        press(what);
+        break;
+      case 4:
+        mouse(headless::Mouse::Down, {double(coord(rng) % 600), double(coord(rng) % 400)});
+        mouse(headless::Mouse::Up, {double(coord(rng) % 600), double(coord(rng) % 400)});
+        what = "click";
+        break;
+      case 5:
+      case 6:
+        headless::scroll_at(window(), {300, 200}, 0, double(delta(rng)));
+        what = "scroll";
+        break;
+      default:
+        headless::set_content_size(window(), {double(200 + coord(rng) % 700), double(150 + coord(rng) % 600)});
+        what = "resize";
+    }
+    expect_sound("step " + std::to_string(step) + ": " + what);
+  }
+  scroll_through();
+  EXPECT_EQ(estimates(root()), 0u);
+  const ui::Root optimised = root();
+  EXPECT_EQ(describe(optimised), describe(ui::Layout::apply_root(optimised, ui::Reuse::Off)));
+}
+
+}  // namespace
+}  // namespace penlark::editor::testing
