@@ -2,7 +2,9 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <unordered_map>
 
 namespace penlark {
@@ -32,6 +34,26 @@ constexpr Needs_quotes needs_quotes;
 
 unsigned char byte(char c) { return static_cast<unsigned char>(c); }
 
+// The index of the first byte at or after `from` that does not print as itself (size() if none),
+// eight bytes at a time: a document's text is mostly plain.
+std::size_t next_escaped(std::string_view text, std::size_t from) {
+  constexpr std::uint64_t ones = 0x0101010101010101ULL;
+  constexpr std::uint64_t highs = 0x8080808080808080ULL;
+  auto zero_byte = [](std::uint64_t x) { return (x - ones) & ~x & highs; };
+  std::size_t i = from;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, text.data() + i, 8);
+    // Bytes below 32, from 127 up (127 itself: adding 1 sets its high bit), '"' and '\\'.
+    const std::uint64_t special = ((w - ones * 32) & ~w & highs) | ((w | (w + ones)) & highs) |
+                                  zero_byte(w ^ (ones * '"')) | zero_byte(w ^ (ones * '\\'));
+    if (special != 0) break;
+  }
+  for (; i < text.size(); ++i)
+    if (escape_widths.width[byte(text[i])] != 1) return i;
+  return i;
+}
+
 }  // namespace
 
 bool atom_must_escape(std::string_view text) {
@@ -51,10 +73,8 @@ void append_atom(std::string &out, std::string_view text) {
   }
   out.push_back('"');
   std::size_t run = 0;  // start of the bytes not yet written that print as themselves
-  for (std::size_t i = 0; i < text.size(); ++i) {
+  for (std::size_t i = next_escaped(text, 0); i < text.size(); i = next_escaped(text, i + 1)) {
     const unsigned char c = byte(text[i]);
-    const unsigned char w = escape_widths.width[c];
-    if (w == 1) continue;
     out.append(text.data() + run, i - run);
     run = i + 1;
     out.push_back('\\');
@@ -113,8 +133,9 @@ void write_flat(const Sexp &s, std::string &out) {
 // Printed width of an atom, without building its printed form.
 std::size_t atom_width(std::string_view text) {
   if (!atom_must_escape(text)) return text.size();
-  std::size_t w = 2;
-  for (char ch : text) w += escape_widths.width[byte(ch)];
+  std::size_t w = 2 + text.size();
+  for (std::size_t i = next_escaped(text, 0); i < text.size(); i = next_escaped(text, i + 1))
+    w += escape_widths.width[byte(text[i])] - 1U;
   return w;
 }
 

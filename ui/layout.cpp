@@ -101,9 +101,8 @@ class Pass {
   // font size, wrapped at the width offered, lines of the line height.
   Visited_view estimate(const Size_constraint &constraint, const Visited_view &v) {
     if (!is<Text_record>(v.view)) return layout(constraint, v);
-    Visited_view in{For_layout::update_layout(std::nullopt, constraint, std::nullopt, v.view), v.ctx};
-    const Text_record &rec = text_val_exn(in.view);
-    Size maximum = rec.common.size_constraint.max;
+    const Text_record &rec = text_val_exn(v.view);
+    Size maximum = constraint.max;
     if (maximum.width < 0) maximum.width = 0;
     const Text_style style = Text_style::default_();
     const std::string_view text = rec.text;
@@ -113,11 +112,14 @@ class Pass {
     std::int64_t lines = 1;
     if (maximum.width > 0 && wide > maximum.width) lines = static_cast<std::int64_t>(std::ceil(wide / maximum.width));
     const Size natural{lines > 1 ? maximum.width : wide, static_cast<double>(lines) * style.line_height};
-    auto source = std::make_shared<const Typeset_source>(Typeset_source{rec.text, maximum, lines});
-    View out = make_view(For_layout::set_estimate(rec, std::move(source)));
-    out = For_layout::update_layout(constraint.clamp(natural), std::nullopt, std::nullopt, out);
-    remember(out, constraint);
-    return {std::move(out), std::move(in.ctx)};
+    // One new node: what update_layout would set, set here.
+    Text_record out =
+        For_layout::set_estimate(rec, std::make_shared<const Typeset_source>(Typeset_source{rec.text, maximum, lines}));
+    out.common.size_constraint = constraint;
+    out.common.size = constraint.clamp(natural);
+    View view = make_view(std::move(out));
+    remember(view, constraint);
+    return {std::move(view), v.ctx};
   }
 
   // `layout` then `update_overlays`: how overlay contents are laid out.

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+
 #include "std/diag.h"
 #include "std/error.h"
 
@@ -35,6 +38,43 @@ TEST(Sexp, AtomQuotingAndEscapes) {
     EXPECT_EQ(Sexp::atom(c.atom).to_string(), c.printed) << c.atom;
     EXPECT_EQ(Sexp::atom(c.atom).to_string_hum(), c.printed) << c.atom;
   }
+}
+
+// The printer scans eight bytes at a time: every byte value, at every place in a word, prints
+// as the one-byte-at-a-time escaping says.
+TEST(Sexp, EveryByteAtEveryPlaceOfAWordEscapesAlike) {
+  auto escaped = [](unsigned char c) -> std::string {
+    switch (c) {
+      case '"':
+        return "\\\"";
+      case '\\':
+        return "\\\\";
+      case '\n':
+        return "\\n";
+      case '\t':
+        return "\\t";
+      case '\r':
+        return "\\r";
+      case '\b':
+        return "\\b";
+      default:
+        if (c >= 32 && c < 127) return std::string(1, static_cast<char>(c));
+        char buf[5];
+        std::snprintf(buf, sizeof buf, "\\%03u", static_cast<unsigned>(c));
+        return buf;
+    }
+  };
+  for (int c = 0; c < 256; ++c)
+    for (std::size_t at = 0; at < 17; ++at) {
+      std::string text(19, 'a');
+      text[18] = ' ';  // quoted either way
+      text[at] = static_cast<char>(c);
+      std::string expected = "\"";
+      for (char ch : text) expected += escaped(static_cast<unsigned char>(ch));
+      expected += '"';
+      ASSERT_EQ(atom_to_string(text), expected) << c << " at " << at;
+      ASSERT_EQ(Sexp::atom(text).to_string_hum(), expected) << c << " at " << at;
+    }
 }
 
 TEST(Sexp, ListsPrintOnOneLine) {
