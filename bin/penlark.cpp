@@ -93,13 +93,15 @@ void open_window(App_state &state) {
   Session &session = *state.session;
   if (session.window_open) return;
   // A window opened again after a close must not show (and then save over) an older document
-  // than the one last saved.
-  if (session.last_saved) {
-    session.startup.initial_template =
-        template_of_document(root_to_document(*session.last_saved), session.startup.edit_handler);
-    session.last_saved.reset();
-  }
-  const ui::View template_ = session.startup.initial_template;
+  // than the one last saved. The first window takes the start-up template; none is kept after
+  // it (a document's template is as large as its tree).
+  ui::View template_;
+  if (session.last_saved)
+    template_ = template_of_document(root_to_document(*session.last_saved), session.startup.edit_handler);
+  else if (session.startup.initial_template)
+    template_ = std::exchange(session.startup.initial_template, nullptr);
+  else  // nothing was saved since start-up: the store holds the document read then
+    template_ = template_of_document(Persist::get(*session.startup.store), session.startup.edit_handler);
   std::weak_ptr<Session> weak = state.session;
   auto handlers = ui::Tree::handlers([weak](ui::Tree &) {
     if (auto s = weak.lock()) on_window_closed(*s);
@@ -141,15 +143,17 @@ void open_window(App_state &state) {
   };
   // The history holds states of one tree; a window opened anew starts a history of its own.
   session.startup.editing->history = {};
-  os::Window::create(std::move(handlers), state.app, [template_, weak](os::Window window) {
-    ui::Tree tree = ui::Tree::create(std::move(window), template_);
-    // Every text input, mouse and scroll event of the window ends an action.
-    tree.set_event_end([weak] {
-      if (auto s = weak.lock()) end_action(*s);
-    });
-    if (auto s = weak.lock()) s->tree = tree.weak();
-    return tree;
-  });
+  os::Window::create(std::move(handlers), state.app,
+                     [held = std::make_shared<ui::View>(std::move(template_)), weak](os::Window window) {
+                       // The tree is made from the template; the template is not kept.
+                       ui::Tree tree = ui::Tree::create(std::move(window), std::exchange(*held, nullptr));
+                       // Every text input, mouse and scroll event of the window ends an action.
+                       tree.set_event_end([weak] {
+                         if (auto s = weak.lock()) end_action(*s);
+                       });
+                       if (auto s = weak.lock()) s->tree = tree.weak();
+                       return tree;
+                     });
   session.window_open = true;
 }
 

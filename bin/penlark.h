@@ -29,7 +29,7 @@ struct Startup {
   std::shared_ptr<Editing> editing;                      // the undo history and its clock
   std::shared_ptr<const ui::Edit_handler> edit_handler;  // captures `editing`
   std::shared_ptr<Saver> saver;                          // writes the document to the store
-  // The template of the first window (the store keeps the document it shows).
+  // The template of the first window, until it opens (the store keeps the document it shows).
   ui::View initial_template;
 };
 

@@ -289,6 +289,23 @@ TEST_F(Editor_test, AReopenedWindowShowsEveryEditSavedBeforeItClosed) {
   draw();
   press("deleteBackward:");
   EXPECT_EQ(saved(), doc("abc\nd", {{5, 5}}));
+
+  // Closed and opened again with no edit between: still the last document saved.
+  headless::close_window(window());
+  ASSERT_TRUE(headless::reopen());
+  draw();
+  EXPECT_EQ(shown(), doc("abc\nd", {{5, 5}}));
+}
+
+TEST_F(Editor_test, AWindowReopenedWithNoEditShowsTheStoredDocument) {
+  store(doc("one\ntwo", {{5, 6}}));
+  start();
+  for (int round = 0; round < 2; ++round) {
+    headless::close_window(window());
+    ASSERT_TRUE(headless::reopen());
+    draw();
+    EXPECT_EQ(shown(), doc("one\ntwo", {{5, 6}})) << round;
+  }
 }
 
 TEST_F(Editor_test, AWindowOpensWithTheKeyboardInTheDocument) {
