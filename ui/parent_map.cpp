@@ -63,6 +63,15 @@ struct Ops {
     return make(child, parent, std::move(left), std::move(right));
   }
 
+  // A balanced tree of entries [lo, hi), in increasing child order.
+  static Ptr build(const std::vector<std::pair<Id, Id>> &entries, std::size_t lo, std::size_t hi) {
+    if (lo == hi) return nullptr;
+    const std::size_t mid = lo + (hi - lo) / 2;
+    Ptr left = build(entries, lo, mid);
+    Ptr right = build(entries, mid + 1, hi);
+    return make(entries[mid].first, entries[mid].second, std::move(left), std::move(right));
+  }
+
   static Ptr insert(const Ptr &n, Id child, Id parent) {
     if (!n) return make(child, parent, nullptr, nullptr);
     if (child < n->child) return balance(n->child, n->parent, insert(n->left, child, parent), n->right);
@@ -108,6 +117,16 @@ struct Ops {
 };
 
 }  // namespace
+
+Parent_map Parent_map::with_parents(const std::vector<std::pair<Id, Id>> &child_parent) const {
+  const bool ordered = std::adjacent_find(child_parent.begin(), child_parent.end(), [](const auto &a, const auto &b) {
+                         return !(a.first < b.first);
+                       }) == child_parent.end();
+  if (!root_ && ordered) return Parent_map(Ops<Node>::build(child_parent, 0, child_parent.size()));
+  Parent_map out = *this;
+  for (const auto &[child, parent] : child_parent) out = out.set_parent(parent, child);
+  return out;
+}
 
 Parent_map Parent_map::set_parent(Id parent, Id child) const {
   return Parent_map(Ops<Node>::insert(root_, child, parent));

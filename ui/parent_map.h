@@ -17,6 +17,9 @@ class Parent_map {
 
   // Raises "set_parent value already existed" (parent, child) when the child has a parent.
   Parent_map set_parent(Id parent, Id child) const;
+  // set_parent for each (child, parent) entry in order. Entries in increasing child order added
+  // to an empty map are built into a balanced tree at once (O(n), no intermediate versions).
+  Parent_map with_parents(const std::vector<std::pair<Id, Id>> &child_parent) const;
   // The same map when the child has no entry.
   Parent_map remove_parent(Id child) const;
   std::optional<Id> parent(Id child) const;

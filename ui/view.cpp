@@ -164,16 +164,16 @@ Root apply_root(const Visit_fn &f, const Root &root) {
 
 // ---- Creation --------------------------------------------------------------------------------
 
-std::pair<View, Parent_map> instantiate_template(Parent_map m, std::optional<Id> parent, const View &t) {
+namespace {
+
+// The template's copy with new identifiers; each new (child, parent) pair is added to
+// `entries`, in the order the identifiers were made.
+View instantiate_into(std::vector<std::pair<Id, Id>> &entries, std::optional<Id> parent, const View &t) {
   const Id id = Id::make();
-  if (parent) m = m.set_parent(*parent, id);
+  if (parent) entries.emplace_back(id, *parent);
   Common c = common(t);
   c.id = id;
-  auto inst = [&](const View &child) {
-    auto [v, m2] = instantiate_template(std::move(m), id, child);
-    m = std::move(m2);
-    return v;
-  };
+  auto inst = [&](const View &child) { return instantiate_into(entries, id, child); };
   View out = std::visit(
       [&](const auto &rec) -> View {
         using R = std::decay_t<decltype(rec)>;
@@ -222,7 +222,15 @@ std::pair<View, Parent_map> instantiate_template(Parent_map m, std::optional<Id>
         }
       },
       t->kind);
-  return {std::move(out), std::move(m)};
+  return out;
+}
+
+}  // namespace
+
+std::pair<View, Parent_map> instantiate_template(Parent_map m, std::optional<Id> parent, const View &t) {
+  std::vector<std::pair<Id, Id>> entries;
+  View out = instantiate_into(entries, parent, t);
+  return {std::move(out), m.with_parents(entries)};
 }
 
 Parent_map remove_subtree(Parent_map m, const View &v) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <random>
 
@@ -129,6 +130,38 @@ TEST(Parent_map, LongChainsStayShallow) {
   EXPECT_EQ(m.size(), 49999u);
   EXPECT_EQ(m.parent(I(3)), I(2));
   EXPECT_EQ(m.parent(I(4)), std::nullopt);
+}
+
+// Many entries at once: built whole when they come in order into an empty map, added one by
+// one otherwise; either way the map is the one set_parent makes, and stays usable (edits after a
+// whole build keep it balanced and correct).
+TEST(Parent_map, WithParentsIsSetParentForEach) {
+  std::mt19937 rng(11);
+  for (const std::size_t n : {0, 1, 2, 3, 7, 64, 1000}) {
+    std::vector<std::pair<Id, Id>> ordered;
+    for (std::size_t i = 0; i < n; ++i) ordered.emplace_back(I(std::int64_t(3 * i + 1)), I(std::int64_t(rng() % 50)));
+    std::vector<std::pair<Id, Id>> shuffled = ordered;
+    std::shuffle(shuffled.begin(), shuffled.end(), rng);
+    Parent_map one_by_one;
+    for (const auto &[c, p] : ordered) one_by_one = one_by_one.set_parent(p, c);
+    const Parent_map built = Parent_map::empty().with_parents(ordered);
+    EXPECT_EQ(built.entries(), one_by_one.entries()) << n;
+    EXPECT_EQ(built.size(), n);
+    EXPECT_EQ(Parent_map::empty().with_parents(shuffled).entries(), one_by_one.entries()) << n;
+    // Added to a map that has entries: the same as one at a time.
+    Parent_map more = sample().with_parents(ordered.size() > 2 ? std::vector(ordered.begin() + 2, ordered.end())
+                                                               : std::vector<std::pair<Id, Id>>{});
+    for (std::size_t i = 2; i < ordered.size(); ++i) EXPECT_EQ(more.parent(ordered[i].first), ordered[i].second);
+    // Removing every other entry from the built map and adding a chain after it.
+    Parent_map edited = built;
+    for (std::size_t i = 0; i < n; i += 2) edited = edited.remove_parent(ordered[i].first);
+    for (std::int64_t c = 100000; c < 100200; ++c) edited = edited.set_parent(I(c - 1), I(c));
+    for (std::size_t i = 0; i < n; ++i)
+      EXPECT_EQ(edited.parent(ordered[i].first), i % 2 ? std::optional<Id>(ordered[i].second) : std::nullopt);
+    EXPECT_EQ(edited.size(), n / 2 + 200);
+  }
+  // A child given twice fails as set_parent does.
+  EXPECT_THROW(Parent_map::empty().with_parents({{I(5), I(1)}, {I(5), I(2)}}), Error);
 }
 
 TEST(Parent_map, TextualForm) {
