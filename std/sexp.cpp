@@ -1,5 +1,6 @@
 #include "std/sexp.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -130,23 +131,30 @@ void write_flat(const Sexp &s, std::string &out) {
   out.push_back(')');
 }
 
-// Printed width of an atom, without building its printed form.
+// The printer only asks whether a form fits in what is left of the line, so a width is counted
+// up to `cap` (past the margin) and no further: a document's megabytes are not measured.
+constexpr std::size_t cap = 80;
+
+// Printed width of an atom, without building its printed form; at most `cap`.
 std::size_t atom_width(std::string_view text) {
+  if (text.size() >= cap) return cap;  // every byte prints as one or more
   if (!atom_must_escape(text)) return text.size();
   std::size_t w = 2 + text.size();
   for (std::size_t i = next_escaped(text, 0); i < text.size(); i = next_escaped(text, i + 1))
     w += escape_widths.width[byte(text[i])] - 1U;
-  return w;
+  return std::min(w, cap);
 }
 
-// Flat widths of every list node, computed once bottom-up so that printing stays linear.
+// Flat widths of every list node (at most `cap`), computed once bottom-up so that printing
+// stays linear.
 std::size_t measure(const Sexp &s, std::unordered_map<const Sexp *, std::size_t> &widths) {
   std::size_t w;
   if (s.is_atom()) {
     w = atom_width(s.text());
   } else {
     w = 2;
-    for (std::size_t i = 0; i < s.items().size(); ++i) w += measure(s.items()[i], widths) + (i > 0 ? 1 : 0);
+    for (std::size_t i = 0; i < s.items().size(); ++i)
+      w = std::min(cap, w + measure(s.items()[i], widths) + (i > 0 ? 1 : 0));
   }
   widths[&s] = w;
   return w;
@@ -157,6 +165,7 @@ std::size_t measure(const Sexp &s, std::unordered_map<const Sexp *, std::size_t>
 // column where its list opened.
 struct Hum {
   static constexpr std::size_t margin = 78;
+  static_assert(cap > margin, "a capped width must still not fit");
   int indent;
   std::string out;
   std::size_t column = 0;
@@ -213,7 +222,7 @@ std::string Sexp::to_string() const {
 
 std::string Sexp::to_string_hum(int indent) const {
   Hum h{indent, {}, 0, {}};
-  h.out.reserve(measure(*this, h.widths) + 1);
+  measure(*this, h.widths);
   h.print(*this, 0);
   return std::move(h.out);
 }
