@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -88,6 +90,7 @@ class Pass {
   std::optional<Band> band_;                 // set by a scroll view for its child's pass
   std::vector<std::int64_t> selection_ids_;  // paragraphs holding selection ends
   double anchor_shift_ = 0;                  // what the child's pass moved the window's contents by
+  std::map<std::tuple<double, double, std::int64_t>, std::shared_ptr<const Typeset_source>> estimate_sources_;
 
   // Whether a kept stack must still be laid out: it holds estimates, and a window or selections
   // may want some of them typeset.
@@ -113,8 +116,10 @@ class Pass {
     if (maximum.width > 0 && wide > maximum.width) lines = static_cast<std::int64_t>(std::ceil(wide / maximum.width));
     const Size natural{lines > 1 ? maximum.width : wide, static_cast<double>(lines) * style.line_height};
     // One new node: what update_layout would set, set here.
-    Text_record out =
-        For_layout::set_estimate(rec, std::make_shared<const Typeset_source>(Typeset_source{rec.text, maximum, lines}));
+    // Estimates of one width and line count share their source (which holds no text).
+    std::shared_ptr<const Typeset_source> &source = estimate_sources_[{maximum.width, maximum.height, lines}];
+    if (!source) source = std::make_shared<const Typeset_source>(Typeset_source{{}, maximum, lines});
+    Text_record out = For_layout::set_estimate(rec, source);
     out.common.size_constraint = constraint;
     out.common.size = constraint.clamp(natural);
     View view = make_view(std::move(out));

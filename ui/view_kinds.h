@@ -65,7 +65,8 @@ using Button_callback = std::function<Root(Button_event, const Root &)>;
 
 // What a paragraph's layout data was typeset from: its text and the maximum size offered. A
 // paragraph far from the window may hold an estimate instead: its size guessed from its length,
-// no layout data, and the number of lines it is guessed to take.
+// no layout data, and a source with no text, the maximum size and the number of lines it is
+// guessed to take (estimates alike share one).
 struct Typeset_source {
   Shared_text text;  // the paragraph's own bytes, not a copy
   Size max_size;
