@@ -16,6 +16,7 @@
 #include <string>
 #include <utility>
 
+#include "os/nearest_line.h"
 #include "window/gtk/fast_paragraph.h"
 #include "window/gtk/incremental_breaking.h"
 #include "window/gtk/shaping_cache.h"
@@ -494,6 +495,29 @@ extern "C" size_t typesetting_lines(pl_text *text, pl_line **lines, size_t capac
   size_t n = text->lines.size();
   for (size_t i = 0; i < n && i < capacity; ++i) lines[i] = new pl_line(text, i);
   return n;
+}
+
+extern "C" pl_line *typesetting_line(pl_text *text, size_t index) {
+  return index < text->lines.size() ? new pl_line(text, index) : nullptr;
+}
+
+extern "C" int64_t typesetting_line_index_of(pl_text *text, int64_t index, bool last) {
+  const std::vector<Typeset_line> &lines = text->lines;
+  // Ranges are contiguous and ordered: the lines holding `index` run from the first whose end
+  // reaches it to the last whose start does.
+  auto first = std::lower_bound(lines.begin(), lines.end(), index, [](const Typeset_line &l, int64_t at) {
+    return static_cast<int64_t>(l.start) + l.length < at;
+  });
+  if (first == lines.end() || first->start > index) return -1;
+  if (!last) return first - lines.begin();
+  auto after =
+      std::upper_bound(first, lines.end(), index, [](int64_t at, const Typeset_line &l) { return at < l.start; });
+  return (after - lines.begin()) - 1;
+}
+
+extern "C" size_t typesetting_line_nearest(pl_text *text, pl_point point) {
+  return penlark::os::nearest_line(text->lines.size(), point, text->spacing_units >= 0,
+                                   [&](std::size_t i) { return text->lines[i].frame; });
 }
 
 extern "C" pl_rect typesetting_line_layout_frame(pl_line *line) { return line->line().frame; }
