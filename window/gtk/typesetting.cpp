@@ -81,14 +81,31 @@ void make_valid(std::string &s, size_t from, size_t to) {
   }
 }
 
-// Replaces every byte that is not part of valid UTF-8 (and every NUL) by '?', one byte for
-// one byte, so byte offsets stay those of the caller's text. What the text shares at its
-// start and end with `known` (`ends`), a text already valid (the previous version of a long
-// paragraph), is not checked again.
-std::string valid_utf8(const char *text, size_t len, std::string_view known, penlark::gtk::Common_ends ends) {
-  std::string s(text, len);
-  size_t prefix = ends.prefix;
-  const size_t suffix = ends.suffix;
+// The caller's text as the paragraph keeps it: every byte that is not part of valid UTF-8
+// (and every NUL) replaced by '?', one byte for one byte, so byte offsets stay those of the
+// caller's text. What it shares at its start and end with `known`, a text already valid (the
+// previous version of a long paragraph), is not checked again; `ends` is set to that. The
+// common start is compared a block at a time while the block is copied, so that a long
+// paragraph is read once for both.
+std::string valid_utf8(const char *text, size_t len, std::string_view known, penlark::gtk::Common_ends &ends) {
+  std::string s;
+  s.reserve(len);
+  const size_t shorter = std::min(len, known.size());
+  constexpr size_t block = 4096;
+  size_t prefix = 0;
+  while (prefix + block <= shorter && std::memcmp(text + prefix, known.data() + prefix, block) == 0) {
+    s.append(text + prefix, block);
+    prefix += block;
+  }
+  s.append(text + prefix, len - prefix);
+  while (prefix < shorter && text[prefix] == known[prefix]) ++prefix;
+  size_t suffix = 0;
+  const size_t most = shorter - prefix;
+  while (suffix + block <= most &&
+         std::memcmp(text + len - suffix - block, known.data() + known.size() - suffix - block, block) == 0)
+    suffix += block;
+  while (suffix < most && text[len - 1 - suffix] == known[known.size() - 1 - suffix]) ++suffix;
+  ends = {prefix, suffix};
   // Whole characters only: back to the start of the one the prefix ends in, on to the start
   // of the first the suffix holds whole.
   while (prefix > 0 && prefix < known.size() && (static_cast<unsigned char>(known[prefix]) & 0xC0) == 0x80) --prefix;
@@ -420,7 +437,7 @@ extern "C" pl_text *typesetting_create(pl_text_style style, pl_size max_size, in
   // A long paragraph is compared with the previous one once: what they share at their ends
   // is neither validated nor typeset again.
   const std::string_view known = text_len >= long_paragraph ? recent_long_text() : std::string_view();
-  const Common_ends ends = t->was_empty ? Common_ends{} : common_ends(known, std::string_view(text, text_len));
+  Common_ends ends;
   t->text = t->was_empty ? std::string(" ") : valid_utf8(text, text_len, known, ends);
   const double spacing = style.line_height - style.font_size;
   t->spacing_units = std::isfinite(spacing) ? static_cast<int>(std::lround(spacing * PANGO_SCALE)) : 0;
