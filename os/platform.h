@@ -253,6 +253,17 @@ pl_rect typesetting_layout_frame(pl_text *text);
 pl_rect typesetting_render_frame(pl_text *text);
 /* Number of visual lines; fills up to `capacity` new line references, top to bottom. */
 size_t typesetting_lines(pl_text *text, pl_line **lines, size_t capacity);
+/* One line: a new reference to line `index` (0 at the top) as typesetting_lines gives it, or
+ * NULL when the paragraph has no such line. The queries below answer for one line without
+ * making the others, so that a paragraph of many lines costs little per question. */
+pl_line *typesetting_line(pl_text *text, size_t index);
+/* The first line (or with `last`, the last line) whose character range [start, end] holds the
+ * byte offset `index`, both ends included (a wrap position lies on two lines); -1 when none. */
+int64_t typesetting_line_index_of(pl_text *text, int64_t index, bool last);
+/* The line whose layout frame is nearest the point (relative to the paragraph's top left):
+ * the least vertical distance to the frame's [y, y + height], then the least horizontal one to
+ * [x, x + max(width, 0)]; the first line of equals. 0 for a paragraph without lines. */
+size_t typesetting_line_nearest(pl_text *text, pl_point point);
 pl_rect typesetting_line_layout_frame(pl_line *line);
 pl_range typesetting_line_character_range(pl_line *line);
 /* The character under the point (byte offset of its first byte) and the fraction of the

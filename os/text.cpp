@@ -26,6 +26,20 @@ Rect Text::render_frame() const { return of_pl(typesetting_render_frame(h_.get()
 
 std::size_t Text::line_count() const { return typesetting_lines(h_.get(), nullptr, 0); }
 
+std::optional<Line> Text::line(std::size_t index) const {
+  pl_line *l = typesetting_line(h_.get(), index);
+  if (!l) return std::nullopt;
+  return Line(Handle<pl_line>::adopt(l));
+}
+
+std::optional<std::size_t> Text::line_index_of(std::int64_t k, bool last) const {
+  const std::int64_t i = typesetting_line_index_of(h_.get(), k, last);
+  if (i < 0) return std::nullopt;
+  return static_cast<std::size_t>(i);
+}
+
+std::size_t Text::line_nearest(Point p) const { return typesetting_line_nearest(h_.get(), to_pl(p)); }
+
 std::vector<Line> Text::lines() const {
   std::size_t n = typesetting_lines(h_.get(), nullptr, 0);
   std::vector<pl_line *> raw(n);

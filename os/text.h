@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -33,8 +34,17 @@ class Text {
   static Text create(Text_style style, Size max_size, int line_break, std::string_view text);
   Rect layout_frame() const;
   Rect render_frame() const;
+  // Every line, top to bottom. A paragraph of many lines makes as many handles: the queries
+  // below answer for one line instead.
   std::vector<Line> lines() const;
   std::size_t line_count() const;
+  // Line `index` (0 at the top); none past the last.
+  std::optional<Line> line(std::size_t index) const;
+  // The index of the first (`last`: the last) line whose [start, end] holds character index k.
+  std::optional<std::size_t> line_index_of(std::int64_t k, bool last) const;
+  // The index of the line whose layout frame is nearest p (vertically, then horizontally; the
+  // first of equals); 0 without lines.
+  std::size_t line_nearest(Point p) const;
   pl_text *raw() const { return h_.get(); }
   friend bool operator==(const Text &a, const Text &b) { return a.h_ == b.h_; }
 

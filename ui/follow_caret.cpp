@@ -31,8 +31,7 @@ std::optional<Main_caret> main_caret(const Visited_view &top, Id field_id) {
   if (!text) return std::nullopt;
   const std::optional<os::Text> layout = Visited::layout_data(*text);
   if (!layout) return std::nullopt;
-  const auto lines = layout->lines();
-  os::Line line = lines.at(static_cast<std::size_t>(Visited::text_line_index(*paragraph, at)));
+  os::Line line = value_exn(layout->line(static_cast<std::size_t>(Visited::text_line_index(*paragraph, at))));
   return Main_caret{*field, *paragraph, at, std::move(line)};
 }
 

@@ -74,9 +74,8 @@ Position line_edge(const Visited_view &field, const Position &p, bool end) {
   auto para = paragraph_at(field, at.index);
   const auto &layout = Visited::layout_data(text_val_exn(para.view.view));
   if (!layout) raise_value_exn_none();
-  const auto lines = layout->lines();
   const auto line_no = static_cast<std::size_t>(Visited::text_line_index(para.view, at));
-  const auto [start, stop] = lines.at(line_no).character_range();
+  const auto [start, stop] = value_exn(layout->line(line_no)).character_range();
   // The end of a wrapped line is also the start of the next: the affinity keeps the caret on
   // this one.
   return end ? Position{para.first + stop, Affinity::Upstream} : Position{para.first + start, Affinity::Downstream};
@@ -116,8 +115,8 @@ Position page_movement(const Visited_view &field, const Position &p, int d, std:
   auto para = paragraph_at(field, at.index);
   const auto &layout = Visited::layout_data(text_val_exn(para.view.view));
   if (!layout) raise_value_exn_none();
-  const auto lines = layout->lines();
-  const Rect line = lines.at(static_cast<std::size_t>(Visited::text_line_index(para.view, at))).layout_frame();
+  const Rect line =
+      value_exn(layout->line(static_cast<std::size_t>(Visited::text_line_index(para.view, at)))).layout_frame();
   // The middle of the caret's line, a page up or down, in the root's coordinates.
   const double y = Visited::origin_from_root(para.view).y + line.y + line.height / 2 + d * page_height(field, at.index);
 
@@ -202,10 +201,9 @@ Position vertical_line_movement(const Visited_view &field, const Position &p, in
   const Metrics q_prefix = Visited::prefix(q_view);
   const auto &layout = Visited::layout_data(q_text);
   if (!layout) raise_value_exn_none();
-  auto lines = layout->lines();
   const auto line_no = t - q_prefix.softwrap_lines;
-  if (line_no < 0 || line_no >= static_cast<std::int64_t>(lines.size())) raise_value_exn_none();
-  const os::Line &line = lines[static_cast<std::size_t>(line_no)];
+  if (line_no < 0) raise_value_exn_none();
+  const os::Line line = value_exn(layout->line(static_cast<std::size_t>(line_no)));
 
   const double dx = Visited::origin_from_root(q_view).x - Visited::origin_from_root(field).x;
   Point point = line.layout_frame().clamp_point({x - dx, 0.0});

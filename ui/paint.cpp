@@ -2,7 +2,10 @@
 // touch their lines, over it the carets. Everything else only places paragraphs.
 #include "ui/paint.h"
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "os/window.h"
@@ -49,7 +52,47 @@ void collect_line(const os::Line &line, std::int64_t start, std::int64_t end, bo
   }
 }
 
-void paint_text(const Visited_view &v, const Text_record &rec, const os::Draw_context &context) {
+// The vertical band a paint draws into, in the root's coordinates.
+struct Band {
+  double top;
+  double bottom;
+};
+
+// A paragraph draws nothing further than a few points above or below its typeset lines
+// (highlights reach 2.5 points past a line and their shadow 2.5 more, carets 1 point).
+constexpr double reach = 8.0;
+
+// The lines of the paragraph that a selection touches: those whose [start, end] meets the
+// intersection's [start, stop] (all of them when an end lies outside the paragraph), as
+// ranges of line indices [first, last], cut to the lines that can show in `visible`.
+std::vector<std::pair<std::size_t, std::size_t>> touched_lines(const os::Text &typeset,
+                                                               const std::vector<Intersection> &intersections,
+                                                               Point origin, const std::optional<Band> &visible) {
+  const std::size_t count = typeset.line_count();
+  std::vector<std::pair<std::size_t, std::size_t>> out;
+  if (count == 0) return out;
+  std::size_t lo = 0, hi = count - 1;
+  if (visible) {
+    // The lines nearest the band's edges, and one more either side for ink past a line's box.
+    const std::size_t top = typeset.line_nearest({0, visible->top - reach - origin.y});
+    const std::size_t bottom = typeset.line_nearest({0, visible->bottom + reach - origin.y});
+    lo = top > 0 ? top - 1 : 0;
+    hi = std::min(bottom + 1, count - 1);
+  }
+  for (const Intersection &s : intersections) {
+    std::size_t first = lo, last = hi;
+    if (s.start)
+      if (const auto i = typeset.line_index_of(s.start->index, false)) first = std::max(first, *i);
+    if (s.stop)
+      if (const auto i = typeset.line_index_of(s.stop->index, true)) last = std::min(last, *i);
+    if (first <= last) out.emplace_back(first, last);
+  }
+  return out;
+}
+
+// `visible`: only what shows in that band needs drawing.
+void paint_text(const Visited_view &v, const Text_record &rec, const os::Draw_context &context,
+                const std::optional<Band> &visible = std::nullopt) {
   // A paragraph with an estimated size is typeset for the frame (layout typesets what the window
   // shows, so this is rare).
   const std::optional<os::Text> layout = Visited::layout_data(rec);
@@ -60,11 +103,18 @@ void paint_text(const Visited_view &v, const Text_record &rec, const os::Draw_co
   std::vector<Rect> boxes;
   std::vector<Caret> carets;
   if (!intersections.empty()) {
-    const std::vector<os::Line> lines = typeset.lines();
-    const std::size_t n = lines.size();
-    for (std::size_t i = 0; i < n; ++i) {
-      auto [start, end] = lines[i].character_range();
-      collect_line(lines[i], start, end, i == 0, i + 1 == n, origin, intersections, boxes, carets);
+    // Line by line, top to bottom, over the lines some selection touches.
+    std::vector<std::pair<std::size_t, std::size_t>> ranges = touched_lines(typeset, intersections, origin, visible);
+    std::sort(ranges.begin(), ranges.end());
+    const std::size_t n = typeset.line_count();
+    std::size_t next = 0;  // the first line not yet collected
+    for (auto [first, last] : ranges) {
+      for (std::size_t i = std::max(first, next); i <= last; ++i) {
+        const os::Line line = value_exn(typeset.line(i));
+        auto [start, end] = line.character_range();
+        collect_line(line, start, end, i == 0, i + 1 == n, origin, intersections, boxes, carets);
+      }
+      next = std::max(next, last + 1);
     }
   }
   for (const Rect &r : boxes) context.rect({r.x - 0.5, r.y + 2.5}, {r.width + 1.0, r.height}, highlight_shadow);
@@ -76,18 +126,10 @@ void paint_text(const Visited_view &v, const Text_record &rec, const os::Draw_co
 
 // ---- Painting only what the layer shows ---------------------------------------------------------
 //
-// A paragraph draws nothing further than a few points above or below its typeset paragraph
-// (highlights reach 2.5 points past a line and their shadow 2.5 more, carets 1 point), so one
-// whose band, widened by `reach`, lies wholly above or below the layer's frame is skipped.
-// Paragraphs are only ever skipped whole and only vertically: everything drawn inside the
-// frame is what the full pass draws there.
-
-constexpr double reach = 8.0;
-
-struct Band {
-  double top;
-  double bottom;
-};
+// A paragraph whose band, widened by `reach`, lies wholly above or below the layer's frame is
+// skipped, and a paragraph that shows collects highlights and carets only on its lines that
+// can show. Paragraphs are only ever skipped whole and only vertically: everything drawn inside
+// the frame is what the full pass draws there.
 
 // Whether a paragraph whose origin from the root is `origin` can draw into the band.
 bool may_show(const Text_record &rec, Point origin, const Band &visible) {
@@ -140,7 +182,7 @@ void paint_stack_in(const Visited_view &v, const Stack_record &rec, const os::Dr
 
 void paint_in(const Visited_view &v, const os::Draw_context &context, const Band &visible) {
   if (const Text_record *text = text_val(v.view)) {
-    if (may_show(*text, Visited::origin_from_root(v), visible)) paint_text(v, *text, context);
+    if (may_show(*text, Visited::origin_from_root(v), visible)) paint_text(v, *text, context, visible);
     return;
   }
   if (const Stack_record *stack = stack_val(v.view)) {

@@ -96,20 +96,10 @@ std::optional<Position> paragraph_position(const Visited_view &p, Point q) {
   // A paragraph squeezed below zero width (a window narrower than its margins) is treated as
   // empty rather than as an invalid rectangle.
   const Point clamped = Rect::of_point_and_size(Point::zero(), Size::clamp_to_positive(size)).clamp_point(local);
-  const std::vector<os::Line> lines = value_exn(Visited::layout_data(rec)).lines();
-  if (lines.empty()) return Position{P, Affinity::Upstream};
-  std::size_t best = 0;
-  std::pair<double, double> best_d{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    Rect f = lines[i].layout_frame();
-    double dy = axis_distance(clamped.y, f.y, f.height);
-    double dx = axis_distance(clamped.x, f.x, f.width);
-    if (i == 0 || dy < best_d.first || (dy == best_d.first && dx < best_d.second)) {
-      best = i;
-      best_d = {dy, dx};
-    }
-  }
-  return of_line_point(lines[best], clamped, P, rec.text);
+  const os::Text typeset = value_exn(Visited::layout_data(rec));
+  const std::optional<os::Line> line = typeset.line(typeset.line_nearest(clamped));
+  if (!line) return Position{P, Affinity::Upstream};
+  return of_line_point(*line, clamped, P, rec.text);
 }
 
 std::optional<Position> position_below(const Visited_view &v, Point q) {
@@ -343,34 +333,24 @@ Inset inset(const Visited_view &field, const Position &p) {
   const Text_record *text = text_val(paragraph.view);
   if (!text) raise_value_exn_none();
   const Index k = p.index - paragraph.ctx.env.prefix.text_positions;
-  const std::vector<os::Line> lines = value_exn(Visited::layout_data(*text)).lines();
-  const os::Line &line = lines[static_cast<std::size_t>(text_line_index(paragraph, p))];
+  const os::Line line =
+      value_exn(value_exn(Visited::layout_data(*text)).line(static_cast<std::size_t>(text_line_index(paragraph, p))));
   const double x = origin_from_root(paragraph).x - origin_from_root(field).x + line.point(k).x;
   return inset::From_left{x};
 }
 
 std::int64_t text_line_index(const Visited_view &text, const Position &p) {
   const Text_record &rec = text_val_exn(text.view);
-  const std::vector<os::Line> lines = value_exn(Visited::layout_data(rec)).lines();
+  const os::Text typeset = value_exn(Visited::layout_data(rec));
   const Index k = p.index - text.ctx.env.prefix.text_positions;
-  std::optional<std::int64_t> first;
-  std::optional<std::int64_t> last;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    auto [start, end] = lines[i].character_range();
-    if (start <= k && k <= end) {
-      if (!first) first = static_cast<std::int64_t>(i);
-      last = static_cast<std::int64_t>(i);
-    } else if (first) {
-      break;  // ranges are contiguous: no later line can hold k
-    }
-  }
-  if (!first) {
-    std::vector<Sexp> underscores(lines.size(), sexp::atom("_"));
+  const std::optional<std::size_t> found = typeset.line_index_of(k, p.affinity != Affinity::Upstream);
+  if (!found) {
+    std::vector<Sexp> underscores(typeset.line_count(), sexp::atom("_"));
     throw Error(
         "get_line_index called with invalid position",
         {{"index", sexp::of_int(k)}, {"affinity", to_sexp(p.affinity)}, {"lines", sexp::list(std::move(underscores))}});
   }
-  return p.affinity == Affinity::Upstream ? *first : *last;
+  return static_cast<std::int64_t>(*found);
 }
 
 std::vector<Intersection> selection_intersections(const Visited_view &text) {

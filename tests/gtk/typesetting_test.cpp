@@ -9,10 +9,13 @@
 #include <fstream>
 #include <limits>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "os/text.h"
 #include "std/diag.h"
+#include "tests/support/line_queries.h"
 #include "window/gtk/shell_internal.h"
 
 namespace {
@@ -483,3 +486,31 @@ TEST(Drawing, RectFillsExactlyAndOutlineStraddlesTheEdges) {
 }
 
 }  // namespace
+
+namespace penlark {
+namespace {
+
+// The queries for one line agree with those over every line on long paragraphs, through the
+// fast path and Pango, typeset from scratch and again after edits (from the previous version's
+// shared tables), and with line spacing below zero (lines overlapping).
+TEST(Typesetting, OneLineQueriesAgreeWithEveryLineQueries) {
+  std::mt19937 rng(5);
+  struct Case {
+    bool complex_scripts;
+    Text_style style;
+  };
+  for (const Case &c : {Case{false, {15, 20}}, Case{true, {15, 20}}, Case{false, {15, 4}}}) {
+    std::string p = testing::random_paragraph(rng, 20000, c.complex_scripts);
+    for (int version = 0; version < 3; ++version) {
+      const os::Text t = os::Text::create(c.style, {400, inf}, 0, p);
+      const std::string what = "complex " + std::to_string(c.complex_scripts) + " line height " +
+                               std::to_string(c.style.line_height) + " version " + std::to_string(version) +
+                               (gtk::typesetting_is_fast(t.raw()) ? " fast" : " pango");
+      testing::expect_one_line_queries_agree(t, rng, what);
+      p = testing::randomly_edited(rng, p);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace penlark

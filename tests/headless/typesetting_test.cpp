@@ -3,11 +3,13 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "os/draw.h"
 #include "os/text.h"
+#include "tests/support/line_queries.h"
 #include "window/headless/headless.h"
 
 namespace penlark {
@@ -143,6 +145,21 @@ TEST(Typesetter, LineSpacingFollowsStyle) {
   ASSERT_EQ(ls.size(), 2u);
   EXPECT_EQ(ls[1].frame.y, 18 + 15);
   EXPECT_EQ(t.layout_frame().height, 18 * 2 + 15);
+}
+
+// The queries for one line agree with those over every line on long random paragraphs (tabs
+// and non-ASCII included), after edits, and with line spacing below zero (lines overlapping).
+TEST(Typesetter, OneLineQueriesAgreeWithEveryLineQueries) {
+  std::mt19937 rng(9);
+  for (const Text_style style : {Text_style{15, 20}, Text_style{15, 4}}) {
+    std::string p = testing::random_paragraph(rng, 20000, true);
+    for (int version = 0; version < 3; ++version) {
+      testing::expect_one_line_queries_agree(
+          set(p, 400, 0, style), rng,
+          "line height " + std::to_string(style.line_height) + " version " + std::to_string(version));
+      p = testing::randomly_edited(rng, p);
+    }
+  }
 }
 
 TEST(Typesetter, EmptyParagraph) {

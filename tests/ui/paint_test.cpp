@@ -140,6 +140,34 @@ TEST(Paint, SelectionsAcrossParagraphsAndTheDraggedOne) {
   EXPECT_EQ(ops, concat(first, second)) << show(ops);
 }
 
+// In a paragraph far taller than the window, the optimised paint collects highlights and
+// carets on the lines the frame shows only, and draws there what the full paint draws.
+TEST(Paint, ALongParagraphCollectsOnlyTheLinesInTheFrame) {
+  std::string text;
+  for (int i = 0; i < 300; ++i) text += six_words + " ";
+  const Rect frame{0, 0, 600, 400};
+  auto shown = [&](const std::vector<Draw_op> &ops) {
+    std::vector<Draw_op> out;
+    for (const Draw_op &op : ops) {
+      const auto *r = std::get_if<Rect_op>(&op);
+      const auto *o = std::get_if<Outline_op>(&op);
+      const double top = r ? r->origin.y : o ? o->origin.y : 0, height = r ? r->size.height : o ? o->size.height : 1;
+      if (top < frame.height && top + height > 0) out.push_back(op);
+    }
+    return out;
+  };
+  for (const Selection &s : {range(25, 15000), range(0, 17000), range(12000, 13000), range(50, 50), range(300, 301)}) {
+    const Root r = laid_out(editor_template({text}, {s}), frame.size());
+    headless::Recorder part;
+    Paint::draw_frame(Visited::of_root(r), frame, os::Draw_context(part.context()), Reuse::On);
+    std::vector<Draw_op> optimised = part.ops();
+    optimised.erase(optimised.begin());  // the background
+    const std::vector<Draw_op> full = painted(r);
+    EXPECT_EQ(shown(optimised), shown(full)) << show(optimised);
+    EXPECT_LT(optimised.size(), 3u * 25u) << "selection " << s.anchor.index;
+  }
+}
+
 TEST(Paint, Snapping) {
   EXPECT_EQ(Paint::snap(10.3), 10.5);
   EXPECT_EQ(Paint::snap(10.2), 10.0);

@@ -78,14 +78,14 @@ bool is_continuation(char b) { return (static_cast<unsigned char>(b) & 0xC0) == 
 // the line's left edge.
 template <class F>
 void for_each_part(const Fast_paragraph &p, std::string_view text, std::size_t line, F f) {
-  const Broken_line &l = p.lines[line];
-  auto it = std::upper_bound(p.words.begin(), p.words.end(), l.start,
-                             [](std::uint32_t at, const Word_span &w) { return at < w.start; });
-  if (it != p.words.begin()) --it;
+  const Broken_line l = p.lines[line];
+  std::size_t first = p.words.upper_bound(l.start);
+  if (first > 0) --first;
   std::int64_t pen = 0;
-  for (; it != p.words.end() && it->start < l.end; ++it) {
+  for (auto it = p.words.from(first); !it.done() && it.get().start < l.end; it.next()) {
     // A word broken between characters is shaped part by part.
-    const std::uint32_t start = std::max(l.start, it->start), end = std::min(l.end, it->end);
+    const Word_span word = it.get();
+    const std::uint32_t start = std::max(l.start, word.start), end = std::min(l.end, word.end);
     const Shaped_word &w = shaped_word(text.substr(start, end - start), text.substr(end));
     f(w, start, 0u, end - start, pen);
     pen += w.advance;
@@ -117,14 +117,14 @@ bool fast_path_sets(std::string_view text, int line_break) {
 
 Fast_paragraph fast_typeset(std::string_view text, std::int64_t width) {
   Fast_paragraph p;
-  p.words = words_of(text);
-  p.lines = break_lines(text, p.words, width);
+  p.words = Word_table(words_of(text));
+  p.lines = Line_table(break_lines(text, p.words, width));
   return p;
 }
 
 Line_carets fast_line_carets(const Fast_paragraph &p, std::string_view text, std::size_t line) {
   Line_carets c;
-  const Broken_line &l = p.lines[line];
+  const Broken_line l = p.lines[line];
   for_each_part(p, text, line,
                 [&](const Shaped_word &w, std::uint32_t start, std::uint32_t from, std::uint32_t to, std::int64_t pen) {
                   for (std::uint32_t b = from; b < to; ++b) {

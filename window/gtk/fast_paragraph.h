@@ -8,11 +8,13 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string_view>
 #include <vector>
 
 #include "window/gtk/line_breaking.h"
+#include "window/gtk/shaping_cache.h"
 
 namespace penlark::gtk {
 
@@ -24,9 +26,26 @@ namespace penlark::gtk {
 // spaces after the first character. Only the word-wrap line-break codes qualify.
 bool fast_path_sets(std::string_view text, int line_break);
 
+// What a run of lines adds up to: their boxes' heights one above the other (without the
+// spacing between them), and the widest line's width.
+struct Line_sum {
+  std::int64_t height = 0;
+  std::int64_t widest = 0;
+  static Line_sum of(const Broken_line &l) {
+    const Line_box &box = line_box(l.box);
+    return {box.ascent + box.descent, l.width};
+  }
+  friend Line_sum operator+(const Line_sum &a, const Line_sum &b) {
+    return {a.height + b.height, std::max(a.widest, b.widest)};
+  }
+};
+using Line_table = Span_table<Broken_line, Line_sum, 256>;
+
+// A paragraph's words and lines, in pieces that the next version of the paragraph shares
+// (incremental_breaking.h).
 struct Fast_paragraph {
-  std::vector<Word_span> words;
-  std::vector<Broken_line> lines;
+  Word_table words;
+  Line_table lines;
 };
 
 // `width` in Pango units, negative for none.

@@ -5,13 +5,9 @@
 
 namespace penlark::gtk {
 
-std::optional<Fast_paragraph> fast_retypeset(const Fast_paragraph &old, std::string_view old_text,
-                                             std::string_view text, std::int64_t width) {
-  const std::vector<Word_span> &words = old.words;
-  const std::vector<Broken_line> &lines = old.lines;
-  if (words.empty() || text.empty()) return std::nullopt;
+Common_ends common_ends(std::string_view old_text, std::string_view text) {
   const std::size_t n = old_text.size(), m = text.size();
-  // The common prefix and suffix, compared a block at a time first.
+  // Compared a block at a time first.
   constexpr std::size_t block = 256;
   std::size_t prefix = 0;
   const std::size_t shorter = std::min(n, m);
@@ -24,15 +20,27 @@ std::optional<Fast_paragraph> fast_retypeset(const Fast_paragraph &old, std::str
          std::memcmp(old_text.data() + n - suffix - block, text.data() + m - suffix - block, block) == 0)
     suffix += block;
   while (suffix < most && old_text[n - 1 - suffix] == text[m - 1 - suffix]) ++suffix;
+  return {prefix, suffix};
+}
+
+std::optional<Fast_paragraph> fast_retypeset(const Fast_paragraph &old, std::string_view old_text,
+                                             std::string_view text, std::int64_t width) {
+  return fast_retypeset(old, old_text, text, width, common_ends(old_text, text));
+}
+
+std::optional<Fast_paragraph> fast_retypeset(const Fast_paragraph &old, std::string_view old_text,
+                                             std::string_view text, std::int64_t width, Common_ends ends) {
+  const Word_table &words = old.words;
+  const Line_table &lines = old.lines;
+  if (words.empty() || text.empty()) return std::nullopt;
+  const std::size_t n = old_text.size(), m = text.size();
+  const std::size_t prefix = ends.prefix, suffix = ends.suffix;
   const auto delta = static_cast<std::int64_t>(m) - static_cast<std::int64_t>(n);
 
   // The words from the one before the change to the one after it are cut again.
-  auto by_start = [](std::uint32_t at, const Word_span &w) { return at < w.start; };
-  auto first_changed = std::upper_bound(words.begin(), words.end(), static_cast<std::uint32_t>(prefix), by_start);
-  const std::size_t i0 = static_cast<std::size_t>(std::max<std::ptrdiff_t>(first_changed - words.begin() - 2, 0));
-  auto after = std::lower_bound(words.begin(), words.end(), static_cast<std::uint32_t>(n - suffix),
-                                [](const Word_span &w, std::uint32_t at) { return w.start < at; });
-  const std::size_t i1 = std::min(static_cast<std::size_t>(after - words.begin()) + 1, words.size());
+  const std::size_t first_changed = words.upper_bound(static_cast<std::uint32_t>(prefix));
+  const std::size_t i0 = first_changed >= 2 ? first_changed - 2 : 0;
+  const std::size_t i1 = std::min(words.lower_bound(static_cast<std::uint32_t>(n - suffix)) + 1, words.size());
   const std::uint32_t a = words[i0].start;
   const std::size_t b_old = i1 < words.size() ? words[i1].start : n;
   const std::size_t b = static_cast<std::size_t>(static_cast<std::int64_t>(b_old) + delta);
@@ -43,33 +51,21 @@ std::optional<Fast_paragraph> fast_retypeset(const Fast_paragraph &old, std::str
   if (b < m && b > 0 && text[b] == ' ' && text[b - 1] == ' ') return std::nullopt;
   if (text[0] == ' ') return std::nullopt;
 
-  Fast_paragraph p;
-  p.words.reserve(words.size() + middle.size() / 4);
-  p.words.insert(p.words.end(), words.begin(), words.begin() + static_cast<std::ptrdiff_t>(i0));
-  for (Word_span w : words_of(middle, text.substr(b))) {
+  std::vector<Word_span> cut = words_of(middle, text.substr(b));
+  for (Word_span &w : cut) {
     w.start += a;
     w.end += a;
-    p.words.push_back(w);
   }
-  // The words after the change, moved by its length (written in place: a long paragraph has
-  // hundreds of thousands).
-  const std::size_t kept_after = p.words.size();
-  p.words.resize(kept_after + (words.size() - i1));
-  Word_span *moved = p.words.data() + kept_after;
-  for (std::size_t i = i1; i < words.size(); ++i, ++moved) {
-    *moved = words[i];
-    moved->start = static_cast<std::uint32_t>(moved->start + delta);
-    moved->end = static_cast<std::uint32_t>(moved->end + delta);
-  }
+  Fast_paragraph p;
+  // The words after the change keep their pieces, moved by its length.
+  p.words = words.splice(i0, i1, cut, delta);
 
   // Break again from the line before the one holding the change, at a word start.
-  auto holding = std::upper_bound(lines.begin(), lines.end(), a,
-                                  [](std::uint32_t at, const Broken_line &l) { return at < l.start; });
-  std::size_t k = static_cast<std::size_t>(std::max<std::ptrdiff_t>(holding - lines.begin() - 2, 0));
+  const std::size_t holding = lines.upper_bound(a);
+  std::size_t k = holding >= 2 ? holding - 2 : 0;
   auto word_at = [&](std::uint32_t start) {
-    auto it = std::lower_bound(p.words.begin(), p.words.end(), start,
-                               [](const Word_span &w, std::uint32_t at) { return w.start < at; });
-    return it != p.words.end() && it->start == start ? static_cast<std::size_t>(it - p.words.begin()) : SIZE_MAX;
+    const std::size_t i = p.words.lower_bound(start);
+    return i < p.words.size() && p.words[i].start == start ? i : SIZE_MAX;
   };
   std::size_t first = word_at(lines[k].start);
   while (first == SIZE_MAX && k > 0) first = word_at(lines[--k].start);
@@ -80,26 +76,13 @@ std::optional<Fast_paragraph> fast_retypeset(const Fast_paragraph &old, std::str
   auto stop = [&](std::uint32_t start) {
     if (start < b) return false;
     const auto old_start = static_cast<std::uint32_t>(static_cast<std::int64_t>(start) - delta);
-    auto it = std::lower_bound(lines.begin(), lines.end(), old_start,
-                               [](const Broken_line &l, std::uint32_t at) { return l.start < at; });
-    if (it == lines.end() || it->start != old_start) return false;
-    resume = static_cast<std::size_t>(it - lines.begin());
+    const std::size_t i = lines.lower_bound(old_start);
+    if (i == lines.size() || lines[i].start != old_start) return false;
+    resume = i;
     return true;
   };
   Broken_lines again = break_lines_from(text, p.words, width, first, stop);
-  p.lines.reserve(lines.size() + 8);
-  p.lines.insert(p.lines.end(), lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(k));
-  p.lines.insert(p.lines.end(), again.lines.begin(), again.lines.end());
-  if (again.stopped) {
-    const std::size_t kept = p.lines.size();
-    p.lines.resize(kept + (lines.size() - resume));
-    Broken_line *line = p.lines.data() + kept;
-    for (std::size_t i = resume; i < lines.size(); ++i, ++line) {
-      *line = lines[i];
-      line->start = static_cast<std::uint32_t>(line->start + delta);
-      line->end = static_cast<std::uint32_t>(line->end + delta);
-    }
-  }
+  p.lines = lines.splice(k, again.stopped ? resume : lines.size(), again.lines, delta);
   return p;
 }
 

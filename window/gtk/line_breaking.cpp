@@ -97,22 +97,23 @@ std::vector<Word_span> words_of(std::string_view text, std::string_view after) {
   return words;
 }
 
-std::vector<Broken_line> break_lines(std::string_view text, const std::vector<Word_span> &words, std::int64_t width) {
+std::vector<Broken_line> break_lines(std::string_view text, const Word_table &words, std::int64_t width) {
   return break_lines_from(text, words, width, 0, nullptr).lines;
 }
 
-Broken_lines break_lines_from(std::string_view text, const std::vector<Word_span> &words, std::int64_t width,
-                              std::size_t first, const std::function<bool(std::uint32_t)> &stop) {
+Broken_lines break_lines_from(std::string_view text, const Word_table &words, std::int64_t width, std::size_t first,
+                              const std::function<bool(std::uint32_t)> &stop) {
   std::vector<Broken_line> lines;
   const bool bounded = width >= 0;
   Broken_line line;
   if (first < words.size()) line = Broken_line{words[first].start, words[first].start, 0, 0};
+  lines.reserve(stop ? 16 : words.size() / 8 + 1);
   // Takes in the logical box of a word or part placed on the line.
   auto hold = [&line](std::uint16_t box) { line.box = box_union(line.box, box); };
   bool line_has = false;
   std::int64_t line_hang = 0;  // the width of the space that ends the line, if any
-  for (std::size_t i = first; i < words.size(); ++i) {
-    const Word_span &word = words[i];
+  for (auto cursor = words.from(first); !cursor.done(); cursor.next()) {
+    const Word_span word = cursor.get();
     const std::string_view w = text.substr(word.start, word.end - word.start), after = text.substr(word.end);
     const Shaped_word *shaped = nullptr;  // the word shaped whole
     std::uint32_t from = 0;               // the part of the word not yet placed, from here

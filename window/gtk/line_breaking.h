@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "window/gtk/span_table.h"
+
 namespace penlark::gtk {
 
 // The text between two break opportunities, with the spaces after it.
@@ -35,12 +37,15 @@ struct Broken_line {
   friend bool operator==(const Broken_line &, const Broken_line &) = default;
 };
 
+// A paragraph's words in pieces shared between its versions (span_table.h).
+using Word_table = Span_table<Word_span, No_sum, 1024>;
+
 // The words of a paragraph (valid UTF-8), cut at its line-break opportunities. `after`: the
 // text that follows when `text` is a part of a paragraph.
 std::vector<Word_span> words_of(std::string_view text, std::string_view after = {});
 
 // The lines of those words in `width` units (negative: no limit).
-std::vector<Broken_line> break_lines(std::string_view text, const std::vector<Word_span> &words, std::int64_t width);
+std::vector<Broken_line> break_lines(std::string_view text, const Word_table &words, std::int64_t width);
 
 // The same from word `first` (which starts a line), stopping before a line that would start
 // at a word start for which `stop` answers true (`stopped` then says so).
@@ -48,7 +53,7 @@ struct Broken_lines {
   std::vector<Broken_line> lines;
   bool stopped = false;
 };
-Broken_lines break_lines_from(std::string_view text, const std::vector<Word_span> &words, std::int64_t width,
-                              std::size_t first, const std::function<bool(std::uint32_t)> &stop);
+Broken_lines break_lines_from(std::string_view text, const Word_table &words, std::int64_t width, std::size_t first,
+                              const std::function<bool(std::uint32_t)> &stop);
 
 }  // namespace penlark::gtk

@@ -16,6 +16,7 @@
 #include <string>
 #include <utility>
 
+#include "os/nearest_line.h"
 #include "window/gtk/fast_paragraph.h"
 #include "window/gtk/incremental_breaking.h"
 #include "window/gtk/shaping_cache.h"
@@ -80,22 +81,31 @@ void make_valid(std::string &s, size_t from, size_t to) {
   }
 }
 
-// Replaces every byte that is not part of valid UTF-8 (and every NUL) by '?', one byte for
-// one byte, so byte offsets stay those of the caller's text. What the text shares at its
-// start and end with `known`, a text already valid (the previous version of a long
-// paragraph), is not checked again.
-std::string valid_utf8(const char *text, size_t len, std::string_view known = {}) {
-  std::string s(text, len);
-  constexpr size_t block = 256;
+// The caller's text as the paragraph keeps it: every byte that is not part of valid UTF-8
+// (and every NUL) replaced by '?', one byte for one byte, so byte offsets stay those of the
+// caller's text. What it shares at its start and end with `known`, a text already valid (the
+// previous version of a long paragraph), is not checked again; `ends` is set to that. The
+// common start is compared a block at a time while the block is copied, so that a long
+// paragraph is read once for both.
+std::string valid_utf8(const char *text, size_t len, std::string_view known, penlark::gtk::Common_ends &ends) {
+  std::string s;
+  s.reserve(len);
   const size_t shorter = std::min(len, known.size());
+  constexpr size_t block = 4096;
   size_t prefix = 0;
-  while (prefix + block <= shorter && std::memcmp(text + prefix, known.data() + prefix, block) == 0) prefix += block;
+  while (prefix + block <= shorter && std::memcmp(text + prefix, known.data() + prefix, block) == 0) {
+    s.append(text + prefix, block);
+    prefix += block;
+  }
+  s.append(text + prefix, len - prefix);
   while (prefix < shorter && text[prefix] == known[prefix]) ++prefix;
   size_t suffix = 0;
-  while (suffix + block <= shorter - prefix &&
+  const size_t most = shorter - prefix;
+  while (suffix + block <= most &&
          std::memcmp(text + len - suffix - block, known.data() + known.size() - suffix - block, block) == 0)
     suffix += block;
-  while (suffix < shorter - prefix && text[len - 1 - suffix] == known[known.size() - 1 - suffix]) ++suffix;
+  while (suffix < most && text[len - 1 - suffix] == known[known.size() - 1 - suffix]) ++suffix;
+  ends = {prefix, suffix};
   // Whole characters only: back to the start of the one the prefix ends in, on to the start
   // of the first the suffix holds whole.
   while (prefix > 0 && prefix < known.size() && (static_cast<unsigned char>(known[prefix]) & 0xC0) == 0x80) --prefix;
@@ -143,7 +153,7 @@ struct pl_line final : penlark::gtk::Object {
   explicit pl_line(pl_text *t, size_t i) : text(penlark::gtk::Ref<pl_text>::retain(t)), index(i) {}
   penlark::gtk::Ref<pl_text> text;
   size_t index;
-  const Typeset_line &line() const { return text->lines[index]; }
+  Typeset_line line() const;
 };
 
 namespace penlark::gtk {
@@ -325,41 +335,30 @@ std::string_view recent_long_text() {
   return recent_long() ? std::string_view(recent_long()->text) : std::string_view();
 }
 
-// The fast path's typesetting of the paragraph, or nothing when it needs Pango.
-std::shared_ptr<const Fast_paragraph> fast_paragraph_of(const pl_text &t) {
+// The fast path's typesetting of the paragraph, or nothing when it needs Pango. `ends`: what
+// the text shares with the recent long paragraph's at its ends.
+std::shared_ptr<const Fast_paragraph> fast_paragraph_of(const pl_text &t, Common_ends ends) {
   if (!typesetting_fast_path_on() || (t.line_break >= 1 && t.line_break <= 5)) return nullptr;
   const std::int64_t width = t.width_units;
   std::shared_ptr<const Fast_paragraph> fast;
   const pl_text *recent = recent_long();
   if (t.text.size() >= long_paragraph && recent && recent->width_units == t.width_units)
-    if (auto again = fast_retypeset(*recent->fast, recent->text, t.text, width))
+    if (auto again = fast_retypeset(*recent->fast, recent->text, t.text, width, ends))
       fast = std::make_shared<const Fast_paragraph>(std::move(*again));
   if (!fast && fast_path_sets(t.text, t.line_break))
     fast = std::make_shared<const Fast_paragraph>(fast_typeset(t.text, width));
   return fast;
 }
 
-// Lines and frames of a paragraph the fast path sets.
+// The frames of a paragraph the fast path sets. Its lines are read from its line table when
+// asked for (line_at), not copied.
 void set_fast(pl_text &t, std::shared_ptr<const Fast_paragraph> fast) {
   t.fast = std::move(fast);
-  const std::vector<Broken_line> &lines = t.fast->lines;
-  t.lines.reserve(lines.size());
-  std::int64_t widest = 0;
+  const Line_table &lines = t.fast->lines;
+  const Line_sum &all = lines.total();
   // In 64 bits: a paragraph of megabytes is taller than Pango's 32-bit units reach.
-  std::int64_t top = 0;
-  for (const Broken_line &l : lines) {
-    const Line_box &box = line_box(l.box);
-    Typeset_line tl;
-    tl.start = static_cast<int>(l.start);
-    tl.length = static_cast<int>(l.end - l.start);
-    tl.frame = {0, static_cast<double>(top) / PANGO_SCALE, static_cast<double>(l.width) / PANGO_SCALE,
-                units(box.ascent + box.descent)};
-    tl.baseline = units(box.ascent);
-    t.lines.push_back(tl);
-    widest = std::max(widest, l.width);
-    top += box.ascent + box.descent + t.spacing_units;
-  }
-  const std::int64_t bottom = top - t.spacing_units;
+  const std::int64_t widest = all.widest;
+  const std::int64_t bottom = all.height + static_cast<std::int64_t>(lines.size() - 1) * t.spacing_units;
   t.layout_frame = {0, 0, static_cast<double>(widest) / PANGO_SCALE, static_cast<double>(bottom) / PANGO_SCALE};
   // The ink, bounded without looking at a glyph: every line's pen positions run from its left
   // edge to its width, and no glyph inks further from them than the faces' reach.
@@ -370,6 +369,50 @@ void set_fast(pl_text &t, std::shared_ptr<const Fast_paragraph> fast) {
   t.render_frame = {static_cast<double>(-r.left) / PANGO_SCALE, static_cast<double>(ink_top) / PANGO_SCALE,
                     static_cast<double>(widest + r.left + r.right) / PANGO_SCALE,
                     static_cast<double>(ink_bottom - ink_top) / PANGO_SCALE};
+}
+
+// The paragraph's number of lines.
+std::size_t line_count(const pl_text &t) { return t.fast ? t.fast->lines.size() : t.lines.size(); }
+
+// Line i's character range [start, end].
+std::pair<std::int64_t, std::int64_t> line_range(const pl_text &t, std::size_t i) {
+  if (t.fast) {
+    const Broken_line l = t.fast->lines[i];
+    return {l.start, l.end};
+  }
+  const Typeset_line &l = t.lines[i];
+  return {l.start, static_cast<std::int64_t>(l.start) + l.length};
+}
+
+// Line i as the queries need it; a fast paragraph's made from its line table, its top from
+// the heights of the lines above it.
+Typeset_line line_at(const pl_text &t, std::size_t i) {
+  if (!t.fast) return t.lines[i];
+  const Line_table &lines = t.fast->lines;
+  const Broken_line l = lines[i];
+  const Line_box &box = line_box(l.box);
+  const std::int64_t top = lines.sum_before(i).height + static_cast<std::int64_t>(i) * t.spacing_units;
+  Typeset_line tl;
+  tl.start = static_cast<int>(l.start);
+  tl.length = static_cast<int>(l.end - l.start);
+  tl.frame = {0, static_cast<double>(top) / PANGO_SCALE, static_cast<double>(l.width) / PANGO_SCALE,
+              units(box.ascent + box.descent)};
+  tl.baseline = units(box.ascent);
+  return tl;
+}
+
+// The first line whose bottom is at or below y.
+std::size_t first_line_reaching(const pl_text &t, double y) {
+  std::size_t lo = 0, hi = line_count(t);
+  while (lo < hi) {
+    const std::size_t mid = lo + (hi - lo) / 2;
+    const pl_rect f = line_at(t, mid).frame;
+    if (f.y + f.height < y)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  return lo;
 }
 
 // The carets of a line of a fast paragraph, made once for a run of queries on that line.
@@ -384,20 +427,24 @@ const Line_carets &carets_of(pl_line *line) {
 
 }  // namespace
 
+Typeset_line pl_line::line() const { return line_at(*text.get(), index); }
+
 extern "C" pl_text *typesetting_create(pl_text_style style, pl_size max_size, int line_break, const char *text,
                                        size_t text_len) {
   const PangoFontDescription *desc = font_description();  // registers the font before any layout
   auto *t = new pl_text;
   t->was_empty = text_len == 0 || text == nullptr;
-  t->text = t->was_empty
-                ? std::string(" ")
-                : valid_utf8(text, text_len, text_len >= long_paragraph ? recent_long_text() : std::string_view());
+  // A long paragraph is compared with the previous one once: what they share at their ends
+  // is neither validated nor typeset again.
+  const std::string_view known = text_len >= long_paragraph ? recent_long_text() : std::string_view();
+  Common_ends ends;
+  t->text = t->was_empty ? std::string(" ") : valid_utf8(text, text_len, known, ends);
   const double spacing = style.line_height - style.font_size;
   t->spacing_units = std::isfinite(spacing) ? static_cast<int>(std::lround(spacing * PANGO_SCALE)) : 0;
   t->width_units = width_units(max_size.width);
   t->line_break = line_break;
   (void)desc;
-  if (auto fast = fast_paragraph_of(*t)) {
+  if (auto fast = fast_paragraph_of(*t, ends)) {
     set_fast(*t, std::move(fast));
     if (t->text.size() >= long_paragraph) {
       pl_retain(t);
@@ -491,9 +538,41 @@ extern "C" pl_rect typesetting_layout_frame(pl_text *text) { return text->layout
 extern "C" pl_rect typesetting_render_frame(pl_text *text) { return text->render_frame; }
 
 extern "C" size_t typesetting_lines(pl_text *text, pl_line **lines, size_t capacity) {
-  size_t n = text->lines.size();
+  size_t n = line_count(*text);
   for (size_t i = 0; i < n && i < capacity; ++i) lines[i] = new pl_line(text, i);
   return n;
+}
+
+extern "C" pl_line *typesetting_line(pl_text *text, size_t index) {
+  return index < line_count(*text) ? new pl_line(text, index) : nullptr;
+}
+
+extern "C" int64_t typesetting_line_index_of(pl_text *text, int64_t index, bool last) {
+  // Ranges are contiguous and ordered: the lines holding `index` run from the first whose end
+  // reaches it to the last whose start does.
+  const pl_text &t = *text;
+  const std::size_t n = line_count(t);
+  auto search = [&](auto before) {  // the first line for which `before` is false
+    std::size_t lo = 0, hi = n;
+    while (lo < hi) {
+      const std::size_t mid = lo + (hi - lo) / 2;
+      if (before(line_range(t, mid)))
+        lo = mid + 1;
+      else
+        hi = mid;
+    }
+    return lo;
+  };
+  using Range = std::pair<int64_t, int64_t>;
+  const std::size_t first = search([index](const Range &r) { return r.second < index; });
+  if (first == n || line_range(t, first).first > index) return -1;
+  if (!last) return static_cast<int64_t>(first);
+  return static_cast<int64_t>(search([index](const Range &r) { return r.first <= index; })) - 1;
+}
+
+extern "C" size_t typesetting_line_nearest(pl_text *text, pl_point point) {
+  return penlark::os::nearest_line(line_count(*text), point, text->spacing_units >= 0,
+                                   [&](std::size_t i) { return line_at(*text, i).frame; });
 }
 
 extern "C" pl_rect typesetting_line_layout_frame(pl_line *line) { return line->line().frame; }
@@ -587,18 +666,20 @@ extern "C" void draw_text(pl_draw_context *context, pl_point origin, pl_text *te
   double clip_x0 = 0, clip_y0 = 0, clip_x1 = 0, clip_y1 = 0;
   cairo_clip_extents(cr, &clip_x0, &clip_y0, &clip_x1, &clip_y1);
   const double from = clip_y0 - origin.y - 20, to = clip_y1 - origin.y + 20;
-  auto first = std::lower_bound(text->lines.begin(), text->lines.end(), from,
-                                [](const Typeset_line &l, double y) { return l.frame.y + l.frame.height < y; });
+  const std::size_t n = line_count(*text);
   if (text->fast) {
     cairo_set_scaled_font(cr, pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(embedded_pango_font())));
-    for (auto it = first; it != text->lines.end() && it->frame.y <= to; ++it)
-      fast_draw_line(cr, *text->fast, text->text, static_cast<std::size_t>(it - text->lines.begin()),
-                     origin.x + it->frame.x, origin.y + it->frame.y + it->baseline);
+    for (std::size_t i = first_line_reaching(*text, from); i < n; ++i) {
+      const Typeset_line l = line_at(*text, i);
+      if (l.frame.y > to) break;
+      fast_draw_line(cr, *text->fast, text->text, i, origin.x + l.frame.x, origin.y + l.frame.y + l.baseline);
+    }
   } else {
-    for (auto it = first; it != text->lines.end() && it->frame.y <= to; ++it) {
-      chunk_layout(text, it->chunk);
-      cairo_move_to(cr, origin.x + it->frame.x, origin.y + it->frame.y + it->baseline);
-      pango_cairo_show_layout_line(cr, it->pango);
+    for (std::size_t i = first_line_reaching(*text, from); i < n && text->lines[i].frame.y <= to; ++i) {
+      const Typeset_line &l = text->lines[i];
+      chunk_layout(text, l.chunk);
+      cairo_move_to(cr, origin.x + l.frame.x, origin.y + l.frame.y + l.baseline);
+      pango_cairo_show_layout_line(cr, text->lines[i].pango);
     }
   }
   cairo_restore(cr);

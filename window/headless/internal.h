@@ -67,6 +67,7 @@ struct Layout {
   double width = 0;
   double height = 0;
   bool empty = false;
+  bool ordered = true;  // no line spacing below zero: no line starts above the end of the one before
 };
 
 }  // namespace penlark::headless

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "os/nearest_line.h"
 #include "std/utf8.h"
 #include "window/headless/internal.h"
 
@@ -44,6 +45,7 @@ std::shared_ptr<Layout> typeset(pl_text_style style, pl_size max_size, int line_
   layout->text = std::move(text);
   const std::string &s = layout->text;
   const double spacing = style.line_height - style.font_size;
+  layout->ordered = spacing >= 0;
   if (s.empty()) {
     layout->empty = true;
     layout->lines.push_back(Layout::Line{0, 0, 0, 0, 0, 0});
@@ -167,6 +169,35 @@ pl_text *typesetting_create(pl_text_style style, pl_size max_size, int line_brea
   t->layout = penlark::headless::typeset(style, max_size, line_break,
                                          std::string(text == nullptr ? "" : text, text == nullptr ? 0 : text_len));
   return t;
+}
+
+pl_line *typesetting_line(pl_text *text, size_t index) {
+  if (index >= text->layout->lines.size()) return nullptr;
+  auto *l = new pl_line;
+  l->layout = text->layout;
+  l->index = index;
+  return l;
+}
+
+int64_t typesetting_line_index_of(pl_text *text, int64_t index, bool last) {
+  const auto &lines = text->layout->lines;
+  // Ranges are contiguous and ordered: the lines holding `index` are those from the first
+  // whose end reaches it to the last whose start does.
+  auto first =
+      std::lower_bound(lines.begin(), lines.end(), index, [](const Layout::Line &l, int64_t at) { return l.end < at; });
+  if (first == lines.end() || first->start > index) return -1;
+  if (!last) return first - lines.begin();
+  auto after =
+      std::upper_bound(first, lines.end(), index, [](int64_t at, const Layout::Line &l) { return at < l.start; });
+  return (after - lines.begin()) - 1;
+}
+
+size_t typesetting_line_nearest(pl_text *text, pl_point point) {
+  const auto &lines = text->layout->lines;
+  return penlark::os::nearest_line(lines.size(), point, text->layout->ordered, [&](std::size_t i) {
+    const Layout::Line &l = lines[i];
+    return pl_rect{0, l.top, l.width, line_box_height};
+  });
 }
 
 pl_rect typesetting_layout_frame(pl_text *text) { return {0, 0, text->layout->width, text->layout->height}; }
