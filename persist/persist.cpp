@@ -380,7 +380,8 @@ Store create(std::string path, std::shared_ptr<Directory_lock> lock) {
   } else {
     raise_system(errno, "stat", path);
   }
-  diag_line(document_line(document, standard_output_is_journal()).to_string_hum());
+  // The line prints the whole document: not made when it would go nowhere.
+  if (!diag_discarded()) diag_line(document_line(document, standard_output_is_journal()).to_string_hum());
   return Store(std::move(path), std::move(document), std::move(lock));
 }
 

@@ -1,5 +1,7 @@
 #include "std/diag.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <string>
 
@@ -22,6 +24,14 @@ void diag_line(std::string_view line) {
 }
 
 void diag(const Sexp &s) { diag_line(s.to_string()); }
+
+bool diag_discarded() {
+  if (sink()) return false;
+  struct stat out {};
+  struct stat null {};
+  return ::fstat(1, &out) == 0 && S_ISCHR(out.st_mode) && ::stat("/dev/null", &null) == 0 && S_ISCHR(null.st_mode) &&
+         out.st_rdev == null.st_rdev;
+}
 
 Diag_capture::Diag_capture(std::function<void(std::string_view)> s) : previous_(std::move(sink())) {
   sink() = std::move(s);

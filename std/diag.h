@@ -12,6 +12,9 @@ namespace penlark {
 void diag_line(std::string_view line);
 // Writes the one-line form of the S-expression as one line.
 void diag(const Sexp &s);
+// Whether lines written now go nowhere: no capture is set and standard output is the null
+// device (as when a launcher starts the program). A costly line can then be left unmade.
+bool diag_discarded();
 
 // Replaces the sink until the returned guard is destroyed (for tests).
 class Diag_capture {
