@@ -4,6 +4,7 @@
 #include <utility>
 #include <variant>
 
+#include "bin/selection_replay.h"
 #include "std/error.h"
 #include "std/utf8.h"
 
@@ -183,19 +184,68 @@ Visited_view insert_text(std::string_view text, Position position, Visited_view 
   }
 }
 
+// One range of an edit: the span deleted, then the content inserted where it began.
+Visited_view apply_range(const std::pair<Position, Position> &range, const Edit::Content &content, Visited_view top) {
+  const auto &[start, end] = range;
+  top = delete_impl(start, end, top);
+  if (const auto *text = std::get_if<std::string>(&content)) return insert_text(*text, start, top);
+  return insert_newline_impl(start, top);
+}
+
+// The lengths of the pieces of the content between its paragraph breaks.
+std::vector<Index> pieces_of(const Edit::Content &content) {
+  if (std::holds_alternative<Edit::Newline>(content)) return {0, 0};
+  std::vector<Index> out;
+  std::string_view text = std::get<std::string>(content);
+  for (;;) {
+    const std::size_t nl = text.find('\n');
+    out.push_back(static_cast<Index>(text.substr(0, nl).size()));
+    if (nl == std::string_view::npos) return out;
+    text.remove_prefix(nl + 1);
+  }
+}
+
+// Where the paragraphs around [start, end] lie in the field. Raises the lookup's errors for
+// indices outside the text, as the edit itself would.
+Edit_geometry geometry_of(Index start, Index end, const Visited_view &top) {
+  const auto &field = text_field_val_exn(top.view);
+  const Visited_view first = value_exn(Visited::descendant(top, Text_field::lookup_by_text_position(field, start)));
+  const Visited_view last = value_exn(Visited::descendant(top, Text_field::lookup_by_text_position(field, end)));
+  Edit_geometry g;
+  g.start = start;
+  g.end = end;
+  g.first_end = prefix_of(first) + length_of(first);
+  g.last_start = prefix_of(last);
+  g.last_end = g.last_start + length_of(last);
+  return g;
+}
+
 }  // namespace
 
 Root apply_edit(const Edit &edit, const Root &root) {
   return apply_root(
       [&](Visited_view top) {
+        if (edit.ranges.empty()) return top;
+        // The text is edited with no selections in the field, so that no range moves all of
+        // them; they are carried through every range's steps at once afterwards.
+        const Selection_map selections = text_field_val_exn(top.view).selections;
+        top = Text_field::update(top, Selection_map{}, std::nullopt, nullptr);
+        const std::vector<Index> pieces = pieces_of(edit.content);
+        std::vector<Edit_steps> steps;
+        steps.reserve(edit.ranges.size());
         for (auto it = edit.ranges.rbegin(); it != edit.ranges.rend(); ++it) {
-          const auto &[start, end] = *it;
-          top = delete_impl(start, end, top);
-          if (const auto *text = std::get_if<std::string>(&edit.content))
-            top = insert_text(*text, start, top);
-          else
-            top = insert_newline_impl(start, top);
+          steps.push_back(steps_of_edit(geometry_of(it->first.index, it->second.index, top), pieces));
+          top = apply_range(*it, edit.content, top);
         }
+        return Text_field::update(top, replay(selections, steps), std::nullopt, nullptr);
+      },
+      root);
+}
+
+Root apply_edit_per_range(const Edit &edit, const Root &root) {
+  return apply_root(
+      [&](Visited_view top) {
+        for (auto it = edit.ranges.rbegin(); it != edit.ranges.rend(); ++it) top = apply_range(*it, edit.content, top);
         return top;
       },
       root);

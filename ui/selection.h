@@ -123,6 +123,18 @@ Selection map_indices(Selection s, F f) {
 // Text between indices a and b (a <= b) replaced by `inserted` indices' worth of new text.
 Selection map_indices_for_replace(const Selection &s, Index a, Index b, Index inserted);
 
+// One selection through splice_out of [a, b]: taken with the text (`contained`, its indices
+// then relative to a) or kept, with where an end of it lies inside the text when tracked.
+struct Spliced_out {
+  Selection selection;
+  bool contained = false;
+  std::optional<std::pair<Index, Splice::End>> overlap;
+};
+Spliced_out splice_out_one(const Selection &s, Index a, Index b, bool track_overlaps);
+// A selection kept by splice_out, when that text (`length` indices) is put back at p.
+Selection splice_in_kept(const Selection &s, const std::optional<std::pair<Index, Splice::End>> &overlap, Index length,
+                         Index p);
+
 Text_selections replace(Index start, Index stop, Index inserted, const Text_selections &t);
 std::pair<Text_selections, Splice> splice_out(Index start, Index stop, bool track_overlaps, const Text_selections &t);
 // Raises "duplicate selection id" (key) when an id is on both sides.
