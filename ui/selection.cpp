@@ -50,6 +50,21 @@ Sexp to_sexp(const Intersection &i) {
         sexp::atom(i.orientation == Intersection::Orientation::Anchor_first ? "Anchor_first" : "Extent_first")}});
 }
 
+// ---- Shared maps -----------------------------------------------------------------------------
+
+Selection_map &Shared_selection_map::edit() {
+  if (!map_)
+    map_ = std::make_shared<Selection_map>();
+  else if (map_.use_count() != 1)
+    map_ = std::make_shared<Selection_map>(*map_);
+  return *map_;
+}
+
+const Selection_map &Shared_selection_map::empty_map() {
+  static const Selection_map empty;
+  return empty;
+}
+
 // ---- Identifiers -----------------------------------------------------------------------------
 
 Selection::Id Selection::Id::create() {
@@ -130,11 +145,10 @@ std::optional<Intersection> Intersection::slice(const Intersection &r, Index pie
 // ---- Sets of selections ----------------------------------------------------------------------
 
 Text_selections replace(Index start, Index stop, Index inserted, const Text_selections &t) {
-  Text_selections out;
-  out.needs_inset_update = true;
+  Selection_map out;
   for (const auto &[id, s] : t.selections)
-    out.selections.emplace_hint(out.selections.end(), id, map_indices_for_replace(s, start, stop, inserted));
-  return out;
+    out.emplace_hint(out.end(), id, map_indices_for_replace(s, start, stop, inserted));
+  return {std::move(out), true};
 }
 
 Spliced_out splice_out_one(const Selection &s, Index a, Index b, bool track_overlaps) {
@@ -178,8 +192,7 @@ Selection splice_in_kept(const Selection &s, const std::optional<std::pair<Index
 std::pair<Text_selections, Splice> splice_out(Index a, Index b, bool track_overlaps, const Text_selections &t) {
   Splice sp;
   sp.length = b - a;
-  Text_selections kept;
-  kept.needs_inset_update = true;
+  Selection_map kept;
   for (const auto &[id, s] : t.selections) {
     Spliced_out one = splice_out_one(s, a, b, track_overlaps);
     if (one.contained) {
@@ -187,26 +200,25 @@ std::pair<Text_selections, Splice> splice_out(Index a, Index b, bool track_overl
       continue;
     }
     if (one.overlap) sp.overlaps.emplace_hint(sp.overlaps.end(), id, *one.overlap);
-    kept.selections.emplace_hint(kept.selections.end(), id, one.selection);
+    kept.emplace_hint(kept.end(), id, one.selection);
   }
-  return {std::move(kept), std::move(sp)};
+  return {Text_selections{std::move(kept), true}, std::move(sp)};
 }
 
 Text_selections splice_in(const Splice &sp, Index p, const Text_selections &t) {
-  Text_selections out;
-  out.needs_inset_update = t.needs_inset_update;
+  Selection_map out;
   for (const auto &[id, s] : t.selections) {
     auto entry = sp.overlaps.find(id);
     std::optional<std::pair<Index, Splice::End>> overlap;
     if (entry != sp.overlaps.end()) overlap = entry->second;
-    out.selections.emplace_hint(out.selections.end(), id, splice_in_kept(s, overlap, sp.length, p));
+    out.emplace_hint(out.end(), id, splice_in_kept(s, overlap, sp.length, p));
   }
   for (const auto &[id, s] : sp.contained) {
-    auto [it, inserted] = out.selections.emplace(id, map_indices(s, [p](Index i) { return i + p; }));
+    auto [it, inserted] = out.emplace(id, map_indices(s, [p](Index i) { return i + p; }));
     (void)it;
     if (!inserted) throw Error("duplicate selection id", {{"key", to_sexp(id)}});
   }
-  return out;
+  return {std::move(out), t.needs_inset_update};
 }
 
 }  // namespace penlark::ui
