@@ -228,7 +228,7 @@ Root apply_edit(const Edit &edit, const Root &root) {
         if (edit.ranges.empty()) return top;
         // The text is edited with no selections in the field, so that no range moves all of
         // them; they are carried through every range's steps at once afterwards.
-        const Selection_map selections = text_field_val_exn(top.view).selections;
+        const Shared_selection_map selections = text_field_val_exn(top.view).selections;
         top = Text_field::update(top, Selection_map{}, std::nullopt, nullptr);
         const std::vector<Index> pieces = pieces_of(edit.content);
         std::vector<Edit_steps> steps;
@@ -237,7 +237,7 @@ Root apply_edit(const Edit &edit, const Root &root) {
           steps.push_back(steps_of_edit(geometry_of(it->first.index, it->second.index, top), pieces));
           top = apply_range(*it, edit.content, top);
         }
-        return Text_field::update(top, replay(selections, steps), std::nullopt, nullptr);
+        return Text_field::update(top, replay(selections.get(), steps), std::nullopt, nullptr);
       },
       root);
 }
