@@ -233,8 +233,26 @@ Root apply_edit(const Edit &edit, const Root &root) {
         const std::vector<Index> pieces = pieces_of(edit.content);
         std::vector<Edit_steps> steps;
         steps.reserve(edit.ranges.size());
+        const auto *text = std::get_if<std::string>(&edit.content);
+        const bool one_line = text && text->find('\n') == std::string::npos;
         for (auto it = edit.ranges.rbegin(); it != edit.ranges.rend(); ++it) {
-          steps.push_back(steps_of_edit(geometry_of(it->first.index, it->second.index, top), pieces));
+          const Index start = it->first.index;
+          const Index end = it->second.index;
+          const auto &field = text_field_val_exn(top.view);
+          const Id first = Text_field::lookup_by_text_position(field, start);
+          if (one_line && (end == start || Text_field::lookup_by_text_position(field, end) == first)) {
+            // Within one paragraph and no break to insert: one replacement in that paragraph
+            // gives the text that the deletion and then the insertion give.
+            Edit_geometry g;
+            top = value_exn(update_descendant(top, first, [&](Visited_view t) {
+              const Index p = prefix_of(t);
+              g = {start, end, p + length_of(t), p, p + length_of(t)};
+              return Text::replace(t, start - p, end - p, *text);
+            }));
+            steps.push_back(steps_of_edit(g, pieces));
+            continue;
+          }
+          steps.push_back(steps_of_edit(geometry_of(start, end, top), pieces));
           top = apply_range(*it, edit.content, top);
         }
         return Text_field::update(top, replay(selections.get(), steps), std::nullopt, nullptr);
