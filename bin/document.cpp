@@ -185,11 +185,14 @@ Visited_view insert_text(std::string_view text, Position position, Visited_view 
 }
 
 // One range of an edit: the span deleted, then the content inserted where it began.
-Visited_view apply_range(const std::pair<Position, Position> &range, const Edit::Content &content, Visited_view top) {
-  const auto &[start, end] = range;
-  top = delete_impl(start, end, top);
-  if (const auto *text = std::get_if<std::string>(&content)) return insert_text(*text, start, top);
-  return insert_newline_impl(start, top);
+Visited_view insert_content(const Edit::Content &content, const Position &at, const Visited_view &top) {
+  if (const auto *text = std::get_if<std::string>(&content)) return insert_text(*text, at, top);
+  return insert_newline_impl(at, top);
+}
+
+Visited_view apply_range(const std::pair<Position, Position> &range, const Edit::Content &content,
+                         const Visited_view &top) {
+  return insert_content(content, range.first, delete_impl(range.first, range.second, top));
 }
 
 // The lengths of the pieces of the content between its paragraph breaks.
@@ -210,7 +213,8 @@ std::vector<Index> pieces_of(const Edit::Content &content) {
 Edit_geometry geometry_of(Index start, Index end, const Visited_view &top) {
   const auto &field = text_field_val_exn(top.view);
   const Visited_view first = value_exn(Visited::descendant(top, Text_field::lookup_by_text_position(field, start)));
-  const Visited_view last = value_exn(Visited::descendant(top, Text_field::lookup_by_text_position(field, end)));
+  const Visited_view last =
+      end == start ? first : value_exn(Visited::descendant(top, Text_field::lookup_by_text_position(field, end)));
   Edit_geometry g;
   g.start = start;
   g.end = end;
@@ -253,7 +257,8 @@ Root apply_edit(const Edit &edit, const Root &root) {
             continue;
           }
           steps.push_back(steps_of_edit(geometry_of(start, end, top), pieces));
-          top = apply_range(*it, edit.content, top);
+          // With no selections in the field, deleting nothing changes nothing.
+          top = start == end ? insert_content(edit.content, it->first, top) : apply_range(*it, edit.content, top);
         }
         return Text_field::update(top, replay(selections.get(), steps), std::nullopt, nullptr);
       },
