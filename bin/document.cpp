@@ -185,43 +185,96 @@ Visited_view insert_text(std::string_view text, Position position, Visited_view 
 }
 
 // One range of an edit: the span deleted, then the content inserted where it began.
-Visited_view insert_content(const Edit::Content &content, const Position &at, const Visited_view &top) {
-  if (const auto *text = std::get_if<std::string>(&content)) return insert_text(*text, at, top);
-  return insert_newline_impl(at, top);
+Visited_view apply_range(const std::pair<Position, Position> &range, const Edit::Content &content, Visited_view top) {
+  const auto &[start, end] = range;
+  top = delete_impl(start, end, top);
+  if (const auto *text = std::get_if<std::string>(&content)) return insert_text(*text, start, top);
+  return insert_newline_impl(start, top);
 }
 
-Visited_view apply_range(const std::pair<Position, Position> &range, const Edit::Content &content,
-                         const Visited_view &top) {
-  return insert_content(content, range.first, delete_impl(range.first, range.second, top));
+// A paragraph of the document's stack, found by a text position counted from the stack's
+// first index: its place among the children and its first index.
+std::pair<std::size_t, Index> paragraph_of(const Stack_record &stack, Index base, Index i) {
+  const auto found = stack.children.find_text_position(i - base);
+  if (!found || i < base) throw Error("attempted lookup but failed to find target");
+  return {found->index, base + found->before.text_positions};
 }
 
-// The lengths of the pieces of the content between its paragraph breaks.
-std::vector<Index> pieces_of(const Edit::Content &content) {
-  if (std::holds_alternative<Edit::Newline>(content)) return {0, 0};
-  std::vector<Index> out;
+Index length_at(const Stack_record &stack, std::size_t k) {
+  return static_cast<Index>(text_val_exn(stack.children[k].view).text.size());
+}
+
+// One range applied to the document's stack of paragraphs, which are found by position: the
+// tree operations of delete_impl and insert_text in the same order, without looking a
+// paragraph up by its identifier. The field holds no selections meanwhile (see apply_edit), so
+// there are none to keep at a join. Notes where the paragraphs around the range lay.
+Visited_view apply_range_in_stack(Index start, Index end, const std::vector<std::string_view> &pieces, Visited_view s,
+                                  Edit_geometry &g) {
+  const Index base = prefix_of(s);
+  // Plain variables rather than structured bindings: the lambdas below capture them.
+  const auto first = paragraph_of(stack_val_exn(s.view), base, start);
+  const auto last = paragraph_of(stack_val_exn(s.view), base, end);
+  const std::size_t i = first.first;
+  const std::size_t j = last.first;
+  const Index first_start = first.second;
+  const Index last_start = last.second;
+  const Index first_length = length_at(stack_val_exn(s.view), i);
+  g = {start, end, first_start + first_length, last_start, last_start + length_at(stack_val_exn(s.view), j)};
+
+  if (i == j) {
+    if (start != end)
+      s = Stack::update_nth(
+          s, i, [&](Visited_view t) { return Text::replace(t, start - first_start, end - first_start, ""); });
+  } else {
+    s = Stack::update_nth(s, j, [&](Visited_view t) { return Text::replace(t, 0, end - last_start, ""); });
+    s = Stack::update_nth(s, i,
+                          [&](Visited_view t) { return Text::replace(t, start - first_start, first_length, ""); });
+    s = Stack::replace(s, i + 1, j, {});
+    std::optional<Text_splice> kept;
+    s = Stack::update_nth(s, i + 1, [&](Visited_view t) {
+      auto [rest, splice] = Text::splice_out(t, 0, length_of(t), true);
+      kept = std::move(splice);
+      return rest;
+    });
+    s = Stack::update_nth(s, i, [&](Visited_view t) { return Text::splice_in(t, value_exn(kept), length_of(t)); });
+    s = Stack::replace(s, i + 1, i + 2, {});
+  }
+
+  std::size_t k = i;
+  Index at = start - first_start;
+  for (std::size_t n = 0; n < pieces.size(); ++n) {
+    if (n > 0) {
+      // A break: the rest of the paragraph moves to a new paragraph after it.
+      std::optional<Text_splice> kept;
+      s = Stack::update_nth(s, k, [&](Visited_view t) {
+        auto [before, splice] = Text::splice_out(t, at, length_of(t), true);
+        kept = std::move(splice);
+        return before;
+      });
+      s = Stack::replace(s, k + 1, k + 1, {Stack_child{Text::create(""), Stack_override::default_()}});
+      s = Stack::update_nth(s, k + 1, [&](Visited_view t) { return Text::splice_in(t, value_exn(kept), 0); });
+      k += 1;
+      at = 0;
+    }
+    if (!pieces[n].empty()) {
+      s = Stack::update_nth(s, k, [&](Visited_view t) { return Text::replace(t, at, at, pieces[n]); });
+      at += static_cast<Index>(pieces[n].size());
+    }
+  }
+  return s;
+}
+
+// The content cut at its paragraph breaks (a lone break: two empty pieces).
+std::vector<std::string_view> pieces_of_text(const Edit::Content &content) {
+  if (std::holds_alternative<Edit::Newline>(content)) return {std::string_view(), std::string_view()};
+  std::vector<std::string_view> out;
   std::string_view text = std::get<std::string>(content);
   for (;;) {
     const std::size_t nl = text.find('\n');
-    out.push_back(static_cast<Index>(text.substr(0, nl).size()));
+    out.push_back(text.substr(0, nl));
     if (nl == std::string_view::npos) return out;
     text.remove_prefix(nl + 1);
   }
-}
-
-// Where the paragraphs around [start, end] lie in the field. Raises the lookup's errors for
-// indices outside the text, as the edit itself would.
-Edit_geometry geometry_of(Index start, Index end, const Visited_view &top) {
-  const auto &field = text_field_val_exn(top.view);
-  const Visited_view first = value_exn(Visited::descendant(top, Text_field::lookup_by_text_position(field, start)));
-  const Visited_view last =
-      end == start ? first : value_exn(Visited::descendant(top, Text_field::lookup_by_text_position(field, end)));
-  Edit_geometry g;
-  g.start = start;
-  g.end = end;
-  g.first_end = prefix_of(first) + length_of(first);
-  g.last_start = prefix_of(last);
-  g.last_end = g.last_start + length_of(last);
-  return g;
 }
 
 }  // namespace
@@ -234,33 +287,27 @@ Root apply_edit(const Edit &edit, const Root &root) {
         // them; they are carried through every range's steps at once afterwards.
         const Shared_selection_map selections = text_field_val_exn(top.view).selections;
         top = Text_field::update(top, Selection_map{}, std::nullopt, nullptr);
-        const std::vector<Index> pieces = pieces_of(edit.content);
+        const std::vector<std::string_view> pieces = pieces_of_text(edit.content);
+        std::vector<Index> lengths;
+        for (std::string_view p : pieces) lengths.push_back(static_cast<Index>(p.size()));
         std::vector<Edit_steps> steps;
         steps.reserve(edit.ranges.size());
-        const auto *text = std::get_if<std::string>(&edit.content);
-        const bool one_line = text && text->find('\n') == std::string::npos;
-        for (auto it = edit.ranges.rbegin(); it != edit.ranges.rend(); ++it) {
-          const Index start = it->first.index;
-          const Index end = it->second.index;
-          const auto &field = text_field_val_exn(top.view);
-          const Id first = Text_field::lookup_by_text_position(field, start);
-          if (one_line && (end == start || Text_field::lookup_by_text_position(field, end) == first)) {
-            // Within one paragraph and no break to insert: one replacement in that paragraph
-            // gives the text that the deletion and then the insertion give.
+        // Every range in one visit of the paragraphs' stack.
+        const Id stack = id(children(children(top.view).at(0)).at(0));
+        top = value_exn(update_descendant(top, stack, [&](Visited_view s) {
+          for (auto it = edit.ranges.rbegin(); it != edit.ranges.rend(); ++it) {
             Edit_geometry g;
-            top = value_exn(update_descendant(top, first, [&](Visited_view t) {
-              const Index p = prefix_of(t);
-              g = {start, end, p + length_of(t), p, p + length_of(t)};
-              return Text::replace(t, start - p, end - p, *text);
-            }));
-            steps.push_back(steps_of_edit(g, pieces));
-            continue;
+            s = apply_range_in_stack(it->first.index, it->second.index, pieces, std::move(s), g);
+            steps.push_back(steps_of_edit(g, lengths));
           }
-          steps.push_back(steps_of_edit(geometry_of(start, end, top), pieces));
-          // With no selections in the field, deleting nothing changes nothing.
-          top = start == end ? insert_content(edit.content, it->first, top) : apply_range(*it, edit.content, top);
-        }
-        return Text_field::update(top, replay(selections.get(), steps), std::nullopt, nullptr);
+          return s;
+        }));
+        // Every edit asks for the carets' insets to be worked out again, even one that
+        // changed nothing (as moving the selections through it would).
+        With::Text_field_args args;
+        args.selections = replay(selections.get(), steps);
+        args.needs_inset_update = true;
+        return Visited_view{make_view(With::text_field(text_field_val_exn(top.view), std::move(args))), top.ctx};
       },
       root);
 }
