@@ -229,7 +229,8 @@ Visited_view apply_range_in_stack(Index start, Index end, const std::vector<std:
     s = Stack::update_nth(s, j, [&](Visited_view t) { return Text::replace(t, 0, end - last_start, ""); });
     s = Stack::update_nth(s, i,
                           [&](Visited_view t) { return Text::replace(t, start - first_start, first_length, ""); });
-    s = Stack::replace(s, i + 1, j, {});
+    // The paragraphs between go (with no selections to move, none between is no change).
+    if (j > i + 1) s = Stack::replace(s, i + 1, j, {});
     std::optional<Text_splice> kept;
     s = Stack::update_nth(s, i + 1, [&](Visited_view t) {
       auto [rest, splice] = Text::splice_out(t, 0, length_of(t), true);
