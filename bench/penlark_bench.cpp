@@ -574,4 +574,22 @@ BENCHMARK(BM_typeset_1MB_paragraph_after_edit)->Arg(0)->Arg(1)->ArgName("fast")-
 BENCHMARK(BM_type_in_1MB_paragraph)->Arg(0)->Arg(1)->ArgName("fast")->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(BM_type_in_10MB_paragraph)->DenseRange(0, 2)->ArgName("at")->Unit(benchmark::kMillisecond)->MinTime(0.5);
 
+// Return at each of 1,000 carets spread over a 1 MB document, then Backspace joining the
+// paragraphs again, in turn: edits that split and join paragraphs, one action each.
+void BM_newline_1000_carets(benchmark::State &state) {
+  static Stored doc(size_of(1024), false, 1000);
+  Editor e(doc.dir.path, true, ui::Reuse::On);
+  const auto h = e.handler();
+  bool split = false;
+  for (auto _ : state) {
+    if (split)
+      ui::Text_field_handler::action(h, command::Delete{Movement{movement::Grapheme{Direction::Upstream}}});
+    else
+      ui::Text_field_handler::action(h, command::Insert_new_line{});
+    e.end_action();
+    split = !split;
+  }
+}
+BENCHMARK(BM_newline_1000_carets)->Unit(benchmark::kMillisecond)->MinTime(0.2);
+
 BENCHMARK_MAIN();

@@ -4,6 +4,7 @@
 #include <utility>
 #include <variant>
 
+#include "bin/selection_replay.h"
 #include "std/error.h"
 #include "std/utf8.h"
 
@@ -183,19 +184,139 @@ Visited_view insert_text(std::string_view text, Position position, Visited_view 
   }
 }
 
+// One range of an edit: the span deleted, then the content inserted where it began.
+Visited_view apply_range(const std::pair<Position, Position> &range, const Edit::Content &content, Visited_view top) {
+  const auto &[start, end] = range;
+  top = delete_impl(start, end, top);
+  if (const auto *text = std::get_if<std::string>(&content)) return insert_text(*text, start, top);
+  return insert_newline_impl(start, top);
+}
+
+// A paragraph of the document's stack, found by a text position counted from the stack's
+// first index: its place among the children and its first index.
+std::pair<std::size_t, Index> paragraph_of(const Stack_record &stack, Index base, Index i) {
+  const auto found = stack.children.find_text_position(i - base);
+  if (!found || i < base) throw Error("attempted lookup but failed to find target");
+  return {found->index, base + found->before.text_positions};
+}
+
+Index length_at(const Stack_record &stack, std::size_t k) {
+  return static_cast<Index>(text_val_exn(stack.children[k].view).text.size());
+}
+
+// One range applied to the document's stack of paragraphs, which are found by position: the
+// tree operations of delete_impl and insert_text in the same order, without looking a
+// paragraph up by its identifier. The field holds no selections meanwhile (see apply_edit), so
+// there are none to keep at a join. Notes where the paragraphs around the range lay.
+Visited_view apply_range_in_stack(Index start, Index end, const std::vector<std::string_view> &pieces, Visited_view s,
+                                  Edit_geometry &g) {
+  const Index base = prefix_of(s);
+  // Plain variables rather than structured bindings: the lambdas below capture them.
+  const auto first = paragraph_of(stack_val_exn(s.view), base, start);
+  const auto last = paragraph_of(stack_val_exn(s.view), base, end);
+  const std::size_t i = first.first;
+  const std::size_t j = last.first;
+  const Index first_start = first.second;
+  const Index last_start = last.second;
+  const Index first_length = length_at(stack_val_exn(s.view), i);
+  g = {start, end, first_start + first_length, last_start, last_start + length_at(stack_val_exn(s.view), j)};
+
+  if (i == j) {
+    if (start != end)
+      s = Stack::update_nth(
+          s, i, [&](Visited_view t) { return Text::replace(t, start - first_start, end - first_start, ""); });
+  } else {
+    s = Stack::update_nth(s, j, [&](Visited_view t) { return Text::replace(t, 0, end - last_start, ""); });
+    s = Stack::update_nth(s, i,
+                          [&](Visited_view t) { return Text::replace(t, start - first_start, first_length, ""); });
+    // The paragraphs between go (with no selections to move, none between is no change).
+    if (j > i + 1) s = Stack::replace(s, i + 1, j, {});
+    std::optional<Text_splice> kept;
+    s = Stack::update_nth(s, i + 1, [&](Visited_view t) {
+      auto [rest, splice] = Text::splice_out(t, 0, length_of(t), true);
+      kept = std::move(splice);
+      return rest;
+    });
+    s = Stack::update_nth(s, i, [&](Visited_view t) { return Text::splice_in(t, value_exn(kept), length_of(t)); });
+    s = Stack::replace(s, i + 1, i + 2, {});
+  }
+
+  std::size_t k = i;
+  Index at = start - first_start;
+  for (std::size_t n = 0; n < pieces.size(); ++n) {
+    if (n > 0) {
+      // A break: the rest of the paragraph moves to a new paragraph after it.
+      std::optional<Text_splice> kept;
+      s = Stack::update_nth(s, k, [&](Visited_view t) {
+        auto [before, splice] = Text::splice_out(t, at, length_of(t), true);
+        kept = std::move(splice);
+        return before;
+      });
+      s = Stack::replace(s, k + 1, k + 1, {Stack_child{Text::create(""), Stack_override::default_()}});
+      s = Stack::update_nth(s, k + 1, [&](Visited_view t) { return Text::splice_in(t, value_exn(kept), 0); });
+      k += 1;
+      at = 0;
+    }
+    if (!pieces[n].empty()) {
+      s = Stack::update_nth(s, k, [&](Visited_view t) { return Text::replace(t, at, at, pieces[n]); });
+      at += static_cast<Index>(pieces[n].size());
+    }
+  }
+  return s;
+}
+
+// The content cut at its paragraph breaks (a lone break: two empty pieces).
+std::vector<std::string_view> pieces_of_text(const Edit::Content &content) {
+  if (std::holds_alternative<Edit::Newline>(content)) return {std::string_view(), std::string_view()};
+  std::vector<std::string_view> out;
+  std::string_view text = std::get<std::string>(content);
+  for (;;) {
+    const std::size_t nl = text.find('\n');
+    out.push_back(text.substr(0, nl));
+    if (nl == std::string_view::npos) return out;
+    text.remove_prefix(nl + 1);
+  }
+}
+
 }  // namespace
 
 Root apply_edit(const Edit &edit, const Root &root) {
   return apply_root(
       [&](Visited_view top) {
-        for (auto it = edit.ranges.rbegin(); it != edit.ranges.rend(); ++it) {
-          const auto &[start, end] = *it;
-          top = delete_impl(start, end, top);
-          if (const auto *text = std::get_if<std::string>(&edit.content))
-            top = insert_text(*text, start, top);
-          else
-            top = insert_newline_impl(start, top);
-        }
+        if (edit.ranges.empty()) return top;
+        // The text is edited with no selections in the field, so that no range moves all of
+        // them; they are carried through every range's steps at once afterwards.
+        const Shared_selection_map selections = text_field_val_exn(top.view).selections;
+        top = Text_field::update(top, Selection_map{}, std::nullopt, nullptr);
+        const std::vector<std::string_view> pieces = pieces_of_text(edit.content);
+        std::vector<Index> lengths;
+        for (std::string_view p : pieces) lengths.push_back(static_cast<Index>(p.size()));
+        std::vector<Edit_steps> steps;
+        steps.reserve(edit.ranges.size());
+        // Every range in one visit of the paragraphs' stack.
+        const Id stack = id(children(children(top.view).at(0)).at(0));
+        top = value_exn(update_descendant(top, stack, [&](Visited_view s) {
+          for (auto it = edit.ranges.rbegin(); it != edit.ranges.rend(); ++it) {
+            Edit_geometry g;
+            s = apply_range_in_stack(it->first.index, it->second.index, pieces, std::move(s), g);
+            steps.push_back(steps_of_edit(g, lengths));
+          }
+          return s;
+        }));
+        // Every edit asks for the carets' insets to be worked out again, even one that
+        // changed nothing (as moving the selections through it would).
+        With::Text_field_args args;
+        args.selections = replay(selections.get(), steps);
+        args.needs_inset_update = true;
+        return Visited_view{make_view(With::text_field(text_field_val_exn(top.view), std::move(args))), top.ctx};
+      },
+      root);
+}
+
+Root apply_edit_per_range(const Edit &edit, const Root &root) {
+  return apply_root(
+      [&](Visited_view top) {
+        for (auto it = edit.ranges.rbegin(); it != edit.ranges.rend(); ++it) top = apply_range(*it, edit.content, top);
         return top;
       },
       root);

@@ -41,8 +41,15 @@ ui::View template_of_document(const Persist::Document &document, std::shared_ptr
 std::shared_ptr<const ui::Edit_handler> on_document_edit(std::shared_ptr<Editing> editing = nullptr);
 
 // The edit alone, without saving: every range, last first, is deleted and then replaced by the
-// content. A text holding "\n" becomes several paragraphs.
+// content; each range names the text as the ranges after it in the list left it (ranges in
+// document order need no carrying). A text holding "\n" becomes several paragraphs.
+// The text is edited range by range; the selections are carried through all ranges in one
+// pass at the end (see selection_replay.h), so their cost does not grow with ranges times
+// selections.
 ui::Root apply_edit(const ui::Edit &edit, const ui::Root &root);
+// The same edit with every range's tree operations moving all the selections in turn: the
+// plain form that apply_edit agrees with.
+ui::Root apply_edit_per_range(const ui::Edit &edit, const ui::Root &root);
 
 // The operations on the visited top view (the text field) of the tree.
 ui::Visited_view delete_impl(const ui::Position &start, const ui::Position &end, const ui::Visited_view &root);

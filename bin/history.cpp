@@ -9,7 +9,7 @@ namespace {
 
 // The same selections at the same indices (their affinity and remembered column may differ:
 // the layout pass after an edit refreshes them).
-bool same_places(const ui::Selection_map &a, const ui::Selection_map &b) {
+bool same_places(const ui::Shared_selection_map &a, const ui::Shared_selection_map &b) {
   return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const auto &x, const auto &y) {
     return x.first == y.first && x.second.anchor.index == y.second.anchor.index &&
            x.second.extent.index == y.second.extent.index;

@@ -30,9 +30,9 @@ enum class Kind { Insert, Delete, Line_break, Other };
 struct Entry {
   Kind kind = Kind::Other;
   Time time{};
-  std::uint64_t action = 0;  // the user action (key press, menu command) it belongs to
-  ui::Selection_map before;  // selections just before the edit
-  ui::Selection_map after;   // selections just after it
+  std::uint64_t action = 0;         // the user action (key press, menu command) it belongs to
+  ui::Shared_selection_map before;  // selections just before the edit
+  ui::Shared_selection_map after;   // selections just after it
 };
 
 // The step being extended by typing.
@@ -40,7 +40,7 @@ struct Group {
   Kind kind = Kind::Other;
   Time last{};
   std::uint64_t action = 0;
-  ui::Selection_map after;
+  ui::Shared_selection_map after;
 };
 
 struct History {

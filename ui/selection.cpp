@@ -50,6 +50,21 @@ Sexp to_sexp(const Intersection &i) {
         sexp::atom(i.orientation == Intersection::Orientation::Anchor_first ? "Anchor_first" : "Extent_first")}});
 }
 
+// ---- Shared maps -----------------------------------------------------------------------------
+
+Selection_map &Shared_selection_map::edit() {
+  if (!map_)
+    map_ = std::make_shared<Selection_map>();
+  else if (map_.use_count() != 1)
+    map_ = std::make_shared<Selection_map>(*map_);
+  return *map_;
+}
+
+const Selection_map &Shared_selection_map::empty_map() {
+  static const Selection_map empty;
+  return empty;
+}
+
 // ---- Identifiers -----------------------------------------------------------------------------
 
 Selection::Id Selection::Id::create() {
@@ -130,68 +145,80 @@ std::optional<Intersection> Intersection::slice(const Intersection &r, Index pie
 // ---- Sets of selections ----------------------------------------------------------------------
 
 Text_selections replace(Index start, Index stop, Index inserted, const Text_selections &t) {
-  Text_selections out;
-  out.needs_inset_update = true;
+  Selection_map out;
   for (const auto &[id, s] : t.selections)
-    out.selections.emplace_hint(out.selections.end(), id, map_indices_for_replace(s, start, stop, inserted));
-  return out;
+    out.emplace_hint(out.end(), id, map_indices_for_replace(s, start, stop, inserted));
+  return {std::move(out), true};
+}
+
+Spliced_out splice_out_one(const Selection &s, Index a, Index b, bool track_overlaps) {
+  auto [lo, hi] = to_range(s);
+  if (a <= lo && hi <= b) return {map_indices(s, [a](Index i) { return i - a; }), true, std::nullopt};
+  std::optional<std::pair<Index, Splice::End>> overlap;
+  if (track_overlaps) {
+    if (a <= hi && hi <= b)
+      overlap = std::pair{hi - a, Splice::End::Start};
+    else if (a <= lo && lo <= b)
+      overlap = std::pair{lo - a, Splice::End::Stop};
+  }
+  return {map_indices_for_replace(s, a, b, 0), false, overlap};
+}
+
+Selection splice_in_kept(const Selection &s, const std::optional<std::pair<Index, Splice::End>> &overlap, Index length,
+                         Index p) {
+  auto [lo, hi] = to_range(s);
+  if (overlap && overlap->second == Splice::End::Stop && p <= hi) {
+    // The selection starts inside the moved text: its low end follows that text, its high
+    // end stays where it was (after the inserted text).
+    // Which end is low is decided once: moving the low end first can reorder the two.
+    Selection moved = s;
+    const bool anchor_low = moved.anchor.index < moved.extent.index;
+    Position &low = anchor_low ? moved.anchor : moved.extent;
+    low.index = p + overlap->first;
+    Position &high = anchor_low ? moved.extent : moved.anchor;
+    high.index += length;
+    return moved;
+  }
+  if (overlap && overlap->second == Splice::End::Start && lo <= p) {
+    // The selection ends inside the moved text: its high end follows that text.
+    Selection moved = s;
+    Position &high = moved.anchor.index < moved.extent.index ? moved.extent : moved.anchor;
+    high.index = p + overlap->first;
+    return moved;
+  }
+  return map_indices_for_replace(s, p, p, length);
 }
 
 std::pair<Text_selections, Splice> splice_out(Index a, Index b, bool track_overlaps, const Text_selections &t) {
   Splice sp;
   sp.length = b - a;
-  Text_selections kept;
-  kept.needs_inset_update = true;
+  Selection_map kept;
   for (const auto &[id, s] : t.selections) {
-    auto [lo, hi] = to_range(s);
-    if (a <= lo && hi <= b) {
-      sp.contained.emplace_hint(sp.contained.end(), id, map_indices(s, [a](Index i) { return i - a; }));
+    Spliced_out one = splice_out_one(s, a, b, track_overlaps);
+    if (one.contained) {
+      sp.contained.emplace_hint(sp.contained.end(), id, one.selection);
       continue;
     }
-    if (track_overlaps) {
-      if (a <= hi && hi <= b)
-        sp.overlaps.emplace(id, std::pair{hi - a, Splice::End::Start});
-      else if (a <= lo && lo <= b)
-        sp.overlaps.emplace(id, std::pair{lo - a, Splice::End::Stop});
-    }
-    kept.selections.emplace_hint(kept.selections.end(), id, map_indices_for_replace(s, a, b, 0));
+    if (one.overlap) sp.overlaps.emplace_hint(sp.overlaps.end(), id, *one.overlap);
+    kept.emplace_hint(kept.end(), id, one.selection);
   }
-  return {std::move(kept), std::move(sp)};
+  return {Text_selections{std::move(kept), true}, std::move(sp)};
 }
 
 Text_selections splice_in(const Splice &sp, Index p, const Text_selections &t) {
-  Text_selections out;
-  out.needs_inset_update = t.needs_inset_update;
+  Selection_map out;
   for (const auto &[id, s] : t.selections) {
-    auto [lo, hi] = to_range(s);
     auto entry = sp.overlaps.find(id);
-    Selection moved;
-    if (entry != sp.overlaps.end() && entry->second.second == Splice::End::Stop && p <= hi) {
-      // The selection starts inside the moved text: its low end follows that text, its high
-      // end stays where it was (after the inserted text).
-      // Which end is low is decided once: moving the low end first can reorder the two.
-      moved = s;
-      const bool anchor_low = moved.anchor.index < moved.extent.index;
-      Position &low = anchor_low ? moved.anchor : moved.extent;
-      low.index = p + entry->second.first;
-      Position &high = anchor_low ? moved.extent : moved.anchor;
-      high.index += sp.length;
-    } else if (entry != sp.overlaps.end() && entry->second.second == Splice::End::Start && lo <= p) {
-      // The selection ends inside the moved text: its high end follows that text.
-      moved = s;
-      Position &high = moved.anchor.index < moved.extent.index ? moved.extent : moved.anchor;
-      high.index = p + entry->second.first;
-    } else {
-      moved = map_indices_for_replace(s, p, p, sp.length);
-    }
-    out.selections.emplace_hint(out.selections.end(), id, moved);
+    std::optional<std::pair<Index, Splice::End>> overlap;
+    if (entry != sp.overlaps.end()) overlap = entry->second;
+    out.emplace_hint(out.end(), id, splice_in_kept(s, overlap, sp.length, p));
   }
   for (const auto &[id, s] : sp.contained) {
-    auto [it, inserted] = out.selections.emplace(id, map_indices(s, [p](Index i) { return i + p; }));
+    auto [it, inserted] = out.emplace(id, map_indices(s, [p](Index i) { return i + p; }));
     (void)it;
     if (!inserted) throw Error("duplicate selection id", {{"key", to_sexp(id)}});
   }
-  return out;
+  return {std::move(out), t.needs_inset_update};
 }
 
 }  // namespace penlark::ui

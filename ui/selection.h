@@ -5,8 +5,11 @@
 #pragma once
 
 #include <compare>
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -76,8 +79,41 @@ inline Sexp to_sexp(Selection::Id id) { return sexp::of_int(id.value); }
 using Selection_map = std::map<Selection::Id, Selection>;
 Sexp to_sexp(const Selection_map &m);  // ((id selection) ...)
 
+// A selection map whose copies share one map until one of them is changed: the selections of
+// a text field ride in the context of every view below it, and laying out many paragraphs
+// would otherwise copy them all once per paragraph.
+class Shared_selection_map {
+ public:
+  using const_iterator = Selection_map::const_iterator;
+  Shared_selection_map() = default;
+  Shared_selection_map(Selection_map m) : map_(std::make_shared<Selection_map>(std::move(m))) {}  // NOLINT
+  Shared_selection_map(std::initializer_list<Selection_map::value_type> l) : map_(std::make_shared<Selection_map>(l)) {}
+
+  const Selection_map &get() const { return map_ ? *map_ : empty_map(); }
+  operator const Selection_map &() const { return get(); }  // NOLINT
+  // The map to change, copied first when another copy shares it.
+  Selection_map &edit();
+
+  const_iterator begin() const { return get().begin(); }
+  const_iterator end() const { return get().end(); }
+  std::size_t size() const { return get().size(); }
+  bool empty() const { return get().empty(); }
+  const_iterator find(Selection::Id id) const { return get().find(id); }
+  const Selection &at(Selection::Id id) const { return get().at(id); }
+  Selection &at(Selection::Id id) { return edit().at(id); }
+  Selection &operator[](Selection::Id id) { return edit()[id]; }
+
+  friend bool operator==(const Shared_selection_map &a, const Shared_selection_map &b) {
+    return a.map_ == b.map_ || a.get() == b.get();
+  }
+
+ private:
+  static const Selection_map &empty_map();
+  std::shared_ptr<Selection_map> map_;
+};
+
 struct Text_selections {
-  Selection_map selections;
+  Shared_selection_map selections;
   bool needs_inset_update = false;
   friend bool operator==(const Text_selections &, const Text_selections &) = default;
 };
@@ -122,6 +158,18 @@ Selection map_indices(Selection s, F f) {
 }
 // Text between indices a and b (a <= b) replaced by `inserted` indices' worth of new text.
 Selection map_indices_for_replace(const Selection &s, Index a, Index b, Index inserted);
+
+// One selection through splice_out of [a, b]: taken with the text (`contained`, its indices
+// then relative to a) or kept, with where an end of it lies inside the text when tracked.
+struct Spliced_out {
+  Selection selection;
+  bool contained = false;
+  std::optional<std::pair<Index, Splice::End>> overlap;
+};
+Spliced_out splice_out_one(const Selection &s, Index a, Index b, bool track_overlaps);
+// A selection kept by splice_out, when that text (`length` indices) is put back at p.
+Selection splice_in_kept(const Selection &s, const std::optional<std::pair<Index, Splice::End>> &overlap, Index length,
+                         Index p);
 
 Text_selections replace(Index start, Index stop, Index inserted, const Text_selections &t);
 std::pair<Text_selections, Splice> splice_out(Index start, Index stop, bool track_overlaps, const Text_selections &t);

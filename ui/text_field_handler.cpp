@@ -84,6 +84,46 @@ Index inserted_length(const Edit::Content &content) {
                     content);
 }
 
+// The spans as they are applied, one after the other: selections that overlap act as one, so a
+// span lying within one already edited (or equal to it) has had its text replaced already and
+// is left out; the others are carried over the edits before them.
+std::vector<std::pair<Position, Position>> carried_ranges(std::vector<std::pair<Position, Position>> spans,
+                                                          Index inserted) {
+  // Spans in document order, apart from each other (carets made one after another): each only
+  // moves by what the edits before it added or removed.
+  bool apart = true;
+  for (std::size_t k = 1; k < spans.size() && apart; ++k) apart = spans[k - 1].second.index < spans[k].first.index;
+  if (apart) {
+    Index shift = 0;
+    for (auto &[from, to] : spans) {
+      const Index removed = to.index - from.index;
+      from.index += shift;
+      to.index += shift;
+      shift += inserted - removed;
+    }
+    return spans;
+  }
+
+  std::vector<std::pair<Position, Position>> ranges;
+  std::vector<Applied> applied;
+  std::vector<std::pair<Index, Index>> done;  // spans already edited, as first computed
+  for (auto [from, to] : spans) {
+    const std::pair<Index, Index> original{from.index, to.index};
+    const bool covered = std::any_of(done.begin(), done.end(), [&](const auto &d) {
+      return d == original || (d.first < d.second && d.first <= original.first && original.second <= d.second);
+    });
+    if (covered) continue;
+    done.push_back(original);
+
+    auto [lo, hi] = carry_span(from.index, to.index, applied);
+    from.index = lo;
+    to.index = hi;
+    ranges.push_back({from, to});
+    applied.push_back({lo, hi, inserted});
+  }
+  return ranges;
+}
+
 struct Selections_target {};
 using Ranges_target = std::vector<std::pair<Index, Index>>;
 using Target = std::variant<Selections_target, Ranges_target>;
@@ -108,28 +148,13 @@ void replace_(const State &state, const Edit::Content &content, const Target &ta
   if (!record.edit_handler) return;
   const auto handler = record.edit_handler;
 
-  // One update for the whole request: the tree is laid out once, however many spans it edits.
+  std::vector<std::pair<Position, Position>> ranges = carried_ranges(std::move(spans), inserted_length(content));
+  // One edit for the whole request, so it is laid out once and is one step of the history;
+  // the handler applies the last range first.
+  std::reverse(ranges.begin(), ranges.end());
   state.update([&](Root root) {
-    std::vector<Applied> applied;
-    std::vector<std::pair<Index, Index>> done;  // spans already edited, as first computed
-    const Index inserted = inserted_length(content);
-    for (auto [from, to] : spans) {
-      // Selections that overlap act as one: a span lying within one already edited (or equal
-      // to it) has had its text replaced already and is not edited a second time.
-      const std::pair<Index, Index> original{from.index, to.index};
-      const bool covered = std::any_of(done.begin(), done.end(), [&](const auto &d) {
-        return d == original || (d.first < d.second && d.first <= original.first && original.second <= d.second);
-      });
-      if (covered) continue;
-      done.push_back(original);
-
-      auto [lo, hi] = carry_span(from.index, to.index, applied);
-      from.index = lo;
-      to.index = hi;
-      root = (*handler)(Edit{{{from, to}}, content}, root);
-      applied.push_back({lo, hi, inserted});
-    }
-    return root;
+    if (ranges.empty()) return root;
+    return (*handler)(Edit{std::move(ranges), content}, root);
   });
 }
 

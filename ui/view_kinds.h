@@ -91,7 +91,7 @@ struct Text_field_record {
   Common common;
   Metrics metrics;
   View child;
-  Selection_map selections;
+  Shared_selection_map selections;  // shared with the context of the views below
   bool needs_inset_update = false;
   std::shared_ptr<const Edit_handler> edit_handler;  // null: none
 };
@@ -189,7 +189,7 @@ struct Text_args {
 };
 struct Text_field_args {
   std::optional<View> child = {};
-  std::optional<Selection_map> selections = {};
+  std::optional<Shared_selection_map> selections = {};
   std::optional<bool> needs_inset_update = {};
   std::optional<std::shared_ptr<const Edit_handler>> edit_handler = {};
   std::optional<Common> common = {};

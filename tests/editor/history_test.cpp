@@ -169,6 +169,26 @@ TEST_F(Undo_test, AMultiCaretEditIsOneStep) {
   EXPECT_EQ(selections().size(), 3u);
 }
 
+TEST_F(Undo_test, AKeystrokeOverOverlappingSelectionsIsUndoneInOneStep) {
+  // Selections that overlap, touch and coincide, carets among them, one of them reversed.
+  const Persist::Document before = doc("abcdef\nghij", {{1, 3}, {2, 5}, {5, 5}, {8, 8}, {9, 7}, {6, 6}, {6, 6}});
+  for (const char *key : {"deleteBackward:", "insertNewline:", "insertTab:"}) {
+    SCOPED_TRACE(key);
+    store(before);
+    start_with_clock();
+    ASSERT_EQ(shown(), before);
+    press(key);
+    const Persist::Document after = shown();
+    ASSERT_NE(after.contents, before.contents);
+    undo();
+    EXPECT_EQ(shown(), before);
+    EXPECT_EQ(saved(), before);
+    redo();
+    EXPECT_EQ(shown(), after);
+    stop();
+  }
+}
+
 TEST_F(Undo_test, ANewEditAfterUndoEndsTheRedoChain) {
   start_with_clock();
   type("a");

@@ -60,10 +60,11 @@ struct Harness {
     for (const auto &[i, s] : text_field_val_exn(root.view).selections) out.push_back(s);
     return out;
   }
+  // The spans of every edit in the order they are applied: an edit's last range first.
   std::vector<Pair> spans() const {
     std::vector<Pair> out;
     for (const auto &e : edits)
-      for (const auto &[a, b] : e.ranges) out.push_back({a.index, b.index});
+      for (auto it = e.ranges.rbegin(); it != e.ranges.rend(); ++it) out.push_back({it->first.index, it->second.index});
     return out;
   }
 };
@@ -107,12 +108,15 @@ TEST(Text_field_handler, DeleteSendsTheSpanToRemove) {
 
 TEST(Text_field_handler, TextAndBreaksReplaceEverySelection) {
   Harness h({"abcdef"}, {sel(1, 1), sel(4, 2)});
+  // One edit for the whole request, one range per selection.
   H::action(h.state, command::Insert_new_line{true, '\n'});
-  ASSERT_EQ(h.edits.size(), 2u);
+  ASSERT_EQ(h.edits.size(), 1u);
+  EXPECT_EQ(h.edits[0].ranges.size(), 2u);
   EXPECT_EQ(h.edits[0].content, Edit::Content(Edit::Newline{}));
   h.edits.clear();
   H::replace(h.state, "xy", std::nullopt);
-  ASSERT_EQ(h.edits.size(), 2u);
+  ASSERT_EQ(h.edits.size(), 1u);
+  EXPECT_EQ(h.edits[0].ranges.size(), 2u);
   EXPECT_EQ(h.edits[0].content, Edit::Content(std::string("xy")));
   h.edits.clear();
   H::replace(h.state, "z", Pair{3, 5});
@@ -121,7 +125,7 @@ TEST(Text_field_handler, TextAndBreaksReplaceEverySelection) {
 
 TEST(Text_field_handler, LaterSpansAreMovedOverEarlierEditsOfTheSameRequest) {
   // The recording handler does not apply the edits: what it receives is what it would have to
-  // apply, one edit after the other.
+  // apply, one range after the other.
   Harness h({"abcdefgh"}, {sel(1, 1), sel(5, 5), sel(6, 7)});
   H::replace(h.state, "xy", std::nullopt);
   EXPECT_EQ(h.spans(), (std::vector<Pair>{{1, 1}, {7, 7}, {10, 11}}));

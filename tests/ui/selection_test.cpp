@@ -241,6 +241,24 @@ TEST(Selection, SpliceInKeepsTheFlagAndRejectsDuplicateIds) {
   }
 }
 
+TEST(Shared_selection_map, ACopyChangedLeavesTheOthersAsTheyWere) {
+  Shared_selection_map a{{Selection::Id{1}, sel(0, 1)}, {Selection::Id{2}, sel(3, 3)}};
+  Shared_selection_map b = a;
+  Shared_selection_map c = b;
+  b[Selection::Id{1}] = sel(5, 5);
+  c.at(Selection::Id{2}) = sel(4, 4);
+  EXPECT_EQ(a.get(), (Selection_map{{Selection::Id{1}, sel(0, 1)}, {Selection::Id{2}, sel(3, 3)}}));
+  EXPECT_EQ(b.get(), (Selection_map{{Selection::Id{1}, sel(5, 5)}, {Selection::Id{2}, sel(3, 3)}}));
+  EXPECT_EQ(c.get(), (Selection_map{{Selection::Id{1}, sel(0, 1)}, {Selection::Id{2}, sel(4, 4)}}));
+  // Equal by contents, whether shared or not; an empty one equals an emptied one.
+  EXPECT_EQ(a, Shared_selection_map(a.get()));
+  EXPECT_FALSE(a == b);
+  Shared_selection_map d = a;
+  d.edit().clear();
+  EXPECT_EQ(d, Shared_selection_map{});
+  EXPECT_EQ(a.size(), 2u);
+}
+
 TEST(Selection, TextualForms) {
   Selection s{{2, Up}, {5, Down}, inset::From_left{1.5}};
   EXPECT_EQ(

@@ -1,0 +1,123 @@
+#include "bin/selection_replay.h"
+
+#include <optional>
+#include <utility>
+
+#include "std/overloaded.h"
+
+namespace penlark::editor {
+
+using namespace ui;
+
+Edit_steps steps_of_edit(const Edit_geometry &g, const std::vector<Index> &inserted) {
+  Edit_steps out;
+  out.start = g.start;
+  // A join's last step touches the index after the last paragraph's break; one more for the
+  // upper end of a selection standing there.
+  out.reach = g.last_end + 2;
+  Index added = 0;
+  for (Index piece : inserted) added += piece;
+  added += static_cast<Index>(inserted.size()) - 1;
+  out.shift = added - (g.end - g.start);
+
+  // What is left of the last paragraph after the deletion: it follows the insertion point.
+  const Index rest = g.last_end - g.end;
+  if (g.last_start <= g.start) {
+    out.steps.push_back(step::Replace{g.start, g.end, 0});
+  } else {
+    // The later paragraph loses its head first, then the first its tail; the paragraphs
+    // between go; what is left of the later one moves to the end of the first, and its
+    // emptied paragraph goes too.
+    const Index between = g.last_start - g.first_end - 1;
+    out.steps.push_back(step::Replace{g.last_start, g.end, 0});
+    out.steps.push_back(step::Replace{g.start, g.first_end, 0});
+    out.steps.push_back(step::Replace{g.start + 1, g.start + 1 + between, 0});
+    out.steps.push_back(step::Note_join{g.start});
+    out.steps.push_back(step::Splice_out{g.start + 1, g.start + 1 + rest});
+    out.steps.push_back(step::Splice_in{g.start});
+    out.steps.push_back(step::Replace{g.start + rest + 1, g.start + rest + 2, 0});
+    out.steps.push_back(step::Fix_join{g.start});
+  }
+  Index p = g.start;
+  for (std::size_t k = 0; k < inserted.size(); ++k) {
+    if (k > 0) {
+      // A break: the rest of the paragraph moves to a new paragraph after it.
+      out.steps.push_back(step::Splice_out{p, p + rest});
+      out.steps.push_back(step::Replace{p + 1, p + 1, 1});
+      out.steps.push_back(step::Splice_in{p + 1});
+      p += 1;
+    }
+    if (inserted[k] > 0) out.steps.push_back(step::Replace{p, p, inserted[k]});
+    p += inserted[k];
+  }
+  return out;
+}
+
+namespace {
+
+// One selection on its way through the steps.
+struct Carried {
+  Selection selection;
+  bool in_flight = false;  // taken out with text not yet put back
+  std::optional<std::pair<Index, Splice::End>> overlap;
+  Index spliced_length = 0;
+  bool anchor_at_join = false;
+  bool extent_at_join = false;
+};
+
+void apply(Carried &c, const Step &s) {
+  std::visit(overloaded{
+                 [&](const step::Replace &r) {
+                   if (!c.in_flight) c.selection = map_indices_for_replace(c.selection, r.a, r.b, r.inserted);
+                 },
+                 [&](const step::Splice_out &o) {
+                   Spliced_out one = splice_out_one(c.selection, o.a, o.b, true);
+                   c.selection = one.selection;
+                   c.in_flight = one.contained;
+                   c.overlap = one.overlap;
+                   c.spliced_length = o.b - o.a;
+                 },
+                 [&](const step::Splice_in &i) {
+                   if (c.in_flight)
+                     c.selection = map_indices(c.selection, [&](Index x) { return x + i.at; });
+                   else
+                     c.selection = splice_in_kept(c.selection, c.overlap, c.spliced_length, i.at);
+                   c.in_flight = false;
+                   c.overlap.reset();
+                 },
+                 [&](const step::Note_join &n) {
+                   c.anchor_at_join = c.selection.anchor.index == n.at;
+                   c.extent_at_join = c.selection.extent.index == n.at;
+                 },
+                 [&](const step::Fix_join &f) {
+                   if (c.anchor_at_join) c.selection.anchor.index = f.at;
+                   if (c.extent_at_join) c.selection.extent.index = f.at;
+                   c.anchor_at_join = c.extent_at_join = false;
+                 },
+             },
+             s);
+}
+
+}  // namespace
+
+Selection_map replay(const Selection_map &selections, const std::vector<Edit_steps> &edits) {
+  Selection_map out;
+  for (const auto &[id, s] : selections) {
+    Carried c;
+    c.selection = s;
+    for (const Edit_steps &e : edits) {
+      auto [lo, hi] = to_range(c.selection);
+      if (hi < e.start) continue;
+      if (lo > e.reach) {
+        c.selection.anchor.index += e.shift;
+        c.selection.extent.index += e.shift;
+        continue;
+      }
+      for (const Step &st : e.steps) apply(c, st);
+    }
+    out.emplace_hint(out.end(), id, c.selection);
+  }
+  return out;
+}
+
+}  // namespace penlark::editor

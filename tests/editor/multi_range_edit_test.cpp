@@ -1,0 +1,167 @@
+// An edit of many ranges at once (a keystroke with several carets) against the same ranges
+// applied one after another by the tree's own operations, each moving every selection: the
+// text, the paragraphs and every selection (ends, affinities, insets) must come out the same.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "bin/document.h"
+#include "tests/editor/editor_fixture.h"
+#include "ui/layout.h"
+#include "ui/text_field_handler.h"
+#include "ui/view_for_tree.h"
+
+namespace penlark::editor::testing {
+namespace {
+
+using namespace ui;
+
+std::vector<std::string> paragraphs_of(const Root &r) {
+  std::vector<std::string> out;
+  const View scroll = children(r.view).at(0);
+  for (const auto &c : stack_val_exn(children(scroll).at(0)).children) out.push_back(text_val_exn(c.view).text);
+  return out;
+}
+
+// Everything the two ways of editing must agree on.
+void expect_same(const Root &fast, const Root &plain) {
+  EXPECT_EQ(paragraphs_of(fast), paragraphs_of(plain));
+  const auto &f = text_field_val_exn(fast.view);
+  const auto &p = text_field_val_exn(plain.view);
+  // In id order; the ids themselves may differ between two trees made from one template.
+  auto listed = [](const Selection_map &m) {
+    std::string out;
+    for (const auto &[sid, s] : m) out += to_sexp(s).to_string() + "\n";
+    return out;
+  };
+  EXPECT_EQ(listed(f.selections), listed(p.selections));
+  EXPECT_EQ(f.needs_inset_update, p.needs_inset_update);
+  EXPECT_EQ(fast.ctx.parent_map.size(), plain.ctx.parent_map.size());
+}
+
+struct Random {
+  std::mt19937 rng;
+  explicit Random(unsigned seed) : rng(seed) {}
+  int below(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); }
+  Index between(Index lo, Index hi) { return std::uniform_int_distribution<Index>(lo, hi)(rng); }
+
+  // A few short paragraphs, empty ones included, so that ends meet often.
+  std::vector<std::string> paragraphs() {
+    std::vector<std::string> out(static_cast<std::size_t>(1 + below(4)));
+    for (auto &p : out) p = std::string("abcdef").substr(0, static_cast<std::size_t>(below(6)));
+    return out;
+  }
+  // Carets and selections of either direction anywhere in `positions` indices, so that they
+  // overlap, touch and coincide.
+  std::vector<Selection> selections(Index positions) {
+    std::vector<Selection> out(static_cast<std::size_t>(below(7)));
+    for (auto &s : out) {
+      s.anchor = {between(0, positions - 1), below(2) ? Affinity::Upstream : Affinity::Downstream};
+      s.extent = below(3) == 0 ? Position{s.anchor.index, Affinity::Downstream}
+                               : Position{between(0, positions - 1), Affinity::Upstream};
+      s.inset = below(2) ? Inset{inset::From_left{static_cast<double>(below(50))}}
+                         : Inset{inset::From_right{static_cast<double>(below(50))}};
+    }
+    return out;
+  }
+  Edit::Content content() {
+    switch (below(8)) {
+      case 0:
+        return std::string();
+      case 1:
+        return std::string("x");
+      case 2:
+        return std::string("yz");
+      case 3:
+        return std::string("\n");
+      case 4:
+        return Edit::Newline{};
+      case 5:
+        return std::string("p\nq");
+      case 6:
+        return std::string("\n\n");
+      default:
+        return std::string("r\n");
+    }
+  }
+};
+
+Index positions_of(const std::vector<std::string> &paragraphs) {
+  Index n = 0;
+  for (const auto &p : paragraphs) n += index::of_paragraph(p);
+  return n;
+}
+
+Index added_by(const Edit::Content &c) {
+  if (const auto *s = std::get_if<std::string>(&c)) return static_cast<Index>(s->size());
+  return 1;
+}
+
+TEST(Multi_range_edit, AllRangesAtOnceMatchOneRangeAfterAnother) {
+  Random r(20261215);
+  for (int trial = 0; trial < 3000; ++trial) {
+    const auto paragraphs = r.paragraphs();
+    Index positions = positions_of(paragraphs);
+    const Root before = For_tree::create_root(make_template(paragraphs, r.selections(positions), nullptr));
+    // Ranges in the order they are applied, each in the text the ones before it left:
+    // overlapping, touching and covering the text already inserted.
+    Edit edit;
+    edit.content = r.content();
+    const int n = 1 + r.below(5);
+    for (int k = 0; k < n; ++k) {
+      const Index a = r.between(0, positions - 1);
+      const Index b = r.below(3) == 0 ? a : r.between(a, positions - 1);
+      edit.ranges.insert(edit.ranges.begin(), {{a, Affinity::Upstream}, {b, Affinity::Downstream}});
+      positions += added_by(edit.content) - (b - a);
+    }
+    SCOPED_TRACE(::testing::Message() << "trial " << trial << ": " << to_sexp(root_to_document(before)).to_string());
+    expect_same(apply_edit(edit, before), apply_edit_per_range(edit, before));
+    if (::testing::Test::HasFailure()) break;
+  }
+}
+
+// The text field handler turns a keystroke into one edit whose ranges are the selections'
+// spans, overlapping ones merged or carried over each other; applied at once or range by
+// range, it gives the same document.
+TEST(Multi_range_edit, KeystrokesWithManySelectionsMatchOneRangeAfterAnother) {
+  namespace H = Text_field_handler;
+  Random r(7);
+  const std::vector<std::function<void(const H::State &)>> keys = {
+      [](const H::State &s) { H::replace(s, "x", std::nullopt); },
+      [](const H::State &s) { H::replace(s, "a\nb", std::nullopt); },
+      [](const H::State &s) {
+        H::action(s, command::Insert_new_line{true, '\n'});
+      },
+      [](const H::State &s) { H::action(s, command::Insert_tab{}); },
+      [](const H::State &s) { H::action(s, command::Delete{Movement{movement::Grapheme{Direction::Upstream}}}); },
+      [](const H::State &s) { H::action(s, command::Delete{Movement{movement::Grapheme{Direction::Downstream}}}); },
+      [](const H::State &s) { H::action(s, command::Delete{Movement{movement::Word{Direction::Upstream}}}); },
+  };
+  for (int trial = 0; trial < 300; ++trial) {
+    const auto paragraphs = r.paragraphs();
+    const auto selections = r.selections(positions_of(paragraphs));
+    const auto &key = keys[static_cast<std::size_t>(r.below(static_cast<int>(keys.size())))];
+    auto run = [&](Root (*apply)(const Edit &, const Root &)) {
+      Root root = For_tree::update_root_context(
+          For_tree::create_root(make_template(paragraphs, selections, std::make_shared<const Edit_handler>(apply))),
+          [](Root_context c) {
+            c.size = {600, 400};
+            return c;
+          });
+      root = Layout::apply_root(root);
+      const H::State state =
+          H::create([&](const std::function<Root(Root)> &f) { root = Layout::apply_root(f(root)); }, id(root.view));
+      key(state);
+      return root;
+    };
+    SCOPED_TRACE(::testing::Message() << "trial " << trial);
+    expect_same(run(&apply_edit), run(&apply_edit_per_range));
+    if (::testing::Test::HasFailure()) break;
+  }
+}
+
+}  // namespace
+}  // namespace penlark::editor::testing
