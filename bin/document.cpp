@@ -86,6 +86,22 @@ std::optional<std::size_t> index_in_parent(const View &parent, Id id) {
   return std::nullopt;
 }
 
+namespace {
+
+// Paragraph i + 1 of the stack appended to paragraph i (its selections with it), then removed.
+Visited_view join_next(Visited_view s, std::size_t i) {
+  std::optional<Text_splice> kept;
+  s = Stack::update_nth(s, i + 1, [&](Visited_view t) {
+    auto [rest, splice] = Text::splice_out(t, 0, length_of(t), true);
+    kept = std::move(splice);
+    return rest;
+  });
+  s = Stack::update_nth(s, i, [&](Visited_view t) { return Text::splice_in(t, value_exn(kept), length_of(t)); });
+  return Stack::replace(s, i + 1, i + 2, {});
+}
+
+}  // namespace
+
 Visited_view delete_impl(const Position &start, const Position &end, const Visited_view &root) {
   const auto &field = text_field_val_exn(root.view);
   const Id first = Text_field::lookup_by_text_position(field, start.index);
@@ -118,14 +134,7 @@ Visited_view delete_impl(const Position &start, const Position &end, const Visit
       }
     }
     // What is left of the last paragraph moves to the end of the first, selections with it.
-    std::optional<Text_splice> kept;
-    s = Stack::update_nth(s, i + 1, [&](Visited_view t) {
-      auto [rest, splice] = Text::splice_out(t, 0, length_of(t), true);
-      kept = std::move(splice);
-      return rest;
-    });
-    s = Stack::update_nth(s, i, [&](Visited_view t) { return Text::splice_in(t, value_exn(kept), length_of(t)); });
-    return Stack::replace(s, i + 1, i + 2, {});
+    return join_next(std::move(s), i);
   }));
   if (at_join.empty()) return joined;
   // The moved text is inserted at the join, and an insertion carries a caret standing there
@@ -231,14 +240,7 @@ Visited_view apply_range_in_stack(Index start, Index end, const std::vector<std:
                           [&](Visited_view t) { return Text::replace(t, start - first_start, first_length, ""); });
     // The paragraphs between go (with no selections to move, none between is no change).
     if (j > i + 1) s = Stack::replace(s, i + 1, j, {});
-    std::optional<Text_splice> kept;
-    s = Stack::update_nth(s, i + 1, [&](Visited_view t) {
-      auto [rest, splice] = Text::splice_out(t, 0, length_of(t), true);
-      kept = std::move(splice);
-      return rest;
-    });
-    s = Stack::update_nth(s, i, [&](Visited_view t) { return Text::splice_in(t, value_exn(kept), length_of(t)); });
-    s = Stack::replace(s, i + 1, i + 2, {});
+    s = join_next(std::move(s), i);
   }
 
   std::size_t k = i;

@@ -91,6 +91,7 @@ class Pass {
   std::vector<std::int64_t> selection_ids_;  // paragraphs holding selection ends
   double anchor_shift_ = 0;                  // what the child's pass moved the window's contents by
   std::map<std::tuple<double, double, std::int64_t>, std::shared_ptr<const Typeset_source>> estimate_sources_;
+  std::optional<double> one_line_height_;  // a line's height as typeset, once a pass needs it
 
   // Whether a kept stack must still be laid out: it holds estimates, and a window or selections
   // may want some of them typeset.
@@ -114,7 +115,12 @@ class Pass {
     const double wide = chars * style.font_size / 2;
     std::int64_t lines = 1;
     if (maximum.width > 0 && wide > maximum.width) lines = static_cast<std::int64_t>(std::ceil(wide / maximum.width));
-    const Size natural{lines > 1 ? maximum.width : wide, static_cast<double>(lines) * style.line_height};
+    // Lines as high as the typesetter makes one, with the style's spacing between them: a
+    // paragraph of one line (an empty one too) is estimated at its typeset height.
+    if (!one_line_height_) one_line_height_ = os::Text::create(style, maximum, 0, "x").layout_frame().height;
+    const double height = static_cast<double>(lines) * *one_line_height_ +
+                          static_cast<double>(lines - 1) * (style.line_height - style.font_size);
+    const Size natural{lines > 1 ? maximum.width : wide, height};
     // One new node: what update_layout would set, set here.
     // Estimates of one width and line count share their source (which holds no text).
     std::shared_ptr<const Typeset_source> &source = estimate_sources_[{maximum.width, maximum.height, lines}];
