@@ -423,6 +423,38 @@ TEST(Typesetting, AnEditedLongParagraphStillHasInvalidBytesReplaced) {
 
 namespace {
 
+// A long paragraph typeset after an edit of its previous version (only what differs is read
+// again) has the lines of the same text typeset from nothing: random insertions and deletions
+// at the start, the middle, the end and in between, some repeating the text around them.
+TEST(Typesetting, AnEditedLongParagraphHasTheLinesOfATypesetFromNothing) {
+  std::mt19937 rng(5);
+  std::string s;
+  while (s.size() < 20000) s += (rng() % 7 ? "lorem ipsum dolor " : "caf\xC3\xA9 sit ");
+  auto ranges = [](const Text &t) {
+    std::vector<std::pair<int64_t, int64_t>> out;
+    for (const Line &l : lines_of(t)) {
+      const pl_range r = typesetting_line_character_range(l.get());
+      out.emplace_back(r.start, r.end);
+    }
+    return out;
+  };
+  Text previous = typeset(s, 300, true);
+  for (int step = 0; step < 24; ++step) {
+    const size_t at = step % 4 == 0 ? 0 : step % 4 == 1 ? s.size() : rng() % s.size();
+    if (rng() % 3 == 0 && at + 5 <= s.size())
+      s.erase(at, rng() % 5 + 1);
+    else
+      s.insert(at, rng() % 2 ? "lorem " : "x");  // "lorem " repeats its neighbours' bytes
+    while (at < s.size() && at > 0 && (static_cast<unsigned char>(s[at]) & 0xC0) == 0x80) s.erase(at, 1);
+    Text edited = typeset(s, 300, true);  // after `previous`, at its width: incremental
+    const auto incremental = ranges(edited);
+    Text other = typeset(s, 301, true);  // another width: the next is typeset from nothing
+    Text fresh = typeset(s, 300, true);
+    ASSERT_EQ(incremental, ranges(fresh)) << "step " << step << " at " << at;
+    previous = std::move(edited);
+  }
+}
+
 // Pango sets a long paragraph in chunks, each from a line start: its lines, carets and
 // locations are still those of the whole paragraph (the fast path's, on text both can set).
 TEST(Typesetting, PangoInChunksAgreesWithTheFastPath) {

@@ -97,14 +97,25 @@ std::string valid_utf8(const char *text, size_t len, std::string_view known, pen
     s.append(text + prefix, block);
     prefix += block;
   }
-  s.append(text + prefix, len - prefix);
+  const size_t copied = prefix;
   while (prefix < shorter && text[prefix] == known[prefix]) ++prefix;
-  size_t suffix = 0;
+  // The common end lies within the last `most` bytes; they are compared with the end of
+  // `known` a block at a time as they are copied, the common end starting after the last
+  // difference.
   const size_t most = shorter - prefix;
-  while (suffix + block <= most &&
-         std::memcmp(text + len - suffix - block, known.data() + known.size() - suffix - block, block) == 0)
-    suffix += block;
-  while (suffix < most && text[len - 1 - suffix] == known[known.size() - 1 - suffix]) ++suffix;
+  const size_t comparable = len - most;
+  s.append(text + copied, comparable - copied);
+  size_t suffix_start = comparable;
+  for (size_t i = comparable; i < len; i += block) {
+    const size_t n = std::min(block, len - i);
+    const char *same_place = known.data() + (i + known.size() - len);  // known's bytes that end where text's do
+    s.append(text + i, n);
+    if (std::memcmp(text + i, same_place, n) == 0) continue;
+    size_t k = n;
+    while (text[i + k - 1] == same_place[k - 1]) --k;
+    suffix_start = i + k;
+  }
+  const size_t suffix = len - suffix_start;
   ends = {prefix, suffix};
   // Whole characters only: back to the start of the one the prefix ends in, on to the start
   // of the first the suffix holds whole.
