@@ -102,7 +102,7 @@ class Pass {
   }
 
   // The paragraph's size guessed from its length: code points at an average advance of half the
-  // font size, wrapped at the width offered, lines of the line height.
+  // font size, wrapped at the width offered, in lines as high as the typesetter makes one.
   Visited_view estimate(const Size_constraint &constraint, const Visited_view &v) {
     if (!is<Text_record>(v.view)) return layout(constraint, v);
     const Text_record &rec = text_val_exn(v.view);
@@ -121,10 +121,10 @@ class Pass {
     const double height = static_cast<double>(lines) * *one_line_height_ +
                           static_cast<double>(lines - 1) * (style.line_height - style.font_size);
     const Size natural{lines > 1 ? maximum.width : wide, height};
-    // One new node: what update_layout would set, set here.
     // Estimates of one width and line count share their source (which holds no text).
     std::shared_ptr<const Typeset_source> &source = estimate_sources_[{maximum.width, maximum.height, lines}];
     if (!source) source = std::make_shared<const Typeset_source>(Typeset_source{{}, maximum, lines});
+    // One new node: what update_layout would set, set here.
     Text_record out = For_layout::set_estimate(rec, source);
     out.common.size_constraint = constraint;
     out.common.size = constraint.clamp(natural);
