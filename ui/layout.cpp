@@ -93,6 +93,13 @@ class Pass {
   std::map<std::tuple<double, double, std::int64_t>, std::shared_ptr<const Typeset_source>> estimate_sources_;
   std::optional<double> one_line_height_;  // a line's height as typeset, once a pass needs it
 
+  // A line's height as the typesetter makes one.
+  double one_line_height(Size maximum) {
+    if (!one_line_height_)
+      one_line_height_ = os::Text::create(Text_style::default_(), maximum, 0, "x").layout_frame().height;
+    return *one_line_height_;
+  }
+
   // Whether a kept stack must still be laid out: it holds estimates, and a window or selections
   // may want some of them typeset.
   bool estimates_wanted(const View &v, const std::optional<Band> &band) {
@@ -117,8 +124,7 @@ class Pass {
     if (maximum.width > 0 && wide > maximum.width) lines = static_cast<std::int64_t>(std::ceil(wide / maximum.width));
     // Lines as high as the typesetter makes one, with the style's spacing between them: a
     // paragraph of one line (an empty one too) is estimated at its typeset height.
-    if (!one_line_height_) one_line_height_ = os::Text::create(style, maximum, 0, "x").layout_frame().height;
-    const double height = static_cast<double>(lines) * *one_line_height_ +
+    const double height = static_cast<double>(lines) * one_line_height(maximum) +
                           static_cast<double>(lines - 1) * (style.line_height - style.font_size);
     const Size natural{lines > 1 ? maximum.width : wide, height};
     // Estimates of one width and line count share their source (which holds no text).
@@ -484,7 +490,9 @@ class Pass {
         [&](const Children::Run &run) {
           return run.layout.kept_under == each && !(run.layout.estimated && listed(near_ends, run.first, run.count));
         });
-    Visited_view out = place_summarised(constraint, std::move(a));
+    // Below the band and what widening it may add, estimates take up changes of height.
+    const double reach = band->window_top - band->top;
+    Visited_view out = place_summarised(constraint, std::move(a), band->bottom + reach);
 
     // Estimates in the band are typeset, then the children placed again, until none is left
     // there (a typeset paragraph may be shorter than its estimate and bring the next into it).
@@ -512,7 +520,7 @@ class Pass {
       find_due(band->top + shift - widen, band->bottom + shift + widen);
       if (due.empty()) break;
       if (widen == 0) {
-        widen = band->window_top - band->top;
+        widen = reach;
         due.clear();
         find_due(band->top + shift - widen, band->bottom + shift + widen);
       }
@@ -530,8 +538,8 @@ class Pass {
             };
           },
           [&](const Children::Run &run) { return !listed(due, run.first, run.count); });
-      out = place_summarised(constraint, std::move(laid));
       shift += moved;
+      out = place_summarised(constraint, std::move(laid), band->bottom + shift + reach);
     }
     anchor_shift_ = shift;
     return out;
@@ -539,7 +547,14 @@ class Pass {
 
   // The stack's size from its children's summary, and their origins (calc_cross_dp,
   // calc_main_length_and_dp, position_children): runs already in place are passed over.
-  Visited_view place_summarised(const Size_constraint &constraint, Visited_view a) {
+  //
+  // With `absorb_from`, a change of height above is taken up by the first estimate that lies
+  // wholly below that y (and can take it, keeping a line's height): its height changes by the
+  // opposite amount, so every child after it stays where it was and is passed over. An
+  // estimate is a guess either way; the document's length is off by what estimates took up
+  // until they are typeset.
+  Visited_view place_summarised(const Size_constraint &constraint, Visited_view a,
+                                std::optional<double> absorb_from = std::nullopt) {
     const Orientation m = Orientation::Vertical;
     const Orientation c = flip(m);
     const Stack_record &s = stack_val_exn(a.view);
@@ -569,8 +584,22 @@ class Pass {
         Stack_length::calculate(out.cross_space_before, cross, out.cross_space_before + out.cross_space_after);
     const double gap = Stack_length::calculate(out.spacing, main, total);
     double p = Stack_length::calculate(out.leading_space, main, total);
+    bool absorbed = false;
     out.children = out.children.map_views(
         [&](std::size_t, const Stack_child &child) {
+          const Common &c = ui::common(child.view);
+          if (absorb_from && p >= *absorb_from && c.origin.y != p) {
+            const Text_record *text = text_val(child.view);
+            const double height = c.size.height - (p - c.origin.y);
+            if (text && estimated(*text) && height >= one_line_height(c.size_constraint.max)) {
+              View taken = For_layout::update_layout(Size{c.size.width, height}, std::nullopt,
+                                                     Point::create(p, across, m), child.view);
+              remember(taken, c.size_constraint);
+              absorbed = true;
+              p = (p + gap) + height;
+              return taken;
+            }
+          }
           View moved = with_origin(child.view, Point::create(p, across, m));
           p = (p + gap) + For_layout::size(child.view).height;
           return moved;
@@ -581,6 +610,12 @@ class Pass {
           p = (r.last_y + gap) + r.last_height;
           return true;
         });
+    if (absorbed) {
+      // The heights' sum changed by what an estimate took up (spaces are display points only).
+      const Stack_length now = Stack_length::dp(out.children.layout_summary()->height_sum) + gaps;
+      out.common.size = constraint.clamp(
+          Size::create(clamp_exn(*Stack_length::min_possible_dp(now), min_m, max_m, "main"), cross, m));
+    }
     return {make_view(std::move(out)), std::move(a.ctx)};
   }
 

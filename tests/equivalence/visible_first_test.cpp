@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -137,6 +138,26 @@ TEST_F(Visible_first, EstimatesReplacedAboveTheWindowLeaveWhatItShowsInPlace) {
       EXPECT_EQ(ui::common(c.view).origin.y - scroll_offset(), y + up);
     }
   EXPECT_TRUE(found);
+}
+
+// A new line near the window changes the height of what is above the paragraphs far below it:
+// an estimate below the window takes the change up, and those paragraphs keep their very nodes
+// (nothing is moved or copied there).
+TEST_F(Visible_first, AChangeOfHeightNearTheWindowLeavesParagraphsFarBelowAsTheyWere) {
+  std::mt19937 rng(4);
+  store(Persist::Document{long_document(rng, 6000), {{0, 0}}});
+  start();
+  draw();
+  const ui::View far = paragraphs_of(root())[5000].view;
+  press("insertNewline:");
+  type("ab");
+  press("insertNewline:");
+  expect_sound("after new lines");
+  const ui::Children &now = paragraphs_of(root());
+  const std::optional<std::size_t> at = now.index_of_id(ui::common(far).id.value);
+  ASSERT_TRUE(at);
+  EXPECT_EQ(*at, 5002u);
+  EXPECT_EQ(now[*at].view, far);
 }
 
 // Random editing on a long document keeps every step sound; at the end, once every paragraph
