@@ -1,5 +1,8 @@
 #include "bin/saver.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <utility>
 
 namespace penlark::editor {
@@ -53,6 +56,9 @@ std::uint64_t Saver::written() const {
 }
 
 void Saver::run() {
+  // Below the window's thread: on a machine with few cores a save of a large document must not
+  // delay the frame of the keystroke it saves. (Linux keeps a nice value per thread.)
+  ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10);
   std::unique_lock lock(mutex_);
   for (;;) {
     wake_.wait(lock, [&] { return pending_ || ending_; });
