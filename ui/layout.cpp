@@ -6,7 +6,10 @@
 #include "ui/layout.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <tuple>
@@ -93,6 +96,20 @@ class Pass {
   std::map<std::tuple<double, double, std::int64_t>, std::shared_ptr<const Typeset_source>> estimate_sources_;
   std::optional<double> one_line_height_;  // a line's height as typeset, once a pass needs it
 
+  // The code points of UTF-8 text: its bytes less the continuation bytes (10xxxxxx), counted
+  // eight at a time.
+  static std::size_t code_points(std::string_view text) {
+    std::size_t continuations = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+      std::uint64_t w;
+      std::memcpy(&w, text.data() + i, 8);
+      continuations += static_cast<std::size_t>(std::popcount(w & ~(w << 1) & 0x8080808080808080ULL));
+    }
+    for (; i < text.size(); ++i) continuations += (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80 ? 1 : 0;
+    return text.size() - continuations;
+  }
+
   // A line's height as the typesetter makes one.
   double one_line_height(Size maximum) {
     if (!one_line_height_)
@@ -116,9 +133,7 @@ class Pass {
     Size maximum = constraint.max;
     if (maximum.width < 0) maximum.width = 0;
     const Text_style style = Text_style::default_();
-    const std::string_view text = rec.text;
-    const auto chars = static_cast<double>(
-        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+    const auto chars = static_cast<double>(code_points(rec.text));
     const double wide = chars * style.font_size / 2;
     std::int64_t lines = 1;
     if (maximum.width > 0 && wide > maximum.width) lines = static_cast<std::int64_t>(std::ceil(wide / maximum.width));
@@ -587,14 +602,14 @@ class Pass {
     bool absorbed = false;
     out.children = out.children.map_views(
         [&](std::size_t, const Stack_child &child) {
-          const Common &c = ui::common(child.view);
-          if (absorb_from && p >= *absorb_from && c.origin.y != p) {
+          const Common &own = ui::common(child.view);
+          if (absorb_from && p >= *absorb_from && own.origin.y != p) {
             const Text_record *text = text_val(child.view);
-            const double height = c.size.height - (p - c.origin.y);
-            if (text && estimated(*text) && height >= one_line_height(c.size_constraint.max)) {
-              View taken = For_layout::update_layout(Size{c.size.width, height}, std::nullopt,
+            const double height = own.size.height - (p - own.origin.y);
+            if (text && estimated(*text) && height >= one_line_height(own.size_constraint.max)) {
+              View taken = For_layout::update_layout(Size{own.size.width, height}, std::nullopt,
                                                      Point::create(p, across, m), child.view);
-              remember(taken, c.size_constraint);
+              remember(taken, own.size_constraint);
               absorbed = true;
               p = (p + gap) + height;
               return taken;
