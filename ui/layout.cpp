@@ -127,7 +127,9 @@ class Pass {
 
   // The paragraph's size guessed from its length: code points at an average advance of half the
   // font size, wrapped at the width offered, in lines as high as the typesetter makes one.
-  Visited_view estimate(const Size_constraint &constraint, const Visited_view &v) {
+  // `origin`: where the estimate goes, when the caller knows.
+  Visited_view estimate(const Size_constraint &constraint, const Visited_view &v,
+                        std::optional<Point> origin = std::nullopt) {
     if (!is<Text_record>(v.view)) return layout(constraint, v);
     const Text_record &rec = text_val_exn(v.view);
     Size maximum = constraint.max;
@@ -149,6 +151,7 @@ class Pass {
     Text_record out = For_layout::set_estimate(rec, source);
     out.common.size_constraint = constraint;
     out.common.size = constraint.clamp(natural);
+    if (origin) out.common.origin = *origin;
     View view = make_view(std::move(out));
     remember(view, constraint);
     return {std::move(view), v.ctx};
@@ -492,18 +495,47 @@ class Pass {
       return it != list.end() && *it < first + count;
     };
 
+    // Where each child will be placed, found as place_summarised finds it while it can be (a run
+    // passed over is followed only when its chain is in place): estimates are made there, so
+    // placing them copies nothing.
+    const double gap = before.spacing.display_points;
+    const double across = before.cross_space_before.display_points;
+    double p = before.leading_space.display_points;
+    bool known = true;
+    auto after = [&](double height) { p = (p + gap) + height; };
     Visited_view a = Stack::map_children(
         v,
         [&](std::size_t i, const Stack_child &ch) -> Visit_fn {
           const Text_record *text = text_val(ch.view);
           const bool near = listed(near_ends, i, 1);
-          if (text && near && estimated(*text)) return typeset;
-          if (kept(ch.view, each)) return identity();
-          if (text && !near) return [this, each](Visited_view child) { return estimate(each, child); };
-          return layout_with(each);
+          Visit_fn f;
+          if (text && near && estimated(*text))
+            f = typeset;
+          else if (kept(ch.view, each)) {
+            after(For_layout::size(ch.view).height);
+            return identity();
+          } else if (text && !near) {
+            const std::optional<Point> at =
+                known ? std::optional(Point::create(p, across, Orientation::Vertical)) : std::nullopt;
+            f = [this, each, at](Visited_view child) { return estimate(each, child, at); };
+          } else {
+            f = layout_with(each);
+          }
+          return [f, &after](Visited_view child) {
+            Visited_view laid = f(std::move(child));
+            after(For_layout::size(laid.view).height);
+            return laid;
+          };
         },
         [&](const Children::Run &run) {
-          return run.layout.kept_under == each && !(run.layout.estimated && listed(near_ends, run.first, run.count));
+          const Layout_summary &r = run.layout;
+          if (r.kept_under != each || (r.estimated && listed(near_ends, run.first, run.count))) return false;
+          if (known && r.chained && (!r.gap || *r.gap == gap) &&
+              r.first_origin == Point::create(p, across, Orientation::Vertical))
+            p = (r.last_y + gap) + r.last_height;
+          else
+            known = false;
+          return true;
         });
     // Below the band and what widening it may add, estimates take up changes of height.
     const double reach = band->window_top - band->top;
