@@ -524,6 +524,11 @@ void large(benchmark::internal::Benchmark *b) {
   b->Args({102400, 1})->Args({0, 1})->ArgNames({"KB", "reuse"})->Unit(benchmark::kMillisecond);
 }
 
+// The editing commands' cases, optimised only: 1 MB and 10 MB.
+void commands(benchmark::internal::Benchmark *b) {
+  b->ArgsProduct({{1024, 10240}, {1}})->ArgNames({"KB", "reuse"})->Unit(benchmark::kMillisecond);
+}
+
 }  // namespace
 
 BENCHMARK(BM_type_no_save)->Apply(sizes)->MinTime(0.2);
@@ -536,31 +541,15 @@ BENCHMARK(BM_move_down)->Apply(sizes)->MinTime(0.2);
 BENCHMARK(BM_move_word)->Apply(sizes)->MinTime(0.2);
 BENCHMARK(BM_move_page)->Apply(sizes)->MinTime(0.2);
 BENCHMARK(BM_scroll)->Apply(sizes)->MinTime(0.2);
-BENCHMARK(BM_undo)
-    ->ArgsProduct({{1024, 10240}, {1}})
-    ->ArgNames({"KB", "reuse"})
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(0.2);
-BENCHMARK(BM_redo)
-    ->ArgsProduct({{1024, 10240}, {1}})
-    ->ArgNames({"KB", "reuse"})
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(0.2);
+BENCHMARK(BM_undo)->Apply(commands)->MinTime(0.2);
+BENCHMARK(BM_redo)->Apply(commands)->MinTime(0.2);
 BENCHMARK(BM_paste)
     ->ArgsProduct({{1024, 10240}, {1}, {1024, 10240}})
     ->ArgNames({"KB", "reuse", "paste_KB"})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
-BENCHMARK(BM_copy_paragraph)
-    ->ArgsProduct({{1024, 10240}, {1}})
-    ->ArgNames({"KB", "reuse"})
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(0.2);
-BENCHMARK(BM_copy_all)
-    ->ArgsProduct({{1024, 10240}, {1}})
-    ->ArgNames({"KB", "reuse"})
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(0.2);
+BENCHMARK(BM_copy_paragraph)->Apply(commands)->MinTime(0.2);
+BENCHMARK(BM_copy_all)->Apply(commands)->MinTime(0.2);
 BENCHMARK(BM_idle_frame)->Apply(sizes)->MinTime(0.2);
 BENCHMARK(BM_startup)->Apply(sizes)->Iterations(3);
 BENCHMARK(BM_type_no_save)->Name("large/type_no_save")->Apply(large)->MinTime(0.2);

@@ -15,6 +15,10 @@ namespace penlark::utf8 {
 // Whether b is a continuation byte (10xxxxxx): it never starts a character.
 inline bool is_continuation(unsigned char b) { return (b & 0xC0) == 0x80; }
 
+// The bytes of the text that start a character (all but continuation bytes), counted eight at
+// a time.
+std::size_t character_starts(std::string_view s);
+
 // Length of the well-formed UTF-8 sequence at i, or 1 for a byte that starts none (a stray or
 // truncated byte is a character of its own).
 std::size_t sequence_length(std::string_view s, std::size_t i);

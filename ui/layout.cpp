@@ -6,10 +6,8 @@
 #include "ui/layout.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <map>
 #include <tuple>
@@ -18,6 +16,7 @@
 
 #include "std/error.h"
 #include "std/overloaded.h"
+#include "std/utf8.h"
 #include "ui/view_for_layout.h"
 
 namespace penlark::ui::Layout {
@@ -96,20 +95,6 @@ class Pass {
   std::map<std::tuple<double, double, std::int64_t>, std::shared_ptr<const Typeset_source>> estimate_sources_;
   std::optional<double> one_line_height_;  // a line's height as typeset, once a pass needs it
 
-  // The code points of UTF-8 text: its bytes less the continuation bytes (10xxxxxx), counted
-  // eight at a time.
-  static std::size_t code_points(std::string_view text) {
-    std::size_t continuations = 0;
-    std::size_t i = 0;
-    for (; i + 8 <= text.size(); i += 8) {
-      std::uint64_t w;
-      std::memcpy(&w, text.data() + i, 8);
-      continuations += static_cast<std::size_t>(std::popcount(w & ~(w << 1) & 0x8080808080808080ULL));
-    }
-    for (; i < text.size(); ++i) continuations += (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80 ? 1 : 0;
-    return text.size() - continuations;
-  }
-
   // A line's height as the typesetter makes one.
   double one_line_height(Size maximum) {
     if (!one_line_height_)
@@ -135,7 +120,7 @@ class Pass {
     Size maximum = constraint.max;
     if (maximum.width < 0) maximum.width = 0;
     const Text_style style = Text_style::default_();
-    const auto chars = static_cast<double>(code_points(rec.text));
+    const auto chars = static_cast<double>(utf8::character_starts(rec.text));
     const double wide = chars * style.font_size / 2;
     std::int64_t lines = 1;
     if (maximum.width > 0 && wide > maximum.width) lines = static_cast<std::int64_t>(std::ceil(wide / maximum.width));

@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "os/text.h"
+#include "ui/paint.h"
 #include "ui/view.h"
 
 namespace penlark::editor::testing {
@@ -44,11 +45,11 @@ std::string describe(const ui::Root &root) {
   return out.str();
 }
 
-std::vector<headless::Draw_op> visible(const std::vector<headless::Draw_op> &ops, Size size) {
+std::string drawn_in_window(const std::vector<headless::Draw_op> &ops, Size size) {
   std::vector<headless::Draw_op> out;
   auto meets = [&](Point o, Size s) { return o.y <= size.height && o.y + s.height >= 0; };
   for (const auto &op : ops) {
-    const bool shown = std::visit(
+    const bool reaches = std::visit(
         [&](const auto &x) {
           using T = std::decay_t<decltype(x)>;
           if constexpr (std::is_same_v<T, headless::Text_op>)
@@ -57,9 +58,16 @@ std::vector<headless::Draw_op> visible(const std::vector<headless::Draw_op> &ops
             return meets(x.origin, x.size);
         },
         op);
-    if (shown) out.push_back(op);
+    if (reaches) out.push_back(op);
   }
-  return out;
+  return headless::to_sexp(out).to_string();
+}
+
+std::string drawn_by_full_paint(const ui::Root &root) {
+  headless::Recorder recorder;
+  const Rect area{0, 0, root.ctx.size.width, root.ctx.size.height};
+  ui::Paint::draw_frame(ui::Visited::of_root(root), area, os::Draw_context(recorder.context()), ui::Reuse::Off);
+  return drawn_in_window(recorder.ops(), area.size());
 }
 
 }  // namespace penlark::editor::testing

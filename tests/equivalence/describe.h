@@ -13,7 +13,9 @@ namespace penlark::editor::testing {
 // Every value layout writes or paint reads, of every view, in tree order, and the root context.
 std::string describe(const ui::Root &root);
 
-// The ops that reach into the area (0, 0, size): what the window shows.
-std::vector<headless::Draw_op> visible(const std::vector<headless::Draw_op> &ops, Size size);
+// The ops that reach into the area (0, 0, size), as text: what the window shows of them.
+std::string drawn_in_window(const std::vector<headless::Draw_op> &ops, Size size);
+// What the window shows of a full paint of the tree (nothing skipped, nothing kept).
+std::string drawn_by_full_paint(const ui::Root &root);
 
 }  // namespace penlark::editor::testing

@@ -8,14 +8,12 @@
 
 #include <algorithm>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/editor/editor_fixture.h"
 #include "tests/equivalence/describe.h"
 #include "ui/layout.h"
-#include "ui/paint.h"
 
 namespace penlark::editor::testing {
 namespace {
@@ -39,14 +37,9 @@ class Equivalence : public Editor_test, public ::testing::WithParamInterface<uns
     const headless::Frame frame = draw();
     const ui::Root optimised = root();
     const ui::Root full = ui::Layout::apply_root(optimised, ui::Reuse::Off);
-    headless::Recorder recorder;
-    const Rect area{0, 0, optimised.ctx.size.width, optimised.ctx.size.height};
-    ui::Paint::draw_frame(ui::Visited::of_root(optimised), area, os::Draw_context(recorder.context()), ui::Reuse::Off);
     ASSERT_EQ(describe(optimised), describe(full)) << step;
     ASSERT_EQ(frame.layers.size(), 1u) << step;
-    ASSERT_EQ(headless::to_sexp(visible(frame.layers[0].ops, area.size())).to_string(),
-              headless::to_sexp(visible(recorder.ops(), area.size())).to_string())
-        << step;
+    ASSERT_EQ(drawn_in_window(frame.layers[0].ops, optimised.ctx.size), drawn_by_full_paint(optimised)) << step;
   }
 };
 

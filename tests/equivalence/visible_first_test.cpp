@@ -13,7 +13,6 @@
 #include "tests/editor/editor_fixture.h"
 #include "tests/equivalence/describe.h"
 #include "ui/layout.h"
-#include "ui/paint.h"
 
 namespace penlark::editor::testing {
 namespace {
@@ -65,21 +64,16 @@ class Visible_first : public Editor_test {
                       .value] = true;
     for (const ui::Stack_child &c : paragraphs_of(optimised)) {
       const ui::Common &common = ui::common(c.view);
-      const bool shown = common.origin.y + common.size.height >= top && common.origin.y <= bottom;
+      const bool in_window = common.origin.y + common.size.height >= top && common.origin.y <= bottom;
       if (ui::estimated(ui::text_val_exn(c.view))) {
-        ASSERT_FALSE(shown) << step << ": an estimate in the window, paragraph " << common.id.value;
+        ASSERT_FALSE(in_window) << step << ": an estimate in the window, paragraph " << common.id.value;
         ASSERT_FALSE(holds_end.count(common.id.value)) << step << ": an estimate holds a selection end";
       } else {
         ASSERT_EQ(common.size, full_size.at(common.id.value)) << step << ": paragraph " << common.id.value;
       }
     }
-    headless::Recorder recorder;
-    const Rect area{0, 0, optimised.ctx.size.width, optimised.ctx.size.height};
-    ui::Paint::draw_frame(ui::Visited::of_root(optimised), area, os::Draw_context(recorder.context()), ui::Reuse::Off);
     ASSERT_EQ(frame.layers.size(), 1u) << step;
-    ASSERT_EQ(headless::to_sexp(visible(frame.layers[0].ops, area.size())).to_string(),
-              headless::to_sexp(visible(recorder.ops(), area.size())).to_string())
-        << step;
+    ASSERT_EQ(drawn_in_window(frame.layers[0].ops, optimised.ctx.size), drawn_by_full_paint(optimised)) << step;
   }
 
   // Scrolls from the top to the bottom a window at a time.

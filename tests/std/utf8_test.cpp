@@ -37,6 +37,20 @@ TEST(Utf8, CharStartsSkipContinuationBytesAndClamp) {
   EXPECT_EQ(utf8::char_start_at_or_after(s, 99), 5);
 }
 
+// Counted eight bytes at a time: every byte value at every place of a word, and the bytes
+// after the last whole word, count as a byte-by-byte count says.
+TEST(Utf8, CharacterStartsCountEveryByteButContinuations) {
+  for (int b = 0; b < 256; ++b)
+    for (std::size_t at = 0; at < 19; ++at) {
+      std::string s = "ab\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80xyz12345";  // 19 bytes, 12 starts
+      s[at] = static_cast<char>(b);
+      std::size_t expected = 0;
+      for (char c : s) expected += utf8::is_continuation(static_cast<unsigned char>(c)) ? 0 : 1;
+      ASSERT_EQ(utf8::character_starts(s), expected) << b << " at " << at;
+    }
+  EXPECT_EQ(utf8::character_starts(""), 0u);
+}
+
 TEST(Utf8, GraphemeBoundariesKeepClustersWhole) {
   // e + combining acute, then a family emoji joined by zero-width joiners, then "\r\n".
   const std::string e_acute = "e\xCC\x81";
