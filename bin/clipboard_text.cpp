@@ -40,7 +40,7 @@ std::string selected_text(const Root &root) {
     if (!found) continue;
     Index p = found->before.text_positions;
     for (std::size_t i = found->index; i < paragraphs.size(); ++i) {
-      const std::string &text = text_val_exn(paragraphs[i].view).text;
+      const std::string_view text = text_val_exn(paragraphs[i].view).text;
       const Index end = p + static_cast<Index>(text.size());
       const Index from = std::max(lo, p);
       const Index to = std::min(hi, end);

@@ -15,7 +15,7 @@ namespace penlark::ui::Movements {
 struct Paragraph_at {
   Visited_view view;
   Index first;
-  const std::string &text() const { return text_val_exn(view.view).text; }
+  std::string_view text() const { return text_val_exn(view.view).text; }
 };
 Paragraph_at paragraph_at(const Visited_view &field, Index index);
 

@@ -164,7 +164,7 @@ std::pair<Index, Index> clamp_range(const Visited_view &field, Index start, Inde
   auto clamp = [&](Index i, bool up) {
     i = std::clamp<Index>(i, 0, last);
     auto para = paragraph_at(field, i);
-    const std::string &text = para.text();
+    const std::string_view text = para.text();
     const Index k = i - para.first;
     return para.first + (up ? utf8::char_start_at_or_after(text, k) : utf8::char_start_at_or_before(text, k));
   };

@@ -32,7 +32,7 @@ Edit edit(std::vector<Pair> ranges, Edit::Content content) {
 std::vector<std::string> paragraphs_of(const Root &r) {
   std::vector<std::string> out;
   const View scroll = children(r.view).at(0);
-  for (const auto &c : stack_val_exn(children(scroll).at(0)).children) out.push_back(text_val_exn(c.view).text);
+  for (const auto &c : stack_val_exn(children(scroll).at(0)).children) out.push_back(text_val_exn(c.view).text.str());
   return out;
 }
 

@@ -117,7 +117,7 @@ std::vector<std::string> Editor_test::paragraphs() const {
   const ui::Root r = root();
   const auto &scroll = ui::scroll_val_exn(ui::text_field_val_exn(r.view).child);
   std::vector<std::string> out;
-  for (const auto &c : ui::stack_val_exn(scroll.child).children) out.push_back(ui::text_val_exn(c.view).text);
+  for (const auto &c : ui::stack_val_exn(scroll.child).children) out.push_back(ui::text_val_exn(c.view).text.str());
   return out;
 }
 

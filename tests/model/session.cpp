@@ -206,7 +206,7 @@ const ui::mouse_action::Text_selection *dragging(const ui::Root &root) {
 std::vector<std::string> shown_paragraphs(const ui::Root &root) {
   const auto &scroll = ui::scroll_val_exn(ui::text_field_val_exn(root.view).child);
   std::vector<std::string> out;
-  for (const auto &c : ui::stack_val_exn(scroll.child).children) out.push_back(ui::text_val_exn(c.view).text);
+  for (const auto &c : ui::stack_val_exn(scroll.child).children) out.push_back(ui::text_val_exn(c.view).text.str());
   return out;
 }
 

@@ -414,7 +414,7 @@ TEST(Walk, OverlayVisitsMainThenObserver) {
   const Visited_view top = Visited::of_root(root);
   std::vector<std::string> order;
   const Visited_view out = map_children(top, [&](Visited_view c) {
-    order.push_back(text_val_exn(c.view).text);
+    order.push_back(text_val_exn(c.view).text.str());
     With::Text_args a;
     a.text = text_val_exn(c.view).text.str() + "!";
     c.view = make_view(With::text(text_val_exn(c.view), std::move(a)));
