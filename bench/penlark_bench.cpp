@@ -127,11 +127,12 @@ struct Editor {
       startup = session->startup;
     }
     ui::View t = startup->initial_template;
-    if (!save)
-      t = editor::make_template(editor::paragraphs_of_contents(Persist::get(*startup->store).contents),
-                                editor::selections_of_document(Persist::get(*startup->store)),
-                                std::make_shared<const ui::Edit_handler>(
-                                    [](const ui::Edit &e, const ui::Root &r) { return editor::apply_edit(e, r); }));
+    if (!save) {
+      ui::With::Text_field_args args;
+      args.edit_handler = std::make_shared<const ui::Edit_handler>(
+          [](const ui::Edit &e, const ui::Root &r) { return editor::apply_edit(e, r); });
+      t = ui::make_view(ui::With::text_field(ui::text_field_val_exn(t), std::move(args)));
+    }
     // Tree::create: laid out at the window's size.
     root = ui::For_tree::update_root_context(ui::For_tree::create_root(t), [](ui::Root_context c) {
       c.size = window_size;

@@ -27,8 +27,8 @@ std::int64_t clamp_stored_index(std::string_view contents, std::int64_t i) {
 
 // ---- From the stored document to the tree ----------------------------------------------------
 
-std::vector<std::string> paragraphs_of_contents(std::string_view contents) {
-  std::vector<std::string> out;
+std::vector<std::string_view> paragraphs_of_contents(std::string_view contents) {
+  std::vector<std::string_view> out;
   std::size_t start = 0;
   for (;;) {
     std::size_t nl = contents.find('\n', start);
@@ -52,7 +52,7 @@ std::vector<Selection> selections_of_document(const Persist::Document &document)
   return out;
 }
 
-View make_template(const std::vector<std::string> &paragraphs, const std::vector<Selection> &selections,
+View make_template(const std::vector<std::string_view> &paragraphs, const std::vector<Selection> &selections,
                    std::shared_ptr<const Edit_handler> edit_handler) {
   std::vector<Stack_child> children;
   children.reserve(paragraphs.size());
@@ -69,6 +69,12 @@ View make_template(const std::vector<std::string> &paragraphs, const std::vector
   scroll_args.child = std::move(stack);
   View scroll = make_view(With::scroll(Default::scroll(), std::move(scroll_args)));
   return Text_field::create(selections, std::move(edit_handler), scroll);
+}
+
+View make_template(const std::vector<std::string> &paragraphs, const std::vector<Selection> &selections,
+                   std::shared_ptr<const Edit_handler> edit_handler) {
+  return make_template(std::vector<std::string_view>(paragraphs.begin(), paragraphs.end()), selections,
+                       std::move(edit_handler));
 }
 
 View template_of_document(const Persist::Document &document, std::shared_ptr<const Edit_handler> edit_handler) {

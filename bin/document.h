@@ -23,7 +23,7 @@ inline constexpr double paragraph_spacing_points = 12.0;
 
 // The contents cut at every "\n": "" gives one empty paragraph, a trailing "\n" a trailing
 // empty paragraph.
-std::vector<std::string> paragraphs_of_contents(std::string_view contents);
+std::vector<std::string_view> paragraphs_of_contents(std::string_view contents);
 
 // The stored selections as the text field's selections: both ends Upstream, inset From_left 0.
 // Ends outside the contents, or inside a UTF-8 character, are moved into it (down to the start
@@ -31,6 +31,9 @@ std::vector<std::string> paragraphs_of_contents(std::string_view contents);
 std::vector<ui::Selection> selections_of_document(const Persist::Document &document);
 
 // Text_field -> Scroll -> Stack (padding 30, spacing 12) of one Text per paragraph.
+// Each paragraph's bytes are copied once, into the text that the tree keeps.
+ui::View make_template(const std::vector<std::string_view> &paragraphs, const std::vector<ui::Selection> &selections,
+                       std::shared_ptr<const ui::Edit_handler> edit_handler);
 ui::View make_template(const std::vector<std::string> &paragraphs, const std::vector<ui::Selection> &selections,
                        std::shared_ptr<const ui::Edit_handler> edit_handler);
 ui::View template_of_document(const Persist::Document &document, std::shared_ptr<const ui::Edit_handler> edit_handler);

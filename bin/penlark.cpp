@@ -28,7 +28,10 @@ Startup start_up(std::string_view support_directory, std::shared_ptr<Persist::Di
   s.updater = os::Sparkle::create();
   s.editing = std::make_shared<Editing>();
   s.edit_handler = on_document_edit(s.editing);
-  s.initial_template = template_of_document(Persist::get(*s.store), s.edit_handler);
+  // The tree keeps the document from here on: the store does not keep a second copy.
+  Persist::Document document = Persist::take(*s.store);
+  s.initial_template = template_of_document(document, s.edit_handler);
+  s.stored_selections = std::move(document.selections);
   // The saver's thread reads the snapshot it is given and nothing else; the store is its own
   // from now on.
   s.saver =
@@ -54,8 +57,9 @@ void focus_document(const ui::Tree &tree) {
   });
 }
 
-void on_window_closed(Session &session) {
+void on_window_closed(Session &session, const ui::Root &last) {
   session.window_open = false;
+  if (!session.last_saved) session.closed_unsaved = last;
   finish_saving(session);
 }
 
@@ -96,15 +100,19 @@ void open_window(App_state &state) {
   // than the one last saved. The first window takes the start-up template; none is kept after
   // it (a document's template is as large as its tree).
   ui::View template_;
-  if (session.last_saved)
+  if (session.last_saved) {
     template_ = template_of_document(root_to_document(*session.last_saved), session.startup.edit_handler);
-  else if (session.startup.initial_template)
+  } else if (session.closed_unsaved) {
+    // Nothing was saved since start-up: the document read then, whose text the window kept.
+    Persist::Document read = root_to_document(*std::exchange(session.closed_unsaved, std::nullopt));
+    read.selections = session.startup.stored_selections;
+    template_ = template_of_document(read, session.startup.edit_handler);
+  } else {
     template_ = std::exchange(session.startup.initial_template, nullptr);
-  else  // nothing was saved since start-up: the store holds the document read then
-    template_ = template_of_document(Persist::get(*session.startup.store), session.startup.edit_handler);
+  }
   std::weak_ptr<Session> weak = state.session;
-  auto handlers = ui::Tree::handlers([weak](ui::Tree &) {
-    if (auto s = weak.lock()) on_window_closed(*s);
+  auto handlers = ui::Tree::handlers([weak](ui::Tree &tree) {
+    if (auto s = weak.lock()) on_window_closed(*s, tree.root());
   });
   // The window opens with the keyboard focus in the document, where its caret is drawn, so
   // typing needs no click first.

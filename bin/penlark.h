@@ -29,8 +29,9 @@ struct Startup {
   std::shared_ptr<Editing> editing;                      // the undo history and its clock
   std::shared_ptr<const ui::Edit_handler> edit_handler;  // captures `editing`
   std::shared_ptr<Saver> saver;                          // writes the document to the store
-  // The template of the first window, until it opens (the store keeps the document it shows).
+  // The template of the first window, until it opens (the store does not keep the document).
   ui::View initial_template;
+  std::vector<Persist::Stored_selection> stored_selections;  // the document's, as read
 };
 
 // The data directory joined with "v1.data".
@@ -54,6 +55,9 @@ struct Session : std::enable_shared_from_this<Session> {
   Startup startup;
   // The state last handed to the saver: a window opened again starts from it.
   std::optional<ui::Root> last_saved;
+  // The closed window's last state while nothing was saved: its text is the document read at
+  // start-up.
+  std::optional<ui::Root> closed_unsaved;
   bool window_open = false;
   bool startup_memory_returned = false;  // after the first frame
   ui::Tree::Weak tree;                   // the open window's tree
@@ -82,7 +86,7 @@ void open_window(App_state &state);
 void focus_document(const ui::Tree &tree);
 // The window's close handler: the pending save is finished; the application keeps running
 // without a window.
-void on_window_closed(Session &session);
+void on_window_closed(Session &session, const ui::Root &last);
 
 // The end of a user action (a key, a text input, a mouse event, a command, a paste): when it
 // changed the document, the window's state is handed to the saver, once for the whole action.

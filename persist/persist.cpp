@@ -387,6 +387,8 @@ Store create(std::string path, std::shared_ptr<Directory_lock> lock) {
 
 const Document &get(const Store &store) { return store.document_; }
 
+Document take(Store &store) { return std::exchange(store.document_, default_document()); }
+
 namespace {
 void write_frame(const std::string &path, const std::shared_ptr<Directory_lock> &lock, const Frame &frame) {
   // Two editors on one document would overwrite each other's saves.

@@ -63,6 +63,7 @@ class Store {
       : path_(std::move(path)), document_(std::move(document)), lock_(std::move(lock)) {}
   friend Store create(std::string path, std::shared_ptr<Directory_lock> lock);
   friend const Document &get(const Store &store);
+  friend Document take(Store &store);
   friend void save(Store &store, Document document);
   friend void save(Store &store, const Document_parts &document);
 
@@ -80,6 +81,10 @@ class Store {
 Store create(std::string path, std::shared_ptr<Directory_lock> lock = nullptr);
 // The document last loaded or saved. Never touches the file.
 const Document &get(const Store &store);
+// Hands the current document over to the caller, for a program that keeps its document itself
+// from then on (and saves it by its parts): the store then holds the default document, until a
+// document is saved whole. Never touches the file.
+Document take(Store &store);
 // Makes `document` current, then replaces the file with it: the file holds either the old or
 // the new frame at every moment, a crash included. A missing directory is created (0700). A
 // file whose permission bits forbid this process to write it is not replaced ("Permission

@@ -5,13 +5,22 @@
 
 namespace penlark::ui {
 
-Shared_text::Shared_text(std::string_view text) {
-  if (text.empty()) return;
-  void *memory = ::operator new(sizeof(Block) + text.size() + 1);
-  block_ = new (memory) Block{{1}, text.size()};
-  char *out = reinterpret_cast<char *>(block_ + 1);
-  std::memcpy(out, text.data(), text.size());
-  out[text.size()] = '\0';
+Shared_text::Shared_text(std::string_view text) : Shared_text(joined({text})) {}
+
+Shared_text Shared_text::joined(std::initializer_list<std::string_view> pieces) {
+  std::size_t size = 0;
+  for (std::string_view p : pieces) size += p.size();
+  Shared_text out;
+  if (size == 0) return out;
+  void *memory = ::operator new(sizeof(Block) + size + 1);
+  out.block_ = new (memory) Block{{1}, size};
+  char *at = reinterpret_cast<char *>(out.block_ + 1);
+  for (std::string_view p : pieces) {
+    if (!p.empty()) std::memcpy(at, p.data(), p.size());
+    at += p.size();
+  }
+  *at = '\0';
+  return out;
 }
 
 void Shared_text::release() noexcept {

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -32,6 +33,9 @@ class Shared_text {
     return *this;
   }
   ~Shared_text() { release(); }
+
+  // The pieces one after the other, written straight into the new block.
+  static Shared_text joined(std::initializer_list<std::string_view> pieces);
 
   std::string_view view() const { return block_ ? std::string_view(bytes(), block_->size) : std::string_view(); }
   operator std::string_view() const { return view(); }  // NOLINT(google-explicit-constructor)

@@ -95,7 +95,7 @@ struct Text_splice {
 };
 
 namespace Text {
-View create(std::string text, std::optional<int> nominal_size = std::nullopt);
+View create(Shared_text text, std::optional<int> nominal_size = std::nullopt);
 Metrics prefix(const Visited_view &text);
 // Byte offsets into the paragraph; the nearest text field's selections follow.
 Visited_view replace(const Visited_view &text, Index start, Index stop, std::string_view inserted);

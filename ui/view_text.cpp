@@ -23,7 +23,7 @@ void check_range(const char *what, Index start, Index stop, std::size_t length) 
   }
 }
 
-Visited_view with_text(const Text_record &rec, std::string text, Context ctx) {
+Visited_view with_text(const Text_record &rec, Shared_text text, Context ctx) {
   With::Text_args args;
   args.text = std::move(text);
   return {make_view(With::text(rec, std::move(args))), std::move(ctx)};
@@ -155,7 +155,7 @@ std::optional<Position> position_below(const Visited_view &v, Point q) {
 
 namespace Text {
 
-View create(std::string text, std::optional<int> nominal_size) {
+View create(Shared_text text, std::optional<int> nominal_size) {
   With::Text_args args;
   args.text = std::move(text);
   args.nominal_size = nominal_size.value_or(12);
@@ -173,12 +173,11 @@ Visited_view replace(const Visited_view &text, Index start, Index stop, std::str
     ctx.text_selections =
         ui::replace(offset + start, offset + stop, static_cast<Index>(inserted.size()), *ctx.text_selections);
   }
-  std::string out;
-  out.reserve(rec.text.size() - static_cast<std::size_t>(stop - start) + inserted.size());
-  out.append(rec.text, 0, static_cast<std::size_t>(start));
-  out.append(inserted);
-  out.append(rec.text, static_cast<std::size_t>(stop));
-  return with_text(rec, std::move(out), std::move(ctx));
+  const std::string_view old = rec.text;
+  return with_text(rec,
+                   Shared_text::joined({old.substr(0, static_cast<std::size_t>(start)), inserted,
+                                        old.substr(static_cast<std::size_t>(stop))}),
+                   std::move(ctx));
 }
 
 std::pair<Visited_view, Text_splice> splice_out(const Visited_view &text, Index start, Index stop,
@@ -196,8 +195,9 @@ std::pair<Visited_view, Text_splice> splice_out(const Visited_view &text, Index 
   std::string taken = rec.text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(stop - start));
   const Id splice_id = Id::make();
   ctx.inflight_splices.insert(splice_id);
-  std::string rest =
-      rec.text.substr(0, static_cast<std::size_t>(start)) + rec.text.substr(static_cast<std::size_t>(stop));
+  const std::string_view old = rec.text;
+  Shared_text rest =
+      Shared_text::joined({old.substr(0, static_cast<std::size_t>(start)), old.substr(static_cast<std::size_t>(stop))});
   Text_splice out{splice_id, std::move(taken), rec.common.id, std::move(sp)};
   return {with_text(rec, std::move(rest), std::move(ctx)), std::move(out)};
 }
@@ -212,12 +212,11 @@ Visited_view splice_in(const Visited_view &text, const Text_splice &splice, Inde
     throw Error("Splice not in flight", {{"source.id", to_sexp(splice.id)}});
   if (ctx.text_selections)
     ctx.text_selections = ui::splice_in(splice.splice, ctx.env.prefix.text_positions + at, *ctx.text_selections);
-  std::string out;
-  out.reserve(rec.text.size() + splice.text.size());
-  out.append(rec.text, 0, static_cast<std::size_t>(at));
-  out.append(splice.text);
-  out.append(rec.text, static_cast<std::size_t>(at));
-  return with_text(rec, std::move(out), std::move(ctx));
+  const std::string_view old = rec.text;
+  return with_text(rec,
+                   Shared_text::joined({old.substr(0, static_cast<std::size_t>(at)), splice.text,
+                                        old.substr(static_cast<std::size_t>(at))}),
+                   std::move(ctx));
 }
 
 }  // namespace Text

@@ -132,6 +132,23 @@ TEST_F(Store_test, SavedDocumentIsCurrentAndLoadsBack) {
   EXPECT_EQ(list_dir(dir.path()), std::vector<std::string>{"v1.data"});
 }
 
+TEST_F(Store_test, TakenDocumentLeavesTheDefaultAndTheFileAlone) {
+  Document d{"kept by the caller", {{2, 5}}};
+  {
+    Lines quiet;
+    Store store = create(path);
+    save(store, d);
+  }
+  Lines quiet;
+  Store store = create(path);
+  EXPECT_EQ(take(store), d);
+  EXPECT_EQ(get(store), default_document());
+  EXPECT_EQ(get(create(path)), d);
+  save(store, Document_parts{{"by", "parts"}, {{0, 0}}});
+  EXPECT_EQ(get(store), default_document());
+  EXPECT_EQ(get(create(path)), (Document{"by\nparts", {{0, 0}}}));
+}
+
 TEST_F(Store_test, EachSaveReplacesTheWholeFile) {
   Lines quiet;
   Store store = create(path);
