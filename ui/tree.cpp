@@ -38,18 +38,20 @@ namespace {}  // namespace
 
 // ---- Creation and the update cycle -----------------------------------------------------------
 
-Tree Tree::create(os::Window window, const View &template_, Reuse reuse) {
+Tree Tree::create(os::Window window, View template_, Reuse reuse) {
   auto s =
       std::make_shared<State>(State{Root{}, std::move(window), os::Layer::create(), {}, std::nullopt, Size{}, reuse});
   // Laid out at the window's size from the start: a first pass at another size would typeset
   // every paragraph once more for nothing.
   const Size size = s->window.content_size();
-  s->root = Layout::apply_root(For_tree::update_root_context(For_tree::create_root(template_),
-                                                             [&](Root_context ctx) {
-                                                               ctx.size = size;
-                                                               return ctx;
-                                                             }),
-                               reuse);
+  const Root instance = For_tree::update_root_context(For_tree::create_root(template_), [&](Root_context ctx) {
+    ctx.size = size;
+    return ctx;
+  });
+  // Let go of the template before layout makes the tree's next generation of nodes: for a
+  // long document only two generations are alive at once.
+  template_ = nullptr;
+  s->root = Layout::apply_root(instance, reuse);
   return Tree(std::move(s));
 }
 

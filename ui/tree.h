@@ -26,7 +26,7 @@ class Tree {
   // Creates the layer, instantiates the template with fresh identifiers and lays it out once
   // at the window's content size. Text input is left alone. `reuse` chooses the passes
   // for every layout and paint of this tree.
-  static Tree create(os::Window window, const View &template_, Reuse reuse = Reuse::On);
+  static Tree create(os::Window window, View template_, Reuse reuse = Reuse::On);
 
   // The current live tree.
   Root root() const;
