@@ -12,13 +12,27 @@ namespace penlark {
 
 namespace {
 
-// How a byte prints inside a quoted atom: 1 as itself, 2 as a backslash escape, 4 as a
-// backslash and three octal digits.
+// How a byte prints inside a quoted atom: its printed bytes and their count, 1 as itself, 2 as
+// a backslash escape, 4 as a backslash and three decimal digits.
 struct Escape_widths {
   unsigned char width[256];
-  constexpr Escape_widths() : width{} {
-    for (int c = 0; c < 256; ++c) width[c] = c < 32 || c >= 127 ? 4 : 1;
-    for (unsigned char c : {'"', '\\', '\n', '\t', '\r', '\b'}) width[c] = 2;
+  char text[256][4];
+  constexpr Escape_widths() : width{}, text{} {
+    for (int c = 0; c < 256; ++c) {
+      const bool plain = c >= 32 && c < 127;
+      width[c] = plain ? 1 : 4;
+      text[c][0] = plain ? static_cast<char>(c) : '\\';
+      text[c][1] = static_cast<char>('0' + c / 100);
+      text[c][2] = static_cast<char>('0' + c / 10 % 10);
+      text[c][3] = static_cast<char>('0' + c % 10);
+    }
+    const char named[][2] = {{'"', '"'}, {'\\', '\\'}, {'\n', 'n'}, {'\t', 't'}, {'\r', 'r'}, {'\b', 'b'}};
+    for (const auto &[c, letter] : named) {
+      const auto b = static_cast<unsigned char>(c);
+      width[b] = 2;
+      text[b][0] = '\\';
+      text[b][1] = letter;
+    }
   }
 };
 constexpr Escape_widths escape_widths;
@@ -35,21 +49,23 @@ constexpr Needs_quotes needs_quotes;
 
 unsigned char byte(char c) { return static_cast<unsigned char>(c); }
 
-// The index of the first byte at or after `from` that does not print as itself (size() if none),
-// eight bytes at a time: a document's text is mostly plain.
-std::size_t next_escaped(std::string_view text, std::size_t from) {
+// Whether the eight bytes at p all print as themselves: not below 32, not from 127 up (127
+// itself: adding 1 sets its high bit), not '"' nor '\\'.
+[[gnu::always_inline]] inline bool eight_plain(const char *p) {
   constexpr std::uint64_t ones = 0x0101010101010101ULL;
   constexpr std::uint64_t highs = 0x8080808080808080ULL;
   auto zero_byte = [](std::uint64_t x) { return (x - ones) & ~x & highs; };
+  std::uint64_t w;
+  std::memcpy(&w, p, 8);
+  return (((w - ones * 32) & ~w & highs) | ((w | (w + ones)) & highs) | zero_byte(w ^ (ones * '"')) |
+          zero_byte(w ^ (ones * '\\'))) == 0;
+}
+
+// The index of the first byte at or after `from` that does not print as itself (size() if none),
+// eight bytes at a time: a document's text is mostly plain.
+std::size_t next_escaped(std::string_view text, std::size_t from) {
   std::size_t i = from;
-  for (; i + 8 <= text.size(); i += 8) {
-    std::uint64_t w;
-    std::memcpy(&w, text.data() + i, 8);
-    // Bytes below 32, from 127 up (127 itself: adding 1 sets its high bit), '"' and '\\'.
-    const std::uint64_t special = ((w - ones * 32) & ~w & highs) | ((w | (w + ones)) & highs) |
-                                  zero_byte(w ^ (ones * '"')) | zero_byte(w ^ (ones * '\\'));
-    if (special != 0) break;
-  }
+  while (i + 8 <= text.size() && eight_plain(text.data() + i)) i += 8;
   for (; i < text.size(); ++i)
     if (escape_widths.width[byte(text[i])] != 1) return i;
   return i;
@@ -72,39 +88,43 @@ void append_atom(std::string &out, std::string_view text) {
     out += text;
     return;
   }
-  out.push_back('"');
-  std::size_t run = 0;  // start of the bytes not yet written that print as themselves
-  for (std::size_t i = next_escaped(text, 0); i < text.size(); i = next_escaped(text, i + 1)) {
-    const unsigned char c = byte(text[i]);
-    out.append(text.data() + run, i - run);
-    run = i + 1;
-    out.push_back('\\');
-    switch (c) {
-      case '\n':
-        out.push_back('n');
-        break;
-      case '\t':
-        out.push_back('t');
-        break;
-      case '\r':
-        out.push_back('r');
-        break;
-      case '\b':
-        out.push_back('b');
-        break;
-      case '"':
-      case '\\':
-        out.push_back(static_cast<char>(c));
-        break;
-      default: {
-        const char digits[3] = {static_cast<char>('0' + c / 100), static_cast<char>('0' + c / 10 % 10),
-                                static_cast<char>('0' + c % 10)};
-        out.append(digits, 3);
+  // Sized once, then written in place, plain bytes eight at a time: a document's text may be
+  // tens of megabytes, and in some scripts every byte is escaped.
+  std::size_t printed = 2;
+  for (char c : text) printed += escape_widths.width[byte(c)];
+  const std::size_t at = out.size();
+  out.resize(at + printed);
+  char *p = out.data() + at;
+  *p++ = '"';
+  const char *in = text.data();
+  const char *const end = in + text.size();
+  while (in < end) {
+    if (end - in >= 8 && eight_plain(in)) {
+      std::memcpy(p, in, 8);
+      p += 8;
+      in += 8;
+      continue;
+    }
+    // Eight bytes (or what is left) one by one: one test of eight per run of them.
+    for (const char *stop = in + std::min<std::ptrdiff_t>(8, end - in); in < stop; ++in) {
+      const unsigned char c = byte(*in);
+      const char *e = escape_widths.text[c];
+      switch (escape_widths.width[c]) {
+        case 1:
+          *p++ = e[0];
+          break;
+        case 2:
+          p[0] = e[0];
+          p[1] = e[1];
+          p += 2;
+          break;
+        default:
+          std::memcpy(p, e, 4);
+          p += 4;
       }
     }
   }
-  out.append(text.data() + run, text.size() - run);
-  out.push_back('"');
+  *p = '"';
 }
 
 std::string atom_to_string(std::string_view text) {

@@ -75,6 +75,16 @@ TEST(Sexp, EveryByteAtEveryPlaceOfAWordEscapesAlike) {
       ASSERT_EQ(atom_to_string(text), expected) << c << " at " << at;
       ASSERT_EQ(Sexp::atom(text).to_string_hum(), expected) << c << " at " << at;
     }
+  // Runs of bytes that are all escaped, or escaped every other byte, across the eight-byte steps.
+  for (int c = 0; c < 256; ++c)
+    for (const std::string &text :
+         {std::string(21, static_cast<char>(c)) + " ",
+          std::string("a") + static_cast<char>(c) + "bb " + std::string(5, static_cast<char>(c)) + "ccc\xc3\xa9dd"}) {
+      std::string expected = "\"";
+      for (char ch : text) expected += escaped(static_cast<unsigned char>(ch));
+      expected += '"';
+      ASSERT_EQ(atom_to_string(text), expected) << c;
+    }
 }
 
 TEST(Sexp, ListsPrintOnOneLine) {
