@@ -78,8 +78,10 @@ TEST(Sexp, EveryByteAtEveryPlaceOfAWordEscapesAlike) {
   // Runs of bytes that are all escaped, or escaped every other byte, across the eight-byte steps.
   for (int c = 0; c < 256; ++c)
     for (const std::string &text :
-         {std::string(21, static_cast<char>(c)) + " ",
-          std::string("a") + static_cast<char>(c) + "bb " + std::string(5, static_cast<char>(c)) + "ccc\xc3\xa9dd"}) {
+         {std::string(21, static_cast<char>(c)) + " ", std::string("a") + static_cast<char>(c) + "bb " +
+                                                           std::string(5, static_cast<char>(c)) +
+                                                           "ccc\xc3\xa9"
+                                                           "dd"}) {
       std::string expected = "\"";
       for (char ch : text) expected += escaped(static_cast<unsigned char>(ch));
       expected += '"';
