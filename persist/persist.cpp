@@ -169,10 +169,18 @@ Document of_string(std::string_view bytes) {
   Frame_scan scan = scan_frame(bytes);
   if (scan.kind == Frame_scan::Incomplete) throw Error("incomplete frame");
   if (scan.kind == Frame_scan::Unsupported) throw Error("unsupported frame");
-  // The library reads from word-aligned memory and is handed exactly the first frame.
+  // The library reads from word-aligned memory and is handed exactly the first frame. Bytes read
+  // into a heap buffer are aligned already (a large document is then not copied once more).
   std::size_t words = scan.size / word_bytes;
-  kj::Array<capnp::word> aligned = kj::heapArray<capnp::word>(words);
-  std::memcpy(aligned.begin(), bytes.data(), scan.size);
+  kj::Array<capnp::word> copy;
+  kj::ArrayPtr<const capnp::word> aligned;
+  if (reinterpret_cast<std::uintptr_t>(bytes.data()) % alignof(capnp::word) == 0) {
+    aligned = kj::arrayPtr(reinterpret_cast<const capnp::word *>(bytes.data()), words);
+  } else {
+    copy = kj::heapArray<capnp::word>(words);
+    std::memcpy(copy.begin(), bytes.data(), scan.size);
+    aligned = copy.asPtr();
+  }
   // A hostile message can point many times at the same data; bound the work by the frame's
   // own size (a well-formed document reads each of its words once) and the nesting by the
   // schema's depth.
@@ -180,7 +188,7 @@ Document of_string(std::string_view bytes) {
   options.traversalLimitInWords = 2 * std::uint64_t{words} + 64;
   options.nestingLimit = 8;
   try {
-    capnp::FlatArrayMessageReader reader(aligned.asPtr(), options);
+    capnp::FlatArrayMessageReader reader(aligned, options);
     auto root = reader.getRoot<storage::StoredDocument>();
     Document document;
     document.selections = storage::read_selections(root);

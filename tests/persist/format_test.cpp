@@ -142,6 +142,17 @@ TEST(Stored_decode, BytesAfterTheFirstFrameAreIgnored) {
   EXPECT_EQ(lines.lines().size(), 2u);
 }
 
+// Bytes on a word boundary are read in place, others through an aligned copy: both read alike.
+TEST(Stored_decode, FrameAtAnyAlignmentReadsAlike) {
+  const Document d{std::string(1000, 'w') + "\n\xc3\xa9", {{3, 1}, {1002, 1002}}};
+  const std::string frame = to_string(d);
+  Lines lines;
+  for (std::size_t shift = 0; shift < 8; ++shift) {
+    const std::string padded = std::string(shift, '\0') + frame;
+    EXPECT_EQ(of_string(std::string_view(padded).substr(shift)), d) << shift;
+  }
+}
+
 // A reader that trusted the library alone would mis-read these: the count 0xffffffff wraps
 // to zero segments in 32 bits.
 TEST(Stored_decode, FrameCheckRunsBeforeTheLibrary) {
