@@ -213,9 +213,10 @@ class Pass {
     // The same text at the same width typesets the same: keep the earlier result.
     if (typeset_before && rec.layout_source->max_size == maximum) {
       const Shared_text &source = rec.layout_source->text;
-      const bool same = same_bytes(source, rec.text) ? true
-                        : edits ? edits->prefix + edits->suffix == rec.text.size() && source.size() == rec.text.size()
-                                : source == rec.text;
+      // Edits that left every byte in place show the texts equal without reading them.
+      const bool same = same_bytes(source, rec.text) ||
+                        (edits ? source.size() == rec.text.size() && edits->prefix + edits->suffix == source.size()
+                               : source == rec.text);
       if (same) return {rec.layout_data->layout_frame().size(), v};
     }
     // The typesetter reads the paragraph's own bytes (held while it needs them), and of a
