@@ -103,6 +103,10 @@ std::pair<size_t, size_t> unshared_characters(std::string_view known, std::strin
   return {prefix, std::max(prefix, from_end)};
 }
 
+// Appends n bytes with the library's copy: the compiler's own expansion of a copy of a known
+// size (a block below) is several times slower on long texts.
+[[gnu::noipa]] void append_bytes(std::string &s, const char *bytes, size_t n) { s.append(bytes, n); }
+
 // The caller's text as the paragraph keeps it: every byte that is not part of valid UTF-8
 // (and every NUL) replaced by '?', one byte for one byte, so byte offsets stay those of the
 // caller's text. What it shares at its start and end with `known`, a text already valid (the
@@ -117,7 +121,7 @@ std::string valid_utf8(const char *text, size_t len, std::string_view known, pen
   constexpr size_t block = 4096;
   size_t prefix = 0;
   while (prefix + block <= shorter && std::memcmp(text + prefix, known.data() + prefix, block) == 0) {
-    s.append(text + prefix, block);
+    append_bytes(s, text + prefix, block);
     prefix += block;
   }
   const size_t copied = prefix;
@@ -127,12 +131,12 @@ std::string valid_utf8(const char *text, size_t len, std::string_view known, pen
   // difference.
   const size_t most = shorter - prefix;
   const size_t comparable = len - most;
-  s.append(text + copied, comparable - copied);
+  append_bytes(s, text + copied, comparable - copied);
   size_t suffix_start = comparable;
   for (size_t i = comparable; i < len; i += block) {
     const size_t n = std::min(block, len - i);
     const char *same_place = known.data() + (i + known.size() - len);  // known's bytes that end where text's do
-    s.append(text + i, n);
+    append_bytes(s, text + i, n);
     if (std::memcmp(text + i, same_place, n) == 0) continue;
     size_t k = n;
     while (text[i + k - 1] == same_place[k - 1]) --k;
