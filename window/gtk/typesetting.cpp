@@ -581,7 +581,7 @@ extern "C" pl_text *typesetting_create_lent(pl_text_style style, pl_size max_siz
     if (bytes.destroy) bytes.destroy(bytes.data);
     return typesetting_create(style, max_size, line_break, text, 0);
   }
-  font_description();
+  font_description();  // registers the font before any layout
   const std::string_view given(text, text_len);
   // An earlier version whose bytes are valid, and what this one shares with it at its ends:
   // as the caller tells it about a paragraph typeset from its very bytes, or else (a long
