@@ -249,6 +249,24 @@ void draw_text(pl_draw_context *context, pl_point origin, pl_text *text);
  * points and locations of a line are relative to the paragraph's left edge (x) and the line's
  * top (y). */
 pl_text *typesetting_create(pl_text_style style, pl_size max_size, int line_break, const char *text, size_t text_len);
+/* Bytes the caller lends the shell: they stay in place and unchanged until the shell calls
+ * destroy(data), which it does exactly once (at once when it copies them instead). */
+typedef struct pl_lent_bytes {
+  void *data;
+  void (*destroy)(void *data);
+} pl_lent_bytes;
+/* What a paragraph's text shares with the text an earlier typesetting `previous` was made from
+ * (with this call or typesetting_create): its first `prefix` bytes and its last `suffix` bytes,
+ * not overlapping in either text. `previous` NULL: nothing is known. */
+typedef struct pl_text_change {
+  pl_text *previous;
+  size_t prefix, suffix;
+} pl_text_change;
+/* typesetting_create for text whose bytes are lent (see pl_lent_bytes) rather than copied; with
+ * `change`, only the bytes between the shared ends are read again where the shell can. The
+ * result answers every query as typesetting_create's for the same text does. */
+pl_text *typesetting_create_lent(pl_text_style style, pl_size max_size, int line_break, const char *text,
+                                 size_t text_len, pl_lent_bytes bytes, pl_text_change change);
 pl_rect typesetting_layout_frame(pl_text *text);
 pl_rect typesetting_render_frame(pl_text *text);
 /* Number of visual lines; fills up to `capacity` new line references, top to bottom. */

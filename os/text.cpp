@@ -21,6 +21,18 @@ Text Text::create(Text_style style, Size max_size, int line_break, std::string_v
                                                         to_pl(max_size), line_break, text.data(), text.size())));
 }
 
+Text Text::create_lent(Text_style style, Size max_size, int line_break, std::string_view text,
+                       std::shared_ptr<const void> holder, const Text_change *change) {
+  // The shell gives the holder back exactly once, through `destroy`.
+  pl_lent_bytes bytes{new std::shared_ptr<const void>(std::move(holder)),
+                      [](void *data) { delete static_cast<std::shared_ptr<const void> *>(data); }};
+  const pl_text_change c =
+      change ? pl_text_change{change->previous.raw(), change->prefix, change->suffix} : pl_text_change{nullptr, 0, 0};
+  return Text(
+      Handle<pl_text>::adopt(typesetting_create_lent(pl_text_style{style.font_size, style.line_height}, to_pl(max_size),
+                                                     line_break, text.data(), text.size(), bytes, c)));
+}
+
 Rect Text::layout_frame() const { return of_pl(typesetting_layout_frame(h_.get())); }
 Rect Text::render_frame() const { return of_pl(typesetting_render_frame(h_.get())); }
 

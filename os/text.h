@@ -2,7 +2,9 @@
 // Character indices are byte offsets into the paragraph's UTF-8 text.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -28,10 +30,17 @@ class Line {
   Handle<pl_line> h_;
 };
 
+struct Text_change;
+
 class Text {
  public:
   explicit Text(Handle<pl_text> h) : h_(std::move(h)) {}
   static Text create(Text_style style, Size max_size, int line_break, std::string_view text);
+  // The same, for bytes that `holder` keeps in place and unchanged while it lives: the shell
+  // reads them instead of copying them, and given `change` (may be null) reads again only
+  // the bytes that changed.
+  static Text create_lent(Text_style style, Size max_size, int line_break, std::string_view text,
+                          std::shared_ptr<const void> holder, const Text_change *change);
   Rect layout_frame() const;
   Rect render_frame() const;
   // Every line, top to bottom. A paragraph of many lines makes as many handles: the queries
@@ -50,6 +59,13 @@ class Text {
 
  private:
   Handle<pl_text> h_;
+};
+
+// What a paragraph's text shares with the text `previous` was typeset from: its first `prefix`
+// and its last `suffix` bytes, not overlapping in either text.
+struct Text_change {
+  Text previous;
+  std::size_t prefix = 0, suffix = 0;
 };
 
 // Conversions between the core's records and the seam's plain structs.

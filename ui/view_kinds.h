@@ -21,6 +21,7 @@
 #include "ui/children.h"
 #include "ui/common.h"
 #include "ui/context.h"
+#include "ui/edits_since_typeset.h"
 #include "ui/metrics.h"
 #include "ui/selection.h"
 #include "ui/shared_text.h"
@@ -82,6 +83,8 @@ struct Text_record {
   // Set by layout beside layout_data, so that a later pass can keep a typeset paragraph whose
   // text and width did not change. Null: typeset anew.
   std::shared_ptr<const Typeset_source> layout_source = nullptr;
+  // Set by edits: how the text differs from layout_source's. Null: not known.
+  std::shared_ptr<const Edits_since_typeset> edits = nullptr;
 };
 
 // Whether layout gave the paragraph an estimated size instead of typesetting it.

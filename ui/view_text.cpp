@@ -174,10 +174,15 @@ Visited_view replace(const Visited_view &text, Index start, Index stop, std::str
         ui::replace(offset + start, offset + stop, static_cast<Index>(inserted.size()), *ctx.text_selections);
   }
   const std::string_view old = rec.text;
-  return with_text(rec,
-                   Shared_text::joined({old.substr(0, static_cast<std::size_t>(start)), inserted,
-                                        old.substr(static_cast<std::size_t>(stop))}),
-                   std::move(ctx));
+  With::Text_args args;
+  args.text = Shared_text::joined(
+      {old.substr(0, static_cast<std::size_t>(start)), inserted, old.substr(static_cast<std::size_t>(stop))});
+  Text_record next = With::text(rec, std::move(args));
+  // A typeset paragraph remembers where its text changed since, for the next typesetting.
+  if (rec.layout_data && rec.layout_source)
+    next.edits = edits_after_replace(rec.edits, rec.layout_source->text, rec.text, next.text,
+                                     static_cast<std::size_t>(start), static_cast<std::size_t>(stop));
+  return {make_view(std::move(next)), std::move(ctx)};
 }
 
 std::pair<Visited_view, Text_splice> splice_out(const Visited_view &text, Index start, Index stop,

@@ -31,6 +31,18 @@ Text typeset(const std::string &s, double width, bool fast) {
   return t;
 }
 
+// Typesets a copy of `s` lent to the shell (see typesetting_create_lent), on the fast path;
+// `given_back` counts the copies the shell has given back.
+int given_back = 0;
+Text typeset_lent(const std::string &s, double width, pl_text_change change) {
+  auto *copy = new std::string(s);
+  pl_lent_bytes bytes{copy, [](void *data) {
+                        delete static_cast<std::string *>(data);
+                        ++given_back;
+                      }};
+  return Text(typesetting_create_lent(style, {width, inf}, 0, copy->data(), copy->size(), bytes, change));
+}
+
 std::vector<Line> lines_of(const Text &t) {
   std::vector<pl_line *> raw(typesetting_lines(t.get(), nullptr, 0));
   typesetting_lines(t.get(), raw.data(), raw.size());
@@ -400,23 +412,54 @@ TEST(Typesetting, OneMegabyteInAFallbackFaceWrapsAndDraws) {
 namespace {
 
 // A long paragraph's next version is only checked for invalid UTF-8 where it differs from the
-// previous one: an invalid byte there still becomes '?', and nothing else changes.
+// previous one (as a comparison finds, or as the caller tells for lent bytes): an invalid byte
+// there still becomes '?', and nothing else changes. A third version, told how it differs from
+// the second (whose bytes were not all valid), is checked whole.
 TEST(Typesetting, AnEditedLongParagraphStillHasInvalidBytesReplaced) {
   std::string s;
   while (s.size() < 40000) s += "caf\xC3\xA9 lorem ";
   s.pop_back();
-  Text first = typeset(s, 300, true);
   const size_t late = s.find(' ', 20000) + 1, early = s.find(' ', 100) + 1;
   std::string edited = s, expected = s;
   edited.insert(late, "\xC3(\xFF");  // a truncated sequence and a byte that starts none
   expected.insert(late, "?(?");
   edited.insert(early, "\xE2\x82");  // a truncated three-byte sequence
   expected.insert(early, "??");
-  Text second = typeset(edited, 300, true);
-  const std::string got = pango_layout_get_text(penlark::gtk::typesetting_pango_layout(second.get()));
-  ASSERT_EQ(got.size(), expected.size());
-  EXPECT_TRUE(got == expected) << "first difference at byte "
-                               << std::mismatch(got.begin(), got.end(), expected.begin()).first - got.begin();
+  std::string third = edited, third_expected = expected;
+  third.insert(0, "x");
+  third_expected.insert(0, "x");
+  auto text_of = [](const Text &t) {
+    return std::string(pango_layout_get_text(penlark::gtk::typesetting_pango_layout(t.get())));
+  };
+  auto expect_text = [&](const Text &t, const std::string &want, const char *what) {
+    const std::string got = text_of(t);
+    ASSERT_EQ(got.size(), want.size()) << what;
+    EXPECT_TRUE(got == want) << what << ": first difference at byte "
+                             << std::mismatch(got.begin(), got.end(), want.begin()).first - got.begin();
+  };
+  for (const bool lent : {false, true}) {
+    SCOPED_TRACE(lent ? "lent" : "copied");
+    Text first = typeset(s, 300, true);
+    Text second = lent ? typeset_lent(edited, 300, {first.get(), early, s.size() - late}) : typeset(edited, 300, true);
+    expect_text(second, expected, "second");
+    Text next = lent ? typeset_lent(third, 300, {second.get(), 0, edited.size()}) : typeset(third, 300, true);
+    expect_text(next, third_expected, "third");
+  }
+}
+
+// Lent bytes are given back once: at once when they are not all valid (the shell sets a
+// copy), else when the paragraph dies.
+TEST(Typesetting, LentBytesAreGivenBackOnce) {
+  const int before = given_back;
+  {
+    Text valid = typeset_lent("caf\xC3\xA9 lorem", 300, {nullptr, 0, 0});
+    EXPECT_EQ(given_back, before);
+    Text invalid = typeset_lent("caf\xC3 lorem", 300, {nullptr, 0, 0});
+    EXPECT_EQ(given_back, before + 1);
+    Text empty = typeset_lent("", 300, {nullptr, 0, 0});
+    EXPECT_EQ(given_back, before + 2);
+  }
+  EXPECT_EQ(given_back, before + 3);
 }
 
 }  // namespace
@@ -425,11 +468,10 @@ namespace {
 
 // A long paragraph typeset after an edit of its previous version (only what differs is read
 // again) has the lines of the same text typeset from nothing: random insertions and deletions
-// at the start, the middle, the end and in between, some repeating the text around them.
+// at the start, the middle, the end and in between, some repeating the text around them. The
+// shell finds what differs by comparing with the previous version, or for lent bytes is told
+// the edit's range (which may leave out bytes that happen to be equal).
 TEST(Typesetting, AnEditedLongParagraphHasTheLinesOfATypesetFromNothing) {
-  std::mt19937 rng(5);
-  std::string s;
-  while (s.size() < 20000) s += (rng() % 7 ? "lorem ipsum dolor " : "caf\xC3\xA9 sit ");
   auto ranges = [](const Text &t) {
     std::vector<std::pair<int64_t, int64_t>> out;
     for (const Line &l : lines_of(t)) {
@@ -438,20 +480,34 @@ TEST(Typesetting, AnEditedLongParagraphHasTheLinesOfATypesetFromNothing) {
     }
     return out;
   };
-  Text previous = typeset(s, 300, true);
-  for (int step = 0; step < 24; ++step) {
-    const size_t at = step % 4 == 0 ? 0 : step % 4 == 1 ? s.size() : rng() % s.size();
-    if (rng() % 3 == 0 && at + 5 <= s.size())
-      s.erase(at, rng() % 5 + 1);
-    else
-      s.insert(at, rng() % 2 ? "lorem " : "x");  // "lorem " repeats its neighbours' bytes
-    while (at < s.size() && at > 0 && (static_cast<unsigned char>(s[at]) & 0xC0) == 0x80) s.erase(at, 1);
-    Text edited = typeset(s, 300, true);  // after `previous`, at its width: incremental
-    const auto incremental = ranges(edited);
-    Text other = typeset(s, 301, true);  // another width: the next is typeset from nothing
-    Text fresh = typeset(s, 300, true);
-    ASSERT_EQ(incremental, ranges(fresh)) << "step " << step << " at " << at;
-    previous = std::move(edited);
+  for (const bool lent : {false, true}) {
+    SCOPED_TRACE(lent ? "lent" : "copied");
+    std::mt19937 rng(5);
+    std::string s;
+    while (s.size() < 20000) s += (rng() % 7 ? "lorem ipsum dolor " : "caf\xC3\xA9 sit ");
+    Text previous = typeset(s, 300, true);
+    for (int step = 0; step < 24; ++step) {
+      const size_t at = step % 4 == 0 ? 0 : step % 4 == 1 ? s.size() : rng() % s.size();
+      const size_t before = s.size();
+      size_t removed = 0;
+      if (rng() % 3 == 0 && at + 5 <= s.size()) {
+        removed = rng() % 5 + 1;
+        s.erase(at, removed);
+      } else {
+        s.insert(at, rng() % 2 ? "lorem " : "x");  // "lorem " repeats its neighbours' bytes
+      }
+      while (at < s.size() && at > 0 && (static_cast<unsigned char>(s[at]) & 0xC0) == 0x80) {
+        s.erase(at, 1);
+        ++removed;
+      }
+      // After `previous`, at its width: incremental.
+      Text edited = lent ? typeset_lent(s, 300, {previous.get(), at, before - at - removed}) : typeset(s, 300, true);
+      const auto incremental = ranges(edited);
+      Text other = typeset(s, 301, true);  // another width: the next is typeset from nothing
+      Text fresh = typeset(s, 300, true);
+      ASSERT_EQ(incremental, ranges(fresh)) << "step " << step << " at " << at;
+      previous = std::move(edited);
+    }
   }
 }
 

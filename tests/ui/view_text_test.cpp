@@ -70,6 +70,44 @@ TEST(Text, ReplaceInALaterParagraphCountsItsPrefix) {
   EXPECT_EQ(text_val_exn(paragraph(r, 1)).layout_data, layout_before);
 }
 
+// Edits of a typeset paragraph record what its text still shares at its ends with the text
+// it was typeset from, each step narrowing what the earlier ones left; the next layout keeps
+// the typeset paragraph when they show the texts equal, else typesets it and forgets them. A
+// paragraph never typeset, or a text set another way, has none.
+TEST(Text, ReplaceRecordsWhatTheTextSharesWithTheTypesetOne) {
+  struct Step {
+    Index start, stop;
+    const char *inserted, *text;
+    std::size_t prefix, suffix;
+  } steps[] = {
+      {5, 5, "XY", "helloXY world", 5, 6},  // an insertion
+      {5, 7, "", "hello world", 5, 6},      // taken back: equal again, and known to be
+      {0, 1, "J", "Jello world", 0, 6},     // at the start
+      {10, 11, "", "Jello worl", 0, 0},     // at the end
+  };
+  Root r = laid_out(editor_template({"hello world"}, {caret(0)}), {600, 400});
+  for (const Step &step : steps) {
+    r = on_paragraph(r, 0, [&](Visited_view p) { return Text::replace(p, step.start, step.stop, step.inserted); });
+    const Text_record &t = text_val_exn(paragraph(r, 0));
+    ASSERT_EQ(t.text, step.text);
+    const Edits_since_typeset *e = edits_between(t.edits, t.layout_source->text, t.text);
+    ASSERT_NE(e, nullptr) << step.text;
+    EXPECT_EQ(e->prefix, step.prefix) << step.text;
+    EXPECT_EQ(e->suffix, step.suffix) << step.text;
+    With::Text_args other;
+    other.text = std::string(step.text);  // equal bytes, but not these
+    EXPECT_EQ(edits_between(With::text(t, other).edits, t.layout_source->text, step.text), nullptr);
+    const bool kept = text_val_exn(paragraph(Layout::apply_root(r), 0)).layout_data == t.layout_data;
+    EXPECT_EQ(kept, std::string(step.text) == "hello world") << step.text;
+  }
+  r = Layout::apply_root(r);
+  EXPECT_EQ(text_val_exn(paragraph(r, 0)).edits, nullptr);
+
+  Root never = For_tree::create_root(editor_template({"hello"}, {caret(0)}));
+  never = on_paragraph(never, 0, [](Visited_view p) { return Text::replace(p, 0, 0, "x"); });
+  EXPECT_EQ(text_val_exn(paragraph(never, 0)).edits, nullptr);
+}
+
 TEST(Text, ReplaceOutsideTheParagraphRaises) {
   Root r = For_tree::create_root(editor_template({"hello"}));
   EXPECT_EQ(error_of([&] { on_paragraph(r, 0, [](Visited_view p) { return Text::replace(p, 4, 9, "x"); }); }),

@@ -51,10 +51,10 @@ double units(int v) { return pango_units_to_double(v); }
 
 pl_rect rect_of(const PangoRectangle &r) { return {units(r.x), units(r.y), units(r.width), units(r.height)}; }
 
-// Replaces every byte that is not part of valid UTF-8 (and every NUL) by '?', one byte for
-// one byte, so byte offsets stay those of the caller's text.
-// Makes s[from, to) valid (see valid_utf8); runs of ASCII without NUL go eight bytes at a time.
-void make_valid(std::string &s, size_t from, size_t to) {
+// The first byte of s[from, to) that starts no valid UTF-8 character, or is NUL; `to` when
+// there is none. A character starting before `to` may end after it. Runs of ASCII without NUL
+// go eight bytes at a time.
+size_t first_invalid(std::string_view s, size_t from, size_t to) {
   constexpr std::uint64_t high = 0x8080808080808080u, ones = 0x0101010101010101u;
   size_t pos = from;
   while (pos < to) {
@@ -73,28 +73,55 @@ void make_valid(std::string &s, size_t from, size_t to) {
     }
     const gunichar c =
         b == 0 ? gunichar(-1) : g_utf8_get_char_validated(s.data() + pos, static_cast<gssize>(s.size() - pos));
-    if (c >= 0x110000 || (c >= 0xD800 && c < 0xE000)) {
-      s[pos++] = '?';
-      continue;
-    }
+    if (c >= 0x110000 || (c >= 0xD800 && c < 0xE000)) return pos;
     pos += static_cast<size_t>(g_utf8_skip[b]);
   }
+  return to;
 }
+
+// Replaces every byte of s[from, to) that is not part of valid UTF-8 (and every NUL) by '?',
+// one byte for one byte, so byte offsets stay those of the caller's text. Whether it replaced
+// any.
+bool make_valid(std::string &s, size_t from, size_t to) {
+  bool replaced = false;
+  for (size_t pos = first_invalid(s, from, to); pos < to; pos = first_invalid(s, pos + 1, to)) {
+    s[pos] = '?';
+    replaced = true;
+  }
+  return replaced;
+}
+
+// The bytes of `text` that are not known valid: from the start of the character the common
+// prefix with `known` (valid) ends in, to the start of the first character the common suffix
+// holds whole.
+std::pair<size_t, size_t> unshared_characters(std::string_view known, std::string_view text,
+                                              penlark::gtk::Common_ends ends) {
+  size_t prefix = ends.prefix;
+  while (prefix > 0 && prefix < known.size() && (static_cast<unsigned char>(known[prefix]) & 0xC0) == 0x80) --prefix;
+  size_t from_end = text.size() - ends.suffix;
+  while (from_end < text.size() && (static_cast<unsigned char>(text[from_end]) & 0xC0) == 0x80) ++from_end;
+  return {prefix, std::max(prefix, from_end)};
+}
+
+// Appends n bytes with the library's copy: the compiler's own expansion of a copy of a known
+// size (a block below) is several times slower on long texts.
+[[gnu::noipa]] void append_bytes(std::string &s, const char *bytes, size_t n) { s.append(bytes, n); }
 
 // The caller's text as the paragraph keeps it: every byte that is not part of valid UTF-8
 // (and every NUL) replaced by '?', one byte for one byte, so byte offsets stay those of the
 // caller's text. What it shares at its start and end with `known`, a text already valid (the
 // previous version of a long paragraph), is not checked again; `ends` is set to that. The
 // common start is compared a block at a time while the block is copied, so that a long
-// paragraph is read once for both.
-std::string valid_utf8(const char *text, size_t len, std::string_view known, penlark::gtk::Common_ends &ends) {
+// paragraph is read once for both. `verbatim`: whether no byte was replaced.
+std::string valid_utf8(const char *text, size_t len, std::string_view known, penlark::gtk::Common_ends &ends,
+                       bool &verbatim) {
   std::string s;
   s.reserve(len);
   const size_t shorter = std::min(len, known.size());
   constexpr size_t block = 4096;
   size_t prefix = 0;
   while (prefix + block <= shorter && std::memcmp(text + prefix, known.data() + prefix, block) == 0) {
-    s.append(text + prefix, block);
+    append_bytes(s, text + prefix, block);
     prefix += block;
   }
   const size_t copied = prefix;
@@ -104,25 +131,20 @@ std::string valid_utf8(const char *text, size_t len, std::string_view known, pen
   // difference.
   const size_t most = shorter - prefix;
   const size_t comparable = len - most;
-  s.append(text + copied, comparable - copied);
+  append_bytes(s, text + copied, comparable - copied);
   size_t suffix_start = comparable;
   for (size_t i = comparable; i < len; i += block) {
     const size_t n = std::min(block, len - i);
     const char *same_place = known.data() + (i + known.size() - len);  // known's bytes that end where text's do
-    s.append(text + i, n);
+    append_bytes(s, text + i, n);
     if (std::memcmp(text + i, same_place, n) == 0) continue;
     size_t k = n;
     while (text[i + k - 1] == same_place[k - 1]) --k;
     suffix_start = i + k;
   }
-  const size_t suffix = len - suffix_start;
-  ends = {prefix, suffix};
-  // Whole characters only: back to the start of the one the prefix ends in, on to the start
-  // of the first the suffix holds whole.
-  while (prefix > 0 && prefix < known.size() && (static_cast<unsigned char>(known[prefix]) & 0xC0) == 0x80) --prefix;
-  size_t from_end = len - suffix;
-  while (from_end < len && (static_cast<unsigned char>(text[from_end]) & 0xC0) == 0x80) ++from_end;
-  make_valid(s, prefix, std::max(prefix, from_end));
+  ends = {prefix, len - suffix_start};
+  const auto [from, to] = unshared_characters(known, s, ends);
+  verbatim = !make_valid(s, from, to);
   return s;
 }
 
@@ -146,7 +168,10 @@ struct pl_text final : penlark::gtk::Object {
   std::vector<Chunk> chunks;              // Pango's layouts of the paragraph (one unless it is long)
   std::list<pl_text *>::iterator recent;  // its place among the kept layouts, when listed
   bool listed = false;
-  std::string text;  // the text laid out (a single space for an empty paragraph)
+  std::string_view text;  // the text laid out (a single space for an empty paragraph): `owned`, or lent
+  std::string owned;
+  pl_lent_bytes lent{};   // given back when the paragraph dies
+  bool verbatim = false;  // `text` holds the caller's bytes unchanged (none was invalid)
   bool was_empty = false;
   int spacing_units = 0;
   int width_units = -1;
@@ -342,19 +367,14 @@ pl_text *&recent_long() {
   return recent;
 }
 
-std::string_view recent_long_text() {
-  return recent_long() ? std::string_view(recent_long()->text) : std::string_view();
-}
-
 // The fast path's typesetting of the paragraph, or nothing when it needs Pango. `ends`: what
-// the text shares with the recent long paragraph's at its ends.
-std::shared_ptr<const Fast_paragraph> fast_paragraph_of(const pl_text &t, Common_ends ends) {
+// the text shares with `old`'s at its ends (old may be null).
+std::shared_ptr<const Fast_paragraph> fast_paragraph_of(const pl_text &t, const pl_text *old, Common_ends ends) {
   if (!typesetting_fast_path_on() || (t.line_break >= 1 && t.line_break <= 5)) return nullptr;
   const std::int64_t width = t.width_units;
   std::shared_ptr<const Fast_paragraph> fast;
-  const pl_text *recent = recent_long();
-  if (t.text.size() >= long_paragraph && recent && recent->width_units == t.width_units)
-    if (auto again = fast_retypeset(*recent->fast, recent->text, t.text, width, ends))
+  if (t.text.size() >= long_paragraph && old && old->fast && old->width_units == t.width_units)
+    if (auto again = fast_retypeset(*old->fast, old->text, t.text, width, ends))
       fast = std::make_shared<const Fast_paragraph>(std::move(*again));
   if (!fast && fast_path_sets(t.text, t.line_break))
     fast = std::make_shared<const Fast_paragraph>(fast_typeset(t.text, width));
@@ -440,22 +460,16 @@ const Line_carets &carets_of(pl_line *line) {
 
 Typeset_line pl_line::line() const { return line_at(*text.get(), index); }
 
-extern "C" pl_text *typesetting_create(pl_text_style style, pl_size max_size, int line_break, const char *text,
-                                       size_t text_len) {
-  const PangoFontDescription *desc = font_description();  // registers the font before any layout
-  auto *t = new pl_text;
-  t->was_empty = text_len == 0 || text == nullptr;
-  // A long paragraph is compared with the previous one once: what they share at their ends
-  // is neither validated nor typeset again.
-  const std::string_view known = text_len >= long_paragraph ? recent_long_text() : std::string_view();
-  Common_ends ends;
-  t->text = t->was_empty ? std::string(" ") : valid_utf8(text, text_len, known, ends);
+namespace {
+
+// Typesets `t`, whose text is set; `ends`: what it shares with `old`'s (old may be null).
+pl_text *typeset_text(pl_text *t, pl_text_style style, pl_size max_size, int line_break, const pl_text *old,
+                      Common_ends ends) {
   const double spacing = style.line_height - style.font_size;
   t->spacing_units = std::isfinite(spacing) ? static_cast<int>(std::lround(spacing * PANGO_SCALE)) : 0;
   t->width_units = width_units(max_size.width);
   t->line_break = line_break;
-  (void)desc;
-  if (auto fast = fast_paragraph_of(*t, ends)) {
+  if (auto fast = fast_paragraph_of(*t, old, ends)) {
     set_fast(*t, std::move(fast));
     if (t->text.size() >= long_paragraph) {
       pl_retain(t);
@@ -544,6 +558,59 @@ extern "C" pl_text *typesetting_create(pl_text_style style, pl_size max_size, in
   return t;
 }
 
+}  // namespace
+
+extern "C" pl_text *typesetting_create(pl_text_style style, pl_size max_size, int line_break, const char *text,
+                                       size_t text_len) {
+  font_description();  // registers the font before any layout
+  auto *t = new pl_text;
+  t->was_empty = text_len == 0 || text == nullptr;
+  // A long paragraph is compared with the previous one once: what they share at their ends
+  // is neither validated nor typeset again.
+  const pl_text *old = text_len >= long_paragraph ? recent_long() : nullptr;
+  Common_ends ends;
+  t->owned = t->was_empty ? std::string(" ")
+                          : valid_utf8(text, text_len, old ? old->text : std::string_view(), ends, t->verbatim);
+  t->text = t->owned;
+  return typeset_text(t, style, max_size, line_break, old, ends);
+}
+
+extern "C" pl_text *typesetting_create_lent(pl_text_style style, pl_size max_size, int line_break, const char *text,
+                                            size_t text_len, pl_lent_bytes bytes, pl_text_change change) {
+  if (text_len == 0 || text == nullptr) {
+    if (bytes.destroy) bytes.destroy(bytes.data);
+    return typesetting_create(style, max_size, line_break, text, 0);
+  }
+  font_description();  // registers the font before any layout
+  const std::string_view given(text, text_len);
+  // An earlier version whose bytes are valid, and what this one shares with it at its ends:
+  // as the caller tells it about a paragraph typeset from its very bytes, or else (a long
+  // paragraph) as comparing with the recent one finds. Only the bytes between are checked.
+  const pl_text *old = nullptr;
+  Common_ends ends;
+  const pl_text *previous = change.previous;
+  if (previous && previous->verbatim && change.prefix + change.suffix <= std::min(text_len, previous->text.size())) {
+    old = previous;
+    ends = {change.prefix, change.suffix};
+  } else if (text_len >= long_paragraph && recent_long()) {
+    old = recent_long();
+    ends = common_ends(old->text, given);
+  }
+  auto *t = new pl_text;
+  const auto [from, to] = unshared_characters(old ? old->text : std::string_view(), given, ends);
+  if (first_invalid(given, from, to) == to) {
+    t->text = given;
+    t->lent = bytes;
+    t->verbatim = true;
+  } else {
+    t->owned.assign(given);
+    make_valid(t->owned, from, to);
+    t->text = t->owned;
+    if (bytes.destroy) bytes.destroy(bytes.data);
+  }
+  return typeset_text(t, style, max_size, line_break, old, ends);
+}
+
 extern "C" pl_rect typesetting_layout_frame(pl_text *text) { return text->layout_frame; }
 
 extern "C" pl_rect typesetting_render_frame(pl_text *text) { return text->render_frame; }
@@ -619,7 +686,7 @@ extern "C" pl_line_location typesetting_line_location(pl_line *line, pl_point po
   pango_layout_line_x_to_index(l.pango, x_units, &index, &trailing);
   index += base;
   // The character under the point: keep it on this line and on a character's first byte.
-  const std::string &s = line->text->text;
+  const std::string_view s = line->text->text;
   int last = l.start + l.length;
   if (l.length > 0) {
     const char *last_char = g_utf8_find_prev_char(s.data() + l.start, s.data() + last);
@@ -642,7 +709,7 @@ extern "C" pl_line_location typesetting_line_location(pl_line *line, pl_point po
 extern "C" pl_point typesetting_line_point(pl_line *line, int64_t index) {
   if (line->text->was_empty) return {0, 0};
   const Typeset_line &l = line->line();
-  const std::string &s = line->text->text;
+  const std::string_view s = line->text->text;
   int end = l.start + l.length;
   int i = static_cast<int>(std::clamp<int64_t>(index, l.start, end));
   if (line->text->fast) {
@@ -698,4 +765,5 @@ extern "C" void draw_text(pl_draw_context *context, pl_point origin, pl_text *te
 
 pl_text::~pl_text() {
   if (listed) drop_layout(this);
+  if (lent.destroy) lent.destroy(lent.data);
 }

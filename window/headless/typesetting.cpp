@@ -171,6 +171,14 @@ pl_text *typesetting_create(pl_text_style style, pl_size max_size, int line_brea
   return t;
 }
 
+// The fixed-metric typesetter copies the text and reads it whole: the change is not needed.
+pl_text *typesetting_create_lent(pl_text_style style, pl_size max_size, int line_break, const char *text,
+                                 size_t text_len, pl_lent_bytes bytes, pl_text_change) {
+  pl_text *t = typesetting_create(style, max_size, line_break, text, text_len);
+  if (bytes.destroy) bytes.destroy(bytes.data);
+  return t;
+}
+
 pl_line *typesetting_line(pl_text *text, size_t index) {
   if (index >= text->layout->lines.size()) return nullptr;
   auto *l = new pl_line;
