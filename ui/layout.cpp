@@ -289,7 +289,7 @@ class Pass {
   // Gap 0 before the first child, gap i between children i-1 and i, gap n after the last.
   std::vector<Stack_length> calc_gaps(const Stack_record &s) {
     const std::size_t n = s.children.size();
-    if (n == 0) return {s.leading_space + s.trailing_space};
+    if (n == 0) return {s.leading_space() + s.trailing_space()};
     std::vector<Stack_length> gaps;
     gaps.reserve(n + 1);
     // The gap before each child, then the one after the last.
@@ -304,11 +304,11 @@ class Pass {
       else if (after)
         gaps.push_back(*after);
       else if (!previous)
-        gaps.push_back(s.leading_space);
+        gaps.push_back(s.leading_space());
       else if (!next)
-        gaps.push_back(s.trailing_space);
+        gaps.push_back(s.trailing_space());
       else
-        gaps.push_back(s.spacing);
+        gaps.push_back(s.spacing());
     };
     for (const Stack_child &child : s.children) {
       gap(&child.stack_override.get());
@@ -320,7 +320,7 @@ class Pass {
 
   // The cross spaces before and after a child: its override's, else the stack's defaults.
   std::pair<Stack_length, Stack_length> cross_of_child(const Stack_record &s, const Stack_override &o) {
-    return {o.cross_space_before.value_or(s.cross_space_before), o.cross_space_after.value_or(s.cross_space_after)};
+    return {o.cross_space_before.value_or(s.cross_space_before()), o.cross_space_after.value_or(s.cross_space_after())};
   }
 
   // Children that measure themselves on both axes, bounded on the cross axis by what the cross
@@ -451,9 +451,9 @@ class Pass {
   bool summarised(const Stack_record &s) {
     if (!reuse_on || s.orientation != Orientation::Vertical) return false;
     const std::optional<Layout_summary> sum = s.children.layout_summary();
-    return sum && sum->plain && Stack_length::only_dp(s.leading_space) && Stack_length::only_dp(s.trailing_space) &&
-           Stack_length::only_dp(s.spacing) && Stack_length::only_dp(s.cross_space_before) &&
-           Stack_length::only_dp(s.cross_space_after);
+    return sum && sum->plain && Stack_length::only_dp(s.leading_space()) && Stack_length::only_dp(s.trailing_space()) &&
+           Stack_length::only_dp(s.spacing()) && Stack_length::only_dp(s.cross_space_before()) &&
+           Stack_length::only_dp(s.cross_space_after());
   }
 
   // The constraint every child of a summarised stack is laid out under: it measures itself,
@@ -461,7 +461,7 @@ class Pass {
   Size_constraint summarised_child_constraint(const Stack_record &s, const Size_constraint &constraint) {
     const double max_c = Size::axis(constraint.max, Orientation::Horizontal);
     const std::optional<double> taken =
-        Stack_length::min_dp_given_parent(s.cross_space_before + s.cross_space_after, max_c);
+        Stack_length::min_dp_given_parent(s.cross_space_before() + s.cross_space_after(), max_c);
     return {Size::zero(), Size::create(infinity, taken ? max_c - *taken : 0, Orientation::Vertical)};
   }
 
@@ -499,9 +499,9 @@ class Pass {
     // Where each child will be placed, found as place_summarised finds it while it can be (a run
     // passed over is followed only when its chain is in place): estimates are made there, so
     // placing them copies nothing.
-    const double gap = before.spacing.display_points;
-    const double across = before.cross_space_before.display_points;
-    double p = before.leading_space.display_points;
+    const double gap = before.spacing().display_points;
+    const double across = before.cross_space_before().display_points;
+    double p = before.leading_space().display_points;
     bool known = true;
     auto after = [&](double height) { p = (p + gap) + height; };
     Visited_view a = Stack::map_children(
@@ -611,13 +611,14 @@ class Pass {
 
     // The cross length (calc_cross_dp): adding the spaces keeps the order of widths.
     const double cross =
-        clamp_exn((sum.width_max + s.cross_space_before.display_points) + s.cross_space_after.display_points,
+        clamp_exn((sum.width_max + s.cross_space_before().display_points) + s.cross_space_after().display_points,
                   Size::axis(constraint.min, c), Size::axis(constraint.max, c), "cross");
 
     // The main length (calc_main_length_and_dp).
     const double min_m = Size::axis(constraint.min, m);
     const double max_m = Size::axis(constraint.max, m);
-    const Stack_length gaps = s.leading_space + s.trailing_space + Stack_length::dp(s.spacing.display_points * (n - 1));
+    const Stack_length gaps =
+        s.leading_space() + s.trailing_space() + Stack_length::dp(s.spacing().display_points * (n - 1));
     const Stack_length total = Stack_length::dp(sum.height_sum) + gaps;
     const double main = clamp_exn(*Stack_length::min_possible_dp(total), min_m, max_m, "main");
 
@@ -629,9 +630,9 @@ class Pass {
     Stack_record out = take_stack_record(std::move(a.view));
     out.common = common;
     const double across =
-        Stack_length::calculate(out.cross_space_before, cross, out.cross_space_before + out.cross_space_after);
-    const double gap = Stack_length::calculate(out.spacing, main, total);
-    double p = Stack_length::calculate(out.leading_space, main, total);
+        Stack_length::calculate(out.cross_space_before(), cross, out.cross_space_before() + out.cross_space_after());
+    const double gap = Stack_length::calculate(out.spacing(), main, total);
+    double p = Stack_length::calculate(out.leading_space(), main, total);
     bool absorbed = false;
     out.children = out.children.map_views(
         [&](std::size_t, const Stack_child &child) {

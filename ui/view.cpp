@@ -48,11 +48,7 @@ Stack_record stack_shell(const Stack_record &r) {
   Stack_record s;
   s.common = r.common;
   s.orientation = r.orientation;
-  s.leading_space = r.leading_space;
-  s.trailing_space = r.trailing_space;
-  s.spacing = r.spacing;
-  s.cross_space_before = r.cross_space_before;
-  s.cross_space_after = r.cross_space_after;
+  s.spaces = r.spaces;
   return s;
 }
 

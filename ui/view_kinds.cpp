@@ -112,11 +112,17 @@ Text_field_record text_field(Text_field_record base, Text_field_args args) {
 
 Stack_record stack(Stack_record base, Stack_args args) {
   take(base.orientation, std::move(args.orientation));
-  take(base.leading_space, std::move(args.leading_space));
-  take(base.trailing_space, std::move(args.trailing_space));
-  take(base.spacing, std::move(args.spacing));
-  take(base.cross_space_before, std::move(args.cross_space_before));
-  take(base.cross_space_after, std::move(args.cross_space_after));
+  if (args.leading_space || args.trailing_space || args.spacing || args.cross_space_before || args.cross_space_after) {
+    Stack_spaces spaces = base.spaces_or_zero();
+    take(spaces.leading_space, std::move(args.leading_space));
+    take(spaces.trailing_space, std::move(args.trailing_space));
+    take(spaces.spacing, std::move(args.spacing));
+    take(spaces.cross_space_before, std::move(args.cross_space_before));
+    take(spaces.cross_space_after, std::move(args.cross_space_after));
+    // Unchanged spaces stay shared.
+    if (!(spaces == base.spaces_or_zero()))
+      base.spaces = spaces == Stack_spaces{} ? nullptr : std::make_shared<const Stack_spaces>(spaces);
+  }
   take(base.children, std::move(args.children));
   take(base.common, std::move(args.common));
   // The children's tree keeps their sum.

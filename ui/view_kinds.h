@@ -99,16 +99,39 @@ struct Text_field_record {
   std::shared_ptr<const Edit_handler> edit_handler;  // null: none
 };
 
-struct Stack_record {
-  Common common;
-  Metrics metrics;
-  Orientation orientation = Orientation::Vertical;
+// A stack's spaces: before its first child, after its last, between two, and across before and
+// after each.
+struct Stack_spaces {
   Stack_length leading_space;
   Stack_length trailing_space;
   Stack_length spacing;
   Stack_length cross_space_before;
   Stack_length cross_space_after;
+  friend bool operator==(const Stack_spaces &, const Stack_spaces &) = default;
+};
+
+struct Stack_record {
+  Common common;
+  Metrics metrics;
+  Orientation orientation = Orientation::Vertical;
   Children children;  // `metrics` is their sum
+  // Held by one shared, immutable value (null: all zero) that every copy of the record shares:
+  // five lengths inline would make every node, a paragraph's too, 120 bytes larger. Set through
+  // With::stack.
+  std::shared_ptr<const Stack_spaces> spaces;
+
+  const Stack_spaces &spaces_or_zero() const { return spaces ? *spaces : zero_spaces(); }
+  const Stack_length &leading_space() const { return spaces_or_zero().leading_space; }
+  const Stack_length &trailing_space() const { return spaces_or_zero().trailing_space; }
+  const Stack_length &spacing() const { return spaces_or_zero().spacing; }
+  const Stack_length &cross_space_before() const { return spaces_or_zero().cross_space_before; }
+  const Stack_length &cross_space_after() const { return spaces_or_zero().cross_space_after; }
+
+ private:
+  static const Stack_spaces &zero_spaces() {
+    static const Stack_spaces zero;
+    return zero;
+  }
 };
 
 struct Responsive_record {

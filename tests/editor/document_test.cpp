@@ -45,11 +45,11 @@ TEST(Document_template, HasTheEditorsShapeAndSpacing) {
   const auto &scroll = scroll_val_exn(field.child);
   const auto &stack = stack_val_exn(scroll.child);
   EXPECT_EQ(stack.orientation, Orientation::Vertical);
-  EXPECT_EQ(stack.leading_space, Stack_length::dp(30));
-  EXPECT_EQ(stack.trailing_space, Stack_length::dp(30));
-  EXPECT_EQ(stack.spacing, Stack_length::dp(12));
-  EXPECT_EQ(stack.cross_space_before, Stack_length::dp(30));
-  EXPECT_EQ(stack.cross_space_after, Stack_length::dp(30));
+  EXPECT_EQ(stack.leading_space(), Stack_length::dp(30));
+  EXPECT_EQ(stack.trailing_space(), Stack_length::dp(30));
+  EXPECT_EQ(stack.spacing(), Stack_length::dp(12));
+  EXPECT_EQ(stack.cross_space_before(), Stack_length::dp(30));
+  EXPECT_EQ(stack.cross_space_after(), Stack_length::dp(30));
   ASSERT_EQ(stack.children.size(), 2u);
   for (const auto &c : stack.children) EXPECT_EQ(c.stack_override, Stack_override::default_());
 }

@@ -98,7 +98,7 @@ TEST(View_kinds, DefaultsAndKindStrings) {
   EXPECT_EQ(Default::button().callback, nullptr);
   EXPECT_EQ(Default::scroll().offset, 0.0);
   EXPECT_EQ(Default::stack().orientation, Orientation::Vertical);
-  EXPECT_EQ(Default::stack().spacing, Stack_length::zero());
+  EXPECT_EQ(Default::stack().spacing(), Stack_length::zero());
 
   // The default callbacks return the child, respectively the observer, unchanged.
   const View a = paragraph("a");
@@ -109,6 +109,38 @@ TEST(View_kinds, DefaultsAndKindStrings) {
   EXPECT_EQ((*Default::responsive().callback)(va, Size_constraint{}).view, a);
   ASSERT_NE(Default::overlay().callback, nullptr);
   EXPECT_EQ((*Default::overlay().callback)(va, vb).view, a);
+}
+
+TEST(View_kinds, StackSpacesTakeEachGivenSpaceAndKeepTheRest) {
+  With::Stack_args first;
+  first.leading_space = Stack_length::dp(5);
+  first.spacing = Stack_length::percent(10);
+  const Stack_record a = With::stack(Default::stack(), std::move(first));
+  With::Stack_args second;
+  second.cross_space_after = Stack_length::stretch(2);
+  second.leading_space = Stack_length::dp(7);
+  const Stack_record b = With::stack(a, std::move(second));
+  EXPECT_EQ(b.leading_space(), Stack_length::dp(7));
+  EXPECT_EQ(b.trailing_space(), Stack_length::zero());
+  EXPECT_EQ(b.spacing(), Stack_length::percent(10));
+  EXPECT_EQ(b.cross_space_before(), Stack_length::zero());
+  EXPECT_EQ(b.cross_space_after(), Stack_length::stretch(2));
+  // The base keeps its own.
+  EXPECT_EQ(a.leading_space(), Stack_length::dp(5));
+  EXPECT_EQ(a.cross_space_after(), Stack_length::zero());
+
+  // Other fields, or the spaces it has, leave them shared.
+  With::Stack_args children;
+  children.children = std::vector<Stack_child>{{paragraph("x"), {}}};
+  children.spacing = Stack_length::percent(10);
+  EXPECT_EQ(With::stack(b, std::move(children)).spaces, b.spaces);
+
+  // Back to zero is the default's.
+  With::Stack_args zero;
+  zero.leading_space = zero.spacing = zero.cross_space_after = Stack_length::zero();
+  const Stack_record z = With::stack(b, std::move(zero));
+  EXPECT_EQ(z.spaces_or_zero(), Stack_spaces{});
+  EXPECT_EQ(z.spaces, Default::stack().spaces);
 }
 
 TEST(View_kinds, ChildrenAndAccessors) {
