@@ -37,9 +37,9 @@ Layout_summary summary_of(const Stack_child &c) {
   const Stack_override &o = c.stack_override;
   s.plain = o == Stack_override::default_();
   const Node &n = *c.view;
-  s.all_keepable = is<Text_record>(c.view) || is<Empty_record>(c.view) || (n.laid_out_under && n.keepable);
-  if (n.keepable) s.kept_under = n.laid_out_under;
+  s.all_keepable = is<Text_record>(c.view) || is<Empty_record>(c.view) || n.keepable;
   const Common &own = common(c.view);
+  if (n.keepable) s.kept_under = own.size_constraint;
   s.id_min = s.id_max = own.id.value;
   s.span_top = own.origin.y;
   s.span_bottom = own.origin.y + std::max(own.size.height, 0.0);

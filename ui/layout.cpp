@@ -38,21 +38,23 @@ class Pass {
   // returned (the very node: views are immutable) under the same constraint is kept as it is.
   // Responsive and overlay views run callbacks on every pass, so a subtree holding one is never
   // kept. Nothing in a view's context changes what layout makes of it, except through those
-  // callbacks. Each node carries what a pass learnt about it (Node::laid_out_under, keepable).
+  // callbacks. Each node carries what a pass learnt about it (Node::keepable): a pass returned
+  // it under the constraint it holds.
 
   // Whether an earlier pass returned this node under this constraint, with nothing inside that
   // must run again.
   bool kept(const View &v, const Size_constraint &constraint) {
-    return reuse_on && v->keepable && v->laid_out_under == constraint;
+    return reuse_on && v->keepable && common(v).size_constraint == constraint;
   }
 
   // Whether nothing in the laid-out subtree needs update_overlays.
-  bool no_overlays(const View &v) { return reuse_on && v->keepable && v->laid_out_under; }
+  bool no_overlays(const View &v) { return reuse_on && v->keepable; }
 
   // Records a node this pass returned under this constraint.
   void remember(const View &v, const Size_constraint &constraint) {
     if (!reuse_on) return;
-    bool keepable = !is<Responsive_record>(v) && !is<Overlay_record>(v);
+    // The flag stands for the constraint the node's record holds: every pass sets it there.
+    bool keepable = !is<Responsive_record>(v) && !is<Overlay_record>(v) && common(v).size_constraint == constraint;
     if (keepable) {
       if (const Stack_record *s = stack_val(v)) {
         // The children's summary says it for all of them at once.
@@ -60,13 +62,12 @@ class Pass {
       } else {
         // A text or spacer child has nothing inside that runs again.
         for (const View &child : children(v))
-          if (!is<Text_record>(child) && !is<Empty_record>(child) && !(child->laid_out_under && child->keepable)) {
+          if (!is<Text_record>(child) && !is<Empty_record>(child) && !child->keepable) {
             keepable = false;
             break;
           }
       }
     }
-    v->laid_out_under = constraint;
     v->keepable = keepable;
   }
 
@@ -178,10 +179,7 @@ class Pass {
     if (common(v).origin == origin) return v;
     auto moved = std::make_shared<Node>(*v);
     std::visit([&origin](auto &rec) { rec.common.origin = origin; }, moved->kind);
-    if (!reuse_on) {
-      moved->laid_out_under = std::nullopt;
-      moved->keepable = false;
-    }
+    if (!reuse_on) moved->keepable = false;
     return moved;
   }
 

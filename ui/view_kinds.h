@@ -116,8 +116,8 @@ struct Stack_record {
   Orientation orientation = Orientation::Vertical;
   Children children;  // `metrics` is their sum
   // Held by one shared, immutable value (null: all zero) that every copy of the record shares:
-  // five lengths inline would make every node, a paragraph's too, 120 bytes larger. Set through
-  // With::stack.
+  // five lengths inline would make every node, a paragraph's too, about 100 bytes larger. Set
+  // through With::stack.
   std::shared_ptr<const Stack_spaces> spaces;
 
   const Stack_spaces &spaces_or_zero() const { return spaces ? *spaces : zero_spaces(); }
@@ -174,16 +174,27 @@ using Kind = std::variant<Text_record, Text_field_record, Stack_record, Responsi
                           Button_record, Scroll_record, Empty_record>;
 
 struct Node {
-  Kind kind;
-  // What the layout pass learnt about this very node; not part of its value. Layout is
-  // idempotent, so once a pass returned this node under a constraint, laying it out again under
-  // that constraint gives it back unchanged, unless a responsive or overlay view inside runs its
-  // callback again (`keepable` is false then). Only the UI thread sets these, on nodes a pass has
-  // just made (before any tree holds them); the saver thread reads records, never these. The
-  // children's summaries (ui/children) read them when a node joins a tree.
-  mutable std::optional<Size_constraint> laid_out_under = std::nullopt;
+  // With no_unique_address, `keepable` takes a byte of the variant's tail padding (after its
+  // index) instead of a word of its own.
+  [[no_unique_address]] Kind kind;
+  // What the layout pass learnt about this very node; not part of its value: that a pass
+  // returned it under the constraint its record holds (`common.size_constraint`), with no
+  // responsive or overlay view inside, whose callbacks run again on every pass. Layout is
+  // idempotent, so laying such a node out again under that constraint gives it back unchanged.
+  // Only the UI thread sets it, on nodes a pass has just made (before any tree holds them); the
+  // saver thread reads records, never this. The children's summaries (ui/children) read it when
+  // a node joins a tree.
   mutable bool keepable = false;
 };
+
+// Every paragraph of a document is a node (a 100 MB document has over half a million), so the
+// node's size is memory per paragraph. It is the largest record's plus the variant's index: keep
+// every kind's record near a paragraph's (a rare kind's seldom-read fields go behind one pointer,
+// as a stack's spaces do), and the layout pass's note about a node down to one flag. With the
+// 16 bytes of counts make_shared puts before it, a node takes 176 bytes, one of the allocator's
+// size classes (they step by 16 bytes): a byte more costs 16, and 16 less (a paragraph's record
+// of 136 bytes) save 16.
+static_assert(sizeof(Node) <= 160, "a node is memory per paragraph; keep the kinds' records small");
 
 // Wraps a record into a shared node.
 View make_view(Kind record);

@@ -173,8 +173,8 @@ Stack_child placed(double y, double height, std::optional<Size_constraint> under
   Common c = Common::default_();
   c.origin = {x, y};
   c.size = {100, height};
+  if (under) c.size_constraint = *under;
   View v = make_view(Empty_record{c, Metrics{1, 1}});
-  v->laid_out_under = under;
   v->keepable = under.has_value();
   return {v, Stack_override::default_()};
 }
