@@ -53,11 +53,17 @@ Sexp to_sexp(const Intersection &i) {
 // ---- Shared maps -----------------------------------------------------------------------------
 
 Selection_map &Shared_selection_map::edit() {
-  if (!map_)
-    map_ = std::make_shared<Selection_map>();
-  else if (map_.use_count() != 1)
-    map_ = std::make_shared<Selection_map>(*map_);
-  return *map_;
+  if (!block_) {
+    block_ = new Block{{1}, {}};
+  } else if (block_->holders.load(std::memory_order_acquire) != 1) {
+    Shared_selection_map copy(Selection_map(block_->map));
+    std::swap(block_, copy.block_);
+  }
+  return block_->map;
+}
+
+void Shared_selection_map::release() noexcept {
+  if (block_ && block_->holders.fetch_sub(1, std::memory_order_acq_rel) == 1) delete block_;
 }
 
 const Selection_map &Shared_selection_map::empty_map() {

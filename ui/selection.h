@@ -4,6 +4,7 @@
 // contributing its UTF-8 length plus one for the break that follows it.
 #pragma once
 
+#include <atomic>
 #include <compare>
 #include <cstddef>
 #include <cstdint>
@@ -81,15 +82,26 @@ Sexp to_sexp(const Selection_map &m);  // ((id selection) ...)
 
 // A selection map whose copies share one map until one of them is changed: the selections of
 // a text field ride in the context of every view below it, and laying out many paragraphs
-// would otherwise copy them all once per paragraph.
+// would otherwise copy them all once per paragraph. The map lives in one allocation with its
+// count of holders, so a copy is one pointer (a text field's record is no larger than a
+// paragraph's, and every view node is as large as the largest record).
 class Shared_selection_map {
  public:
   using const_iterator = Selection_map::const_iterator;
   Shared_selection_map() = default;
-  Shared_selection_map(Selection_map m) : map_(std::make_shared<Selection_map>(std::move(m))) {}  // NOLINT
-  Shared_selection_map(std::initializer_list<Selection_map::value_type> l) : map_(std::make_shared<Selection_map>(l)) {}
+  Shared_selection_map(Selection_map m) : block_(new Block{{1}, std::move(m)}) {}  // NOLINT
+  Shared_selection_map(std::initializer_list<Selection_map::value_type> l) : block_(new Block{{1}, Selection_map(l)}) {}
+  Shared_selection_map(const Shared_selection_map &other) noexcept : block_(other.block_) {
+    if (block_) block_->holders.fetch_add(1, std::memory_order_relaxed);
+  }
+  Shared_selection_map(Shared_selection_map &&other) noexcept : block_(std::exchange(other.block_, nullptr)) {}
+  Shared_selection_map &operator=(Shared_selection_map other) noexcept {
+    std::swap(block_, other.block_);
+    return *this;
+  }
+  ~Shared_selection_map() { release(); }
 
-  const Selection_map &get() const { return map_ ? *map_ : empty_map(); }
+  const Selection_map &get() const { return block_ ? block_->map : empty_map(); }
   operator const Selection_map &() const { return get(); }  // NOLINT
   // The map to change, copied first when another copy shares it.
   Selection_map &edit();
@@ -104,12 +116,17 @@ class Shared_selection_map {
   Selection &operator[](Selection::Id id) { return edit()[id]; }
 
   friend bool operator==(const Shared_selection_map &a, const Shared_selection_map &b) {
-    return a.map_ == b.map_ || a.get() == b.get();
+    return a.block_ == b.block_ || a.get() == b.get();
   }
 
  private:
+  struct Block {
+    std::atomic<std::size_t> holders;
+    Selection_map map;
+  };
+  void release() noexcept;
   static const Selection_map &empty_map();
-  std::shared_ptr<Selection_map> map_;
+  Block *block_ = nullptr;  // null: empty
 };
 
 struct Text_selections {

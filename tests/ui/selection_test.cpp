@@ -257,6 +257,23 @@ TEST(Shared_selection_map, ACopyChangedLeavesTheOthersAsTheyWere) {
   d.edit().clear();
   EXPECT_EQ(d, Shared_selection_map{});
   EXPECT_EQ(a.size(), 2u);
+
+  // Assigned over, moved from and the last holder: each keeps what it should.
+  Shared_selection_map e = c;
+  e = a;
+  EXPECT_EQ(e, a);
+  EXPECT_EQ(c.get(), (Selection_map{{Selection::Id{1}, sel(0, 1)}, {Selection::Id{2}, sel(4, 4)}}));
+  Shared_selection_map f = std::move(e);
+  EXPECT_EQ(f, a);
+  EXPECT_TRUE(e.empty());  // NOLINT(bugprone-use-after-move): moved from is empty
+  e = f;
+  f = Shared_selection_map{};
+  e[Selection::Id{3}] = sel(7, 7);
+  EXPECT_EQ(a.size(), 2u);
+  EXPECT_EQ(e.size(), 3u);
+  const Selection_map *held = &c.get();
+  c[Selection::Id{1}] = sel(6, 6);  // c alone holds its map: changed in place
+  EXPECT_EQ(&c.get(), held);
 }
 
 TEST(Selection, TextualForms) {
