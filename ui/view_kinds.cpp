@@ -141,7 +141,7 @@ Responsive_record responsive(Responsive_record base, Responsive_args args) {
 Overlay_record overlay(Overlay_record base, Overlay_args args) {
   take(base.main, std::move(args.main));
   take(base.observer, std::move(args.observer));
-  // args.tag: Overlay_tag has one value, which every overlay has.
+  take(base.tag, std::move(args.tag));
   take(base.callback, std::move(args.callback));
   take(base.common, std::move(args.common));
   base.metrics = metrics(base.main);

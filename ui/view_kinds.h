@@ -56,8 +56,6 @@ struct Edit {
 };
 
 enum class Button_event { Pressed, Canceled, Clicked };
-// One value: an overlay record stores none (see Overlay_record::tag); a second value needs a
-// field there.
 enum class Overlay_tag { Default };
 
 // Applies an edit to the tree rooted at the given root and returns the new root.
@@ -148,9 +146,8 @@ struct Overlay_record {
   Metrics metrics;
   View main;
   View observer;
+  Overlay_tag tag = Overlay_tag::Default;
   std::shared_ptr<const Overlay_callback> callback;  // never null
-  // Overlay_tag has one value: a field for it would make every node, a paragraph's too, larger.
-  Overlay_tag tag() const { return Overlay_tag::Default; }
 };
 
 struct Button_record {
