@@ -7,7 +7,8 @@
 
 namespace penlark::editor {
 
-Saver::Saver(Write write) : write_(std::move(write)), thread_([this] { run(); }) {}
+Saver::Saver(Write write, std::chrono::milliseconds hold)
+    : write_(std::move(write)), hold_(hold), thread_([this] { run(); }) {}
 
 Saver::~Saver() {
   {
@@ -25,7 +26,9 @@ void Saver::submit(ui::Root snapshot, std::string origin) {
     std::lock_guard lock(mutex_);
     retired.swap(retired_);
     if (failure_) return;
-    replaced = std::exchange(pending_, Pending{std::move(snapshot), std::move(origin)});
+    // The first snapshot not yet written sets when the write starts.
+    const auto due = pending_ ? pending_->due : std::chrono::steady_clock::now() + hold_;
+    replaced = std::exchange(pending_, Pending{std::move(snapshot), std::move(origin), due});
   }
   wake_.notify_one();
   // `replaced` (superseded, never written) and `retired` are dropped here, on this thread.
@@ -35,7 +38,10 @@ void Saver::flush() {
   std::vector<ui::Root> retired;
   {
     std::unique_lock lock(mutex_);
+    flushing_ = true;
+    wake_.notify_one();
     idle_.wait(lock, [&] { return (!pending_ && !writing_) || failure_; });
+    flushing_ = false;
     retired.swap(retired_);
   }
 }
@@ -63,6 +69,12 @@ void Saver::run() {
   for (;;) {
     wake_.wait(lock, [&] { return pending_ || ending_; });
     if (!pending_) return;  // ending, and everything handed over is written
+    // Let the frame that shows the snapshot be drawn first, unless the program waits for it.
+    if (!ending_ && !flushing_ && std::chrono::steady_clock::now() < pending_->due) {
+      const auto due = pending_->due;
+      wake_.wait_until(lock, due, [&] { return ending_ || flushing_; });
+      continue;
+    }
     Pending next = std::move(*pending_);
     pending_.reset();
     writing_ = true;

@@ -2,10 +2,13 @@
 // key that made the change. The window's state is handed over as a snapshot (trees are
 // immutable values, so the saver may read one while the window goes on); while a save is being
 // written, snapshots handed over meanwhile replace one another and only the newest is written
-// next. The file thus always holds a state the window showed, and the newest one a save's time
-// after the last hand-over.
+// next. A snapshot waits a short while (`hold`) before its write starts, so that the frame that
+// shows it is drawn first and does not share the processor with the save; a hand-over while
+// one waits does not put the write off further. The file thus always holds a state the window
+// showed, and the newest one the hold and a save's time after the last hand-over.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
@@ -32,7 +35,10 @@ class Saver {
     std::string origin;
   };
 
-  explicit Saver(Write write);
+  // About two frames at 60 Hz.
+  static constexpr std::chrono::milliseconds default_hold{30};
+
+  explicit Saver(Write write, std::chrono::milliseconds hold = default_hold);
   // Finishes the pending save, then ends the thread.
   ~Saver();
   Saver(const Saver &) = delete;
@@ -40,7 +46,8 @@ class Saver {
 
   // Hands over the newest state and returns at once. After a failure nothing more is written.
   void submit(ui::Root snapshot, std::string origin = {});
-  // Waits until every snapshot handed over is written (or a save failed).
+  // Waits until every snapshot handed over is written (or a save failed); a waiting snapshot is
+  // written at once.
   void flush();
   // The failed save, once one failed.
   std::optional<Failure> failure() const;
@@ -56,16 +63,19 @@ class Saver {
   std::vector<ui::Root> take_retired();
 
   Write write_;
+  std::chrono::milliseconds hold_;
   mutable std::mutex mutex_;
   std::condition_variable wake_;  // something to write, or the end
   std::condition_variable idle_;  // nothing pending, nothing being written
   struct Pending {
     ui::Root snapshot;
     std::string origin;
+    std::chrono::steady_clock::time_point due;  // when its write may start
   };
   std::optional<Pending> pending_;
   bool writing_ = false;
   bool ending_ = false;
+  bool flushing_ = false;  // write what waits without its hold
   std::optional<Failure> failure_;
   std::uint64_t written_ = 0;
   std::vector<ui::Root> retired_;

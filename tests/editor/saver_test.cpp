@@ -2,9 +2,11 @@
 // action is one save, whatever it edits.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bin/document.h"
@@ -83,6 +85,25 @@ TEST(Saver, TheEndFinishesThePendingSave) {
     r.release();
   }
   EXPECT_EQ(r.written, (std::vector<std::string>{"a", "last"}));
+}
+
+// A snapshot waits for its hold before it is written (the frame that shows it comes first),
+// but not when the program waits for the save or ends.
+TEST(Saver, AHeldSnapshotIsWrittenAtOnceWhenFlushedOrAtTheEnd) {
+  const auto start = std::chrono::steady_clock::now();
+  Recorder r;
+  {
+    Saver saver(r.write(), std::chrono::seconds(60));
+    saver.submit(root_of("a"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(saver.written(), 0u);
+    EXPECT_TRUE(saver.busy());
+    saver.flush();
+    EXPECT_EQ(r.written, (std::vector<std::string>{"a"}));
+    saver.submit(root_of("b"));
+  }
+  EXPECT_EQ(r.written, (std::vector<std::string>{"a", "b"}));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
 }
 
 TEST(Saver, AFailedSaveIsKeptWithItsOriginAndNothingIsWrittenAfterIt) {
