@@ -126,7 +126,9 @@ struct Editor {
       session->startup = editor::start_up(dir);
       startup = session->startup;
     }
-    ui::View t = startup->initial_template;
+    // The window takes the template, as the application's first window does: nothing else keeps it.
+    ui::View t = std::exchange(startup->initial_template, nullptr);
+    session->startup.initial_template = nullptr;
     if (!save) {
       ui::With::Text_field_args args;
       args.edit_handler = std::make_shared<const ui::Edit_handler>(
@@ -134,7 +136,7 @@ struct Editor {
       t = ui::make_view(ui::With::text_field(ui::text_field_val_exn(t), std::move(args)));
     }
     // Tree::create: laid out at the window's size.
-    root = ui::For_tree::update_root_context(ui::For_tree::create_root(t), [](ui::Root_context c) {
+    root = ui::For_tree::update_root_context(ui::For_tree::create_root(std::move(t)), [](ui::Root_context c) {
       c.size = window_size;
       return c;
     });

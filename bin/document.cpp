@@ -54,9 +54,12 @@ std::vector<Selection> selections_of_document(const Persist::Document &document)
 
 View make_template(const std::vector<std::string_view> &paragraphs, const std::vector<Selection> &selections,
                    std::shared_ptr<const Edit_handler> edit_handler) {
+  // Every paragraph's bytes first, then the nodes: the nodes' pages hold nodes alone, so when a
+  // generation of nodes is let go, the allocator can give its pages back whole.
+  std::vector<Shared_text> texts(paragraphs.begin(), paragraphs.end());
   std::vector<Stack_child> children;
   children.reserve(paragraphs.size());
-  for (const auto &p : paragraphs) children.push_back({Text::create(p), Stack_override::default_()});
+  for (Shared_text &text : texts) children.push_back({Text::create(std::move(text)), Stack_override::default_()});
   const Stack_length padding = Stack_length::dp(padding_points);
   Stack::Create_args args;
   args.leading_space = padding;

@@ -462,6 +462,17 @@ void Children::for_each(const std::function<void(std::size_t, const Stack_child 
   if (root_) for_each_at(*root_, 0, f, pass_over);
 }
 
+namespace {
+bool held_once(const Ptr &node) {
+  if (node.use_count() != 1) return false;
+  for (const Ptr &kid : node->kids)
+    if (!held_once(kid)) return false;
+  return true;
+}
+}  // namespace
+
+bool Children::sole_owner() const { return !root_ || held_once(root_); }
+
 std::vector<Stack_child> Children::to_vector() const {
   std::vector<Stack_child> out;
   out.reserve(size());

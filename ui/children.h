@@ -59,9 +59,9 @@ struct Layout_summary {
   bool all_keepable = true;
   // The constraint every child was laid out under and may be kept under, when it is one.
   std::optional<Size_constraint> kept_under;
-  double height_sum = 0;  // the children's heights summed
+  double height_sum = 0;   // the children's heights summed
   bool estimated = false;  // some child is a paragraph with an estimated size (not typeset)
-  double width_max = 0;   // the widest child's width
+  double width_max = 0;    // the widest child's width
 
   // A vertical chain: every child at the same x, each next one at
   // (y + gap) + height of the one before, with one gap throughout (none: one child, any gap).
@@ -153,6 +153,10 @@ class Children {
                 const std::function<bool(const Run &)> &pass_over) const;
 
   std::vector<Stack_child> to_vector() const;
+
+  // Whether this sequence alone holds every node of its tree (no other version shares one), so
+  // that what its leaves hold is reachable through it only.
+  bool sole_owner() const;
 
   // Empty when the structure holds together (balanced, node sizes within bounds, every cached
   // summary equal to its subtree's); else what is wrong. For tests.

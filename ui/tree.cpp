@@ -44,13 +44,13 @@ Tree Tree::create(os::Window window, View template_, Reuse reuse) {
   // Laid out at the window's size from the start: a first pass at another size would typeset
   // every paragraph once more for nothing.
   const Size size = s->window.content_size();
-  const Root instance = For_tree::update_root_context(For_tree::create_root(template_), [&](Root_context ctx) {
-    ctx.size = size;
-    return ctx;
-  });
-  // Let go of the template before layout makes the tree's next generation of nodes: for a
-  // long document only two generations are alive at once.
-  template_ = nullptr;
+  // The template is used up: held by nothing else, its paragraphs become the tree's, and none of
+  // it stays alive while layout makes the tree's next generation of nodes.
+  const Root instance =
+      For_tree::update_root_context(For_tree::create_root(std::move(template_)), [&](Root_context ctx) {
+        ctx.size = size;
+        return ctx;
+      });
   s->root = Layout::apply_root(instance, reuse);
   return Tree(std::move(s));
 }

@@ -163,13 +163,22 @@ Root apply_root(const Visit_fn &f, const Root &root) {
 namespace {
 
 // The template's copy with new identifiers; each new (child, parent) pair is added to
-// `entries`, in the order the identifiers were made.
-View instantiate_into(std::vector<std::pair<Id, Id>> &entries, std::optional<Id> parent, const View &t) {
+// `entries`, in the order the identifiers were made. With `owned`, nothing but the caller's
+// template reaches `t`: a paragraph or spacer held by it alone becomes the instance's node
+// itself, with its new identifier (a document's template, instantiated once, is not copied
+// paragraph by paragraph).
+View instantiate_into(std::vector<std::pair<Id, Id>> &entries, std::optional<Id> parent, const View &t, bool owned) {
   const Id id = Id::make();
   if (parent) entries.emplace_back(id, *parent);
+  owned = owned && t.use_count() == 1;
+  if (owned && (is<Text_record>(t) || is<Empty_record>(t))) {
+    // Made by make_view, so not a const object; no one else can see the change.
+    std::visit([&](auto &rec) { rec.common.id = id; }, const_cast<Node &>(*t).kind);
+    return t;
+  }
   Common c = common(t);
   c.id = id;
-  auto inst = [&](const View &child) { return instantiate_into(entries, id, child); };
+  auto inst = [&](const View &child, bool child_owned) { return instantiate_into(entries, id, child, child_owned); };
   View out = std::visit(
       [&](const auto &rec) -> View {
         using R = std::decay_t<decltype(rec)>;
@@ -180,12 +189,14 @@ View instantiate_into(std::vector<std::pair<Id, Id>> &entries, std::optional<Id>
         } else if constexpr (std::is_same_v<R, Text_field_record>) {
           With::Text_field_args a;
           a.common = c;
-          a.child = inst(rec.child);
+          a.child = inst(rec.child, owned);
           return make_view(With::text_field(rec, std::move(a)));
         } else if constexpr (std::is_same_v<R, Stack_record>) {
           std::vector<Stack_child> children;
           children.reserve(rec.children.size());
-          for (const Stack_child &ch : rec.children) children.push_back({inst(ch.view), ch.stack_override});
+          const bool children_owned = owned && rec.children.sole_owner();
+          for (const Stack_child &ch : rec.children)
+            children.push_back({inst(ch.view, children_owned), ch.stack_override});
           With::Stack_args a;
           a.common = c;
           a.children = std::move(children);
@@ -193,23 +204,23 @@ View instantiate_into(std::vector<std::pair<Id, Id>> &entries, std::optional<Id>
         } else if constexpr (std::is_same_v<R, Responsive_record>) {
           With::Responsive_args a;
           a.common = c;
-          a.child = inst(rec.child);
+          a.child = inst(rec.child, owned);
           return make_view(With::responsive(rec, std::move(a)));
         } else if constexpr (std::is_same_v<R, Overlay_record>) {
           With::Overlay_args a;
           a.common = c;
-          a.main = inst(rec.main);
-          a.observer = inst(rec.observer);
+          a.main = inst(rec.main, owned);
+          a.observer = inst(rec.observer, owned);
           return make_view(With::overlay(rec, std::move(a)));
         } else if constexpr (std::is_same_v<R, Button_record>) {
           With::Button_args a;
           a.common = c;
-          a.child = inst(rec.child);
+          a.child = inst(rec.child, owned);
           return make_view(With::button(rec, std::move(a)));
         } else if constexpr (std::is_same_v<R, Scroll_record>) {
           With::Scroll_args a;
           a.common = c;
-          a.child = inst(rec.child);
+          a.child = inst(rec.child, owned);
           return make_view(With::scroll(rec, std::move(a)));
         } else {
           With::Empty_args a;
@@ -223,9 +234,9 @@ View instantiate_into(std::vector<std::pair<Id, Id>> &entries, std::optional<Id>
 
 }  // namespace
 
-std::pair<View, Parent_map> instantiate_template(Parent_map m, std::optional<Id> parent, const View &t) {
+std::pair<View, Parent_map> instantiate_template(Parent_map m, std::optional<Id> parent, View t) {
   std::vector<std::pair<Id, Id>> entries;
-  View out = instantiate_into(entries, parent, t);
+  View out = instantiate_into(entries, parent, t, true);
   return {std::move(out), m.with_parents(entries)};
 }
 

@@ -30,8 +30,9 @@ Root apply_root(const Visit_fn &f, const Root &root);
 // ---- Creation ----------------------------------------------------------------------------------
 
 // Instantiates a template under `parent` (none: the new view is a root) with fresh identifiers,
-// recording parents before their children.
-std::pair<View, Parent_map> instantiate_template(Parent_map m, std::optional<Id> parent, const View &template_);
+// recording parents before their children. A template handed over whole (moved in, nothing else
+// holding any of it) is used up: its paragraphs become the instance's own.
+std::pair<View, Parent_map> instantiate_template(Parent_map m, std::optional<Id> parent, View template_);
 // Drops the entries of the view and all its descendants.
 Parent_map remove_subtree(Parent_map m, const View &v);
 // Replaces a visited view by a fresh instance of the template under the same parent.

@@ -2,8 +2,8 @@
 
 namespace penlark::ui::For_tree {
 
-Root create_root(const View &template_) {
-  auto [view, m] = instantiate_template(Parent_map::empty(), std::nullopt, template_);
+Root create_root(View template_) {
+  auto [view, m] = instantiate_template(Parent_map::empty(), std::nullopt, std::move(template_));
   return Root{std::move(view), Root_context{std::move(m), Size::zero(), std::nullopt, mouse_action::Empty{}}};
 }
 

@@ -8,7 +8,7 @@
 namespace penlark::ui::For_tree {
 
 // Instantiates the template as a root; size zero, no focus, no gesture.
-Root create_root(const View &template_);
+Root create_root(View template_);
 const Root_context &get_root_context(const Root &root);
 Root update_root_context(const Root &root, const std::function<Root_context(Root_context)> &g);
 

@@ -134,6 +134,52 @@ TEST(Instantiate, FreshIncreasingIdsParentsFirst) {
   EXPECT_GT(id(w), ids[4]);
 }
 
+// A template handed over whole is used up: its paragraphs become the instance's own nodes. Any
+// part held elsewhere too (a copy of the template, or one paragraph kept aside) is copied and
+// left as it was. Either way the instance is the same.
+TEST(Instantiate, ATemplateHandedOverWholeGivesItsParagraphsAndNothingShared) {
+  auto paragraphs_of = [](const View &v) {
+    std::vector<View> out;
+    for (const Stack_child &c : stack_val_exn(scroll_val_exn(text_field_val_exn(v).child).child).children)
+      out.push_back(c.view);
+    return out;
+  };
+  struct Case {
+    bool keep_template, keep_b;
+    std::vector<bool> in_place;  // per paragraph
+  };
+  for (const Case &c : {Case{false, false, {true, true, true}}, Case{false, true, {true, false, true}},
+                        Case{true, false, {false, false, false}}}) {
+    View b = paragraph("b");
+    const View aside = c.keep_b ? b : nullptr;
+    View t = field_of(scroll_of(stack_of({paragraph("a"), std::move(b), paragraph("c")})));
+    const View kept = c.keep_template ? t : nullptr;
+    std::vector<const Node *> nodes_before;
+    for (const View &p : paragraphs_of(t)) nodes_before.push_back(p.get());
+
+    auto [v, m] = instantiate_template(Parent_map::empty(), std::nullopt, std::move(t));
+    const std::vector<Id> ids = ids_of(v);  // field, scroll, stack, a, b, c
+    ASSERT_EQ(ids.size(), 6u);
+    for (std::size_t i = 1; i < ids.size(); ++i) EXPECT_EQ(ids[i].value, ids[i - 1].value + 1);
+    const std::vector<View> after = paragraphs_of(v);
+    for (std::size_t i = 0; i < 3; ++i) {
+      EXPECT_EQ(text_val_exn(after[i]).text, std::string(1, static_cast<char>('a' + i)));
+      EXPECT_EQ(id(after[i]), ids[3 + i]);
+      EXPECT_EQ(m.parent(ids[3 + i]), ids[2]);
+      EXPECT_EQ(after[i].get() == nodes_before[i], c.in_place[i]) << c.keep_template << c.keep_b << i;
+    }
+    // The stack's summaries know the new identifiers.
+    EXPECT_EQ(stack_val_exn(scroll_val_exn(text_field_val_exn(v).child).child).children.index_of_id(ids[5].value), 2u);
+    // Nothing the caller holds changed.
+    if (kept) {
+      for (Id i : ids_of(kept)) EXPECT_EQ(i, Common::unmounted_id());
+    }
+    if (aside) {
+      EXPECT_EQ(id(aside), Common::unmounted_id());
+    }
+  }
+}
+
 TEST(Instantiate, CreateRootAndRootContext) {
   Document d({"ab", "c"});
   const Root_context &rc = For_tree::get_root_context(d.root);
