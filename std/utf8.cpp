@@ -14,8 +14,10 @@ std::size_t character_starts(std::string_view s) {
   for (; i + 8 <= s.size(); i += 8) {
     std::uint64_t w;
     std::memcpy(&w, s.data() + i, 8);
-    // A byte's bit 7 set and bit 6 clear: 10xxxxxx.
-    continuations += static_cast<std::size_t>(std::popcount(w & ~(w << 1) & 0x8080808080808080ULL));
+    // A byte's bit 7 set and bit 6 clear: 10xxxxxx. The marks, one per byte moved down to bit
+    // 0, are summed by one multiplication into the top byte (no popcount instruction is assumed).
+    const std::uint64_t marks = (w & ~(w << 1) & 0x8080808080808080ULL) >> 7;
+    continuations += static_cast<std::size_t>((marks * 0x0101010101010101ULL) >> 56);
   }
   for (; i < s.size(); ++i) continuations += is_continuation(static_cast<unsigned char>(s[i])) ? 1 : 0;
   return s.size() - continuations;

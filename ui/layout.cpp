@@ -502,29 +502,36 @@ class Pass {
     double p = before.leading_space().display_points;
     bool known = true;
     auto after = [&](double height) { p = (p + gap) + height; };
+    // What the next visit does (the callback below says it just before the child is visited).
+    // One visiting function serves every child: the callback hands out a copy small enough to
+    // need no allocation, as a document has a child per paragraph.
+    enum class How { Typeset, Estimate, Layout } how = How::Layout;
+    std::optional<Point> at;
+    const Visit_fn visit = [&](Visited_view child) {
+      Visited_view laid = how == How::Typeset    ? layout(each, child, false)
+                          : how == How::Estimate ? estimate(each, child, at)
+                                                 : layout(each, child);
+      after(For_layout::size(laid.view).height);
+      return laid;
+    };
+    const Visit_fn visit_next = [&visit](Visited_view child) { return visit(std::move(child)); };
     Visited_view a = Stack::map_children(
         v,
         [&](std::size_t i, const Stack_child &ch) -> Visit_fn {
           const Text_record *text = text_val(ch.view);
           const bool near = listed(near_ends, i, 1);
-          Visit_fn f;
           if (text && near && estimated(*text))
-            f = typeset;
+            how = How::Typeset;
           else if (kept(ch.view, each)) {
             after(For_layout::size(ch.view).height);
             return identity();
           } else if (text && !near) {
-            const std::optional<Point> at =
-                known ? std::optional(Point::create(p, across, Orientation::Vertical)) : std::nullopt;
-            f = [this, each, at](Visited_view child) { return estimate(each, child, at); };
+            how = How::Estimate;
+            at = known ? std::optional(Point::create(p, across, Orientation::Vertical)) : std::nullopt;
           } else {
-            f = layout_with(each);
+            how = How::Layout;
           }
-          return [f, &after](Visited_view child) {
-            Visited_view laid = f(std::move(child));
-            after(For_layout::size(laid.view).height);
-            return laid;
-          };
+          return visit_next;
         },
         [&](const Children::Run &run) {
           const Layout_summary &r = run.layout;

@@ -402,6 +402,10 @@ Visited_view map_stack(const Visited_view &stack, const Get &get,
   // the context already speak of that text); its suffix counts the later, unvisited children.
   Metrics before;
   Metrics remaining = rec.metrics;
+  // Every child's environment but its metrics is the same: one is made, and the one a visit
+  // leaves is reused for the next child (its path is set again, which allocates nothing).
+  const Env each = child_env(stack, Metrics::zero(), Metrics::zero());
+  Env env = each;
   Children children = rec.children.map_views([&](std::size_t i, const Stack_child &c) -> View {
     const Metrics own = metrics(c.view);
     remaining = remaining - own;
@@ -411,9 +415,16 @@ Visited_view map_stack(const Visited_view &stack, const Get &get,
       before = before + own;
       return c.view;
     }
-    View v = visit_in(ctx, child_env(stack, before, remaining), f, c.view);
-    before = before + metrics(v);
-    return v;
+    env.reverse_path = each.reverse_path;
+    env.parent_origin_from_root = each.parent_origin_from_root;
+    env.prefix = before;
+    env.suffix = remaining;
+    std::swap(ctx.env, env);
+    Visited_view r = f(Visited_view{c.view, std::move(ctx)});
+    ctx = std::move(r.ctx);
+    std::swap(ctx.env, env);
+    before = before + metrics(r.view);
+    return std::move(r.view);
   }, pass_over ? [&](const Children::Run &run) {
     if (!pass_over(run)) return false;
     before = before + run.metrics;
