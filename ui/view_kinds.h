@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -174,6 +175,11 @@ using Kind = std::variant<Text_record, Text_field_record, Stack_record, Responsi
                           Button_record, Scroll_record, Empty_record>;
 
 struct Node {
+  explicit Node(Kind k) : kind(std::move(k)) {}
+  // The record moved straight into its place.
+  template <class Record, class From>
+  Node(std::in_place_type_t<Record> record_type, From &&record) : kind(record_type, std::forward<From>(record)) {}
+
   // With no_unique_address, `keepable` takes a byte of the variant's tail padding (after its
   // index) instead of a word of its own.
   [[no_unique_address]] Kind kind;
@@ -198,6 +204,12 @@ static_assert(sizeof(Node) <= 160, "a node is memory per paragraph; keep the kin
 
 // Wraps a record into a shared node.
 View make_view(Kind record);
+// The same for a record of a known kind, moved once (a document makes a node per paragraph).
+template <class Record>
+  requires(!std::is_same_v<std::remove_cvref_t<Record>, Kind>)
+View make_view(Record &&record) {
+  return std::make_shared<const Node>(std::in_place_type<std::remove_cvref_t<Record>>, std::forward<Record>(record));
+}
 
 // Whether the view is of kind Record (one of Kind's alternatives).
 template <class Record>

@@ -156,10 +156,10 @@ std::optional<Position> position_below(const Visited_view &v, Point q) {
 namespace Text {
 
 View create(Shared_text text, std::optional<int> nominal_size) {
-  With::Text_args args;
-  args.text = std::move(text);
-  args.nominal_size = nominal_size.value_or(12);
-  return make_view(With::text(Default::text(), std::move(args)));
+  // What With::text gives from the default record with this text and size, made at once (a
+  // document makes one per paragraph).
+  const Metrics metrics{index::of_paragraph(text), 0};
+  return make_view(Text_record{Common::default_(), metrics, std::move(text), std::nullopt, nominal_size.value_or(12)});
 }
 
 Metrics prefix(const Visited_view &text) { return text.ctx.env.prefix; }
