@@ -8,6 +8,7 @@
 // do (the unchanged-frame check is the one Tree::draw makes).
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cairo.h>
@@ -112,6 +113,29 @@ struct Surface {
 
 // The window's tree as the root tree keeps it, without a window; with saving, the end of every
 // action hands the tree to the saver as the application does.
+// Standard output on the null device while it lives, as when a launcher starts the program.
+struct Stdout_to_null {
+  int saved = ::dup(1);
+  Stdout_to_null() {
+    std::fflush(stdout);
+    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    ::dup2(null, 1);
+    ::close(null);
+  }
+  ~Stdout_to_null() {
+    std::fflush(stdout);
+    ::dup2(saved, 1);
+    ::close(saved);
+  }
+  Stdout_to_null(const Stdout_to_null &) = delete;
+  Stdout_to_null &operator=(const Stdout_to_null &) = delete;
+};
+
+// Where the store's start-up lines go: nowhere, as when a launcher starts the program (the
+// document line is then not made; a journal is given the document's size alone), or to a
+// terminal, which is given the whole document.
+enum class Started { By_launcher, From_terminal };
+
 struct Editor {
   std::shared_ptr<editor::Session> session = std::make_shared<editor::Session>();
   std::optional<editor::Startup> startup;
@@ -119,13 +143,17 @@ struct Editor {
   std::optional<ui::Root> painted;
   ui::Reuse reuse;
 
-  Editor(const std::string &dir, bool save, ui::Reuse passes) : reuse(passes) {
-    {
-      // The store's start-up lines print the whole document: not part of what is measured.
-      Diag_capture quiet([](std::string_view) {});
+  Editor(const std::string &dir, bool save, ui::Reuse passes, Started started = Started::By_launcher)
+      : reuse(passes) {
+    if (started == Started::By_launcher) {
+      Stdout_to_null launcher;
       session->startup = editor::start_up(dir);
-      startup = session->startup;
+    } else {
+      // The lines are made and written, but not to the benchmark's own output.
+      Diag_capture terminal([](std::string_view line) { benchmark::DoNotOptimize(line.data()); });
+      session->startup = editor::start_up(dir);
     }
+    startup = session->startup;
     // The window takes the template, as the application's first window does: nothing else keeps it.
     ui::View t = std::exchange(startup->initial_template, nullptr);
     session->startup.initial_template = nullptr;
@@ -326,18 +354,21 @@ void BM_scroll(benchmark::State &state) {
 }
 
 // Store open, template, the first layouts and the first paint.
-void BM_startup(benchmark::State &state) {
+void BM_startup(benchmark::State &state, Started started) {
   const ui::Reuse reuse = mode(state);
   const std::string &dir = document(state);
   for (auto _ : state) {
     Surface s;
-    Editor e(dir, true, reuse);
+    Editor e(dir, true, reuse, started);
     e.draw(s);
   }
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
   state.counters["maxrss_MB"] = double(u.ru_maxrss) / 1024.0;
 }
+
+void BM_startup(benchmark::State &state) { BM_startup(state, Started::By_launcher); }
+void BM_startup_from_terminal(benchmark::State &state) { BM_startup(state, Started::From_terminal); }
 
 // A display refresh in which nothing changed.
 void BM_idle_frame(benchmark::State &state) {
@@ -555,6 +586,7 @@ BENCHMARK(BM_copy_paragraph)->Apply(commands)->MinTime(0.2);
 BENCHMARK(BM_copy_all)->Apply(commands)->MinTime(0.2);
 BENCHMARK(BM_idle_frame)->Apply(sizes)->MinTime(0.2);
 BENCHMARK(BM_startup)->Apply(sizes)->Iterations(3);
+BENCHMARK(BM_startup_from_terminal)->Apply(commands)->Iterations(3);
 BENCHMARK(BM_type_no_save)->Name("large/type_no_save")->Apply(large)->MinTime(0.2);
 BENCHMARK(BM_paint_after_type)->Name("large/paint_after_type")->Apply(large)->MinTime(0.2);
 BENCHMARK(BM_move_right)->Name("large/move_right")->Apply(large)->MinTime(0.2);
