@@ -1,4 +1,5 @@
 // The editor program on the GTK shell.
+#include <cstdlib>
 #include <exception>
 #include <iostream>
 #include <memory>
@@ -47,14 +48,15 @@ int main(int argc, char **argv) {
   // Saves cut short by a crash or a kill leave temporary files; this process now owns them.
   Persist::remove_leftover_temporaries(editor::store_path(dir));
 
-  editor::Startup startup;
-  try {
-    startup = editor::start_up(dir, std::move(lock));
-  } catch (const std::exception &e) {
-    // An unreadable or damaged document stops the program before any window; the file is
-    // left as it is.
-    std::cerr << "penlark: cannot open " << editor::store_path(dir) << ": " << e.what() << std::endl;
-    return 1;
-  }
-  editor::run(std::move(startup));
+  // The document is read once the application is set up, before its window.
+  editor::run([&dir, lock = std::move(lock)]() mutable {
+    try {
+      return editor::start_up(dir, std::move(lock));
+    } catch (const std::exception &e) {
+      // An unreadable or damaged document stops the program before any window; the file is
+      // left as it is.
+      std::cerr << "penlark: cannot open " << editor::store_path(dir) << ": " << e.what() << std::endl;
+      std::exit(1);
+    }
+  });
 }

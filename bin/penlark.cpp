@@ -338,14 +338,16 @@ void started(App_state &state) {
   build_menus(state);
 }
 
-void run_returning(Startup startup, std::function<void(const App_state &)> on_create) {
+namespace {
+
+void run_with(std::function<Startup()> start_up, std::function<void(const App_state &)> on_create) {
   os::App_handlers<App_state> handlers{started, reopen};
   // Kept past the loop, whose end may drop the application state: the pending save is
   // finished after it (Quit, a termination signal, the last window closed).
   std::shared_ptr<Session> session;
-  os::App::run_returning(std::move(handlers), [startup = std::move(startup), on_create = std::move(on_create),
+  os::App::run_returning(std::move(handlers), [start_up = std::move(start_up), on_create = std::move(on_create),
                                                &session](os::App app) mutable {
-    App_state state = create(std::move(app), std::move(startup));
+    App_state state = create(std::move(app), start_up());
     session = state.session;
     if (on_create) on_create(state);
     return state;
@@ -353,8 +355,15 @@ void run_returning(Startup startup, std::function<void(const App_state &)> on_cr
   if (session) finish_saving(*session);
 }
 
-void run(Startup startup) {
-  run_returning(std::move(startup));
+}  // namespace
+
+void run_returning(Startup startup, std::function<void(const App_state &)> on_create) {
+  auto held = std::make_shared<Startup>(std::move(startup));
+  run_with([held] { return std::move(*held); }, std::move(on_create));
+}
+
+void run(std::function<Startup()> start_up) {
+  run_with(std::move(start_up), {});
   os::App::exit_after_run();
 }
 

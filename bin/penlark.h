@@ -112,7 +112,10 @@ void after_frame(Session &session);
 // Runs the event loop with this start-up; returns when it ends, once the pending save is
 // finished. `on_create` (when given) sees the application state as soon as it exists.
 void run_returning(Startup startup, std::function<void(const App_state &)> on_create = {});
-// The same; the process exits with status 0 when the loop ends.
-[[noreturn]] void run(Startup startup);
+// Runs the event loop with the start-up `start_up` makes once the application is set up (on the
+// session bus, when there is one) and before its first window; the process exits with status 0
+// when the loop ends. Setting up the application may start a process (a bus launcher): done
+// before the document is read, the copy of the process it makes is small.
+[[noreturn]] void run(std::function<Startup()> start_up);
 
 }  // namespace penlark::editor

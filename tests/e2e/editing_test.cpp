@@ -363,6 +363,22 @@ TEST_F(Editor_e2e, ASecondStartOnTheSameDirectoryExitsAndLeavesTheFileAlone) {
   EXPECT_TRUE(stored_becomes(store(), doc("onetwo", 6)));
 }
 
+// A document that does not decode stops the program before any window, with status 1 and a
+// line naming the file; the file is left as it is.
+TEST_F(Editor_e2e, ADamagedDocumentStopsTheProgramBeforeAnyWindowAndIsLeftAlone) {
+  std::filesystem::create_directories(data_home());
+  const std::string damaged = std::string("\x00\x00\x00\x00\x40\x00\x00\x00", 8) + "not a message";
+  write_file(store(), damaged);
+  Program *program = start({}, false);
+  auto status = program->wait_exit(Millis(20000));
+  ASSERT_TRUE(status) << "the program is still running";
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << "wait status " << *status;
+  EXPECT_NE(program->errors().find("penlark: cannot open " + store()), std::string::npos) << program->errors();
+  EXPECT_EQ(program->output().find("(doc"), std::string::npos) << program->output();
+  EXPECT_EQ(shell("xdotool search --onlyvisible --name Penlark").out, "");
+  EXPECT_EQ(read_file(store()), damaged);
+}
+
 // The data directory removed under a running editor: its next save takes the re-created
 // directory again, so a second start is still refused and leaves the file alone.
 TEST_F(Editor_e2e, ARemovedDataDirectoryIsTakenAgainByTheNextSave) {

@@ -326,10 +326,15 @@ TEST_F(Editor_test, AWindowOpensWithTheKeyboardInTheDocument) {
 TEST_F(Editor_test, TheProcessExitsWithStatusZeroWhenTheEventLoopEnds) {
   auto result = run_in_child([] {
     Diag_capture to_stdout([](std::string_view line) { std::printf("%.*s\n", int(line.size()), line.data()); });
-    run(start_up(os::App::application_support_directory()));
+    run([] { return start_up(os::App::application_support_directory()); });
   });
   EXPECT_EQ(result.status, 0);
-  EXPECT_NE(result.output.find("(keyboard_enabled false)"), std::string::npos) << result.output;
+  // The document is read once the application is set up, before launching finishes.
+  const std::size_t doc = result.output.find("(doc ");
+  const std::size_t launched = result.output.find("(keyboard_enabled false)");
+  EXPECT_NE(doc, std::string::npos) << result.output;
+  EXPECT_NE(launched, std::string::npos) << result.output;
+  EXPECT_LT(doc, launched) << result.output;
 }
 
 TEST_F(Editor_test, AFailedSaveEndsTheProcessWithStatusTwoAfterTheReport) {
