@@ -142,6 +142,8 @@ struct Editor {
   ui::Root root;
   std::optional<ui::Root> painted;
   ui::Reuse reuse;
+  // The tree as instantiated, let go on the frame after the first, as the root tree does.
+  std::optional<ui::Root> before_first_layout;
 
   Editor(const std::string &dir, bool save, ui::Reuse passes, Started started = Started::By_launcher)
       : reuse(passes) {
@@ -168,6 +170,7 @@ struct Editor {
       c.size = window_size;
       return c;
     });
+    before_first_layout = root;
     root = ui::Layout::apply_root(root, reuse);
     update([](ui::Root r) {  // the window opens with the focus in the document
       return ui::Gesture::update_selections(r, ui::id(r.view), [](const ui::Selection_map &m) { return m; });
@@ -197,6 +200,7 @@ struct Editor {
   // What Tree::draw does: lay out at the window's size, then paint unless this very tree was
   // painted at this size already.
   void draw(Surface &s) {
+    if (painted) before_first_layout.reset();
     resize(window_size);
     if (reuse == ui::Reuse::On && painted && painted->view == root.view && painted->ctx == root.ctx) return;
     painted = root;
@@ -353,14 +357,20 @@ void BM_scroll(benchmark::State &state) {
   }
 }
 
-// Store open, template, the first layouts and the first paint.
+// Store open, template, the first layouts and the first paint; the tree as instantiated is let
+// go after it, as the root tree does on the next frame.
 void BM_startup(benchmark::State &state, Started started) {
   const ui::Reuse reuse = mode(state);
   const std::string &dir = document(state);
   for (auto _ : state) {
     Surface s;
-    Editor e(dir, true, reuse, started);
-    e.draw(s);
+    std::optional<Editor> e;
+    e.emplace(dir, true, reuse, started);
+    e->draw(s);
+    // Closing the window is not part of starting.
+    state.PauseTiming();
+    e.reset();
+    state.ResumeTiming();
   }
   rusage u{};
   getrusage(RUSAGE_SELF, &u);

@@ -226,11 +226,11 @@ class Tree_window : public ::testing::Test {
   void SetUp() override { headless::reset(); }
   void TearDown() override { headless::reset(); }
 
-  Tree open(const View &t) {
+  Tree open(View t) {
     os::App app(os::Handle<pl_app>::retain(headless::app()));
     std::optional<Tree::Weak> weak;
     os::Window::create(Tree::handlers({}), app, [&](os::Window w) {
-      Tree tree = Tree::create(std::move(w), t);
+      Tree tree = Tree::create(std::move(w), std::move(t));
       weak = tree.weak();
       return tree;
     });
@@ -294,6 +294,23 @@ TEST_F(Tree_window, ScrollingWhereThereIsNoScrollViewChangesNothing) {
   headless::scroll_at(window, {20, 20}, 0, -3, false);
   headless::scroll_at(window, {-20, 900}, 0, -3, true);
   EXPECT_EQ(tree.root().view, before);
+}
+
+// The tree as instantiated (here the template's own paragraph nodes, handed over whole) lives
+// until the frame after the first, so that freeing it does not delay the window.
+TEST_F(Tree_window, TheTreeAsInstantiatedIsLetGoOnTheFrameAfterTheFirst) {
+  View field = paragraphs_field({"abc", "def"});
+  const std::weak_ptr<const Node> paragraph = stack_val_exn(text_field_val_exn(field).child).children[0].view;
+  Tree tree = open(std::move(field));
+  EXPECT_FALSE(paragraph.expired());
+  EXPECT_NE(tree.root().view, nullptr);
+  EXPECT_FALSE(tree.started());
+  headless::frame(window);
+  EXPECT_FALSE(paragraph.expired());  // the first frame is not delayed by freeing it
+  EXPECT_FALSE(tree.started());
+  headless::frame(window);
+  EXPECT_TRUE(paragraph.expired());
+  EXPECT_TRUE(tree.started());
 }
 
 TEST_F(Tree_window, TheTreeDoesNotOutliveItsWindow) {
