@@ -94,27 +94,54 @@ Layout_summary joined(const Layout_summary &a, const Layout_summary &b) {
   return s;
 }
 
+// A leaf's count and summaries, from its children.
+void summarise_leaf(Tree_node &n) {
+  n.count = n.items.size();
+  n.metrics = Metrics{};
+  for (std::size_t i = 0; i < n.items.size(); ++i) {
+    n.metrics = n.metrics + metrics(n.items[i].view);
+    n.layout = i == 0 ? summary_of(n.items[i]) : joined(n.layout, summary_of(n.items[i]));
+  }
+}
+
+// An inner node's height, count and summaries, from its subtrees'.
+void summarise_inner(Tree_node &n) {
+  n.height = n.kids.front()->height + 1;
+  n.count = 0;
+  n.metrics = Metrics{};
+  for (std::size_t i = 0; i < n.kids.size(); ++i) {
+    n.count += n.kids[i]->count;
+    n.metrics = n.metrics + n.kids[i]->metrics;
+    n.layout = i == 0 ? n.kids[i]->layout : joined(n.layout, n.kids[i]->layout);
+  }
+}
+
 Ptr make_leaf(std::vector<Stack_child> items) {
   auto n = std::make_shared<Tree_node>();
-  n->count = items.size();
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    n->metrics = n->metrics + metrics(items[i].view);
-    n->layout = i == 0 ? summary_of(items[i]) : joined(n->layout, summary_of(items[i]));
-  }
   n->items = std::move(items);
+  summarise_leaf(*n);
   return n;
 }
 
 Ptr make_inner(std::vector<Ptr> kids) {
   auto n = std::make_shared<Tree_node>();
-  n->height = kids.front()->height + 1;
-  for (std::size_t i = 0; i < kids.size(); ++i) {
-    n->count += kids[i]->count;
-    n->metrics = n->metrics + kids[i]->metrics;
-    n->layout = i == 0 ? kids[i]->layout : joined(n->layout, kids[i]->layout);
-  }
   n->kids = std::move(kids);
+  summarise_inner(*n);
   return n;
+}
+
+// Every child's view replaced by f(child), in order, and the summaries made again, in the
+// nodes themselves. Only for a tree nothing else holds (its nodes were made by make_shared, so
+// they are not const objects).
+void replace_views_in_place(const Tree_node &node, const std::function<View(const Stack_child &)> &f) {
+  auto &n = const_cast<Tree_node &>(node);
+  if (n.height == 0) {
+    for (Stack_child &c : n.items) c.view = f(c);
+    summarise_leaf(n);
+    return;
+  }
+  for (const Ptr &k : n.kids) replace_views_in_place(*k, f);
+  summarise_inner(n);
 }
 
 std::size_t fill(const Tree_node &n) { return n.height == 0 ? n.items.size() : n.kids.size(); }
@@ -472,6 +499,12 @@ bool held_once(const Ptr &node) {
 }  // namespace
 
 bool Children::sole_owner() const { return !root_ || held_once(root_); }
+
+Children Children::replace_views_in_place(const std::function<View(const Stack_child &)> &f) && {
+  if (!sole_owner()) throw std::logic_error("Children::replace_views_in_place: the tree is shared");
+  if (root_) ui::replace_views_in_place(*root_, f);
+  return Children(std::move(root_));
+}
 
 std::vector<Stack_child> Children::to_vector() const {
   std::vector<Stack_child> out;

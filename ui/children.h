@@ -157,6 +157,9 @@ class Children {
   // Whether this sequence alone holds every node of its tree (no other version shares one), so
   // that what its leaves hold is reachable through it only.
   bool sole_owner() const;
+  // For a sequence that is the sole owner of its tree: each child's view replaced by f(child),
+  // in order, in the tree itself (no node is copied), which this sequence gives up.
+  Children replace_views_in_place(const std::function<View(const Stack_child &)> &f) &&;
 
   // Empty when the structure holds together (balanced, node sizes within bounds, every cached
   // summary equal to its subtree's); else what is wrong. For tests.

@@ -192,11 +192,20 @@ View instantiate_into(std::vector<std::pair<Id, Id>> &entries, std::optional<Id>
           a.child = inst(rec.child, owned);
           return make_view(With::text_field(rec, std::move(a)));
         } else if constexpr (std::is_same_v<R, Stack_record>) {
+          if (owned && rec.children.sole_owner()) {
+            // The template's children's tree becomes the instance's, each child instantiated in
+            // it (a document's paragraphs keep their nodes): no node of it is copied.
+            Stack_record used_up = std::move(const_cast<Stack_record &>(rec));
+            With::Stack_args a;
+            a.common = c;
+            a.children = std::move(used_up.children).replace_views_in_place([&](const Stack_child &ch) {
+              return inst(ch.view, true);
+            });
+            return make_view(With::stack(std::move(used_up), std::move(a)));
+          }
           std::vector<Stack_child> children;
           children.reserve(rec.children.size());
-          const bool children_owned = owned && rec.children.sole_owner();
-          for (const Stack_child &ch : rec.children)
-            children.push_back({inst(ch.view, children_owned), ch.stack_override});
+          for (const Stack_child &ch : rec.children) children.push_back({inst(ch.view, false), ch.stack_override});
           With::Stack_args a;
           a.common = c;
           a.children = std::move(children);

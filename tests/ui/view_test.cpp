@@ -180,6 +180,31 @@ TEST(Instantiate, ATemplateHandedOverWholeGivesItsParagraphsAndNothingShared) {
   }
 }
 
+// A document's template (paragraphs over several levels of the children's tree) handed over
+// whole: the instance keeps the template's tree and nodes, and every summary in it is made again
+// for the new identifiers.
+TEST(Instantiate, AHandedOverChildrenTreeIsKeptWithItsSummariesMadeAgain) {
+  std::vector<View> paragraphs;
+  for (int i = 0; i < 1000; ++i) paragraphs.push_back(paragraph(std::string(static_cast<std::size_t>(i % 7), 'x')));
+  View t = field_of(scroll_of(stack_of(paragraphs)));
+  std::vector<const Node *> nodes;
+  for (const View &p : paragraphs) nodes.push_back(p.get());
+  paragraphs.clear();
+  const Metrics metrics_before = stack_val_exn(scroll_val_exn(text_field_val_exn(t).child).child).metrics;
+
+  auto [v, m] = instantiate_template(Parent_map::empty(), std::nullopt, std::move(t));
+  const Stack_record &stack = stack_val_exn(scroll_val_exn(text_field_val_exn(v).child).child);
+  EXPECT_EQ(stack.children.check(), "");
+  EXPECT_EQ(stack.metrics, metrics_before);
+  ASSERT_EQ(stack.children.size(), nodes.size());
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    const View &p = stack.children[i].view;
+    EXPECT_EQ(p.get(), nodes[i]) << i;
+    EXPECT_EQ(stack.children.index_of_id(id(p).value), i);
+    EXPECT_EQ(m.parent(id(p)), stack.common.id);
+  }
+}
+
 TEST(Instantiate, CreateRootAndRootContext) {
   Document d({"ab", "c"});
   const Root_context &rc = For_tree::get_root_context(d.root);
