@@ -165,7 +165,12 @@ std::string to_string(const Document &document) { return Frame(parts_of(document
 
 std::string to_string(const Document_parts &document) { return Frame(document).joined(); }
 
-Document of_string(std::string_view bytes) {
+namespace {
+
+// of_string; with `buffer` (whose bytes `bytes` are), the contents are moved to the buffer's
+// start when the message lies in it, and the buffer becomes the document's contents (a large
+// document is not copied once more).
+Document decode(std::string_view bytes, std::string *buffer) {
   Frame_scan scan = scan_frame(bytes);
   if (scan.kind == Frame_scan::Incomplete) throw Error("incomplete frame");
   if (scan.kind == Frame_scan::Unsupported) throw Error("unsupported frame");
@@ -193,12 +198,29 @@ Document of_string(std::string_view bytes) {
     Document document;
     document.selections = storage::read_selections(root);
     diag_line(sexp::list({Sexp::atom("selections"), selections_sexp(document.selections)}).to_string_hum());
-    document.contents = storage::read_contents(root);
+    const std::string_view text = storage::read_contents(root);
+    const auto first = reinterpret_cast<std::uintptr_t>(text.data());
+    const auto start = reinterpret_cast<std::uintptr_t>(bytes.data());
+    if (buffer && first >= start && first + text.size() <= start + bytes.size()) {
+      const std::size_t at = first - start;
+      const std::size_t size = text.size();
+      std::memmove(buffer->data(), buffer->data() + at, size);
+      buffer->resize(size);
+      document.contents = std::move(*buffer);
+    } else {
+      document.contents = std::string(text);
+    }
     return document;
   } catch (const kj::Exception &e) {
     raise_library_error(e);
   }
 }
+
+}  // namespace
+
+Document of_string(std::string_view bytes) { return decode(bytes, nullptr); }
+
+Document of_string(std::string &&bytes) { return decode(bytes, &bytes); }
 
 // ---------------------------------------------------------------------------------------
 // The store

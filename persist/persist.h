@@ -52,6 +52,9 @@ std::string to_string(const Document_parts &document);
 // Decodes the first frame of `bytes` (anything after it is ignored) and writes the line
 // (selections (...)). Raises "incomplete frame", "unsupported frame", or the decoding error.
 Document of_string(std::string_view bytes);
+// The same, using up `bytes`: the contents are moved within them and they become the
+// document's contents (a large document is then held once, not copied).
+Document of_string(std::string &&bytes);
 
 // The single document, in memory and in its file.
 class Store {

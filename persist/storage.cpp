@@ -40,9 +40,9 @@ std::vector<Persist::Stored_selection> read_selections(StoredDocument::Reader ro
   return out;
 }
 
-std::string read_contents(StoredDocument::Reader root) {
+std::string_view read_contents(StoredDocument::Reader root) {
   capnp::Text::Reader text = root.getContents();
-  return std::string(text.begin(), text.size());
+  return {text.begin(), text.size()};
 }
 
 }  // namespace penlark::storage

@@ -26,7 +26,8 @@ void write_document(StoredDocument::Builder root, const std::vector<std::string_
 // The selections in list order (an unset list reads as empty).
 std::vector<Persist::Stored_selection> read_selections(StoredDocument::Reader root);
 
-// The contents ("" when the pointer is null).
-std::string read_contents(StoredDocument::Reader root);
+// The contents as they lie in the message ("" when the pointer is null): valid while the
+// message's bytes are.
+std::string_view read_contents(StoredDocument::Reader root);
 
 }  // namespace penlark::storage

@@ -153,6 +153,26 @@ TEST(Stored_decode, FrameAtAnyAlignmentReadsAlike) {
   }
 }
 
+// Bytes handed over become the contents (moved within them); they read as bytes viewed do, with
+// the same line written, whatever lies around the contents in the frame.
+TEST(Stored_decode, BytesHandedOverReadAsBytesViewed) {
+  const std::vector<std::string> frames = {
+      to_string(Document{"", {{0, 0}}}),
+      to_string(Document{std::string("a\0b\n\xc3\xa9", 6), {{1, 2}, {0, 0}}}),
+      to_string(Document{std::string(100000, 'x'), {}}) + "trailing bytes",
+      wire::frame({{wire::struct_ptr(0, 0, 2), 0, 0}}),  // both pointers null
+  };
+  for (const std::string &frame : frames) {
+    Lines viewed_lines;
+    const Document viewed = of_string(std::string_view(frame));
+    Lines handed_lines;
+    std::string bytes = frame;
+    const Document handed = of_string(std::move(bytes));
+    EXPECT_EQ(handed, viewed);
+    EXPECT_EQ(handed_lines.lines(), viewed_lines.lines());
+  }
+}
+
 // A reader that trusted the library alone would mis-read these: the count 0xffffffff wraps
 // to zero segments in 32 bits.
 TEST(Stored_decode, FrameCheckRunsBeforeTheLibrary) {
