@@ -29,6 +29,8 @@ std::int64_t clamp_stored_index(std::string_view contents, std::int64_t i) {
 
 std::vector<std::string_view> paragraphs_of_contents(std::string_view contents) {
   std::vector<std::string_view> out;
+  // Counted first, so the list is made once (a large document has half a million paragraphs).
+  out.reserve(static_cast<std::size_t>(std::count(contents.begin(), contents.end(), '\n')) + 1);
   std::size_t start = 0;
   for (;;) {
     std::size_t nl = contents.find('\n', start);
