@@ -8,7 +8,7 @@ namespace penlark::ui {
 
 // Made non-const and handed out as const: the layout pass may move the record out of a stack
 // node that nothing else holds (see Layout's take_stack_record).
-View make_view(Kind record) { return std::make_shared<const Node>(std::move(record)); }
+View make_view(Kind record) { return std::make_shared<Node>(std::move(record)); }
 
 namespace {
 

@@ -205,10 +205,11 @@ static_assert(sizeof(Node) <= 160, "a node is memory per paragraph; keep the kin
 // Wraps a record into a shared node.
 View make_view(Kind record);
 // The same for a record of a known kind, moved once (a document makes a node per paragraph).
+// Made non-const too.
 template <class Record>
   requires(!std::is_same_v<std::remove_cvref_t<Record>, Kind>)
 View make_view(Record &&record) {
-  return std::make_shared<const Node>(std::in_place_type<std::remove_cvref_t<Record>>, std::forward<Record>(record));
+  return std::make_shared<Node>(std::in_place_type<std::remove_cvref_t<Record>>, std::forward<Record>(record));
 }
 
 // Whether the view is of kind Record (one of Kind's alternatives).
