@@ -28,9 +28,12 @@ std::int64_t clamp_stored_index(std::string_view contents, std::int64_t i) {
 // ---- From the stored document to the tree ----------------------------------------------------
 
 std::vector<std::string_view> paragraphs_of_contents(std::string_view contents) {
+  // Counted first, so the list is made once (a large document has half a million paragraphs);
+  // both passes find the line breaks with the library's fast search.
+  std::size_t count = 1;
+  for (std::size_t at = contents.find('\n'); at != std::string_view::npos; at = contents.find('\n', at + 1)) ++count;
   std::vector<std::string_view> out;
-  // Counted first, so the list is made once (a large document has half a million paragraphs).
-  out.reserve(static_cast<std::size_t>(std::count(contents.begin(), contents.end(), '\n')) + 1);
+  out.reserve(count);
   std::size_t start = 0;
   for (;;) {
     std::size_t nl = contents.find('\n', start);
@@ -61,7 +64,8 @@ View make_template(const std::vector<std::string_view> &paragraphs, const std::v
   std::vector<Shared_text> texts(paragraphs.begin(), paragraphs.end());
   std::vector<Stack_child> children;
   children.reserve(paragraphs.size());
-  for (Shared_text &text : texts) children.push_back({Text::create(std::move(text)), Stack_override::default_()});
+  // The default override (held as no override at all).
+  for (Shared_text &text : texts) children.push_back({Text::create(std::move(text)), Child_override{}});
   const Stack_length padding = Stack_length::dp(padding_points);
   Stack::Create_args args;
   args.leading_space = padding;
