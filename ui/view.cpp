@@ -33,15 +33,20 @@ Env inherited_env(const Visited_view &parent) {
   return child_env(parent, parent.ctx.env.prefix, parent.ctx.env.suffix);
 }
 
-// Visits `child` with `ctx` (its env replaced by `env` for the visit). Afterwards `ctx` holds the
-// context the visit left, with its own env restored.
-View visit_in(Context &ctx, Env env, const Visit_fn &f, const View &child) {
-  Env own = std::exchange(ctx.env, std::move(env));
+// Visits `child` with `ctx`, its env swapped with `env` for the visit. Afterwards `ctx` holds the
+// context the visit left with its own env back, and `env` the env the visit left (whose storage
+// the next child's may reuse).
+View visit_swapping(Context &ctx, Env &env, const Visit_fn &f, const View &child) {
+  std::swap(ctx.env, env);
   Visited_view r = f(Visited_view{child, std::move(ctx)});
   ctx = std::move(r.ctx);
-  ctx.env = std::move(own);
+  std::swap(ctx.env, env);
   return std::move(r.view);
 }
+
+// Visits `child` with `ctx` (its env replaced by `env` for the visit). Afterwards `ctx` holds the
+// context the visit left, with its own env restored.
+View visit_in(Context &ctx, Env env, const Visit_fn &f, const View &child) { return visit_swapping(ctx, env, f, child); }
 
 // A stack record with every field but the children.
 Stack_record stack_shell(const Stack_record &r) {
@@ -428,12 +433,9 @@ Visited_view map_stack(const Visited_view &stack, const Get &get,
     env.parent_origin_from_root = each.parent_origin_from_root;
     env.prefix = before;
     env.suffix = remaining;
-    std::swap(ctx.env, env);
-    Visited_view r = f(Visited_view{c.view, std::move(ctx)});
-    ctx = std::move(r.ctx);
-    std::swap(ctx.env, env);
-    before = before + metrics(r.view);
-    return std::move(r.view);
+    View v = visit_swapping(ctx, env, f, c.view);
+    before = before + metrics(v);
+    return v;
   }, pass_over ? [&](const Children::Run &run) {
     if (!pass_over(run)) return false;
     before = before + run.metrics;

@@ -205,7 +205,7 @@ static_assert(sizeof(Node) <= 160, "a node is memory per paragraph; keep the kin
 // Wraps a record into a shared node.
 View make_view(Kind record);
 // The same for a record of a known kind, moved once (a document makes a node per paragraph).
-// Made non-const too.
+// Also made non-const, for the same reason.
 template <class Record>
   requires(!std::is_same_v<std::remove_cvref_t<Record>, Kind>)
 View make_view(Record &&record) {
