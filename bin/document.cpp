@@ -7,6 +7,7 @@
 #include "bin/selection_replay.h"
 #include "std/error.h"
 #include "std/utf8.h"
+#include "ui/paragraph_bytes.h"
 
 namespace penlark::editor {
 
@@ -57,6 +58,27 @@ std::vector<Selection> selections_of_document(const Persist::Document &document)
   return out;
 }
 
+namespace {
+
+// The document's view around its paragraphs.
+View template_of_paragraphs(Children children, const std::vector<Selection> &selections,
+                            std::shared_ptr<const Edit_handler> edit_handler) {
+  const Stack_length padding = Stack_length::dp(padding_points);
+  Stack::Create_args args;
+  args.leading_space = padding;
+  args.trailing_space = padding;
+  args.spacing = Stack_length::dp(paragraph_spacing_points);
+  args.cross_space_before = padding;
+  args.cross_space_after = padding;
+  View stack = Stack::of_children(std::move(children), args);
+  With::Scroll_args scroll_args;
+  scroll_args.child = std::move(stack);
+  View scroll = make_view(With::scroll(Default::scroll(), std::move(scroll_args)));
+  return Text_field::create(selections, std::move(edit_handler), scroll);
+}
+
+}  // namespace
+
 View make_template(const std::vector<std::string_view> &paragraphs, const std::vector<Selection> &selections,
                    std::shared_ptr<const Edit_handler> edit_handler) {
   // Every paragraph's bytes first, then the nodes: the nodes' pages hold nodes alone, so when a
@@ -66,18 +88,7 @@ View make_template(const std::vector<std::string_view> &paragraphs, const std::v
   children.reserve(paragraphs.size());
   // The default override (held as no override at all).
   for (Shared_text &text : texts) children.push_back({Text::create(std::move(text)), Child_override{}});
-  const Stack_length padding = Stack_length::dp(padding_points);
-  Stack::Create_args args;
-  args.leading_space = padding;
-  args.trailing_space = padding;
-  args.spacing = Stack_length::dp(paragraph_spacing_points);
-  args.cross_space_before = padding;
-  args.cross_space_after = padding;
-  View stack = Stack::create(std::move(children), args);
-  With::Scroll_args scroll_args;
-  scroll_args.child = std::move(stack);
-  View scroll = make_view(With::scroll(Default::scroll(), std::move(scroll_args)));
-  return Text_field::create(selections, std::move(edit_handler), scroll);
+  return template_of_paragraphs(std::move(children), selections, std::move(edit_handler));
 }
 
 View make_template(const std::vector<std::string> &paragraphs, const std::vector<Selection> &selections,
@@ -86,9 +97,10 @@ View make_template(const std::vector<std::string> &paragraphs, const std::vector
                        std::move(edit_handler));
 }
 
-View template_of_document(const Persist::Document &document, std::shared_ptr<const Edit_handler> edit_handler) {
-  return make_template(paragraphs_of_contents(document.contents), selections_of_document(document),
-                       std::move(edit_handler));
+View template_of_document(Persist::Document document, std::shared_ptr<const Edit_handler> edit_handler) {
+  const std::vector<Selection> selections = selections_of_document(document);
+  return template_of_paragraphs(Children::of_paragraphs(Paragraph_bytes::of_contents(std::move(document.contents))),
+                                selections, std::move(edit_handler));
 }
 
 // ---- Edits -----------------------------------------------------------------------------------
@@ -375,7 +387,8 @@ Persist::Document_parts root_to_parts(const Root &root) {
   const View stack = children(scroll).at(0);
   const auto &paragraphs = stack_val_exn(stack).children;
   parts.paragraphs.reserve(paragraphs.size());
-  for (const auto &c : paragraphs) parts.paragraphs.emplace_back(text_val_exn(c.view).text);
+  // Paragraphs kept as bytes are read from them (no node is made for the save).
+  paragraphs.append_texts(parts.paragraphs);
   return parts;
 }
 

@@ -36,7 +36,9 @@ ui::View make_template(const std::vector<std::string_view> &paragraphs, const st
                        std::shared_ptr<const ui::Edit_handler> edit_handler);
 ui::View make_template(const std::vector<std::string> &paragraphs, const std::vector<ui::Selection> &selections,
                        std::shared_ptr<const ui::Edit_handler> edit_handler);
-ui::View template_of_document(const Persist::Document &document, std::shared_ptr<const ui::Edit_handler> edit_handler);
+// The same for a stored document, whose contents it keeps: its paragraphs are kept as ranges of
+// them until their nodes are needed (Children::of_paragraphs).
+ui::View template_of_document(Persist::Document document, std::shared_ptr<const ui::Edit_handler> edit_handler);
 
 // The document-editing handler: applies the edit and returns the new root. With `editing`, the
 // edit marks the document changed (the end of the action hands it to the saver) and is recorded

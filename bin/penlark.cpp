@@ -30,8 +30,8 @@ Startup start_up(std::string_view support_directory, std::shared_ptr<Persist::Di
   s.edit_handler = on_document_edit(s.editing);
   // The tree keeps the document from here on: the store does not keep a second copy.
   Persist::Document document = Persist::take(*s.store);
-  s.initial_template = template_of_document(document, s.edit_handler);
-  s.stored_selections = std::move(document.selections);
+  s.stored_selections = document.selections;
+  s.initial_template = template_of_document(std::move(document), s.edit_handler);
   // The saver's thread reads the snapshot it is given and nothing else; the store is its own
   // from now on.
   s.saver =
@@ -106,7 +106,7 @@ void open_window(App_state &state) {
     // Nothing was saved since start-up: the document read then, whose text the window kept.
     Persist::Document read = root_to_document(*std::exchange(session.closed_unsaved, std::nullopt));
     read.selections = session.startup.stored_selections;
-    template_ = template_of_document(read, session.startup.edit_handler);
+    template_ = template_of_document(std::move(read), session.startup.edit_handler);
   } else {
     template_ = std::exchange(session.startup.initial_template, nullptr);
   }

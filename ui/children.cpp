@@ -7,8 +7,14 @@
 
 #include <algorithm>
 #include <limits>
+#include <atomic>
+#include <mutex>
 #include <stdexcept>
+#include <utility>
 
+#include "ui/estimate.h"
+#include "ui/paragraph_bytes.h"
+#include "ui/selection.h"
 #include "ui/view_kinds.h"
 
 namespace penlark::ui {
@@ -18,13 +24,31 @@ constexpr std::size_t max_fill = 32;
 constexpr std::size_t min_fill = max_fill / 2;
 }  // namespace
 
+namespace {
+
+// A leaf's children kept as bytes: paragraphs [first, first + count) of the table, each a text
+// view of the default record, identifiers first_id, first_id + 1, ... (0: every child has the
+// default record's), laid out as `estimates` say when set.
+struct Kept_as_bytes {
+  std::shared_ptr<const Paragraph_bytes> table;
+  std::size_t first = 0;
+  std::int64_t first_id = 0;
+  std::optional<Children::Estimates> estimates;
+};
+
+}  // namespace
+
 struct Children::Tree_node {
   int height = 0;  // 0: a leaf
   std::size_t count = 0;
   Metrics metrics;
   Layout_summary layout;
-  std::vector<Stack_child> items;  // a leaf's children
-  std::vector<Ptr> kids;           // an inner node's subtrees
+  // A leaf's children; for a leaf kept as bytes, made from them the first time they are asked
+  // for (items_of), once, whichever thread asks.
+  std::vector<Stack_child> items;
+  std::vector<Ptr> kids;  // an inner node's subtrees
+  std::optional<Kept_as_bytes> bytes;
+  mutable std::atomic<bool> made{false};  // a leaf kept as bytes: `items` are made
 };
 
 namespace {
@@ -32,14 +56,13 @@ namespace {
 using Tree_node = Children::Tree_node;
 using Ptr = Children::Ptr;
 
-Layout_summary summary_of(const Stack_child &c) {
+// A child's summary, from its override's being the default, whether it is a text or spacer, the
+// node's `keepable` and its common values.
+Layout_summary summary_of(bool plain, bool text_or_spacer, bool keepable, const Common &own) {
   Layout_summary s;
-  const Stack_override &o = c.stack_override;
-  s.plain = o == Stack_override::default_();
-  const Node &n = *c.view;
-  s.all_keepable = is<Text_record>(c.view) || is<Empty_record>(c.view) || n.keepable;
-  const Common &own = common(c.view);
-  if (n.keepable) s.kept_under = own.size_constraint;
+  s.plain = plain;
+  s.all_keepable = text_or_spacer || keepable;
+  if (keepable) s.kept_under = own.size_constraint;
   s.id_min = s.id_max = own.id.value;
   s.span_top = own.origin.y;
   s.span_bottom = own.origin.y + std::max(own.size.height, 0.0);
@@ -50,11 +73,22 @@ Layout_summary summary_of(const Stack_child &c) {
   s.last_height = own.size.height;
   s.ink_top = -std::numeric_limits<double>::infinity();
   s.ink_bottom = std::numeric_limits<double>::infinity();
+  return s;
+}
+
+// An estimate's: nothing is drawn from it; its frame stands for its ink.
+void estimated_ink(Layout_summary &s) {
+  s.estimated = true;
+  s.ink_top = s.span_top;
+  s.ink_bottom = s.span_bottom;
+}
+
+Layout_summary summary_of(const Stack_child &c) {
+  const Common &own = common(c.view);
+  Layout_summary s = summary_of(c.stack_override == Stack_override::default_(),
+                                is<Text_record>(c.view) || is<Empty_record>(c.view), c.view->keepable, own);
   if (const Text_record *text = text_val(c.view); text && estimated(*text)) {
-    // Nothing is drawn from an estimate; its frame stands for its ink.
-    s.estimated = true;
-    s.ink_top = s.span_top;
-    s.ink_bottom = s.span_bottom;
+    estimated_ink(s);
   } else if (text && text->layout_data) {
     const Rect layout = text->layout_data->layout_frame();
     const Rect ink = text->layout_data->render_frame();
@@ -94,8 +128,85 @@ Layout_summary joined(const Layout_summary &a, const Layout_summary &b) {
   return s;
 }
 
+// Walks the children of a leaf kept as bytes as the nodes made for them would hold them: f(k,
+// text, common, estimate) for child k (the estimate when laid out).
+template <class F>
+void for_each_kept(const Kept_as_bytes &b, std::size_t count, const F &f) {
+  Common own = Common::default_();
+  const Children::Estimates *e = b.estimates ? &*b.estimates : nullptr;
+  if (e) {
+    own.size_constraint = e->constraint;
+    own.origin = e->origin;
+  }
+  for (std::size_t k = 0; k < count; ++k) {
+    if (b.first_id != 0) own.id = Id{b.first_id + static_cast<std::int64_t>(k)};
+    const std::size_t paragraph = b.first + k;
+    if (e) {
+      const Estimate estimate = estimate_paragraph(b.table->characters(paragraph), e->constraint, e->one_line_height);
+      own.size = estimate.size;
+      f(k, b.table->text(paragraph), own, &estimate);
+      own.origin.y = (own.origin.y + e->gap) + estimate.size.height;
+    } else {
+      f(k, b.table->text(paragraph), own, nullptr);
+    }
+  }
+}
+
+// The nodes of a leaf kept as bytes: each what Text::create makes of its paragraph, with its
+// identifier, and laid out as the layout pass makes an estimate.
+std::vector<Stack_child> make_items(const Kept_as_bytes &b, std::size_t count) {
+  std::vector<Stack_child> out;
+  out.reserve(count);
+  // Estimates of one line count share their source (which holds no text).
+  std::vector<std::shared_ptr<const Typeset_source>> sources;
+  for_each_kept(b, count, [&](std::size_t, std::string_view text, const Common &own, const Estimate *e) {
+    Text_record rec{own, Metrics{index::of_paragraph(text), 0}, Shared_text(text), std::nullopt, 12};
+    if (e) {
+      for (const auto &source : sources)
+        if (source->estimated_lines == e->lines) rec.layout_source = source;
+      if (!rec.layout_source) {
+        rec.layout_source = std::make_shared<const Typeset_source>(Typeset_source{{}, e->maximum, e->lines});
+        sources.push_back(rec.layout_source);
+      }
+      rec.metrics.softwrap_lines = e->lines;
+    }
+    auto node = std::make_shared<Node>(std::in_place_type<Text_record>, std::move(rec));
+    node->keepable = e != nullptr;
+    out.push_back({std::move(node), Child_override{}});
+  });
+  return out;
+}
+
+// A leaf's children (made first for a leaf kept as bytes).
+const std::vector<Stack_child> &items_of(const Tree_node &n) {
+  if (n.bytes && !n.made.load(std::memory_order_acquire)) {
+    // Rare (once per leaf) and short: one lock for all.
+    static std::mutex making;
+    const std::lock_guard<std::mutex> lock(making);
+    if (!n.made.load(std::memory_order_relaxed)) {
+      // Made by make_shared, so not a const object; the children are the same whoever makes them.
+      const_cast<Tree_node &>(n).items = make_items(*n.bytes, n.count);
+      n.made.store(true, std::memory_order_release);
+    }
+  }
+  return n.items;
+}
+
 // A leaf's count and summaries, from its children.
 void summarise_leaf(Tree_node &n) {
+  if (n.bytes) {
+    n.metrics = Metrics{};
+    for_each_kept(*n.bytes, n.count, [&](std::size_t k, std::string_view text, const Common &own, const Estimate *e) {
+      n.metrics.text_positions += index::of_paragraph(text);
+      Layout_summary s = summary_of(true, true, e != nullptr, own);
+      if (e) {
+        n.metrics.softwrap_lines += e->lines;
+        estimated_ink(s);
+      }
+      n.layout = k == 0 ? s : joined(n.layout, s);
+    });
+    return;
+  }
   n.count = n.items.size();
   n.metrics = Metrics{};
   for (std::size_t i = 0; i < n.items.size(); ++i) {
@@ -133,18 +244,25 @@ Ptr make_inner(std::vector<Ptr> kids) {
 // Every child's view replaced by f(child), in order, and the summaries made again, in the
 // nodes themselves. Only for a tree nothing else holds (its nodes were made by make_shared, so
 // they are not const objects).
-void replace_views_in_place(const Tree_node &node, const std::function<View(const Stack_child &)> &f) {
+void replace_views_in_place(const Tree_node &node, const std::function<View(const Stack_child &)> &f,
+                            const std::function<std::int64_t(std::size_t)> &ids_for_bytes) {
   auto &n = const_cast<Tree_node &>(node);
   if (n.height == 0) {
-    for (Stack_child &c : n.items) c.view = f(c);
+    if (n.bytes && !n.made && ids_for_bytes) {
+      n.bytes->first_id = ids_for_bytes(n.count);
+    } else {
+      items_of(n);
+      n.bytes.reset();
+      for (Stack_child &c : n.items) c.view = f(c);
+    }
     summarise_leaf(n);
     return;
   }
-  for (const Ptr &k : n.kids) replace_views_in_place(*k, f);
+  for (const Ptr &k : n.kids) replace_views_in_place(*k, f, ids_for_bytes);
   summarise_inner(n);
 }
 
-std::size_t fill(const Tree_node &n) { return n.height == 0 ? n.items.size() : n.kids.size(); }
+std::size_t fill(const Tree_node &n) { return n.height == 0 ? n.count : n.kids.size(); }
 bool full_enough(const Tree_node &n) { return fill(n) >= min_fill; }
 
 template <class T>
@@ -191,7 +309,11 @@ Ptr concat(const Ptr &a, const Ptr &b) {
     return merge_kids(ka.data(), ka.size() - 1, n->kids.data(), n->kids.size());
   }
   if (full_enough(*a) && full_enough(*b)) return make_inner({a, b});
-  if (ha == 0) return one_or_two(joined(a->items.data(), a->items.size(), b->items.data(), b->items.size()), make_leaf);
+  if (ha == 0) {
+    const std::vector<Stack_child> &ia = items_of(*a);
+    const std::vector<Stack_child> &ib = items_of(*b);
+    return one_or_two(joined(ia.data(), ia.size(), ib.data(), ib.size()), make_leaf);
+  }
   return merge_kids(a->kids.data(), a->kids.size(), b->kids.data(), b->kids.size());
 }
 
@@ -200,8 +322,8 @@ Ptr slice(const Ptr &n, std::size_t start, std::size_t stop) {
   if (start >= stop) return nullptr;
   if (start == 0 && stop == n->count) return n;
   if (n->height == 0)
-    return make_leaf(std::vector<Stack_child>(n->items.begin() + static_cast<std::ptrdiff_t>(start),
-                                              n->items.begin() + static_cast<std::ptrdiff_t>(stop)));
+    return make_leaf(std::vector<Stack_child>(items_of(*n).begin() + static_cast<std::ptrdiff_t>(start),
+                                              items_of(*n).begin() + static_cast<std::ptrdiff_t>(stop)));
   Ptr out;
   std::size_t at = 0;
   for (const Ptr &k : n->kids) {
@@ -265,7 +387,7 @@ std::pair<const Tree_node *, std::size_t> leaf_of(const Tree_node *n, std::size_
 
 Ptr set_at(const Ptr &n, std::size_t i, Stack_child child) {
   if (n->height == 0) {
-    std::vector<Stack_child> items = n->items;
+    std::vector<Stack_child> items = items_of(*n);
     items[i] = std::move(child);
     return make_leaf(std::move(items));
   }
@@ -283,26 +405,51 @@ Ptr set_at(const Ptr &n, std::size_t i, Stack_child child) {
 using Map_fn = std::function<View(std::size_t, const Stack_child &)>;
 using Pass_over_fn = std::function<bool(const Children::Run &)>;
 
-Ptr map_at(const Ptr &n, std::size_t first, const Map_fn &f, const Pass_over_fn &pass_over) {
-  if (pass_over && pass_over(Children::Run{first, n->count, n->metrics, n->layout})) return n;
+Children::Run run_of(const Tree_node &n, std::size_t first) {
+  return Children::Run{first, n.count, n.metrics, n.layout, n.bytes.has_value()};
+}
+
+// A leaf kept as bytes laid out as `e` says (its nodes not made).
+Ptr with_estimates(const Tree_node &n, const Children::Estimates &e) {
+  if (n.bytes->estimates == e) return nullptr;
+  auto out = std::make_shared<Tree_node>();
+  out->count = n.count;
+  out->bytes = n.bytes;
+  out->bytes->estimates = e;
+  summarise_leaf(*out);
+  return out;
+}
+
+Ptr map_at(const Ptr &n, std::size_t first, const Map_fn &f, const Pass_over_fn &pass_over,
+           const Children::Bytes_layout *bytes_layout) {
+  if (pass_over && pass_over(run_of(*n, first))) return n;
   bool changed = false;
   if (n->height == 0) {
-    std::vector<Stack_child> items;
-    for (std::size_t i = 0; i < n->items.size(); ++i) {
-      View v = f(first + i, n->items[i]);
-      if (!changed && v != n->items[i].view) {
-        changed = true;
-        items.reserve(n->items.size());
-        items.assign(n->items.begin(), n->items.begin() + static_cast<std::ptrdiff_t>(i));
+    if (n->bytes && bytes_layout) {
+      if (const auto e = bytes_layout->estimates(run_of(*n, first))) {
+        Ptr out = with_estimates(*n, *e);
+        if (!out) out = n;
+        bytes_layout->laid_out(run_of(*out, first));
+        return out;
       }
-      if (changed) items.push_back({std::move(v), n->items[i].stack_override});
+    }
+    const std::vector<Stack_child> &own = items_of(*n);
+    std::vector<Stack_child> items;
+    for (std::size_t i = 0; i < own.size(); ++i) {
+      View v = f(first + i, own[i]);
+      if (!changed && v != own[i].view) {
+        changed = true;
+        items.reserve(own.size());
+        items.assign(own.begin(), own.begin() + static_cast<std::ptrdiff_t>(i));
+      }
+      if (changed) items.push_back({std::move(v), own[i].stack_override});
     }
     return changed ? make_leaf(std::move(items)) : n;
   }
   std::vector<Ptr> kids;
   kids.reserve(n->kids.size());
   for (const Ptr &k : n->kids) {
-    kids.push_back(map_at(k, first, f, pass_over));
+    kids.push_back(map_at(k, first, f, pass_over, bytes_layout));
     changed = changed || kids.back() != k;
     first += k->count;
   }
@@ -311,9 +458,10 @@ Ptr map_at(const Ptr &n, std::size_t first, const Map_fn &f, const Pass_over_fn 
 
 void for_each_at(const Tree_node &n, std::size_t first, const std::function<void(std::size_t, const Stack_child &)> &f,
                  const Pass_over_fn &pass_over) {
-  if (pass_over(Children::Run{first, n.count, n.metrics, n.layout})) return;
+  if (pass_over(run_of(n, first))) return;
   if (n.height == 0) {
-    for (std::size_t i = 0; i < n.items.size(); ++i) f(first + i, n.items[i]);
+    const std::vector<Stack_child> &items = items_of(n);
+    for (std::size_t i = 0; i < items.size(); ++i) f(first + i, items[i]);
     return;
   }
   for (const Ptr &k : n.kids) {
@@ -325,8 +473,15 @@ void for_each_at(const Tree_node &n, std::size_t first, const std::function<void
 std::optional<std::size_t> index_of_id_at(const Tree_node &n, std::size_t first, std::int64_t id) {
   if (id < n.layout.id_min || id > n.layout.id_max) return std::nullopt;
   if (n.height == 0) {
-    for (std::size_t i = 0; i < n.items.size(); ++i)
-      if (common(n.items[i].view).id.value == id) return first + i;
+    if (n.bytes && n.bytes->first_id != 0) {
+      // Identifiers in order, one per child.
+      const std::int64_t k = id - n.bytes->first_id;
+      if (k >= 0 && k < static_cast<std::int64_t>(n.count)) return first + static_cast<std::size_t>(k);
+      return std::nullopt;
+    }
+    const std::vector<Stack_child> &items = items_of(n);
+    for (std::size_t i = 0; i < items.size(); ++i)
+      if (common(items[i].view).id.value == id) return first + i;
     return std::nullopt;
   }
   for (const Ptr &k : n.kids) {
@@ -351,8 +506,9 @@ void check_at(const Tree_node &n, bool root, int depth, int &leaf_depth, std::st
   std::optional<Layout_summary> layout;
   auto add = [&layout](const Layout_summary &s) { layout = layout ? joined(*layout, s) : s; };
   if (n.height == 0) {
-    count = n.items.size();
-    for (const Stack_child &c : n.items) {
+    const std::vector<Stack_child> &items = items_of(n);
+    count = items.size();
+    for (const Stack_child &c : items) {
       m = m + metrics(c.view);
       add(summary_of(c));
     }
@@ -377,7 +533,7 @@ std::size_t Children::size() const { return root_ ? root_->count : 0; }
 
 const Stack_child &Children::operator[](std::size_t i) const {
   auto [leaf, offset] = leaf_of(root_.get(), i);
-  return leaf->items[offset];
+  return items_of(*leaf)[offset];
 }
 
 const Stack_child &Children::at(std::size_t i) const {
@@ -391,7 +547,8 @@ Metrics Children::prefix(std::size_t i) const {
   if (i >= size()) return metrics();
   Metrics sum;
   const auto [leaf, offset] = descend(root_.get(), i, [&](const Tree_node &k) { sum = sum + k.metrics; });
-  for (std::size_t j = 0; j < offset; ++j) sum = sum + ui::metrics(leaf->items[j].view);
+  const std::vector<Stack_child> &items = items_of(*leaf);
+  for (std::size_t j = 0; j < offset; ++j) sum = sum + ui::metrics(items[j].view);
   return sum;
 }
 
@@ -412,7 +569,7 @@ std::optional<Children::Found> Children::find(std::int64_t Metrics::*field, std:
     }
     n = next;
   }
-  for (const Stack_child &c : n->items) {
+  for (const Stack_child &c : items_of(*n)) {
     const Metrics own = ui::metrics(c.view);
     if (before.*field + own.*field > target) return Found{index, before};
     before = before + own;
@@ -434,9 +591,9 @@ Children Children::splice(std::size_t start, std::size_t stop, std::vector<Stack
   return Children(collapse(std::move(out)));
 }
 
-Children Children::map_views(const Map_fn &f, const Pass_over_fn &pass_over) const {
+Children Children::map_views(const Map_fn &f, const Pass_over_fn &pass_over, const Bytes_layout *bytes_layout) const {
   if (!root_) return *this;
-  return Children(map_at(root_, 0, f, pass_over));
+  return Children(map_at(root_, 0, f, pass_over, bytes_layout));
 }
 
 std::optional<Layout_summary> Children::layout_summary() const {
@@ -474,8 +631,9 @@ std::optional<std::size_t> Children::descend_lowest(
   }
   std::size_t best = 0;
   double best_score = 0;
-  for (std::size_t i = 0; i < n->items.size(); ++i) {
-    const double score = child_score(n->items[i]);
+  const std::vector<Stack_child> &items = items_of(*n);
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const double score = child_score(items[i]);
     if (i == 0 || score < best_score) {
       best = i;
       best_score = score;
@@ -500,10 +658,51 @@ bool held_once(const Ptr &node) {
 
 bool Children::sole_owner() const { return !root_ || held_once(root_); }
 
-Children Children::replace_views_in_place(const std::function<View(const Stack_child &)> &f) && {
+Children Children::replace_views_in_place(const std::function<View(const Stack_child &)> &f,
+                                          const std::function<std::int64_t(std::size_t)> &ids_for_bytes) && {
   if (!sole_owner()) throw std::logic_error("Children::replace_views_in_place: the tree is shared");
-  if (root_) ui::replace_views_in_place(*root_, f);
+  if (root_) ui::replace_views_in_place(*root_, f, ids_for_bytes);
   return Children(std::move(root_));
+}
+
+namespace {
+void append_texts_at(const Tree_node &n, std::vector<std::string_view> &out) {
+  if (n.height > 0) {
+    for (const Ptr &k : n.kids) append_texts_at(*k, out);
+  } else if (n.bytes) {
+    for (std::size_t k = 0; k < n.count; ++k) out.push_back(n.bytes->table->text(n.bytes->first + k));
+  } else {
+    for (const Stack_child &c : n.items) {
+      const Text_record *text = text_val(c.view);
+      out.push_back(text ? text->text.view() : std::string_view());
+    }
+  }
+}
+}  // namespace
+
+void Children::append_texts(std::vector<std::string_view> &out) const {
+  if (root_) append_texts_at(*root_, out);
+}
+
+Children Children::of_paragraphs(const std::shared_ptr<const Paragraph_bytes> &bytes) {
+  const std::size_t n = bytes->size();
+  if (n == 0) return {};
+  const std::size_t groups = (n + max_fill - 1) / max_fill;
+  std::vector<Ptr> level;
+  level.reserve(groups);
+  std::size_t at = 0;
+  for (std::size_t g = 0; g < groups; ++g) {
+    // Groups of near-equal size, as `grouped` makes them.
+    const std::size_t end = n * (g + 1) / groups;
+    auto leaf = std::make_shared<Tree_node>();
+    leaf->count = end - at;
+    leaf->bytes = Kept_as_bytes{bytes, at, 0, std::nullopt};
+    summarise_leaf(*leaf);
+    level.push_back(std::move(leaf));
+    at = end;
+  }
+  while (level.size() > 1) level = grouped(std::move(level), make_inner);
+  return Children(std::move(level.front()));
 }
 
 std::vector<Stack_child> Children::to_vector() const {
@@ -526,7 +725,7 @@ std::string Children::check() const {
 Children::const_iterator::const_iterator(const Tree_node *root, std::size_t index) : root_(root), index_(index) {
   if (root_ && index_ < root_->count) {
     auto [leaf, offset] = leaf_of(root_, index_);
-    leaf_ = &leaf->items;
+    leaf_ = &items_of(*leaf);
     offset_ = offset;
   }
 }

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "primitives/primitives.h"
@@ -22,6 +23,7 @@ namespace penlark::ui {
 
 struct Node;
 using View = std::shared_ptr<const Node>;
+class Paragraph_bytes;
 
 // A child's override, held by reference: the default one (what nearly every child has) costs a
 // null pointer, so a document's children are two pointers each.
@@ -97,6 +99,11 @@ class Children {
   Children() = default;  // none
   // Built bottom-up in O(n).
   Children(std::vector<Stack_child> items);  // NOLINT(google-explicit-constructor): a vector is a sequence
+  // Every paragraph of `bytes`, each a text view as Text::create makes it, with the default
+  // override, built bottom-up in O(n) without a node per paragraph: a leaf keeps its paragraphs
+  // as bytes and makes their nodes (once) when one of them is first asked for. Summaries, text
+  // positions, identifiers and estimated layout are worked out from the bytes.
+  static Children of_paragraphs(const std::shared_ptr<const Paragraph_bytes> &bytes);
 
   std::size_t size() const;
   bool empty() const { return size() == 0; }
@@ -138,9 +145,28 @@ class Children {
     std::size_t count;
     const Metrics &metrics;
     const Layout_summary &layout;
+    bool bytes = false;  // one leaf kept as bytes (see of_paragraphs)
+  };
+  // How a leaf kept as bytes is laid out without making its nodes: every child an estimate
+  // (estimate_paragraph) under `constraint`, the first at `origin`, each next one at
+  // (y + gap) + the height of the one before.
+  struct Estimates {
+    Size_constraint constraint;
+    double one_line_height = 0;
+    Point origin;
+    double gap = 0;
+    friend bool operator==(const Estimates &, const Estimates &) = default;
+  };
+  // With `bytes_layout`, a run kept as bytes that `pass_over` did not pass over is offered to
+  // `estimates` first: an answer replaces the run by the same children laid out so (their nodes
+  // not made), and `laid_out` is told the new run; none visits its children as any others'.
+  struct Bytes_layout {
+    std::function<std::optional<Estimates>(const Run &)> estimates;
+    std::function<void(const Run &)> laid_out;
   };
   Children map_views(const std::function<View(std::size_t, const Stack_child &)> &f,
-                     const std::function<bool(const Run &)> &pass_over = {}) const;
+                     const std::function<bool(const Run &)> &pass_over = {},
+                     const Bytes_layout *bytes_layout = nullptr) const;
 
   // A child reached by descending from the root into the subtree whose summary `run_score`
   // scores lowest (the first of equals), then the child of that leaf `child_score` scores lowest:
@@ -158,8 +184,15 @@ class Children {
   // that what its leaves hold is reachable through it only.
   bool sole_owner() const;
   // For a sequence that is the sole owner of its tree: each child's view replaced by f(child),
-  // in order, in the tree itself (no node is copied), which this sequence gives up.
-  Children replace_views_in_place(const std::function<View(const Stack_child &)> &f) &&;
+  // in order, in the tree itself (no node is copied), which this sequence gives up. With
+  // `ids_for_bytes`, the children of a leaf kept as bytes instead take the identifiers
+  // ids_for_bytes(count), ids_for_bytes(count) + 1, ... (their nodes not made).
+  Children replace_views_in_place(const std::function<View(const Stack_child &)> &f,
+                                  const std::function<std::int64_t(std::size_t)> &ids_for_bytes = {}) &&;
+
+  // Appends each child's text (a text view's paragraph; empty for any other view), in order; a
+  // leaf kept as bytes is read from its bytes (its nodes not made).
+  void append_texts(std::vector<std::string_view> &out) const;
 
   // Empty when the structure holds together (balanced, node sizes within bounds, every cached
   // summary equal to its subtree's); else what is wrong. For tests.

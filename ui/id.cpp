@@ -17,6 +17,12 @@ Id Id::make() {
   return Id{next()};
 }
 
+Id Id::make_block(std::int64_t count) {
+  const Id first = make();
+  counter() += count - 1;
+  return first;
+}
+
 Id Common::unmounted_id() {
   static const Id id{next()};
   return id;

@@ -13,6 +13,8 @@ struct Id {
   std::int64_t value = 0;
   // The next identifier (counter + 1).
   static Id make();
+  // The first of `count` new consecutive identifiers (count >= 1).
+  static Id make_block(std::int64_t count);
   friend auto operator<=>(const Id &, const Id &) = default;
   friend bool operator==(const Id &, const Id &) = default;
 };

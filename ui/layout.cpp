@@ -17,6 +17,7 @@
 #include "std/error.h"
 #include "std/overloaded.h"
 #include "std/utf8.h"
+#include "ui/estimate.h"
 #include "ui/view_for_layout.h"
 
 namespace penlark::ui::Layout {
@@ -97,6 +98,11 @@ class Pass {
   std::optional<double> one_line_height_;  // a line's height as typeset, once a pass needs it
 
   // A line's height as the typesetter makes one.
+  double one_line_height(const Size_constraint &constraint) {
+    Size maximum = constraint.max;
+    if (maximum.width < 0) maximum.width = 0;
+    return one_line_height(maximum);
+  }
   double one_line_height(Size maximum) {
     if (!one_line_height_)
       one_line_height_ = os::Text::create(Text_style::default_(), maximum, 0, "x").layout_frame().height;
@@ -118,25 +124,14 @@ class Pass {
                         std::optional<Point> origin = std::nullopt) {
     if (!is<Text_record>(v.view)) return layout(constraint, v);
     const Text_record &rec = text_val_exn(v.view);
-    Size maximum = constraint.max;
-    if (maximum.width < 0) maximum.width = 0;
-    const Text_style style = Text_style::default_();
-    const auto chars = static_cast<double>(utf8::character_starts(rec.text));
-    const double wide = chars * style.font_size / 2;
-    std::int64_t lines = 1;
-    if (maximum.width > 0 && wide > maximum.width) lines = static_cast<std::int64_t>(std::ceil(wide / maximum.width));
-    // Lines as high as the typesetter makes one, with the style's spacing between them: a
-    // paragraph of one line (an empty one too) is estimated at its typeset height.
-    const double height = static_cast<double>(lines) * one_line_height(maximum) +
-                          static_cast<double>(lines - 1) * (style.line_height - style.font_size);
-    const Size natural{lines > 1 ? maximum.width : wide, height};
+    const Estimate e = estimate_paragraph(utf8::character_starts(rec.text), constraint, one_line_height(constraint));
     // Estimates of one width and line count share their source (which holds no text).
-    std::shared_ptr<const Typeset_source> &source = estimate_sources_[{maximum.width, maximum.height, lines}];
-    if (!source) source = std::make_shared<const Typeset_source>(Typeset_source{{}, maximum, lines});
+    std::shared_ptr<const Typeset_source> &source = estimate_sources_[{e.maximum.width, e.maximum.height, e.lines}];
+    if (!source) source = std::make_shared<const Typeset_source>(Typeset_source{{}, e.maximum, e.lines});
     // One new node: what update_layout would set, set here.
     Text_record out = For_layout::set_estimate(rec, source);
     out.common.size_constraint = constraint;
-    out.common.size = constraint.clamp(natural);
+    out.common.size = e.size;
     if (origin) out.common.origin = *origin;
     View view = make_view(std::move(out));
     remember(view, constraint);

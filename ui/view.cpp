@@ -203,9 +203,16 @@ View instantiate_into(std::vector<std::pair<Id, Id>> &entries, std::optional<Id>
             Stack_record used_up = std::move(const_cast<Stack_record &>(rec));
             With::Stack_args a;
             a.common = c;
-            a.children = std::move(used_up.children).replace_views_in_place([&](const Stack_child &ch) {
-              return inst(ch.view, true);
-            });
+            a.children = std::move(used_up.children)
+                             .replace_views_in_place([&](const Stack_child &ch) { return inst(ch.view, true); },
+                                                     [&](std::size_t count) {
+                                                       // Paragraphs kept as bytes: their identifiers
+                                                       // as one block.
+                                                       const Id first = Id::make_block(static_cast<std::int64_t>(count));
+                                                       for (std::size_t k = 0; k < count; ++k)
+                                                         entries.emplace_back(Id{first.value + static_cast<std::int64_t>(k)}, id);
+                                                       return first.value;
+                                                     });
             return make_view(With::stack(std::move(used_up), std::move(a)));
           }
           std::vector<Stack_child> children;

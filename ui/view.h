@@ -115,6 +115,8 @@ struct Create_args {
   std::optional<Stack_length> cross_space_after = {};
 };
 View create(std::vector<Stack_child> children, Create_args args = {});
+// The same with the children as a sequence already made (Children::of_paragraphs).
+View of_children(Children children, Create_args args = {});
 // Replaces children [start, stop) by fresh instances of the given templates.
 Visited_view replace(const Visited_view &stack, std::size_t start, std::size_t stop,
                      std::vector<Stack_child> new_children);

@@ -230,7 +230,9 @@ Visited_view splice_in(const Visited_view &text, const Text_splice &splice, Inde
 
 namespace Stack {
 
-View create(std::vector<Stack_child> children, Create_args args) {
+View create(std::vector<Stack_child> children, Create_args args) { return of_children(std::move(children), args); }
+
+View of_children(Children children, Create_args args) {
   With::Stack_args with;
   with.orientation = args.orientation;
   with.leading_space = args.leading_space;
