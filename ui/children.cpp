@@ -406,7 +406,8 @@ using Map_fn = std::function<View(std::size_t, const Stack_child &)>;
 using Pass_over_fn = std::function<bool(const Children::Run &)>;
 
 Children::Run run_of(const Tree_node &n, std::size_t first) {
-  return Children::Run{first, n.count, n.metrics, n.layout, n.bytes.has_value()};
+  return Children::Run{first, n.count, n.metrics, n.layout, n.bytes.has_value(),
+                       n.bytes && n.bytes->estimates ? &*n.bytes->estimates : nullptr};
 }
 
 // A leaf kept as bytes laid out as `e` says (its nodes not made).

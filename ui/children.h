@@ -136,6 +136,16 @@ class Children {
   Children set(std::size_t i, Stack_child child) const;
   // Children [start, stop) replaced by `items` (start <= stop <= size()).
   Children splice(std::size_t start, std::size_t stop, std::vector<Stack_child> items) const;
+  // How a leaf kept as bytes is laid out without making its nodes: every child an estimate
+  // (estimate_paragraph) under `constraint`, the first at `origin`, each next one at
+  // (y + gap) + the height of the one before.
+  struct Estimates {
+    Size_constraint constraint;
+    double one_line_height = 0;
+    Point origin;
+    double gap = 0;
+    friend bool operator==(const Estimates &, const Estimates &) = default;
+  };
   // Each child's view replaced by f(index, child), in order; subtrees in which f returned every
   // view unchanged are shared. With `pass_over`, a subtree for which it returns true (given its
   // first index, child count, metrics and summary, in order) is kept as it is and f is not called
@@ -146,16 +156,7 @@ class Children {
     const Metrics &metrics;
     const Layout_summary &layout;
     bool bytes = false;  // one leaf kept as bytes (see of_paragraphs)
-  };
-  // How a leaf kept as bytes is laid out without making its nodes: every child an estimate
-  // (estimate_paragraph) under `constraint`, the first at `origin`, each next one at
-  // (y + gap) + the height of the one before.
-  struct Estimates {
-    Size_constraint constraint;
-    double one_line_height = 0;
-    Point origin;
-    double gap = 0;
-    friend bool operator==(const Estimates &, const Estimates &) = default;
+    const Estimates *estimates = nullptr;  // such a leaf's layout, when it has one
   };
   // With `bytes_layout`, a run kept as bytes that `pass_over` did not pass over is offered to
   // `estimates` first: an answer replaces the run by the same children laid out so (their nodes

@@ -510,6 +510,14 @@ class Pass {
       return laid;
     };
     const Visit_fn visit_next = [&visit](Visited_view child) { return visit(std::move(child)); };
+    // A run kept as bytes whose every child would be estimated where it is known to go is laid
+    // out so without making its nodes.
+    const Children::Bytes_layout bytes{
+        [&](const Children::Run &run) -> std::optional<Children::Estimates> {
+          if (!known || listed(near_ends, run.first, run.count)) return std::nullopt;
+          return Children::Estimates{each, one_line_height(each), Point::create(p, across, Orientation::Vertical), gap};
+        },
+        [&](const Children::Run &run) { p = (run.layout.last_y + gap) + run.layout.last_height; }};
     Visited_view a = Stack::map_children(
         v,
         [&](std::size_t i, const Stack_child &ch) -> Visit_fn {
@@ -537,7 +545,8 @@ class Pass {
           else
             known = false;
           return true;
-        });
+        },
+        &bytes);
     // Below the band and what widening it may add, estimates take up changes of height.
     const double reach = band->window_top - band->top;
     Visited_view out = place_summarised(constraint, std::move(a), band->bottom + reach);
@@ -634,6 +643,20 @@ class Pass {
     const double gap = Stack_length::calculate(out.spacing(), main, total);
     double p = Stack_length::calculate(out.leading_space(), main, total);
     bool absorbed = false;
+    // A run kept as bytes, chained with this gap, is moved to where it belongs without making its
+    // nodes, unless an estimate in it may have to take up a change of height.
+    const Children::Bytes_layout bytes{
+        [&](const Children::Run &run) -> std::optional<Children::Estimates> {
+          const Layout_summary &r = run.layout;
+          if (!run.estimates || !r.chained || (r.gap && *r.gap != gap)) return std::nullopt;
+          // (With room to spare for the rounding of the sums.)
+          if (absorb_from && (r.last_y - r.first_origin.y) + p + 1 >= *absorb_from) return std::nullopt;
+          Children::Estimates e = *run.estimates;
+          e.origin = Point::create(p, across, m);
+          e.gap = gap;
+          return e;
+        },
+        [&](const Children::Run &run) { p = (run.layout.last_y + gap) + run.layout.last_height; }};
     out.children = out.children.map_views(
         [&](std::size_t, const Stack_child &child) {
           const Common &own = ui::common(child.view);
@@ -658,7 +681,8 @@ class Pass {
           if (!r.chained || (r.gap && *r.gap != gap) || !(r.first_origin == Point::create(p, across, m))) return false;
           p = (r.last_y + gap) + r.last_height;
           return true;
-        });
+        },
+        &bytes);
     if (absorbed) {
       // The heights' sum changed by what an estimate took up (spaces are display points only).
       const Stack_length now = Stack_length::dp(out.children.layout_summary()->height_sum) + gaps;

@@ -416,7 +416,8 @@ namespace {
 // that map hands out its one callback without copying it per child.
 template <class Get>
 Visited_view map_stack(const Visited_view &stack, const Get &get,
-                       const std::function<bool(const Children::Run &)> &pass_over = {}) {
+                       const std::function<bool(const Children::Run &)> &pass_over = {},
+                       const Children::Bytes_layout *bytes_layout = nullptr) {
   const Stack_record &rec = stack_val_exn(stack.view);
   Context ctx = stack.ctx;
   // A child's prefix counts the earlier children as their visits left them (the selections in
@@ -427,6 +428,19 @@ Visited_view map_stack(const Visited_view &stack, const Get &get,
   // leaves is reused for the next child (its path is set again, which allocates nothing).
   const Env each = child_env(stack, Metrics::zero(), Metrics::zero());
   Env env = each;
+  // Runs laid out without a visit count as the others: what they held before, what they hold after.
+  std::optional<Children::Bytes_layout> counted;
+  if (bytes_layout) {
+    counted = Children::Bytes_layout{[&](const Children::Run &run) {
+                                       auto e = bytes_layout->estimates(run);
+                                       if (e) remaining = remaining - run.metrics;
+                                       return e;
+                                     },
+                                     [&](const Children::Run &run) {
+                                       before = before + run.metrics;
+                                       bytes_layout->laid_out(run);
+                                     }};
+  }
   Children children = rec.children.map_views([&](std::size_t i, const Stack_child &c) -> View {
     const Metrics own = metrics(c.view);
     remaining = remaining - own;
@@ -448,7 +462,7 @@ Visited_view map_stack(const Visited_view &stack, const Get &get,
     before = before + run.metrics;
     remaining = remaining - run.metrics;
     return true;
-  } : std::function<bool(const Children::Run &)>{});
+  } : std::function<bool(const Children::Run &)>{}, counted ? &*counted : nullptr);
   return {make_view(rebuild_stack(rec, std::move(children))), std::move(ctx)};
 }
 
@@ -459,8 +473,9 @@ Visited_view mapi(const Visited_view &stack, const std::function<Visit_fn(std::s
 }
 
 Visited_view map_children(const Visited_view &stack, const std::function<Visit_fn(std::size_t, const Stack_child &)> &g,
-                          const std::function<bool(const Children::Run &)> &pass_over) {
-  return map_stack(stack, g, pass_over);
+                          const std::function<bool(const Children::Run &)> &pass_over,
+                          const Children::Bytes_layout *bytes_layout) {
+  return map_stack(stack, g, pass_over, bytes_layout);
 }
 
 Visited_view map(const Visited_view &stack, const Visit_fn &f) {

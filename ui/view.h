@@ -78,8 +78,11 @@ namespace Stack {
 Visited_view mapi(const Visited_view &stack, const std::function<Visit_fn(std::size_t, const Stack_override &)> &g);
 // As mapi, g(i, child) seeing the child itself. Runs of children for which `pass_over` returns
 // true are left as they are, unvisited, as if g had returned the identity for each.
+// With `bytes_layout`, runs of children kept as bytes may be laid out without visiting them
+// (Children::map_views).
 Visited_view map_children(const Visited_view &stack, const std::function<Visit_fn(std::size_t, const Stack_child &)> &g,
-                          const std::function<bool(const Children::Run &)> &pass_over = {});
+                          const std::function<bool(const Children::Run &)> &pass_over = {},
+                          const Children::Bytes_layout *bytes_layout = nullptr);
 Visited_view map(const Visited_view &stack, const Visit_fn &f);
 // Raises "View.Update.stack: index out of bounds" (idx).
 Visited_view update_nth(const Visited_view &stack, std::size_t n, const Visit_fn &f);
