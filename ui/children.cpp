@@ -193,18 +193,70 @@ const std::vector<Stack_child> &items_of(const Tree_node &n) {
 }
 
 // A leaf's count and summaries, from its children.
+// The summaries of a leaf kept as bytes: what summarise_leaf makes of its nodes (their
+// summaries joined one by one), worked out from the bytes without a summary per child.
+void summarise_kept(Tree_node &n) {
+  const Kept_as_bytes &b = *n.bytes;
+  const Paragraph_bytes &table = *b.table;
+  const std::size_t last = b.first + n.count - 1;
+  // Each paragraph's bytes and one position more: the leaf's bytes with the breaks between them, and one.
+  n.metrics = Metrics{static_cast<std::int64_t>(table.end(last) - table.start(b.first)) + 1, 0};
+  Common own = Common::default_();
+  if (b.first_id != 0) own.id = Id{b.first_id};
+  if (!b.estimates) {
+    // Children alike but for their identifiers: joining more of them changes nothing else.
+    const Layout_summary one = summary_of(true, true, false, own);
+    n.layout = n.count == 1 ? one : joined(one, one);
+    if (b.first_id != 0) n.layout.id_max = b.first_id + static_cast<std::int64_t>(n.count) - 1;
+    return;
+  }
+  const Children::Estimates &e = *b.estimates;
+  own.size_constraint = e.constraint;
+  own.origin = e.origin;
+  Layout_summary &s = n.layout;
+  double y = e.origin.y;
+  for (std::size_t k = 0; k < n.count; ++k) {
+    const Estimate estimate = estimate_paragraph(table.characters(b.first + k), e.constraint, e.one_line_height);
+    n.metrics.softwrap_lines += estimate.lines;
+    const double h = estimate.size.height;
+    if (k == 0) {
+      own.size = estimate.size;
+      s = summary_of(true, true, true, own);
+      estimated_ink(s);
+    } else {
+      // joined(s, the summary of child k), its values known.
+      const double top = y;
+      const double bottom = y + std::max(h, 0.0);
+      const std::int64_t id = b.first_id != 0 ? b.first_id + static_cast<std::int64_t>(k) : own.id.value;
+      s.height_sum = s.height_sum + h;
+      s.width_max = std::max(s.width_max, estimate.size.width);
+      s.span_top = std::min(s.span_top, top);
+      s.span_bottom = std::max(s.span_bottom, bottom);
+      s.ink_top = std::min(s.ink_top, top);
+      s.ink_bottom = std::max(s.ink_bottom, bottom);
+      s.id_min = std::min(s.id_min, id);
+      s.id_max = std::max(s.id_max, id);
+      bool chained = false;
+      std::optional<double> chain_gap;
+      if (s.chained && s.first_origin.x == e.origin.x) {
+        const double gap = s.gap ? *s.gap : y - s.last_height - s.last_y;
+        if ((!s.gap || *s.gap == gap) && (s.last_y + gap) + s.last_height == y) {
+          chained = true;
+          chain_gap = gap;
+        }
+      }
+      s.chained = chained;
+      s.gap = chain_gap;
+      s.last_y = y;
+      s.last_height = h;
+    }
+    y = (y + e.gap) + h;
+  }
+}
+
 void summarise_leaf(Tree_node &n) {
   if (n.bytes) {
-    n.metrics = Metrics{};
-    for_each_kept(*n.bytes, n.count, [&](std::size_t k, std::string_view text, const Common &own, const Estimate *e) {
-      n.metrics.text_positions += index::of_paragraph(text);
-      Layout_summary s = summary_of(true, true, e != nullptr, own);
-      if (e) {
-        n.metrics.softwrap_lines += e->lines;
-        estimated_ink(s);
-      }
-      n.layout = k == 0 ? s : joined(n.layout, s);
-    });
+    summarise_kept(n);
     return;
   }
   n.count = n.items.size();

@@ -17,10 +17,12 @@ class Paragraph_bytes {
 
   // The number of paragraphs (one more than the line breaks).
   std::size_t size() const { return starts_.size(); }
+  // Where paragraph k's bytes start and end in the text (its break not included).
+  std::size_t start(std::size_t k) const { return starts_[k]; }
+  std::size_t end(std::size_t k) const { return k + 1 < starts_.size() ? starts_[k + 1] - 1 : contents_.size(); }
   // Paragraph k's bytes, without its break.
   std::string_view text(std::size_t k) const {
-    const std::size_t end = k + 1 < starts_.size() ? starts_[k + 1] - 1 : contents_.size();
-    return std::string_view(contents_).substr(starts_[k], end - starts_[k]);
+    return std::string_view(contents_).substr(starts_[k], end(k) - starts_[k]);
   }
   // Paragraph k's code points.
   std::int64_t characters(std::size_t k) const { return characters_[k]; }
