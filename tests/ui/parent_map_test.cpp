@@ -347,6 +347,10 @@ TEST(Parent_map, SetParentInsideARangeFails) {
               Parent_map::empty().with_parent_ranges({{I(4), 3, I(0)}, {I(1), 4, I(9)}});
             }),
             "(\"set_parent value already existed\" (parent 9) (child 4))");
+  EXPECT_EQ(error_of([] {
+              Parent_map::empty().with_parent_ranges({{I(1), 5, I(0)}, {I(5), 2, I(9)}});
+            }),
+            "(\"set_parent value already existed\" (parent 9) (child 5))");
   // A negative count is a fault; an empty range adds nothing.
   EXPECT_EQ(error_of([] {
               Parent_map::empty().with_parent_ranges({{I(4), -1, I(0)}});
