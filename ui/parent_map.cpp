@@ -66,12 +66,14 @@ struct Ops {
   }
 
   // A balanced tree of ranges [lo, hi), in increasing child order and not overlapping.
-  static Ptr build(const std::vector<Parent_range> &ranges, std::size_t lo, std::size_t hi) {
+  // `range(i)` gives the i-th range.
+  template <class Range_at>
+  static Ptr build(const Range_at &range, std::size_t lo, std::size_t hi) {
     if (lo == hi) return nullptr;
     const std::size_t mid = lo + (hi - lo) / 2;
-    Ptr left = build(ranges, lo, mid);
-    Ptr right = build(ranges, mid + 1, hi);
-    return make(ranges[mid], std::move(left), std::move(right));
+    Ptr left = build(range, lo, mid);
+    Ptr right = build(range, mid + 1, hi);
+    return make(range(mid), std::move(left), std::move(right));
   }
 
   // The node whose range holds the child, or null.
@@ -210,42 +212,55 @@ struct Ops {
   }
 };
 
-// The ranges with the empty ones left out and each run of ranges that continue one another with
-// the same parent joined into one. Raises for a negative count or a range past the last
-// identifier.
-std::vector<Parent_range> joined(const std::vector<Parent_range> &ranges) {
-  std::vector<Parent_range> out;
-  out.reserve(ranges.size());
-  for (const Parent_range &r : ranges) {
-    if (r.count < 0 || (r.count > 0 && r.first.value > std::numeric_limits<std::int64_t>::max() - (r.count - 1)))
-      throw Error("Parent_range count out of range", {{"first", to_sexp(r.first)}, {"count", sexp::of_int(r.count)}});
-    if (r.count == 0) continue;
-    if (!out.empty() && out.back().parent == r.parent && last(out.back()) + 1 == r.first.value)
-      out.back().count += r.count;
-    else
-      out.push_back(r);
-  }
-  return out;
+// Appends a range, joining it to the last one when it continues it with the same parent; an
+// empty range adds nothing. Raises for a negative count or a range past the last identifier.
+void append_joined(std::vector<Parent_range> &out, const Parent_range &r) {
+  if (r.count < 0 || (r.count > 0 && r.first.value > std::numeric_limits<std::int64_t>::max() - (r.count - 1)))
+    throw Error("Parent_range count out of range", {{"first", to_sexp(r.first)}, {"count", sexp::of_int(r.count)}});
+  if (r.count == 0) return;
+  if (!out.empty() && out.back().parent == r.parent && last(out.back()) + 1 == r.first.value)
+    out.back().count += r.count;
+  else
+    out.push_back(r);
+}
+
+// Adds joined ranges: built whole when the tree is empty and they come in order without
+// overlapping, one at a time otherwise.
+template <class Node>
+std::shared_ptr<const Node> add_ranges(std::shared_ptr<const Node> root, const std::vector<Parent_range> &rs) {
+  const bool ordered = std::adjacent_find(rs.begin(), rs.end(), [](const Parent_range &a, const Parent_range &b) {
+                         return last(a) >= b.first.value;
+                       }) == rs.end();
+  if (!root && ordered) return Ops<Node>::build([&](std::size_t i) { return rs[i]; }, 0, rs.size());
+  for (const Parent_range &r : rs) root = Ops<Node>::insert_checked(root, r);
+  return root;
 }
 
 }  // namespace
 
 Parent_map Parent_map::with_parent_ranges(const std::vector<Parent_range> &ranges) const {
-  const std::vector<Parent_range> rs = joined(ranges);
-  const bool ordered = std::adjacent_find(rs.begin(), rs.end(), [](const Parent_range &a, const Parent_range &b) {
-                         return last(a) >= b.first.value;
-                       }) == rs.end();
-  if (!root_ && ordered) return Parent_map(Ops<Node>::build(rs, 0, rs.size()));
-  std::shared_ptr<const Node> root = root_;
-  for (const Parent_range &r : rs) root = Ops<Node>::insert_checked(root, r);
-  return Parent_map(std::move(root));
+  std::vector<Parent_range> rs;
+  rs.reserve(ranges.size());
+  for (const Parent_range &r : ranges) append_joined(rs, r);
+  return Parent_map(add_ranges(root_, rs));
 }
 
 Parent_map Parent_map::with_parents(const std::vector<std::pair<Id, Id>> &child_parent) const {
-  std::vector<Parent_range> ranges;
-  ranges.reserve(child_parent.size());
-  for (const auto &[child, parent] : child_parent) ranges.push_back(Parent_range{child, 1, parent});
-  return with_parent_ranges(ranges);
+  // Entries in increasing child order of which no two join, into an empty map: built straight
+  // from the pairs, without a list of ranges in between.
+  const bool apart = std::adjacent_find(child_parent.begin(), child_parent.end(), [](const auto &a, const auto &b) {
+                       return !(a.first < b.first) || (a.second == b.second && a.first.value + 1 == b.first.value);
+                     }) == child_parent.end();
+  if (!root_ && apart)
+    return Parent_map(Ops<Node>::build(
+        [&](std::size_t i) {
+          return Parent_range{child_parent[i].first, 1, child_parent[i].second};
+        },
+        0, child_parent.size()));
+  std::vector<Parent_range> rs;
+  rs.reserve(child_parent.size());  // pages that joining leaves unused are never touched
+  for (const auto &[child, parent] : child_parent) append_joined(rs, Parent_range{child, 1, parent});
+  return Parent_map(add_ranges(root_, rs));
 }
 
 Parent_map Parent_map::set_parent(Id parent, Id child) const {
