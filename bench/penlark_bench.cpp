@@ -641,6 +641,6 @@ void BM_parent_map_500k_paragraphs(benchmark::State &state) {
     benchmark::DoNotOptimize(m.size());
   }
 }
-BENCHMARK(BM_parent_map_500k_paragraphs)->Arg(0)->Arg(1)->ArgName("range")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_parent_map_500k_paragraphs)->Arg(0)->Arg(1)->ArgName("range")->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();
