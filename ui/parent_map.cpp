@@ -218,7 +218,8 @@ void append_joined(std::vector<Parent_range> &out, const Parent_range &r) {
   if (r.count < 0 || (r.count > 0 && r.first.value > std::numeric_limits<std::int64_t>::max() - (r.count - 1)))
     throw Error("Parent_range count out of range", {{"first", to_sexp(r.first)}, {"count", sexp::of_int(r.count)}});
   if (r.count == 0) return;
-  if (!out.empty() && out.back().parent == r.parent && last(out.back()) + 1 == r.first.value)
+  if (!out.empty() && out.back().parent == r.parent && last(out.back()) < r.first.value &&
+      r.first.value - 1 == last(out.back()))
     out.back().count += r.count;
   else
     out.push_back(r);

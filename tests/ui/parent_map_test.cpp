@@ -229,15 +229,6 @@ TEST(Parent_map, RangesAgreeWithAnOrderedMapUnderRandomEdits) {
     auto below = [&](std::int64_t n) { return static_cast<std::int64_t>(rng() % static_cast<std::uint64_t>(n)); };
     const std::int64_t base = 1000;
     Model model;
-    Parent_map m;
-    if (k.non_empty_start) {
-      // Entries scattered among and between the ranges below, some of which are removed again
-      // before the ranges come; they make the ranges' insertion take the one-at-a-time way.
-      for (std::int64_t c = 1; c < base; c += 7) {
-        m = m.set_parent(I(c / 2), I(c));
-        model[c] = c / 2;
-      }
-    }
     std::vector<Parent_range> ranges;
     std::int64_t next = base;
     std::vector<std::int64_t> parent_pool;
@@ -245,15 +236,25 @@ TEST(Parent_map, RangesAgreeWithAnOrderedMapUnderRandomEdits) {
     for (int r = 0; r < k.ranges; ++r) {
       next += k.max_gap ? below(k.max_gap + 1) : 0;
       const std::int64_t count = 1 + below(k.max_count);
-      // A parent from the pool or a child of an earlier range: deeper paths.
+      // A parent from the pool or an identifier among the earlier ranges: deeper paths.
       const std::int64_t parent =
           (r > 0 && rng() % 2) ? base + below(next - base) : parent_pool[rng() % parent_pool.size()];
       ranges.push_back({I(next), count, I(parent)});
       for (std::int64_t c = next; c < next + count; ++c) model[c] = parent;
       next += count;
     }
-    m = m.with_parent_ranges(ranges);
     const std::int64_t span = next + 50;
+    Parent_map m;
+    if (k.non_empty_start) {
+      // Entries below, between and after the ranges, made first: the ranges then go in one at a
+      // time.
+      for (std::int64_t c = 1; c < span; c += 7) {
+        if (model.count(c)) continue;
+        m = m.set_parent(I(c / 2), I(c));
+        model[c] = c / 2;
+      }
+    }
+    m = m.with_parent_ranges(ranges);
 
     std::vector<std::pair<Parent_map, Model>> snapshots;
     auto check = [&](const Parent_map &map, const Model &mdl) {
