@@ -31,6 +31,7 @@
 #include "ui/gesture.h"
 #include "ui/layout.h"
 #include "ui/paint.h"
+#include "ui/parent_map.h"
 #include "ui/text_field_handler.h"
 #include "ui/view_for_tree.h"
 #include "window/gtk/shaping_cache.h"
@@ -625,5 +626,21 @@ void BM_newline_1000_carets(benchmark::State &state) {
   }
 }
 BENCHMARK(BM_newline_1000_carets)->Unit(benchmark::kMillisecond)->MinTime(0.2);
+
+// The parent map a document of 500,000 paragraphs starts with: one entry per paragraph (as
+// pairs) against one range of consecutive paragraph identifiers under their stack.
+void BM_parent_map_500k_paragraphs(benchmark::State &state) {
+  constexpr std::int64_t n = 500000;
+  const bool as_range = state.range(0) != 0;
+  std::vector<std::pair<ui::Id, ui::Id>> pairs;
+  if (!as_range)
+    for (std::int64_t c = 3; c < 3 + n; ++c) pairs.emplace_back(ui::Id{c}, ui::Id{2});
+  for (auto _ : state) {
+    const ui::Parent_map m = as_range ? ui::Parent_map::empty().with_parent_ranges({{ui::Id{3}, n, ui::Id{2}}})
+                                      : ui::Parent_map::empty().with_parents(pairs);
+    benchmark::DoNotOptimize(m.size());
+  }
+}
+BENCHMARK(BM_parent_map_500k_paragraphs)->Arg(0)->Arg(1)->ArgName("range")->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

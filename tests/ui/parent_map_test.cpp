@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <random>
+#include <string>
 
 #include "std/error.h"
 #include "ui/common.h"
@@ -167,6 +169,285 @@ TEST(Parent_map, WithParentsIsSetParentForEach) {
 TEST(Parent_map, TextualForm) {
   EXPECT_EQ(to_sexp(Parent_map::empty()).to_string(), "((child_to_parent ()))");
   EXPECT_EQ(to_sexp(sample()).to_string(), "((child_to_parent ((2 1) (3 2) (4 1))))");
+}
+
+// ---- Ranges of children ------------------------------------------------------------------------
+
+using Entries = std::vector<std::pair<Id, Id>>;
+using Model = std::map<std::int64_t, std::int64_t>;
+
+Entries as_entries(const Model &model) {
+  Entries out;
+  for (auto [c, p] : model) out.emplace_back(I(c), I(p));
+  return out;
+}
+
+// The path algorithm over the model.
+std::optional<std::vector<Id>> model_path(const Model &model, std::int64_t ancestor, std::int64_t descendant) {
+  std::vector<Id> acc;
+  for (std::int64_t c = descendant; c != ancestor;) {
+    auto it = model.find(c);
+    if (it == model.end()) return std::nullopt;
+    acc.insert(acc.begin(), I(c));
+    c = it->second;
+  }
+  return acc;
+}
+
+std::string error_of(const std::function<void()> &f) {
+  try {
+    f();
+  } catch (const Error &e) {
+    return e.what();
+  }
+  return "no error";
+}
+
+// A map built from ranges, then edited child by child, agrees with an ordered map holding one
+// entry per child. Parents are always smaller than their children, so every path ends.
+struct Range_case {
+  const char *name;
+  unsigned seed;
+  int ranges;
+  std::int64_t max_count;
+  std::int64_t max_gap;  // 0: each range starts right after the one before
+  int parents;           // how many distinct parents the ranges draw from (few: neighbours share one)
+  bool non_empty_start;  // ranges added to a map that already has entries (one at a time)
+  int edits;
+};
+
+TEST(Parent_map, RangesAgreeWithAnOrderedMapUnderRandomEdits) {
+  const Range_case cases[] = {
+      {"few wide ranges", 1, 6, 400, 30, 1000, false, 1500},
+      {"many one-child ranges", 2, 300, 1, 3, 1000, false, 1500},
+      {"touching ranges sharing parents", 3, 40, 40, 0, 2, false, 1500},
+      {"ranges added to a map with entries", 4, 30, 60, 20, 1000, true, 1500},
+  };
+  for (const Range_case &k : cases) {
+    SCOPED_TRACE(k.name);
+    std::mt19937 rng(k.seed);
+    auto below = [&](std::int64_t n) { return static_cast<std::int64_t>(rng() % static_cast<std::uint64_t>(n)); };
+    const std::int64_t base = 1000;
+    Model model;
+    std::vector<Parent_range> ranges;
+    std::int64_t next = base;
+    std::vector<std::int64_t> parent_pool;
+    for (int p = 0; p < k.parents; ++p) parent_pool.push_back(1 + below(base - 1));
+    for (int r = 0; r < k.ranges; ++r) {
+      next += k.max_gap ? below(k.max_gap + 1) : 0;
+      const std::int64_t count = 1 + below(k.max_count);
+      // A parent from the pool or an identifier among the earlier ranges: deeper paths.
+      const std::int64_t parent =
+          (r > 0 && rng() % 2) ? base + below(next - base) : parent_pool[rng() % parent_pool.size()];
+      ranges.push_back({I(next), count, I(parent)});
+      for (std::int64_t c = next; c < next + count; ++c) model[c] = parent;
+      next += count;
+    }
+    const std::int64_t span = next + 50;
+    Parent_map m;
+    if (k.non_empty_start) {
+      // Entries below, between and after the ranges, made first: the ranges then go in one at a
+      // time.
+      for (std::int64_t c = 1; c < span; c += 7) {
+        if (model.count(c)) continue;
+        m = m.set_parent(I(c / 2), I(c));
+        model[c] = c / 2;
+      }
+    }
+    m = m.with_parent_ranges(ranges);
+
+    std::vector<std::pair<Parent_map, Model>> snapshots;
+    auto check = [&](const Parent_map &map, const Model &mdl) {
+      ASSERT_EQ(map.size(), mdl.size());
+      ASSERT_EQ(map.entries(), as_entries(mdl));
+      for (std::int64_t c = 0; c < span; ++c) {
+        auto it = mdl.find(c);
+        ASSERT_EQ(map.parent(I(c)), it == mdl.end() ? std::nullopt : std::optional<Id>(I(it->second))) << c;
+      }
+      for (int q = 0; q < 200; ++q) {
+        const std::int64_t d = below(span);
+        // Mostly an ancestor on d's way up (or d itself), sometimes any identifier.
+        std::int64_t a = below(span);
+        if (rng() % 4) {
+          a = d;
+          for (auto it = mdl.find(a); it != mdl.end() && rng() % 3; it = mdl.find(a)) a = it->second;
+        }
+        ASSERT_EQ(map.path(I(a), I(d)), model_path(mdl, a, d)) << a << " " << d;
+        ASSERT_EQ(map.contains(I(a), I(d)), model_path(mdl, a, d).has_value());
+      }
+      // Equal to the map made one entry at a time, unequal once one child differs.
+      Parent_map one_by_one;
+      for (auto [c, p] : mdl) one_by_one = one_by_one.set_parent(I(p), I(c));
+      ASSERT_EQ(map, one_by_one);
+      ASSERT_EQ(to_sexp(map).to_string(), to_sexp(one_by_one).to_string());
+      if (!mdl.empty()) {
+        const std::int64_t c = std::next(mdl.begin(), below(static_cast<std::int64_t>(mdl.size())))->first;
+        ASSERT_NE(map, one_by_one.remove_parent(I(c)));
+        ASSERT_NE(map, one_by_one.remove_parent(I(c)).set_parent(I(mdl.at(c) + 1), I(c)));
+        ASSERT_NE(map.remove_parent(I(c)), one_by_one);
+      }
+    };
+    check(m, model);
+    for (int step = 0; step < k.edits; ++step) {
+      const std::int64_t child = below(span);
+      if (rng() % 2) {
+        const std::int64_t parent = below(std::max<std::int64_t>(child, 1));
+        if (model.count(child)) {
+          EXPECT_THROW(m.set_parent(I(parent), I(child)), Error);
+          continue;
+        }
+        m = m.set_parent(I(parent), I(child));
+        model[child] = parent;
+      } else {
+        const Parent_map before = m;
+        m = m.remove_parent(I(child));
+        if (!model.erase(child)) {
+          EXPECT_EQ(m, before);
+        }
+      }
+      if (step % 250 == 0) {
+        check(m, model);
+        snapshots.emplace_back(m, model);
+      }
+    }
+    check(m, model);
+    // Every earlier version still holds exactly what it held.
+    for (const auto &[snap, snap_model] : snapshots) EXPECT_EQ(snap.entries(), as_entries(snap_model));
+  }
+}
+
+TEST(Parent_map, SetParentInsideARangeFails) {
+  const Parent_map m = Parent_map::empty().with_parent_ranges({{I(10), 5, I(1)}});
+  for (const std::int64_t c : {10, 12, 14}) {
+    EXPECT_EQ(error_of([&] { m.set_parent(I(7), I(c)); }),
+              "(\"set_parent value already existed\" (parent 7) (child " + std::to_string(c) + "))");
+  }
+  EXPECT_EQ(m.set_parent(I(7), I(9)).parent(I(9)), I(7));
+  EXPECT_EQ(m.set_parent(I(7), I(15)).parent(I(15)), I(7));
+  // A range reaching into an entry fails at the first child that has one, as one set_parent per
+  // child would; the map it was called on keeps its entries.
+  EXPECT_EQ(error_of([&] {
+              m.with_parent_ranges({{I(3), 2, I(2)}, {I(8), 4, I(2)}});
+            }),
+            "(\"set_parent value already existed\" (parent 2) (child 10))");
+  EXPECT_EQ(error_of([&] {
+              m.with_parent_ranges({{I(14), 3, I(2)}});
+            }),
+            "(\"set_parent value already existed\" (parent 2) (child 14))");
+  EXPECT_EQ(error_of([&] {
+              m.with_parents({{I(20), I(3)}, {I(11), I(3)}});
+            }),
+            "(\"set_parent value already existed\" (parent 3) (child 11))");
+  EXPECT_EQ(m.size(), 5u);
+  // Ranges of one call overlapping each other, into an empty map.
+  EXPECT_EQ(error_of([] {
+              Parent_map::empty().with_parent_ranges({{I(1), 5, I(0)}, {I(4), 3, I(9)}});
+            }),
+            "(\"set_parent value already existed\" (parent 9) (child 4))");
+  EXPECT_EQ(error_of([] {
+              Parent_map::empty().with_parent_ranges({{I(4), 3, I(0)}, {I(1), 4, I(9)}});
+            }),
+            "(\"set_parent value already existed\" (parent 9) (child 4))");
+  EXPECT_EQ(error_of([] {
+              Parent_map::empty().with_parent_ranges({{I(1), 5, I(0)}, {I(5), 2, I(9)}});
+            }),
+            "(\"set_parent value already existed\" (parent 9) (child 5))");
+  // A negative count is a fault; an empty range adds nothing.
+  EXPECT_EQ(error_of([] {
+              Parent_map::empty().with_parent_ranges({{I(4), -1, I(0)}});
+            }),
+            "(\"Parent_range count out of range\" (first 4) (count -1))");
+  EXPECT_EQ(Parent_map::empty().with_parent_ranges({{I(4), 0, I(0)}, {I(2), 1, I(0)}}).entries(),
+            (Entries{{I(2), I(0)}}));
+}
+
+// Removing the first, a middle and the last child of a range takes out that child only.
+TEST(Parent_map, RemovingAChildOfARange) {
+  const Parent_map m = Parent_map::empty().with_parent_ranges({{I(2), 1, I(1)}, {I(10), 5, I(1)}, {I(20), 1, I(3)}});
+  const struct {
+    std::vector<std::int64_t> removed;
+    std::vector<std::int64_t> left;  // children of the range that remain
+  } cases[] = {
+      {{10}, {11, 12, 13, 14}}, {{12}, {10, 11, 13, 14}}, {{14}, {10, 11, 12, 13}},
+      {{12, 13}, {10, 11, 14}}, {{11, 13}, {10, 12, 14}}, {{12, 10, 14, 11, 13}, {}},
+  };
+  for (const auto &k : cases) {
+    Parent_map r = m;
+    for (const std::int64_t c : k.removed) r = r.remove_parent(I(c));
+    Entries want{{I(2), I(1)}};
+    for (const std::int64_t c : k.left) want.emplace_back(I(c), I(1));
+    want.emplace_back(I(20), I(3));
+    EXPECT_EQ(r.entries(), want) << k.removed.size();
+    EXPECT_EQ(r.size(), want.size());
+    for (const std::int64_t c : k.removed) EXPECT_EQ(r.parent(I(c)), std::nullopt);
+    EXPECT_EQ(r, Parent_map::empty().with_parents(want));
+    // The removed child can be given a parent again.
+    EXPECT_EQ(r.set_parent(I(9), I(k.removed[0])).parent(I(k.removed[0])), I(9));
+  }
+  // The original is unchanged; an absent child leaves the map the same.
+  EXPECT_EQ(m.size(), 7u);
+  EXPECT_EQ(m.remove_parent(I(15)), m);
+  EXPECT_EQ(m.remove_parent(I(9)).entries(), m.entries());
+  // A range of one child is an entry like any other.
+  const Parent_map one = Parent_map::empty().with_parent_ranges({{I(5), 1, I(1)}});
+  EXPECT_EQ(one, Parent_map::empty().set_parent(I(1), I(5)));
+  EXPECT_EQ(one.size(), 1u);
+  EXPECT_EQ(one.path(I(1), I(5)), std::vector<Id>{I(5)});
+  EXPECT_EQ(one.remove_parent(I(5)), Parent_map::empty());
+  EXPECT_EQ(to_sexp(one.remove_parent(I(5))).to_string(), "((child_to_parent ()))");
+}
+
+// The whole build (empty map, ranges in order) and the insertion of one range at a time give the
+// same map, which stays balanced and correct under edits.
+TEST(Parent_map, RangesBuiltWholeOrOneAtATime) {
+  std::vector<Parent_range> ranges;
+  for (std::int64_t r = 0; r < 200; ++r) ranges.push_back({I(1000 + 100 * r), 1 + r % 60, I(1 + r % 3)});
+  const Parent_map whole = Parent_map::empty().with_parent_ranges(ranges);
+  // A map with one entry takes the ranges one at a time; the entry is removed afterwards.
+  const Parent_map inserted =
+      Parent_map::empty().set_parent(I(1), I(500)).with_parent_ranges(ranges).remove_parent(I(500));
+  std::vector<Parent_range> reversed(ranges.rbegin(), ranges.rend());
+  const Parent_map from_reversed = Parent_map::empty().with_parent_ranges(reversed);
+  EXPECT_EQ(whole, inserted);
+  EXPECT_EQ(whole, from_reversed);
+  EXPECT_EQ(whole.entries(), inserted.entries());
+  EXPECT_EQ(to_sexp(whole).to_string(), to_sexp(inserted).to_string());
+  std::size_t children = 0;
+  for (const Parent_range &r : ranges) children += static_cast<std::size_t>(r.count);
+  EXPECT_EQ(whole.size(), children);
+  // Splitting many ranges of the whole build, then a chain of ascending children after them.
+  Parent_map a = whole;
+  Parent_map b = inserted;
+  for (std::int64_t r = 0; r < 200; r += 2) {
+    a = a.remove_parent(I(1000 + 100 * r + r % 60 / 2));
+    b = b.remove_parent(I(1000 + 100 * r + r % 60 / 2));
+  }
+  for (std::int64_t c = 30000; c < 40000; ++c) a = a.set_parent(I(c - 1), I(c));
+  EXPECT_EQ(a.size(), children - 100 + 10000);
+  EXPECT_EQ(a.path(I(29999), I(30003)), (std::vector<Id>{I(30000), I(30001), I(30002), I(30003)}));
+  EXPECT_EQ(a.parent(I(1000 + 100 * 3 + 1)), I(1));
+  EXPECT_EQ(a.parent(I(1000 + 100 * 4 + 2)), std::nullopt);
+  for (std::int64_t c = 30000; c < 40000; ++c) a = a.remove_parent(I(c));
+  EXPECT_EQ(a, b);
+}
+
+TEST(Parent_map, RangesPrintAndCompareChildByChild) {
+  const Parent_map m = Parent_map::empty().with_parent_ranges({{I(2), 3, I(1)}, {I(5), 1, I(2)}});
+  EXPECT_EQ(to_sexp(m).to_string(), "((child_to_parent ((2 1) (3 1) (4 1) (5 2))))");
+  EXPECT_EQ(m, Parent_map::empty().with_parents({{I(2), I(1)}, {I(3), I(1)}, {I(4), I(1)}, {I(5), I(2)}}));
+  EXPECT_EQ(m.path(I(1), I(5)), (std::vector<Id>{I(2), I(5)}));
+  // Huge ranges are counted and compared range by range, never child by child.
+  const std::int64_t n = 1'000'000'000'000;
+  const Parent_map one = Parent_map::empty().with_parent_ranges({{I(10), n, I(1)}});
+  const Parent_map two =
+      Parent_map::empty().with_parent_ranges({{I(10), n / 2, I(1)}}).with_parent_ranges({{I(10 + n / 2), n / 2, I(1)}});
+  EXPECT_EQ(one.size(), static_cast<std::size_t>(n));
+  EXPECT_EQ(one, two);
+  EXPECT_EQ(one.parent(I(n)), I(1));
+  EXPECT_EQ(one.parent(I(n + 10)), std::nullopt);
+  EXPECT_NE(one, two.remove_parent(I(n - 7)).set_parent(I(2), I(n - 7)));
+  EXPECT_EQ(one.remove_parent(I(n - 7)).set_parent(I(2), I(n - 7)),
+            two.remove_parent(I(n - 7)).set_parent(I(2), I(n - 7)));
 }
 
 // ---- Context -----------------------------------------------------------------------------------
