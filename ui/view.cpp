@@ -167,14 +167,27 @@ Root apply_root(const Visit_fn &f, const Root &root) {
 
 namespace {
 
-// The template's copy with new identifiers; each new (child, parent) pair is added to
-// `entries`, in the order the identifiers were made. With `owned`, nothing but the caller's
+// The template's copy with new identifiers; each new child's parent is added to `entries`, in
+// the order the identifiers were made. With `owned`, nothing but the caller's
 // template reaches `t`: a paragraph or spacer held by it alone becomes the instance's node
 // itself, with its new identifier (a document's template, instantiated once, is not copied
 // paragraph by paragraph).
-View instantiate_into(std::vector<std::pair<Id, Id>> &entries, std::optional<Id> parent, const View &t, bool owned) {
+// Children first, ..., first + count - 1 under `parent`, joined to the last entry when they
+// follow it under the same parent (a document's paragraphs become one entry).
+void add_children(std::vector<Parent_range> &entries, Id first, std::int64_t count, Id parent) {
+  if (!entries.empty()) {
+    Parent_range &last = entries.back();
+    if (last.parent == parent && last.first.value + last.count == first.value) {
+      last.count += count;
+      return;
+    }
+  }
+  entries.push_back({first, count, parent});
+}
+
+View instantiate_into(std::vector<Parent_range> &entries, std::optional<Id> parent, const View &t, bool owned) {
   const Id id = Id::make();
-  if (parent) entries.emplace_back(id, *parent);
+  if (parent) add_children(entries, id, 1, *parent);
   owned = owned && t.use_count() == 1;
   if (owned && (is<Text_record>(t) || is<Empty_record>(t))) {
     // Made by make_view, so not a const object; no one else can see the change.
@@ -207,10 +220,10 @@ View instantiate_into(std::vector<std::pair<Id, Id>> &entries, std::optional<Id>
                              .replace_views_in_place([&](const Stack_child &ch) { return inst(ch.view, true); },
                                                      [&](std::size_t count) {
                                                        // Paragraphs kept as bytes: their identifiers
-                                                       // as one block.
-                                                       const Id first = Id::make_block(static_cast<std::int64_t>(count));
-                                                       for (std::size_t k = 0; k < count; ++k)
-                                                         entries.emplace_back(Id{first.value + static_cast<std::int64_t>(k)}, id);
+                                                       // as one block, one entry.
+                                                       const auto n = static_cast<std::int64_t>(count);
+                                                       const Id first = Id::make_block(n);
+                                                       add_children(entries, first, n, id);
                                                        return first.value;
                                                      });
             return make_view(With::stack(std::move(used_up), std::move(a)));
@@ -256,9 +269,9 @@ View instantiate_into(std::vector<std::pair<Id, Id>> &entries, std::optional<Id>
 }  // namespace
 
 std::pair<View, Parent_map> instantiate_template(Parent_map m, std::optional<Id> parent, View t) {
-  std::vector<std::pair<Id, Id>> entries;
+  std::vector<Parent_range> entries;
   View out = instantiate_into(entries, parent, t, true);
-  return {std::move(out), m.with_parents(entries)};
+  return {std::move(out), m.with_parent_ranges(entries)};
 }
 
 Parent_map remove_subtree(Parent_map m, const View &v) {
