@@ -43,30 +43,38 @@ std::shared_ptr<const Paragraph_bytes> Paragraph_bytes::of_contents(std::string 
   };
   std::size_t i = 0;
 #if defined(__SSE2__)
-  // 64 bytes at a time: a mask of their breaks and one of their continuation bytes.
+  // 64 bytes at a time: a mask of their breaks, and of their continuation bytes when any byte
+  // is not ASCII.
   const __m128i newline = _mm_set1_epi8('\n');
   const __m128i top_two = _mm_set1_epi8(static_cast<char>(0xC0));
   const __m128i continuation = _mm_set1_epi8(static_cast<char>(0x80));
+  auto mask = [](__m128i a, __m128i b, __m128i c, __m128i d) {
+    auto bits = [](__m128i v) { return static_cast<std::uint64_t>(static_cast<std::uint16_t>(_mm_movemask_epi8(v))); };
+    return bits(a) | bits(b) << 16 | bits(c) << 32 | bits(d) << 48;
+  };
   for (; i + 64 <= n; i += 64) {
-    std::uint64_t breaks = 0;
+    const auto *at = reinterpret_cast<const __m128i *>(data + i);
+    const __m128i a = _mm_loadu_si128(at);
+    const __m128i b = _mm_loadu_si128(at + 1);
+    const __m128i c = _mm_loadu_si128(at + 2);
+    const __m128i d = _mm_loadu_si128(at + 3);
+    std::uint64_t breaks = mask(_mm_cmpeq_epi8(a, newline), _mm_cmpeq_epi8(b, newline), _mm_cmpeq_epi8(c, newline),
+                                _mm_cmpeq_epi8(d, newline));
     std::uint64_t marks = 0;
-    for (int part = 0; part < 4; ++part) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i + 16 * part));
-      const auto shift = static_cast<unsigned>(16 * part);
-      breaks |= static_cast<std::uint64_t>(static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, newline))))
-                << shift;
-      marks |= static_cast<std::uint64_t>(static_cast<std::uint16_t>(
-                   _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, top_two), continuation))))
-               << shift;
+    if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d))) != 0) {
+      auto marked = [&](__m128i v) { return _mm_cmpeq_epi8(_mm_and_si128(v, top_two), continuation); };
+      marks = mask(marked(a), marked(b), marked(c), marked(d));
     }
     for (; breaks != 0; breaks &= breaks - 1) {
-      const int b = __builtin_ctzll(breaks);
-      const std::uint64_t below = (std::uint64_t{1} << b) - 1;
-      continuations += bits_set(marks & below);
-      marks &= ~below;
-      paragraph_ends(i + static_cast<std::size_t>(b));
+      const int bit = __builtin_ctzll(breaks);
+      if (marks != 0) {
+        const std::uint64_t below = (std::uint64_t{1} << bit) - 1;
+        continuations += bits_set(marks & below);
+        marks &= ~below;
+      }
+      paragraph_ends(i + static_cast<std::size_t>(bit));
     }
-    continuations += bits_set(marks);
+    if (marks != 0) continuations += bits_set(marks);
   }
 #endif
   for (; i < n; ++i) {
