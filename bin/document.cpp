@@ -28,25 +28,6 @@ std::int64_t clamp_stored_index(std::string_view contents, std::int64_t i) {
 
 // ---- From the stored document to the tree ----------------------------------------------------
 
-std::vector<std::string_view> paragraphs_of_contents(std::string_view contents) {
-  // Counted first, so the list is made once (a large document has half a million paragraphs);
-  // both passes find the line breaks with the library's fast search.
-  std::size_t count = 1;
-  for (std::size_t at = contents.find('\n'); at != std::string_view::npos; at = contents.find('\n', at + 1)) ++count;
-  std::vector<std::string_view> out;
-  out.reserve(count);
-  std::size_t start = 0;
-  for (;;) {
-    std::size_t nl = contents.find('\n', start);
-    if (nl == std::string_view::npos) {
-      out.emplace_back(contents.substr(start));
-      return out;
-    }
-    out.emplace_back(contents.substr(start, nl - start));
-    start = nl + 1;
-  }
-}
-
 std::vector<Selection> selections_of_document(const Persist::Document &document) {
   std::vector<Selection> out;
   out.reserve(document.selections.size());

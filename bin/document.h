@@ -21,10 +21,6 @@ namespace penlark::editor {
 inline constexpr double padding_points = 30.0;
 inline constexpr double paragraph_spacing_points = 12.0;
 
-// The contents cut at every "\n": "" gives one empty paragraph, a trailing "\n" a trailing
-// empty paragraph.
-std::vector<std::string_view> paragraphs_of_contents(std::string_view contents);
-
 // The stored selections as the text field's selections: both ends Upstream, inset From_left 0.
 // Ends outside the contents, or inside a UTF-8 character, are moved into it (down to the start
 // of that character).

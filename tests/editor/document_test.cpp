@@ -59,8 +59,6 @@ TEST(Document_template, StoredContentsBecomeParagraphsAndComeBackUnchanged) {
       {"", {""}}, {"a\n\nb", {"a", "", "b"}}, {"a\n", {"a", ""}}, {"\n\n", {"", "", ""}}, {"x", {"x"}},
   };
   for (const auto &[contents, paragraphs] : cases) {
-    EXPECT_EQ(paragraphs_of_contents(contents), std::vector<std::string_view>(paragraphs.begin(), paragraphs.end()))
-        << contents;
     const auto d = doc(contents, {{5, 2}, {0, 0}});
     EXPECT_EQ(paragraphs_of(live(d)), paragraphs) << contents;
     // Selections keep their order and direction; out-of-text ends were moved into the text.
