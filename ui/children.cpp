@@ -192,7 +192,6 @@ const std::vector<Stack_child> &items_of(const Tree_node &n) {
   return n.items;
 }
 
-// A leaf's count and summaries, from its children.
 // The summaries of a leaf kept as bytes: what summarise_leaf makes of its nodes (their
 // summaries joined one by one), worked out from the bytes without a summary per child.
 void summarise_kept(Tree_node &n) {
@@ -254,6 +253,7 @@ void summarise_kept(Tree_node &n) {
   }
 }
 
+// A leaf's count and summaries, from its children.
 void summarise_leaf(Tree_node &n) {
   if (n.bytes) {
     summarise_kept(n);

@@ -167,11 +167,6 @@ Root apply_root(const Visit_fn &f, const Root &root) {
 
 namespace {
 
-// The template's copy with new identifiers; each new child's parent is added to `entries`, in
-// the order the identifiers were made. With `owned`, nothing but the caller's
-// template reaches `t`: a paragraph or spacer held by it alone becomes the instance's node
-// itself, with its new identifier (a document's template, instantiated once, is not copied
-// paragraph by paragraph).
 // Children first, ..., first + count - 1 under `parent`, joined to the last entry when they
 // follow it under the same parent (a document's paragraphs become one entry).
 void add_children(std::vector<Parent_range> &entries, Id first, std::int64_t count, Id parent) {
@@ -185,6 +180,10 @@ void add_children(std::vector<Parent_range> &entries, Id first, std::int64_t cou
   entries.push_back({first, count, parent});
 }
 
+// The template's copy with new identifiers; each new child's parent is added to `entries`, in
+// the order the identifiers were made. With `owned`, nothing but the caller's template reaches
+// `t`: a paragraph or spacer held by it alone becomes the instance's node itself, with its new
+// identifier (a document's template, instantiated once, is not copied paragraph by paragraph).
 View instantiate_into(std::vector<Parent_range> &entries, std::optional<Id> parent, const View &t, bool owned) {
   const Id id = Id::make();
   if (parent) add_children(entries, id, 1, *parent);
