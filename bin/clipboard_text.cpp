@@ -39,16 +39,17 @@ std::string selected_text(const Root &root) {
     const std::optional<Children::Found> found = paragraphs.find_text_position(lo);
     if (!found) continue;
     Index p = found->before.text_positions;
-    for (std::size_t i = found->index; i < paragraphs.size(); ++i) {
-      const std::string_view text = text_val_exn(paragraphs[i].view).text;
+    // Paragraphs kept as bytes are read from them (no node is made for a copy).
+    paragraphs.for_each_text(found->index, [&](std::string_view text) {
       const Index end = p + static_cast<Index>(text.size());
       const Index from = std::max(lo, p);
       const Index to = std::min(hi, end);
       if (from < to) out.append(text, static_cast<std::size_t>(from - p), static_cast<std::size_t>(to - from));
-      if (hi <= end) break;
+      if (hi <= end) return false;
       out += '\n';  // the span goes on past this paragraph's break
       p = end + 1;
-    }
+      return true;
+    });
   }
   return out;
 }

@@ -369,7 +369,10 @@ Persist::Document_parts root_to_parts(const Root &root) {
   const auto &paragraphs = stack_val_exn(stack).children;
   parts.paragraphs.reserve(paragraphs.size());
   // Paragraphs kept as bytes are read from them (no node is made for the save).
-  paragraphs.append_texts(parts.paragraphs);
+  paragraphs.for_each_text(0, [&](std::string_view text) {
+    parts.paragraphs.push_back(text);
+    return true;
+  });
   return parts;
 }
 

@@ -695,6 +695,35 @@ std::optional<std::size_t> Children::descend_lowest(
   return first + best;
 }
 
+namespace {
+void for_each_in_at(const Tree_node &n, std::size_t first, std::size_t start, std::size_t stop,
+                    const std::function<void(const Stack_child &)> &f,
+                    const std::function<void(std::int64_t, std::size_t)> &kept) {
+  if (first >= stop || first + n.count <= start) return;
+  if (n.height > 0) {
+    for (const Ptr &k : n.kids) {
+      for_each_in_at(*k, first, start, stop, f, kept);
+      first += k->count;
+    }
+    return;
+  }
+  const std::size_t from = std::max(start, first) - first;
+  const std::size_t to = std::min(stop, first + n.count) - first;
+  if (n.bytes && n.bytes->first_id != 0 && !n.made.load(std::memory_order_acquire)) {
+    kept(n.bytes->first_id + static_cast<std::int64_t>(from), to - from);
+    return;
+  }
+  const std::vector<Stack_child> &items = items_of(n);
+  for (std::size_t i = from; i < to; ++i) f(items[i]);
+}
+}  // namespace
+
+void Children::for_each_in(std::size_t start, std::size_t stop, const std::function<void(const Stack_child &)> &f,
+                           const std::function<void(std::int64_t, std::size_t)> &kept) const {
+  if (start > stop || stop > size()) throw std::out_of_range("Children::for_each_in");
+  if (root_) for_each_in_at(*root_, 0, start, stop, f, kept);
+}
+
 void Children::for_each(const std::function<void(std::size_t, const Stack_child &)> &f,
                         const Pass_over_fn &pass_over) const {
   if (root_) for_each_at(*root_, 0, f, pass_over);
@@ -719,22 +748,31 @@ Children Children::replace_views_in_place(const std::function<View(const Stack_c
 }
 
 namespace {
-void append_texts_at(const Tree_node &n, std::vector<std::string_view> &out) {
+// False once f said to stop.
+bool for_each_text_at(const Tree_node &n, std::size_t first, std::size_t start,
+                      const std::function<bool(std::string_view)> &f) {
+  if (first + n.count <= start) return true;
   if (n.height > 0) {
-    for (const Ptr &k : n.kids) append_texts_at(*k, out);
-  } else if (n.bytes) {
-    for (std::size_t k = 0; k < n.count; ++k) out.push_back(n.bytes->table->text(n.bytes->first + k));
-  } else {
-    for (const Stack_child &c : n.items) {
-      const Text_record *text = text_val(c.view);
-      out.push_back(text ? text->text.view() : std::string_view());
+    for (const Ptr &k : n.kids) {
+      if (!for_each_text_at(*k, first, start, f)) return false;
+      first += k->count;
+    }
+    return true;
+  }
+  for (std::size_t k = std::max(start, first) - first; k < n.count; ++k) {
+    if (n.bytes) {
+      if (!f(n.bytes->table->text(n.bytes->first + k))) return false;
+    } else {
+      const Text_record *text = text_val(n.items[k].view);
+      if (!f(text ? text->text.view() : std::string_view())) return false;
     }
   }
+  return true;
 }
 }  // namespace
 
-void Children::append_texts(std::vector<std::string_view> &out) const {
-  if (root_) append_texts_at(*root_, out);
+void Children::for_each_text(std::size_t start, const std::function<bool(std::string_view)> &f) const {
+  if (root_) for_each_text_at(*root_, 0, start, f);
 }
 
 Children Children::of_paragraphs(const std::shared_ptr<const Paragraph_bytes> &bytes) {

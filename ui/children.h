@@ -175,6 +175,12 @@ class Children {
   std::optional<std::size_t> descend_lowest(const std::function<double(const Layout_summary &)> &run_score,
                                             const std::function<double(const Stack_child &)> &child_score) const;
 
+  // f(child) for each child in [start, stop) in order (start <= stop <= size()), except children
+  // of a leaf kept as bytes whose nodes were not made: each run of them is given to `kept` as its
+  // first identifier and count (text views with consecutive identifiers, nothing below them).
+  void for_each_in(std::size_t start, std::size_t stop, const std::function<void(const Stack_child &)> &f,
+                   const std::function<void(std::int64_t first_id, std::size_t count)> &kept) const;
+
   // f(index, child) for each child in order, except the runs for which `pass_over` returns true.
   void for_each(const std::function<void(std::size_t, const Stack_child &)> &f,
                 const std::function<bool(const Run &)> &pass_over) const;
@@ -191,9 +197,10 @@ class Children {
   Children replace_views_in_place(const std::function<View(const Stack_child &)> &f,
                                   const std::function<std::int64_t(std::size_t)> &ids_for_bytes = {}) &&;
 
-  // Appends each child's text (a text view's paragraph; empty for any other view), in order; a
-  // leaf kept as bytes is read from its bytes (its nodes not made).
-  void append_texts(std::vector<std::string_view> &out) const;
+  // f(text) for each child from `start` on, in order, while f returns true: a text view's
+  // paragraph (empty for any other view); a leaf kept as bytes is read from its bytes (its nodes
+  // not made).
+  void for_each_text(std::size_t start, const std::function<bool(std::string_view)> &f) const;
 
   // Empty when the structure holds together (balanced, node sizes within bounds, every cached
   // summary equal to its subtree's); else what is wrong. For tests.

@@ -257,7 +257,12 @@ Visited_view replace(const Visited_view &stack, std::size_t start, std::size_t s
   Parent_map m = ctx.root.parent_map;
   const Index before = rec.children.prefix(start).text_positions;
   const Index removed = rec.children.prefix(stop).text_positions - before;
-  for (std::size_t i = start; i < stop; ++i) m = remove_subtree(std::move(m), rec.children[i].view);
+  // Paragraphs kept as bytes leave without their nodes being made.
+  rec.children.for_each_in(
+      start, stop, [&](const Stack_child &c) { m = remove_subtree(std::move(m), c.view); },
+      [&](std::int64_t first_id, std::size_t count) {
+        for (std::size_t k = 0; k < count; ++k) m = m.remove_parent(Id{first_id + static_cast<std::int64_t>(k)});
+      });
   Index inserted = 0;
   std::vector<Stack_child> instances;
   instances.reserve(new_children.size());

@@ -93,7 +93,16 @@ Children estimated(const Children &c, Children::Estimates e) {
 void expect_as_nodes(const Children &c, const std::vector<std::string> &paragraphs, std::int64_t first_id) {
   ASSERT_EQ(c.size(), paragraphs.size());
   std::vector<std::string_view> texts;
-  c.append_texts(texts);  // read from the bytes: before any node is made
+  c.for_each_text(0, [&](std::string_view t) {  // read from the bytes: before any node is made
+    texts.push_back(t);
+    return true;
+  });
+  std::vector<std::string_view> from_last;
+  c.for_each_text(paragraphs.size() - 1, [&](std::string_view t) {
+    from_last.push_back(t);
+    return true;
+  });
+  ASSERT_EQ(from_last, std::vector<std::string_view>{paragraphs.back()});
   ASSERT_EQ(c.check(), "");
   for (std::size_t k = 0; k < paragraphs.size(); ++k) {
     ASSERT_EQ(texts[k], paragraphs[k]);
