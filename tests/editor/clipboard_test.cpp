@@ -82,6 +82,32 @@ TEST_F(Clipboard_test, SeveralSelectionsCopyInDocumentOrderAndCutAsOneStep) {
   EXPECT_EQ(shown().contents, "alpta\nmma");
 }
 
+TEST_F(Clipboard_test, ALongDocumentIsCopiedAndCutWholeAndComesBackOnUndo) {
+  // Long enough that most paragraphs are never shown, so most have no node when it is copied
+  // and cut; a selection in the middle spans paragraphs on both sides of the window. (Compared
+  // as booleans: a failure would print the whole document.)
+  std::string contents;
+  for (int i = 0; i < 6000; ++i) contents += "paragraph " + std::to_string(i) + (i % 7 ? " caf\xC3\xA9" : "") + "\n";
+  const std::size_t from = contents.find("paragraph 1001\n");
+  const std::size_t to = contents.find("paragraph 4004\n");
+  store(doc(contents, {{static_cast<std::int64_t>(from), static_cast<std::int64_t>(to)}}));
+  start();
+  key(key_c, ctrl);
+  EXPECT_TRUE(clipboard() == contents.substr(from, to - from));
+
+  press("selectAll:");
+  key(key_x, ctrl);
+  EXPECT_TRUE(clipboard() == contents);
+  EXPECT_EQ(shown(), doc("", {{0, 0}}));
+  EXPECT_EQ(saved(), shown());
+  // The removed paragraphs' identifiers went with them: the scroll view's, the stack's and its
+  // one paragraph's entries are left.
+  EXPECT_EQ(root().ctx.parent_map.size(), 3u);
+  key(key_z, ctrl);
+  EXPECT_TRUE(shown().contents == contents);
+  EXPECT_TRUE(saved()->contents == contents);
+}
+
 TEST_F(Clipboard_test, PasteOverSeveralSelectionsIsOneEditAndOneStep) {
   store(doc("one two three", {{0, 3}, {8, 13}, {4, 4}}));
   start();
