@@ -35,7 +35,10 @@ std::string selected_text(const Root &root) {
   const Children &paragraphs = stack_val_exn(stack).children;
   for (std::size_t k = 0; k < spans.size(); ++k) {
     if (k > 0) out += '\n';
-    const auto [lo, hi] = spans[k];
+    // Plain names, not a structured binding: the lambda below captures them (clang allows no
+    // capture of a binding).
+    const Index lo = spans[k].first;
+    const Index hi = spans[k].second;
     const std::optional<Children::Found> found = paragraphs.find_text_position(lo);
     if (!found) continue;
     Index p = found->before.text_positions;
