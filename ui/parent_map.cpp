@@ -20,8 +20,8 @@ struct Parent_map::Node {
 
 namespace {
 
-// The last child of a non-empty range.
-std::int64_t last(const Parent_range &r) { return r.first.value + r.count - 1; }
+// The last child of a non-empty range (count - 1 first: a range may end at the largest identifier).
+std::int64_t last(const Parent_range &r) { return r.first.value + (r.count - 1); }
 
 [[noreturn]] void already_existed(Id parent, Id child) {
   throw Error("set_parent value already existed", {{"parent", to_sexp(parent)}, {"child", to_sexp(child)}});
@@ -162,7 +162,8 @@ struct Ops {
   static void collect(const Ptr &n, std::vector<std::pair<Id, Id>> &out) {
     if (!n) return;
     collect(n->left, out);
-    for (std::int64_t c = n->range.first.value; c <= last(n->range); ++c) out.emplace_back(Id{c}, n->range.parent);
+    // Counted by offset: a range may end at the largest identifier, past which a child cannot go.
+    for (std::int64_t i = 0; i < n->range.count; ++i) out.emplace_back(Id{n->range.first.value + i}, n->range.parent);
     collect(n->right, out);
   }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <map>
 #include <random>
 #include <string>
@@ -296,6 +297,9 @@ TEST(Parent_map, RangesAgreeWithAnOrderedMapUnderRandomEdits) {
           EXPECT_THROW(m.set_parent(I(parent), I(child)), Error);
           continue;
         }
+        // Parent 0 for child 0 would be a cycle, which no tree holds (and the model's path
+        // would never end).
+        if (child == 0) continue;
         m = m.set_parent(I(parent), I(child));
         model[child] = parent;
       } else {
@@ -448,6 +452,12 @@ TEST(Parent_map, RangesPrintAndCompareChildByChild) {
   EXPECT_NE(one, two.remove_parent(I(n - 7)).set_parent(I(2), I(n - 7)));
   EXPECT_EQ(one.remove_parent(I(n - 7)).set_parent(I(2), I(n - 7)),
             two.remove_parent(I(n - 7)).set_parent(I(2), I(n - 7)));
+  // A range ending at the largest identifier.
+  const std::int64_t max = std::numeric_limits<std::int64_t>::max();
+  const Parent_map top = Parent_map::empty().with_parent_ranges({{I(max - 2), 3, I(1)}});
+  EXPECT_EQ(top.entries(), (Entries{{I(max - 2), I(1)}, {I(max - 1), I(1)}, {I(max), I(1)}}));
+  EXPECT_EQ(top.parent(I(max)), I(1));
+  EXPECT_EQ(top.remove_parent(I(max)).parent(I(max - 1)), I(1));
 }
 
 // ---- Context -----------------------------------------------------------------------------------
