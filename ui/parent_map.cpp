@@ -20,8 +20,8 @@ struct Parent_map::Node {
 
 namespace {
 
-// The last child of a non-empty range.
-std::int64_t last(const Parent_range &r) { return r.first.value + r.count - 1; }
+// The last child of a non-empty range (count - 1 first: a range may end at the largest identifier).
+std::int64_t last(const Parent_range &r) { return r.first.value + (r.count - 1); }
 
 [[noreturn]] void already_existed(Id parent, Id child) {
   throw Error("set_parent value already existed", {{"parent", to_sexp(parent)}, {"child", to_sexp(child)}});
@@ -159,10 +159,56 @@ struct Ops {
     return balance(min->range, n->left, std::move(rt));
   }
 
+  // A tree holding the ranges of `left`, then `range`, then those of `right`, in that child
+  // order; O(difference of their heights + 1). The taller side is walked down its inner spine to
+  // a subtree as tall as the other side, and rebalanced on the way back.
+  static Ptr join(const Ptr &left, const Parent_range &range, const Ptr &right) {
+    if (height(left) > height(right) + 1) return balance(left->range, left->left, join(left->right, range, right));
+    if (height(right) > height(left) + 1) return balance(right->range, join(left, range, right->left), right->right);
+    return make(range, left, right);
+  }
+
+  // `left` then `right`, every child of `left` below every child of `right`; O(log n).
+  static Ptr join(const Ptr &left, const Ptr &right) {
+    if (!left) return right;
+    if (!right) return left;
+    const Node *min = nullptr;
+    Ptr rest = remove_min(right, min);
+    return join(left, min->range, rest);
+  }
+
+  // The entries of children below `x`; a range reaching `x` keeps its part below it. O(log n):
+  // the joins on the way back cost a telescoping sum of height differences.
+  static Ptr part_below(const Ptr &n, std::int64_t x) {
+    if (!n) return n;
+    const Parent_range &r = n->range;
+    if (x <= r.first.value) return part_below(n->left, x);
+    if (last(r) < x) {
+      Ptr rt = part_below(n->right, x);
+      if (rt == n->right) return n;
+      return join(n->left, r, rt);
+    }
+    return join(n->left, Parent_range{r.first, x - r.first.value, r.parent}, nullptr);
+  }
+
+  // The entries of children above `y`; a range reaching `y` keeps its part above it. O(log n).
+  static Ptr part_above(const Ptr &n, std::int64_t y) {
+    if (!n) return n;
+    const Parent_range &r = n->range;
+    if (last(r) <= y) return part_above(n->right, y);
+    if (y < r.first.value) {
+      Ptr l = part_above(n->left, y);
+      if (l == n->left) return n;
+      return join(l, r, n->right);
+    }
+    return join(nullptr, Parent_range{Id{y + 1}, last(r) - y, r.parent}, n->right);
+  }
+
   static void collect(const Ptr &n, std::vector<std::pair<Id, Id>> &out) {
     if (!n) return;
     collect(n->left, out);
-    for (std::int64_t c = n->range.first.value; c <= last(n->range); ++c) out.emplace_back(Id{c}, n->range.parent);
+    // Counted by offset: a range may end at the largest identifier, past which a child cannot go.
+    for (std::int64_t i = 0; i < n->range.count; ++i) out.emplace_back(Id{n->range.first.value + i}, n->range.parent);
     collect(n->right, out);
   }
 
@@ -212,11 +258,19 @@ struct Ops {
   }
 };
 
+[[noreturn]] void count_out_of_range(Id first, std::int64_t count) {
+  throw Error("Parent_range count out of range", {{"first", to_sexp(first)}, {"count", sexp::of_int(count)}});
+}
+
+// Whether children first .. first + count - 1 are all identifiers (count >= 0).
+bool span_fits(Id first, std::int64_t count) {
+  return count >= 0 && (count == 0 || first.value <= std::numeric_limits<std::int64_t>::max() - (count - 1));
+}
+
 // Appends a range, joining it to the last one when it continues it with the same parent; an
 // empty range adds nothing. Raises for a negative count or a range past the last identifier.
 void append_joined(std::vector<Parent_range> &out, const Parent_range &r) {
-  if (r.count < 0 || (r.count > 0 && r.first.value > std::numeric_limits<std::int64_t>::max() - (r.count - 1)))
-    throw Error("Parent_range count out of range", {{"first", to_sexp(r.first)}, {"count", sexp::of_int(r.count)}});
+  if (!span_fits(r.first, r.count)) count_out_of_range(r.first, r.count);
   if (r.count == 0) return;
   if (!out.empty() && out.back().parent == r.parent && last(out.back()) < r.first.value &&
       r.first.value - 1 == last(out.back()))
@@ -269,6 +323,15 @@ Parent_map Parent_map::set_parent(Id parent, Id child) const {
 }
 
 Parent_map Parent_map::remove_parent(Id child) const { return Parent_map(Ops<Node>::remove(root_, child)); }
+
+Parent_map Parent_map::remove_parent_range(Id first, std::int64_t count) const {
+  if (!span_fits(first, count)) count_out_of_range(first, count);
+  if (count == 0) return *this;
+  const std::int64_t end = first.value + (count - 1);  // the last child of the span
+  // Nothing in the span: the same tree, shared whole.
+  if (const auto c = Ops<Node>::first_from(root_, first.value); !c || *c > end) return *this;
+  return Parent_map(Ops<Node>::join(Ops<Node>::part_below(root_, first.value), Ops<Node>::part_above(root_, end)));
+}
 
 std::optional<Id> Parent_map::parent(Id child) const {
   if (const Node *n = Ops<Node>::find(root_, child)) return n->range.parent;

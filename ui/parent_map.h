@@ -32,13 +32,20 @@ class Parent_map {
   // to an empty map are built into a balanced tree at once (O(n), no intermediate versions).
   Parent_map with_parents(const std::vector<std::pair<Id, Id>> &child_parent) const;
   // set_parent for every child of every range, in order (a range of count 0 adds nothing; a
-  // negative count raises "Parent_range count is negative"). Ranges in increasing child order
-  // that do not overlap, added to an empty map, are built into a balanced tree at once
-  // (O(number of ranges)); otherwise each range costs O(log n).
+  // negative count, or a range past the last identifier, raises "Parent_range count out of
+  // range"). Ranges in increasing child order that do not overlap, added to an empty map, are
+  // built into a balanced tree at once (O(number of ranges)); otherwise each range costs
+  // O(log n).
   Parent_map with_parent_ranges(const std::vector<Parent_range> &ranges) const;
   // The same map when the child has no entry. A child inside a range leaves the rest of the
   // range in place.
   Parent_map remove_parent(Id child) const;
+  // remove_parent for each of children first, first + 1, ..., first + count - 1 (count >= 0;
+  // a negative count, or a span past the last identifier, raises "Parent_range count out of
+  // range"): the entries in that span go, ranges that overlap it are cut to what lies outside
+  // it; children in the span without an entry are passed over. O(log n) however many entries
+  // go, sharing structure; the same map when the span holds no entry.
+  Parent_map remove_parent_range(Id first, std::int64_t count) const;
   std::optional<Id> parent(Id child) const;
   // Identifiers strictly below `ancestor` down to `descendant`, top-down; [] for the view
   // itself; none when `descendant` is not below `ancestor`.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <map>
 #include <random>
 #include <string>
@@ -182,6 +183,8 @@ Entries as_entries(const Model &model) {
   return out;
 }
 
+std::int64_t last_child(const Parent_range &r) { return r.first.value + (r.count - 1); }
+
 // The path algorithm over the model.
 std::optional<std::vector<Id>> model_path(const Model &model, std::int64_t ancestor, std::int64_t descendant) {
   std::vector<Id> acc;
@@ -290,12 +293,48 @@ TEST(Parent_map, RangesAgreeWithAnOrderedMapUnderRandomEdits) {
     check(m, model);
     for (int step = 0; step < k.edits; ++step) {
       const std::int64_t child = below(span);
-      if (rng() % 2) {
+      const unsigned kind = rng() % 8;
+      if (kind == 1) {
+        // A range of children that have no entry, added to the map as it is: it keeps ranges
+        // for the spans below to cut.
+        std::int64_t count = 1 + below(60);
+        if (auto it = model.lower_bound(child); it != model.end()) count = std::min(count, it->first - child);
+        if (count == 0 || child == 0) continue;  // child 0 has no smaller identifier for a parent
+        const std::int64_t parent = below(child);
+        m = m.with_parent_ranges({{I(child), count, I(parent)}});
+        for (std::int64_t c = child; c < child + count; ++c) model[c] = parent;
+      } else if (kind == 0) {
+        // A span of children removed at once: short or wide, from the ends of the ranges built
+        // first (exactly covering them when none was cut since) or from anywhere, reaching past
+        // the entries at either side.
+        std::int64_t first = below(span + 20) - 10;
+        std::int64_t count = rng() % 3 ? below(30) : below(300);
+        if (rng() % 3 == 0) {
+          const std::size_t i = rng() % ranges.size();
+          const std::size_t j = std::min(ranges.size() - 1, i + rng() % 4);
+          first = ranges[i].first.value;
+          count = last_child(ranges[j]) + 1 - first;
+        }
+        Parent_map one_by_one = m;
+        for (std::int64_t c = first; c < first + count; ++c) one_by_one = one_by_one.remove_parent(I(c));
+        const Parent_map before = m;
+        const Entries before_entries = before.entries();
+        m = m.remove_parent_range(I(first), count);
+        for (std::int64_t c = first; c < first + count; ++c) model.erase(c);
+        ASSERT_EQ(m, one_by_one) << first << " " << count;
+        ASSERT_EQ(m.entries(), one_by_one.entries());
+        ASSERT_EQ(m.entries(), as_entries(model));
+        ASSERT_EQ(m.size(), model.size());
+        ASSERT_EQ(before.entries(), before_entries);
+      } else if (rng() % 2) {
         const std::int64_t parent = below(std::max<std::int64_t>(child, 1));
         if (model.count(child)) {
           EXPECT_THROW(m.set_parent(I(parent), I(child)), Error);
           continue;
         }
+        // Parent 0 for child 0 would be a cycle, which no tree holds (and the model's path
+        // would never end).
+        if (child == 0) continue;
         m = m.set_parent(I(parent), I(child));
         model[child] = parent;
       } else {
@@ -359,6 +398,13 @@ TEST(Parent_map, SetParentInsideARangeFails) {
             "(\"Parent_range count out of range\" (first 4) (count -1))");
   EXPECT_EQ(Parent_map::empty().with_parent_ranges({{I(4), 0, I(0)}, {I(2), 1, I(0)}}).entries(),
             (Entries{{I(2), I(0)}}));
+  // So is a span to remove with a negative count, or one past the last identifier.
+  EXPECT_EQ(error_of([&] { m.remove_parent_range(I(4), -1); }),
+            "(\"Parent_range count out of range\" (first 4) (count -1))");
+  const std::int64_t max = std::numeric_limits<std::int64_t>::max();
+  EXPECT_EQ(error_of([&] { m.remove_parent_range(I(max - 1), 3); }),
+            "(\"Parent_range count out of range\" (first " + std::to_string(max - 1) + ") (count 3))");
+  EXPECT_EQ(m.size(), 5u);
 }
 
 // Removing the first, a middle and the last child of a range takes out that child only.
@@ -395,6 +441,80 @@ TEST(Parent_map, RemovingAChildOfARange) {
   EXPECT_EQ(one.path(I(1), I(5)), std::vector<Id>{I(5)});
   EXPECT_EQ(one.remove_parent(I(5)), Parent_map::empty());
   EXPECT_EQ(to_sexp(one.remove_parent(I(5))).to_string(), "((child_to_parent ()))");
+}
+
+// Removing a span of children takes out exactly the entries a remove_parent per child would,
+// cutting the ranges it reaches into; the map it was called on keeps its entries.
+TEST(Parent_map, RemovingASpanOfChildren) {
+  const std::int64_t max = std::numeric_limits<std::int64_t>::max();
+  // Two touching ranges with different parents, a one-child range, a gap, a wide range, and a
+  // range ending at the largest identifier.
+  const Parent_map m = Parent_map::empty().with_parent_ranges(
+      {{I(10), 5, I(1)}, {I(15), 5, I(2)}, {I(20), 1, I(1)}, {I(30), 10, I(3)}, {I(max - 4), 5, I(4)}});
+  const Entries all = m.entries();
+  const struct {
+    const char *name;
+    std::int64_t first;
+    std::int64_t count;
+  } cases[] = {
+      {"several ranges exactly", 10, 11},
+      {"one range exactly", 15, 5},
+      {"cut at both ends, across touching ranges", 12, 6},
+      {"cut at both ends, across a gap", 13, 20},
+      {"inside one range", 32, 4},
+      {"the first child of a range", 30, 1},
+      {"the last child of a range", 39, 1},
+      {"from a gap into a range", 25, 7},
+      {"from a range into a gap", 38, 10},
+      {"gaps only", 21, 9},
+      {"count 0 inside a range", 12, 0},
+      {"before every entry", -5, 15},
+      {"after every entry but the last range", 40, 1000},
+      {"the largest identifier", max, 1},
+      {"up to the largest identifier", max - 2, 3},
+      {"the last range exactly", max - 4, 5},
+      {"everything", 1, max},
+  };
+  for (const auto &k : cases) {
+    SCOPED_TRACE(k.name);
+    const Parent_map r = m.remove_parent_range(I(k.first), k.count);
+    const std::int64_t end = k.first + (k.count - 1);
+    Entries want;
+    for (const auto &e : all)
+      if (e.first.value < k.first || e.first.value > end) want.push_back(e);
+    EXPECT_EQ(r.entries(), want);
+    EXPECT_EQ(r.size(), want.size());
+    EXPECT_EQ(r, Parent_map::empty().with_parents(want));
+    for (const auto &[c, p] : all)
+      EXPECT_EQ(r.parent(c), c.value < k.first || c.value > end ? std::optional(p) : std::nullopt);
+    // The per-child loop, where the span is small enough to walk.
+    if (k.count < 2000) {
+      Parent_map one_by_one = m;
+      for (std::int64_t i = 0; i < k.count; ++i) one_by_one = one_by_one.remove_parent(I(k.first + i));
+      EXPECT_EQ(r, one_by_one);
+      EXPECT_EQ(r.entries(), one_by_one.entries());
+    }
+    // The freed children can be given parents again, and what is left can be edited further.
+    if (k.count > 0) {
+      EXPECT_EQ(r.set_parent(I(9), I(k.first)).parent(I(k.first)), I(9));
+    }
+    EXPECT_EQ(r.remove_parent_range(I(10), 30).remove_parent_range(I(max - 4), 5), Parent_map::empty());
+  }
+  EXPECT_EQ(m.entries(), all);
+  // Half a million children in one range, and nearly all of a huge range, go in one step each;
+  // the ranges next to them stay.
+  const std::int64_t n = 1'000'000'000'000;
+  const Parent_map big = Parent_map::empty().with_parent_ranges(
+      {{I(5), 1, I(1)}, {I(6), 500'000, I(2)}, {I(500'006), 1, I(3)}, {I(600'000), n, I(4)}});
+  const Parent_map without_run = big.remove_parent_range(I(6), 500'000);
+  EXPECT_EQ(without_run,
+            Parent_map::empty().with_parent_ranges({{I(5), 1, I(1)}, {I(500'006), 1, I(3)}, {I(600'000), n, I(4)}}));
+  EXPECT_EQ(without_run.size(), static_cast<std::size_t>(n) + 2);
+  const Parent_map ends_only = without_run.remove_parent_range(I(600'001), n - 2);
+  EXPECT_EQ(ends_only.entries(),
+            (Entries{{I(5), I(1)}, {I(500'006), I(3)}, {I(600'000), I(4)}, {I(600'000 + n - 1), I(4)}}));
+  EXPECT_EQ(big.size(), static_cast<std::size_t>(n) + 500'002);
+  EXPECT_EQ(big.parent(I(250'000)), I(2));
 }
 
 // The whole build (empty map, ranges in order) and the insertion of one range at a time give the
@@ -448,6 +568,12 @@ TEST(Parent_map, RangesPrintAndCompareChildByChild) {
   EXPECT_NE(one, two.remove_parent(I(n - 7)).set_parent(I(2), I(n - 7)));
   EXPECT_EQ(one.remove_parent(I(n - 7)).set_parent(I(2), I(n - 7)),
             two.remove_parent(I(n - 7)).set_parent(I(2), I(n - 7)));
+  // A range ending at the largest identifier.
+  const std::int64_t max = std::numeric_limits<std::int64_t>::max();
+  const Parent_map top = Parent_map::empty().with_parent_ranges({{I(max - 2), 3, I(1)}});
+  EXPECT_EQ(top.entries(), (Entries{{I(max - 2), I(1)}, {I(max - 1), I(1)}, {I(max), I(1)}}));
+  EXPECT_EQ(top.parent(I(max)), I(1));
+  EXPECT_EQ(top.remove_parent(I(max)).parent(I(max - 1)), I(1));
 }
 
 // ---- Context -----------------------------------------------------------------------------------
