@@ -261,7 +261,7 @@ Visited_view replace(const Visited_view &stack, std::size_t start, std::size_t s
   rec.children.for_each_in(
       start, stop, [&](const Stack_child &c) { m = remove_subtree(std::move(m), c.view); },
       [&](std::int64_t first_id, std::size_t count) {
-        for (std::size_t k = 0; k < count; ++k) m = m.remove_parent(Id{first_id + static_cast<std::int64_t>(k)});
+        m = m.remove_parent_range(Id{first_id}, static_cast<std::int64_t>(count));
       });
   Index inserted = 0;
   std::vector<Stack_child> instances;
