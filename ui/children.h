@@ -4,6 +4,10 @@
 // replacing one child and splicing a range cost O(log n). An update copies only the nodes on the
 // paths it touches; every other node is shared with the sequence it came from, which stays valid
 // and unchanged.
+//
+// A stored document's leaves may keep their paragraphs as ranges of its bytes (of_paragraphs):
+// such a leaf answers every query its nodes would, and makes them only when a child itself is
+// asked for.
 #pragma once
 
 #include <cstddef>
