@@ -112,8 +112,6 @@ struct Surface {
   }
 };
 
-// The window's tree as the root tree keeps it, without a window; with saving, the end of every
-// action hands the tree to the saver as the application does.
 // Standard output on the null device while it lives, as when a launcher starts the program.
 struct Stdout_to_null {
   int saved = ::dup(1);
@@ -137,14 +135,14 @@ struct Stdout_to_null {
 // terminal, which is given the whole document.
 enum class Started { By_launcher, From_terminal };
 
+// The window's tree as the root tree keeps it, without a window; with saving, the end of every
+// action hands the tree to the saver as the application does.
 struct Editor {
   std::shared_ptr<editor::Session> session = std::make_shared<editor::Session>();
   std::optional<editor::Startup> startup;
   ui::Root root;
   std::optional<ui::Root> painted;
   ui::Reuse reuse;
-  // The tree as instantiated, let go on the frame after the first, as the root tree does.
-  std::optional<ui::Root> before_first_layout;
 
   Editor(const std::string &dir, bool save, ui::Reuse passes, Started started = Started::By_launcher)
       : reuse(passes) {
@@ -171,7 +169,6 @@ struct Editor {
       c.size = window_size;
       return c;
     });
-    before_first_layout = root;
     root = ui::Layout::apply_root(root, reuse);
     update([](ui::Root r) {  // the window opens with the focus in the document
       return ui::Gesture::update_selections(r, ui::id(r.view), [](const ui::Selection_map &m) { return m; });
@@ -201,7 +198,6 @@ struct Editor {
   // What Tree::draw does: lay out at the window's size, then paint unless this very tree was
   // painted at this size already.
   void draw(Surface &s) {
-    if (painted) before_first_layout.reset();
     resize(window_size);
     if (reuse == ui::Reuse::On && painted && painted->view == root.view && painted->ctx == root.ctx) return;
     painted = root;
@@ -358,8 +354,7 @@ void BM_scroll(benchmark::State &state) {
   }
 }
 
-// Store open, template, the first layouts and the first paint; the tree as instantiated is let
-// go after it, as the root tree does on the next frame.
+// Store open, template, the first layouts and the first paint.
 void BM_startup(benchmark::State &state, Started started) {
   const ui::Reuse reuse = mode(state);
   const std::string &dir = document(state);

@@ -137,7 +137,7 @@ void open_window(App_state &state) {
     if (auto s = weak.lock()) {
       after_frame(*s);
       report_failed_save(*s);
-      if (!s->startup_memory_returned && tree.started()) {
+      if (!s->startup_memory_returned) {
         s->startup_memory_returned = true;
         return_free_memory();
       }

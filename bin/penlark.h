@@ -59,7 +59,7 @@ struct Session : std::enable_shared_from_this<Session> {
   // start-up.
   std::optional<ui::Root> closed_unsaved;
   bool window_open = false;
-  bool startup_memory_returned = false;  // once the tree has started (Tree::started)
+  bool startup_memory_returned = false;  // after the first frame
   ui::Tree::Weak tree;                   // the open window's tree
   std::optional<Edit_menu_items> edit_menu;
   // The spans last offered as the PRIMARY selection.

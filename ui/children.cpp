@@ -193,7 +193,8 @@ const std::vector<Stack_child> &items_of(const Tree_node &n) {
 }
 
 // The summaries of a leaf kept as bytes: what summarise_leaf makes of its nodes (their
-// summaries joined one by one), worked out from the bytes without a summary per child.
+// summaries joined one by one), worked out from the bytes without a summary per child (making
+// and joining one per child costs a fifth more start-up at 100 MB; check() compares the two).
 void summarise_kept(Tree_node &n) {
   const Kept_as_bytes &b = *n.bytes;
   const Paragraph_bytes &table = *b.table;
@@ -458,16 +459,16 @@ using Map_fn = std::function<View(std::size_t, const Stack_child &)>;
 using Pass_over_fn = std::function<bool(const Children::Run &)>;
 
 Children::Run run_of(const Tree_node &n, std::size_t first) {
-  return Children::Run{first, n.count, n.metrics, n.layout, n.bytes.has_value(),
+  return Children::Run{first, n.count, n.metrics, n.layout,
                        n.bytes && n.bytes->estimates ? &*n.bytes->estimates : nullptr};
 }
 
 // A leaf kept as bytes laid out as `e` says (its nodes not made).
-Ptr with_estimates(const Tree_node &n, const Children::Estimates &e) {
-  if (n.bytes->estimates == e) return nullptr;
+Ptr with_estimates(const Ptr &n, const Children::Estimates &e) {
+  if (n->bytes->estimates == e) return n;
   auto out = std::make_shared<Tree_node>();
-  out->count = n.count;
-  out->bytes = n.bytes;
+  out->count = n->count;
+  out->bytes = n->bytes;
   out->bytes->estimates = e;
   summarise_leaf(*out);
   return out;
@@ -480,8 +481,7 @@ Ptr map_at(const Ptr &n, std::size_t first, const Map_fn &f, const Pass_over_fn 
   if (n->height == 0) {
     if (n->bytes && bytes_layout) {
       if (const auto e = bytes_layout->estimates(run_of(*n, first))) {
-        Ptr out = with_estimates(*n, *e);
-        if (!out) out = n;
+        Ptr out = with_estimates(n, *e);
         bytes_layout->laid_out(run_of(*out, first));
         return out;
       }

@@ -159,8 +159,8 @@ class Children {
     std::size_t count;
     const Metrics &metrics;
     const Layout_summary &layout;
-    bool bytes = false;  // one leaf kept as bytes (see of_paragraphs)
-    const Estimates *estimates = nullptr;  // such a leaf's layout, when it has one
+    // A leaf kept as bytes (see of_paragraphs): its layout, when it has one.
+    const Estimates *estimates = nullptr;
   };
   // With `bytes_layout`, a run kept as bytes that `pass_over` did not pass over is offered to
   // `estimates` first: an answer replaces the run by the same children laid out so (their nodes

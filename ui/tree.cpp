@@ -32,9 +32,6 @@ struct Tree::State {
   std::optional<Rect> reported_caret = std::nullopt;
   std::optional<Surrounding> reported_surrounding = std::nullopt;
   std::function<void()> event_end = nullptr;
-  // The tree as instantiated, before its first layout: let go after the first frame, so that
-  // freeing it (a node per paragraph) does not delay the window.
-  std::optional<Root> before_first_layout = std::nullopt;
 };
 
 namespace {}  // namespace
@@ -49,12 +46,12 @@ Tree Tree::create(os::Window window, View template_, Reuse reuse) {
   const Size size = s->window.content_size();
   // The template is used up: held by nothing else, its paragraphs become the tree's, and none of
   // it stays alive while layout makes the tree's next generation of nodes.
-  Root instance = For_tree::update_root_context(For_tree::create_root(std::move(template_)), [&](Root_context ctx) {
-    ctx.size = size;
-    return ctx;
-  });
+  const Root instance =
+      For_tree::update_root_context(For_tree::create_root(std::move(template_)), [&](Root_context ctx) {
+        ctx.size = size;
+        return ctx;
+      });
   s->root = Layout::apply_root(instance, reuse);
-  s->before_first_layout = std::move(instance);
   return Tree(std::move(s));
 }
 
@@ -144,10 +141,6 @@ void Tree::resize(Size size) const {
 // ---- Window handlers -------------------------------------------------------------------------
 
 void Tree::draw(double) const {
-  if (s_->before_first_layout && s_->painted) {
-    // The frame after the first: the first one is on its way to the screen.
-    s_->before_first_layout.reset();
-  }
   const Size size = s_->window.content_size();
   resize(size);
   // The layer already holds this very tree at this size: painting it again would draw the same.
@@ -159,11 +152,7 @@ void Tree::draw(double) const {
   s_->layer.set_frame(Rect{0, 0, size.width, size.height});
   Paint::apply(s_->layer, Visited::of_root(s_->root), s_->reuse);
   s_->window.set_layers({s_->layer});
-  // One more frame lets go of the tree as instantiated.
-  if (s_->before_first_layout) s_->window.request_frame();
 }
-
-bool Tree::started() const { return s_->painted && !s_->before_first_layout; }
 
 os::Key_result Tree::key_down(const std::optional<std::string> &, os::Code, os::Modifiers) const {
   return os::Key_result::Continue_propagation;

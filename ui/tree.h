@@ -37,12 +37,8 @@ class Tree {
   // ---- Window handlers, in the order of the window callback record ----------------------------
   void opened() const {}
   void resized(Size) const {}
-  // Lays out when the content size changed, paints, installs the layer. The frame after the
-  // first lets go of the tree as instantiated (kept so far so that freeing it does not delay the
-  // first frame).
+  // Lays out when the content size changed, paints, installs the layer.
   void draw(double time) const;
-  // Whether the first frame is drawn and the tree as instantiated let go.
-  bool started() const;
   // Every key goes on to the platform's text input.
   os::Key_result key_down(const std::optional<std::string> &key, os::Code code, os::Modifiers modifiers) const;
   // I-beam cursor, then the gesture step inside the update cycle. A double (triple) click

@@ -296,23 +296,6 @@ TEST_F(Tree_window, ScrollingWhereThereIsNoScrollViewChangesNothing) {
   EXPECT_EQ(tree.root().view, before);
 }
 
-// The tree as instantiated (here the template's own paragraph nodes, handed over whole) lives
-// until the frame after the first, so that freeing it does not delay the window.
-TEST_F(Tree_window, TheTreeAsInstantiatedIsLetGoOnTheFrameAfterTheFirst) {
-  View field = paragraphs_field({"abc", "def"});
-  const std::weak_ptr<const Node> paragraph = stack_val_exn(text_field_val_exn(field).child).children[0].view;
-  Tree tree = open(std::move(field));
-  EXPECT_FALSE(paragraph.expired());
-  EXPECT_NE(tree.root().view, nullptr);
-  EXPECT_FALSE(tree.started());
-  headless::frame(window);
-  EXPECT_FALSE(paragraph.expired());  // the first frame is not delayed by freeing it
-  EXPECT_FALSE(tree.started());
-  headless::frame(window);
-  EXPECT_TRUE(paragraph.expired());
-  EXPECT_TRUE(tree.started());
-}
-
 TEST_F(Tree_window, TheTreeDoesNotOutliveItsWindow) {
   Tree::Weak weak;
   {
