@@ -186,8 +186,8 @@ void build_menus(const App_state &state) {
   services_item.add_submenu(services);
   app_menu.add_item(services_item);
   app_menu.add_separator();
-  app_menu.add_item(os::Menu_item::create(
-      "Hide Penlark", [app] { app.hide(); }, "h"));
+  // No key: on Linux Ctrl+H is Replace's.
+  app_menu.add_item(os::Menu_item::create("Hide Penlark", [app] { app.hide(); }));
   // Where the platform cannot hide other applications, the two items are shown inert.
   const bool others = app.can_hide_others();
   app_menu.add_item(os::Menu_item::create(

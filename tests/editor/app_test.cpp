@@ -181,7 +181,7 @@ TEST_F(Editor_test, TheMenuBarHasEveryItemWithItsTitleAndKey) {
                                     {"-", "", false},
                                     {"Services", "", false},
                                     {"-", "", false},
-                                    {"Hide Penlark", "h", true},
+                                    {"Hide Penlark", "", true},  // Ctrl+H is Replace's
                                     {"Hide Others", "", true},
                                     {"Show All", "", true},
                                     {"-", "", false},
@@ -239,7 +239,7 @@ TEST_F(Editor_test, HideOthersAndShowAllAreInertWhereThePlatformCannotHonourThem
   const headless::Menu_node bar = headless::menu_tree(headless::app_record().main_menu);
   const std::vector<Item> items = items_of(*bar.entries[0].submenu);
   ASSERT_EQ(items.size(), 10u);
-  EXPECT_EQ(items[5], (Item{"Hide Penlark", "h", true}));
+  EXPECT_EQ(items[5], (Item{"Hide Penlark", "", true}));
   EXPECT_EQ(items[6], (Item{"Hide Others", "", false}));
   EXPECT_EQ(items[7], (Item{"Show All", "", false}));
 }
