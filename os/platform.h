@@ -198,7 +198,8 @@ char *cache_directory(void);
 
 pl_menu *menu_create(void);
 pl_menu *menu_create_with_title(const char *title, size_t title_len);
-/* `callback` may be NULL (an item with no action). `key` is one character or empty. */
+/* `callback` may be NULL: an item with no action, shown greyed as a disabled one. `key` is one
+ * character or empty. */
 pl_menu_item *menu_item_create(const char *title, size_t title_len, const pl_closure *callback, const char *key,
                                size_t key_len);
 pl_menu_item *menu_item_create_blank(void);

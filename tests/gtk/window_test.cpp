@@ -383,8 +383,10 @@ TEST(Gtk_window, OpensWithA600By400ContentThatDrawsItsLayersEveryFrame) {
     GMenuModel *app_menu = g_menu_model_get_item_link(bar, 0, G_MENU_LINK_SUBMENU);
     EXPECT_EQ(g_menu_model_get_n_items(app_menu), 3) << "three sections around the separators";
     GMenuModel *first = g_menu_model_get_item_link(app_menu, 0, G_MENU_LINK_SECTION);
-    EXPECT_FALSE(g_menu_model_get_item_attribute(first, 1, G_MENU_ATTRIBUTE_ACTION, "s", &action))
+    ASSERT_TRUE(g_menu_model_get_item_attribute(first, 1, G_MENU_ATTRIBUTE_ACTION, "s", &action));
+    EXPECT_FALSE(g_action_group_get_action_enabled(G_ACTION_GROUP(gtk), action + strlen("app.")))
         << "Automatic updates disabled is inert";
+    g_free(action);
     g_object_unref(first);
     g_object_unref(app_menu);
 
@@ -515,6 +517,31 @@ TEST(Gtk_window, InputMethodsReadAndDeleteTheTextAroundTheCaret) {
   });
 }
 
+// The first widget of that type at or under `widget`, or nullptr.
+GtkWidget *widget_of_type(GtkWidget *widget, GType type) {
+  if (G_TYPE_CHECK_INSTANCE_TYPE(widget, type)) return widget;
+  for (GtkWidget *c = gtk_widget_get_first_child(widget); c; c = gtk_widget_get_next_sibling(c))
+    if (GtkWidget *found = widget_of_type(c, type)) return found;
+  return nullptr;
+}
+
+// The text view under `widget` whose text is `text`, or nullptr.
+GtkTextView *text_view_showing(GtkWidget *widget, const char *text) {
+  if (GTK_IS_TEXT_VIEW(widget)) {
+    GtkTextBuffer *buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(widget));
+    GtkTextIter start, end;
+    gtk_text_buffer_get_bounds(buffer, &start, &end);
+    gchar *shown = gtk_text_buffer_get_text(buffer, &start, &end, FALSE);
+    const bool same = std::strcmp(shown, text) == 0;
+
+    g_free(shown);
+    if (same) return GTK_TEXT_VIEW(widget);
+  }
+  for (GtkWidget *c = gtk_widget_get_first_child(widget); c; c = gtk_widget_get_next_sibling(c))
+    if (GtkTextView *found = text_view_showing(c, text)) return found;
+  return nullptr;
+}
+
 // The About dialog: the program's icon from its built-in resources (nothing is installed
 // here), the version it was built as, a description, the licence and no website.
 TEST(Gtk_window, AboutShowsTheBuiltInIconVersionAndLicence) {
@@ -535,6 +562,27 @@ TEST(Gtk_window, AboutShowsTheBuiltInIconVersionAndLicence) {
     EXPECT_EQ(gtk_about_dialog_get_website(about), nullptr);
     const char *license = gtk_about_dialog_get_license(about);
     EXPECT_TRUE(gtk_about_dialog_get_license_type(about) != GTK_LICENSE_UNKNOWN || (license && *license));
+    if (gtk_about_dialog_get_license_type(about) == GTK_LICENSE_CUSTOM) {
+      // The licence's page shows the whole text inside the dialog: its line wraps.
+      GtkStack *pages = GTK_STACK(widget_of_type(GTK_WIDGET(about), GTK_TYPE_STACK));
+      ASSERT_NE(pages, nullptr);
+      gtk_stack_set_visible_child_name(pages, "license");
+      GtkTextView *view = nullptr;
+      ASSERT_TRUE(pump_until([&] {
+        view = text_view_showing(GTK_WIDGET(about), license);
+        return view && gtk_widget_get_mapped(GTK_WIDGET(view)) && gtk_widget_get_width(GTK_WIDGET(view)) > 0;
+      }));
+      pump_for(100);
+      GtkTextIter line_end, end;
+      gtk_text_buffer_get_start_iter(gtk_text_view_get_buffer(view), &line_end);
+      gtk_text_buffer_get_end_iter(gtk_text_view_get_buffer(view), &end);
+      gtk_text_view_forward_display_line_end(view, &line_end);
+      EXPECT_LT(gtk_text_iter_get_offset(&line_end), gtk_text_iter_get_offset(&end))
+          << "the licence is one unbroken line";
+      GdkRectangle last{};
+      gtk_text_view_get_iter_location(view, &end, &last);
+      EXPECT_LE(last.x, gtk_widget_get_width(GTK_WIDGET(view))) << "the licence runs past the dialog's edge";
+    }
 
     const char *icon = gtk_about_dialog_get_logo_icon_name(about);
     ASSERT_NE(icon, nullptr);
@@ -629,7 +677,9 @@ TEST(Gtk_window, PlatformMenusOfferMinimiseTheWindowAndKeyboardShortcuts) {
     const Menu_entry *services = entry_named(app_items, "Services");
     ASSERT_NE(services, nullptr);
     EXPECT_EQ(services->submenu, nullptr) << "an empty Services submenu";
-    EXPECT_EQ(services->action, "");
+    ASSERT_EQ(services->action.rfind("app.", 0), 0u) << services->action;
+    EXPECT_FALSE(g_action_group_get_action_enabled(G_ACTION_GROUP(penlark::gtk::app_gtk(rec->app)),
+                                                   services->action.c_str() + 4));
 
     const Menu_entry *window_menu = entry_named(top, "Window");
     ASSERT_TRUE(window_menu && window_menu->submenu);
@@ -676,6 +726,40 @@ TEST(Gtk_window, PlatformMenusOfferMinimiseTheWindowAndKeyboardShortcuts) {
     // Minimise asks for the window to be minimised (there is no window manager here to do it).
     activate(window_items[0].action);
     pump_for(50);
+  });
+}
+
+// The menu rows of a window's menubar (the buttons inside its menus' popovers), by label.
+void menu_rows(GtkWidget *widget, std::map<std::string, GtkWidget *> &rows) {
+  if (std::strcmp(G_OBJECT_TYPE_NAME(widget), "GtkModelButton") == 0) {
+    gchar *text = nullptr;
+    g_object_get(widget, "text", &text, nullptr);
+    if (text) rows[text] = widget;
+    g_free(text);
+  }
+  for (GtkWidget *c = gtk_widget_get_first_child(widget); c; c = gtk_widget_get_next_sibling(c)) menu_rows(c, rows);
+}
+
+// An item that does nothing is drawn greyed, as GTK draws an insensitive row; one that works
+// is not.
+TEST(Gtk_window, MenuItemsThatDoNothingAreGreyed) {
+  REQUIRE_DISPLAY();
+  Recorder r;
+  run_app(r, [&] {
+    ASSERT_TRUE(pump_until([] { return rec->draws >= 1; }));
+    pump_for(50);  // the menubar is rebuilt when idle
+    std::map<std::string, GtkWidget *> rows;
+    ASSERT_TRUE(pump_until([&] {
+      rows.clear();
+      menu_rows(GTK_WIDGET(gtk_window_of(rec->window)), rows);
+      return rows.count("Quit") > 0;
+    }));
+    const std::pair<const char *, bool> cases[] = {
+        {"About Penlark...", true}, {"Automatic updates disabled", false}, {"Services", false}, {"Quit", true}};
+    for (const auto &[label, works] : cases) {
+      ASSERT_EQ(rows.count(label), 1u) << label;
+      EXPECT_EQ(gtk_widget_is_sensitive(rows[label]), works) << label;
+    }
   });
 }
 

@@ -154,6 +154,10 @@ void add_platform_actions(pl_app *app) {
       {shortcuts_action, on_keyboard_shortcuts, nullptr, nullptr, nullptr, {}},
   };
   g_action_map_add_action_entries(G_ACTION_MAP(app->gtk), entries, G_N_ELEMENTS(entries), app);
+  GSimpleAction *inert = g_simple_action_new(inert_action, nullptr);
+  g_simple_action_set_enabled(inert, FALSE);
+  g_action_map_add_action(G_ACTION_MAP(app->gtk), G_ACTION(inert));
+  g_object_unref(inert);
   for (auto [action, accel] :
        {std::pair{minimise_action, minimise_accelerator}, std::pair{shortcuts_action, shortcuts_accelerator}}) {
     const std::string detailed = std::string("app.") + action;
@@ -304,7 +308,7 @@ extern "C" void app_set_main_menu(pl_app *app, pl_menu *menu) {
   rebuild_menubar(app);
 }
 
-// The platform's menus: the services menu is shown inert (there are no services here), the
+// The platform's menus: the services menu is shown greyed (there are no services here), the
 // windows menu gets Minimise and the window, the help menu Keyboard Shortcuts.
 namespace {
 void set_platform_menu(pl_app *app, Ref<pl_menu> &slot, pl_menu *menu) {
@@ -362,6 +366,8 @@ extern "C" void app_show_about(pl_app *app) {
     // The icon built into the program (found through the application's resource path).
     gtk_about_dialog_set_logo_icon_name(d, application_id);
     set_license(d, PENLARK_LICENSE);
+    // A licence of the program's own is one long line: wrapped, it stays inside the dialog.
+    gtk_about_dialog_set_wrap_license(d, TRUE);
     // The project has no website: the field stays empty and is not shown.
     gtk_window_set_hide_on_close(GTK_WINDOW(about), TRUE);
     if (GtkWindow *active = gtk_application_get_active_window(app->gtk))
