@@ -763,36 +763,6 @@ TEST(Gtk_window, MenuItemsThatDoNothingAreGreyed) {
   });
 }
 
-// Nothing could open the window again without a session bus: closing it ends the
-// application by itself, as Quit does.
-TEST(Gtk_window, WithoutASessionBusClosingTheWindowEndsTheApplication) {
-  REQUIRE_DISPLAY();
-  if (GDBusConnection *connected = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)) {
-    g_object_unref(connected);
-    GTEST_SKIP() << "this process is already connected to a session bus (run the test alone)";
-  }
-  Recorder r;
-  bool timed_out = false;
-  guint timeout = 0;
-  run_app(r, [&] {
-    ASSERT_TRUE(pump_until([] { return rec->draws >= 1; }));
-    timeout = g_timeout_add(
-        5000,
-        [](gpointer flag) {
-          *static_cast<bool *>(flag) = true;
-          app_quit(rec->app);
-          return G_SOURCE_REMOVE;
-        },
-        &timed_out);
-    gtk_window_close(gtk_window_of(rec->window));
-    rec->leave_running = true;  // no Quit from the test: the application must end by itself
-  });
-  if (!timed_out) g_source_remove(timeout);
-  EXPECT_FALSE(timed_out) << "the application kept running without a window";
-  EXPECT_EQ(r.closes, 1);
-  EXPECT_EQ(r.quit, 0);
-}
-
 // A private session bus, started once per process: GLib keeps its connection to the session
 // bus for the life of the process, and a bus that went away would end the process. Under
 // CTest every test runs in a process of its own.
@@ -835,6 +805,19 @@ class Session_bus {
   pid_t pid_ = -1;
 };
 
+// The unique name of the connection that owns `name` on the bus, or "" when none does.
+std::string name_owner(GDBusConnection *connection, const std::string &name) {
+  GVariant *reply = g_dbus_connection_call_sync(
+      connection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetNameOwner",
+      g_variant_new("(s)", name.c_str()), G_VARIANT_TYPE("(s)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+  if (!reply) return "";
+  const gchar *owner = nullptr;
+  g_variant_get(reply, "(&s)", &owner);
+  std::string out = owner;
+  g_variant_unref(reply);
+  return out;
+}
+
 // Starts this test program as a second editor of `dir` (see lock_test.cpp).
 pid_t start_second_editor(const std::string &dir, const std::string &bus) {
   pid_t pid = fork();
@@ -847,12 +830,49 @@ pid_t start_second_editor(const std::string &dir, const std::string &bus) {
   return pid;
 }
 
-TEST(Gtk_window, ClosingKeepsTheApplicationAndActivationReopens) {
+// Nothing holds the application: closing its window ends it by itself, as other Linux editors
+// end with their last window, whether or not a session bus could reach it. (Without a bus
+// first: GLib keeps the first bus it connects to for the life of the process.)
+TEST(Gtk_window, ClosingTheWindowEndsTheApplicationWithOrWithoutASessionBus) {
   REQUIRE_DISPLAY();
-  // Reachable on a session bus, the application outlives its window.
+  if (GDBusConnection *connected = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)) {
+    g_object_unref(connected);
+    GTEST_SKIP() << "this process is already connected to a session bus (run the test alone)";
+  }
   const std::string &bus = Session_bus::address();
   if (bus.empty()) GTEST_SKIP() << "no dbus-daemon";
-  setenv("DBUS_SESSION_BUS_ADDRESS", bus.c_str(), 1);
+  for (const bool on_a_bus : {false, true}) {
+    SCOPED_TRACE(on_a_bus ? "on a session bus" : "without a session bus");
+    if (on_a_bus) setenv("DBUS_SESSION_BUS_ADDRESS", bus.c_str(), 1);
+    Recorder r;
+    bool timed_out = false;
+    guint timeout = 0;
+    run_app(r, [&] {
+      ASSERT_TRUE(pump_until([] { return rec->draws >= 1; }));
+      EXPECT_EQ(g_application_get_dbus_connection(G_APPLICATION(penlark::gtk::app_gtk(rec->app))) != nullptr, on_a_bus);
+      timeout = g_timeout_add(
+          5000,
+          [](gpointer flag) {
+            *static_cast<bool *>(flag) = true;
+            app_quit(rec->app);
+            return G_SOURCE_REMOVE;
+          },
+          &timed_out);
+      gtk_window_close(gtk_window_of(rec->window));
+      rec->leave_running = true;  // no Quit from the test: the application must end by itself
+    });
+    if (!timed_out) g_source_remove(timeout);
+    EXPECT_FALSE(timed_out) << "the application kept running without a window";
+    EXPECT_EQ(r.closes, 1);
+    EXPECT_EQ(r.quit, 0);
+  }
+  setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/penlark-test-bus", 1);
+}
+
+// Launching the program again activates the application: a visible window comes forward; with
+// none visible, the core is asked for one (reopen).
+TEST(Gtk_window, ActivationBringsTheWindowForwardOrAsksTheCoreForOne) {
+  REQUIRE_DISPLAY();
   Recorder r;
   run_app(r, [&] {
     ASSERT_TRUE(pump_until([] { return rec->draws >= 1 && content_is(600, 400); }));
@@ -934,7 +954,6 @@ TEST(Gtk_window, ClosingKeepsTheApplicationAndActivationReopens) {
     EXPECT_TRUE(app_is_full_keyboard_access_enabled(rec->app));
     app_quit(rec->app);
   });
-  setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/penlark-test-bus", 1);
   EXPECT_EQ(r.records_destroyed, 2);
   EXPECT_EQ(r.closes, 1);
 }
@@ -954,6 +973,14 @@ TEST(Gtk_window, SecondLaunchOfTheSameDocumentHandsOverToTheRunningEditor) {
   std::vector<int> results;
   run_app(r, [&] {
     ASSERT_TRUE(pump_until([] { return rec->draws >= 1; }));
+    // Registered under the desktop entry's name, and reached for this directory by its own.
+    GApplication *application = G_APPLICATION(penlark::gtk::app_gtk(rec->app));
+    EXPECT_STREQ(g_application_get_application_id(application), "org.penlark.Penlark");
+    GDBusConnection *connection = g_application_get_dbus_connection(application);
+    ASSERT_NE(connection, nullptr);
+    for (const std::string &name :
+         {std::string("org.penlark.Penlark"), penlark::gtk::bus_name_for_data_dir(dir.c_str())})
+      EXPECT_EQ(name_owner(connection, name), g_dbus_connection_get_unique_name(connection)) << name;
     auto second = [&] {
       pid_t pid = start_second_editor(dir, bus);
       int status = -1;
@@ -1020,8 +1047,8 @@ TEST(Gtk_window, SecondLaunchHandsOverOnlyToTheEditorOfTheSameDirectory) {
   const auto lock = penlark::Persist::Directory_lock::take(x);
   ASSERT_TRUE(lock);
   penlark::gtk::edit_data_dir(x.c_str());
-  EXPECT_NE(penlark::gtk::application_id_for_data_dir(x.c_str()), penlark::gtk::application_id_for_data_dir(y.c_str()));
-  EXPECT_EQ(penlark::gtk::application_id_for_data_dir(nobody.c_str()), "") << "no directory yet: nobody edits it";
+  EXPECT_NE(penlark::gtk::bus_name_for_data_dir(x.c_str()), penlark::gtk::bus_name_for_data_dir(y.c_str()));
+  EXPECT_EQ(penlark::gtk::bus_name_for_data_dir(nobody.c_str()), "") << "no directory yet: nobody edits it";
 
   Recorder r;
   std::vector<int> results;
@@ -1039,6 +1066,99 @@ TEST(Gtk_window, SecondLaunchHandsOverOnlyToTheEditorOfTheSameDirectory) {
   setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/penlark-test-bus", 1);
   EXPECT_EQ(results, (std::vector<int>{static_cast<int>(penlark::gtk::Data_dir_lock::refused),
                                        static_cast<int>(penlark::gtk::Data_dir_lock::acquired)}));
+}
+
+// Run in a fresh process of this program: an editor of the directory PENLARK_TEST_EDITOR_DIR,
+// with a window, on the bus of its environment. It exits with status 7 when the application is
+// activated again (a second start handed over to it), 10 when it cannot take the directory and
+// 11 when it is registered under another id.
+struct Editor_child {
+  Editor_child() {
+    const char *dir = std::getenv("PENLARK_TEST_EDITOR_DIR");
+    if (!dir) return;
+    static auto lock = penlark::Persist::Directory_lock::take(dir);
+    if (!lock) _exit(10);
+    penlark::gtk::edit_data_dir(dir);
+    pl_start_closure start{};
+    start.fn = [](void *, pl_app *app, pl_closure *started, pl_closure *) {
+      GtkApplication *gtk = penlark::gtk::app_gtk(app);
+      if (std::strcmp(g_application_get_application_id(G_APPLICATION(gtk)), "org.penlark.Penlark") != 0) _exit(11);
+      // The first activation is the launch; the next comes from a second start.
+      static int activations = 0;
+      g_signal_connect(gtk, "activate", G_CALLBACK(+[](GApplication *application) {
+                         if (++activations < 2) return;
+                         // Once the answer has left: the second start waits for it.
+                         g_idle_add(
+                             [](gpointer connection) {
+                               g_dbus_connection_flush_sync(static_cast<GDBusConnection *>(connection), nullptr,
+                                                            nullptr);
+                               _exit(7);
+                               return G_SOURCE_REMOVE;
+                             },
+                             g_application_get_dbus_connection(application));
+                       }),
+                       nullptr);
+      *started = {
+          [](void *data) {
+            pl_release(app_open_window(static_cast<pl_app *>(data),
+                                       {[](void *, pl_window *) { return pl_window_callbacks{}; }, nullptr, nullptr}));
+          },
+          app, nullptr};
+    };
+    app_run(start);
+    _exit(0);
+  }
+} editor_child;
+
+// Two editors of two data directories on one session bus: the second runs beside the first
+// under the same application id, and a start for its directory reaches it, not the first.
+TEST(Gtk_window, AnEditorOfAnotherDirectoryRunsBesideAndIsReachedForItsOwn) {
+  REQUIRE_DISPLAY();
+  const std::string &bus = Session_bus::address();
+  if (bus.empty()) GTEST_SKIP() << "no dbus-daemon";
+  setenv("DBUS_SESSION_BUS_ADDRESS", bus.c_str(), 1);
+  const penlark::testing::Temp_dir scratch("penlark-beside");
+  const std::string x = scratch.path() + "/x", y = scratch.path() + "/y";
+  const auto lock = penlark::Persist::Directory_lock::take(x);
+  ASSERT_TRUE(lock);
+  penlark::gtk::edit_data_dir(x.c_str());
+  std::filesystem::create_directories(y);
+
+  Recorder r;
+  int ours = 0, handed = -1, other = -1;
+  run_app(r, [&] {
+    ASSERT_TRUE(pump_until([] { return rec->draws >= 1; }));
+    GApplication *application = G_APPLICATION(penlark::gtk::app_gtk(rec->app));
+    GDBusConnection *connection = g_application_get_dbus_connection(application);
+    ASSERT_NE(connection, nullptr);
+    g_signal_connect(application, "activate", G_CALLBACK(+[](GApplication *, gpointer n) { ++*static_cast<int *>(n); }),
+                     &ours);
+    pid_t beside = fork();
+    if (beside == 0) {
+      setenv("PENLARK_TEST_EDITOR_DIR", y.c_str(), 1);
+      execl("/proc/self/exe", "test_gtk", static_cast<char *>(nullptr));
+      _exit(127);
+    }
+    const std::string y_name = penlark::gtk::bus_name_for_data_dir(y.c_str());
+    int status = -1;
+    EXPECT_TRUE(pump_until(
+        [&] { return !name_owner(connection, y_name).empty() || waitpid(beside, &status, WNOHANG) == beside; }, 10000))
+        << "the editor of the other directory did not start";
+    EXPECT_EQ(name_owner(connection, "org.penlark.Penlark"), g_dbus_connection_get_unique_name(connection));
+
+    pid_t second = start_second_editor(y, bus);
+    EXPECT_TRUE(pump_until([&] { return waitpid(second, &status, WNOHANG) == second; }, 10000));
+    handed = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    EXPECT_TRUE(pump_until([&] { return waitpid(beside, &status, WNOHANG) == beside; }, 10000));
+    other = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (other == -1) kill(beside, SIGKILL), waitpid(beside, nullptr, 0);
+    pump_for(100);
+  });
+  setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/penlark-test-bus", 1);
+  EXPECT_EQ(handed, static_cast<int>(penlark::gtk::Data_dir_lock::handed_over));
+  EXPECT_EQ(other, 7) << "the other directory's editor was not activated";
+  EXPECT_EQ(ours, 0) << "the start for the other directory reached this editor";
+  EXPECT_EQ(r.reopened, 0);
 }
 
 // Run in a fresh process of this program with no display: app_run must stop with one line

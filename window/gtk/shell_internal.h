@@ -161,6 +161,10 @@ GtkWindow *shortcuts_window_new(const std::vector<Shortcut_group> &groups);
 
 // ---- Application and windows -----------------------------------------------------------------
 
+// Owns, on the application's connection to the session bus, the application id (unless another
+// Penlark has it) and the name of the data directory this process edits (edit_data_dir): the
+// application's own interface there answers a second start. Nothing without a bus.
+void claim_bus_names(GApplication *app);
 // The running application, or nullptr outside app_run.
 pl_app *current_app();
 GtkApplication *app_gtk(pl_app *app);
