@@ -3,7 +3,11 @@
 // program ending with its window.
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "tests/e2e/harness.h"
 
@@ -74,6 +78,92 @@ TEST_F(Desktop_e2e, OneEditorPerDataDirectoryEachEndingWithItsWindow) {
   EXPECT_TRUE(other->running());
   ASSERT_TRUE(close_window(other->window()));
   EXPECT_TRUE(exited_with(other->wait_exit(Millis(15000)), 0)) << other->state();
+}
+
+// The rows of text in a column band of an opened menu, top to bottom: for each, the darkest
+// ink in it (the mean of the three channels). Ink is anything darker than the menu's background
+// and its separators but for the black a menu's shadow turns into without a compositor.
+std::vector<int> ink_rows(const Image &img, const Box &menu, int x0, int x1) {
+  std::vector<int> rows;
+  bool in_row = false;
+  for (int y = menu.y; y <= menu.bottom(); ++y) {
+    int darkest = 255;
+    for (int x = menu.x + x0; x < menu.x + x1 && x <= menu.right(); ++x) {
+      const Rgb c = img.at(x, y);
+      const int mean = (c.r + c.g + c.b) / 3;
+      if (mean > 24 && std::max({c.r, c.g, c.b}) < 200) darkest = std::min(darkest, mean);
+    }
+    if (darkest == 255) {
+      in_row = false;
+      continue;
+    }
+    if (!in_row) rows.push_back(darkest);
+    rows.back() = std::min(rows.back(), darkest);
+    in_row = true;
+  }
+  return rows;
+}
+
+// Opened, the application menu draws the items that do nothing in the greyed ink of an
+// insensitive row, and the others in the ink of text.
+TEST_F(Desktop_e2e, MenuItemsThatDoNothingAreDrawnGreyed) {
+  Program *p = start(on_the_bus());
+  ASSERT_NE(p, nullptr);
+  // The screen before, once the window has drawn its first frames.
+  std::optional<Image> before, last;
+  poll_until(
+      [&] {
+        last = std::move(before);
+        before = screenshot("root");
+        return before && last && before->rgb == last->rgb;
+      },
+      Millis(10000), Millis(150));
+  ASSERT_TRUE(before);
+  const auto window = screenshot(p->window());
+  ASSERT_TRUE(window);
+  const int menubar = content_top(*window);
+  ASSERT_GT(menubar, 4);
+  ASSERT_TRUE(xdotool("mousemove --window " + p->window() + " 25 " + std::to_string(menubar / 2) + " click 1"));
+
+  // The menu is what changed on the screen, once it has stopped changing.
+  std::optional<Image> open, previous;
+  Box menu;
+  std::vector<int> rows;
+  poll_until(
+      [&] {
+        previous = std::move(open);
+        open = screenshot("root");
+        if (!open || !previous || open->rgb != previous->rgb) return false;
+        const auto &was = *before;
+        int x0 = open->width, y0 = open->height, x1 = -1, y1 = -1;
+        for (int y = menubar; y < open->height; ++y)
+          for (int x = 0; x < open->width; ++x)
+            if (open->at(x, y) != was.at(x, y))
+              x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+        if (x1 < 0) return false;
+        menu = {x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+        // Where the labels start, short of the keys shown on the right.
+        rows = ink_rows(*open, menu, 10, menu.width / 2);
+        return rows.size() == 7;
+      },
+      Millis(10000), Millis(150));
+  if (open) open->save_ppm(scratch("menu.ppm"));
+  ASSERT_EQ(rows.size(), 7u) << "About, Automatic updates disabled, Services, Hide Penlark, Hide Others, Show All, "
+                                "Quit; the menu at "
+                             << menu.x << "," << menu.y << " " << menu.width << "x" << menu.height;
+  const std::pair<const char *, bool> items[] = {{"About Penlark...", true},
+                                                 {"Automatic updates disabled", false},
+                                                 {"Services", false},
+                                                 {"Hide Penlark", true},
+                                                 {"Hide Others", false},
+                                                 {"Show All", false},
+                                                 {"Quit", true}};
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (items[i].second)
+      EXPECT_LT(rows[i], 90) << items[i].first << " is not drawn as text";
+    else
+      EXPECT_GT(rows[i], 110) << items[i].first << " is not greyed";
+  }
 }
 
 }  // namespace
