@@ -307,6 +307,9 @@ Program::Program(std::string data_home, std::string out_path, Program_options op
     env.push_back("GSK_RENDERER=");
     env.push_back("GDK_DEBUG=");
   }
+  const std::string config_home = out_path_ + ".config";
+  write_file(config_home + "/gtk-4.0/settings.ini", "[Settings]\n" + options.gtk_settings);
+  env.push_back("XDG_CONFIG_HOME=" + config_home);
   for (const std::string &setting : options.environment) env.push_back(setting);
   child_ = std::make_unique<Child>(std::vector<std::string>{program_path()}, env, out_path_, err_path_);
 }

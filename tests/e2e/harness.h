@@ -116,6 +116,9 @@ struct Program_options {
   // Draw with Cairo and leave OpenGL alone: the same pixels from the program's drawing calls at a
   // fraction of the start-up cost of GL on a software rasteriser. The look test turns it off.
   bool software_rendering = true;
+  // Lines of the [Settings] group of the program's own GTK settings file (its XDG_CONFIG_HOME).
+  // By default the caret does not blink, so that a picture shows it whenever it is there.
+  std::string gtk_settings = "gtk-cursor-blink = false\n";
   // More NAME=VALUE settings of the program's environment (they win over the ones above).
   std::vector<std::string> environment;
 };

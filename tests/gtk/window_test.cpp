@@ -147,6 +147,9 @@ struct Recorder {
   int undo = 0, quit = 0;
   bool prevent_next_key = false;
   bool leave_running = false;  // the scenario expects the application to end by itself
+  bool idle = false;           // updates draw nothing (the frame clock may stop)
+  std::vector<double> update_times;
+  std::vector<bool> active;  // what active_changed reported, in order
   std::vector<pl_size> sizes_at_open, resized;
   std::vector<std::string> events;
   std::vector<std::string> presses;  // click count and modifier flags of each press
@@ -173,6 +176,8 @@ void draw_content(void *, pl_draw_context *cx) {
 void update(void *, double target) {
   ++rec->updates;
   EXPECT_GT(target, 0.0);
+  rec->update_times.push_back(target);
+  if (rec->idle) return;
   pl_size s = window_content_size(rec->window);
   layer_set_frame(rec->layer, {0, 0, s.width, s.height});
   ++rec->draw_closures;
@@ -190,6 +195,7 @@ pl_window_callbacks setup(void *, pl_window *) {
   cb.resized = [](void *, pl_size s) { rec->resized.push_back(s); };
   cb.update = update;
   cb.close = [](void *) { ++rec->closes; };
+  cb.active_changed = [](void *, bool active) { rec->active.push_back(active); };
   cb.key_down = [](void *, uint16_t code, const char *chars, size_t len, uint32_t mods) {
     char buf[96];
     std::snprintf(buf, sizeof buf, "key %u \"%.*s\" %x", code, int(len), chars, mods);
@@ -598,6 +604,73 @@ TEST(Gtk_window, AboutShowsTheBuiltInIconVersionAndLicence) {
       if (file) g_object_unref(file);
       g_object_unref(found);
     }
+  });
+}
+
+// The window tells the core when it stops being the active window and when it is again; the
+// caret's blinking follows GTK's settings.
+TEST(Gtk_window, ReportsTheActiveWindowAndTheCaretBlinkSettings) {
+  REQUIRE_DISPLAY();
+  Recorder r;
+  run_app(r, [&] {
+    GtkWindow *window = gtk_window_of(rec->window);
+    ASSERT_TRUE(pump_until([&] { return gtk_window_is_active(window); })) << "the window never became active";
+    pump_for(50);
+    rec->active.clear();
+    // Another window takes the keyboard, then this one gets it back.
+    GtkWidget *other = gtk_window_new();
+    gtk_window_present(GTK_WINDOW(other));
+    EXPECT_TRUE(pump_until([&] { return !rec->active.empty() && !rec->active.back(); }))
+        << "no report of the window becoming inactive";
+    EXPECT_FALSE(gtk_window_is_active(window));
+    gtk_window_present(window);
+    EXPECT_TRUE(pump_until([&] { return !rec->active.empty() && rec->active.back(); }))
+        << "no report of the window becoming active again";
+    gtk_window_destroy(GTK_WINDOW(other));
+
+    GtkSettings *settings = gtk_widget_get_settings(penlark::gtk::window_content_widget(rec->window));
+    g_object_set(settings, "gtk-cursor-blink", TRUE, "gtk-cursor-blink-time", 800, "gtk-cursor-blink-timeout", 3,
+                 nullptr);
+    pl_caret_blink blink = window_caret_blink(rec->window);
+    EXPECT_TRUE(blink.blinks);
+    EXPECT_DOUBLE_EQ(blink.cycle, 0.8);
+    EXPECT_DOUBLE_EQ(blink.timeout, 3);
+    g_object_set(settings, "gtk-cursor-blink", FALSE, nullptr);
+    EXPECT_FALSE(window_caret_blink(rec->window).blinks);
+  });
+}
+
+// A frame asked for at a time comes then, though the frame clock stopped when frames drew
+// nothing, and none comes before it.
+TEST(Gtk_window, AFrameAskedForAtATimeComesThen) {
+  REQUIRE_DISPLAY();
+  Recorder r;
+  run_app(r, [&] {
+    ASSERT_TRUE(pump_until([] { return rec->draws >= 1; }));
+    rec->idle = true;
+    // The clock stops once frames draw nothing.
+    int updates = -1;
+    ASSERT_TRUE(pump_until([&] {
+      const int before = rec->updates;
+      pump_for(100);
+      return std::exchange(updates, rec->updates) == before && rec->updates == before;
+    }));
+    rec->update_times.clear();
+    const double now = double(g_get_monotonic_time()) / G_USEC_PER_SEC;
+    window_request_frame_at(rec->window, now + 0.3);
+    pump_for(200);
+    EXPECT_TRUE(rec->update_times.empty()) << "a frame came " << rec->update_times.front() - now << " s after";
+    ASSERT_TRUE(pump_until([] { return !rec->update_times.empty(); }, 2000)) << "the frame asked for never came";
+    EXPECT_GE(rec->update_times.front(), now + 0.3);
+    // A request replaced by a later one: only the later one's frame comes.
+    rec->update_times.clear();
+    const double then = double(g_get_monotonic_time()) / G_USEC_PER_SEC;
+    window_request_frame_at(rec->window, then + 0.2);
+    window_request_frame_at(rec->window, then + 0.5);
+    pump_for(350);
+    EXPECT_TRUE(rec->update_times.empty());
+    ASSERT_TRUE(pump_until([] { return !rec->update_times.empty(); }, 2000));
+    EXPECT_GE(rec->update_times.front(), then + 0.5);
   });
 }
 
