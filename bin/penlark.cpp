@@ -44,8 +44,11 @@ Startup start_up(std::string_view support_directory, std::shared_ptr<Persist::Di
   s.initial_template = template_of_document(std::move(document), s.edit_handler);
   // The saver's thread reads the snapshot it is given and nothing else; the store is its own
   // from now on.
-  s.saver =
-      std::make_shared<Saver>([store = s.store](const ui::Root &root) { Persist::save(*store, root_to_parts(root)); });
+  s.saver = std::make_shared<Saver>(
+      [store = s.store](const ui::Root &root) { Persist::save(*store, root_to_parts(root)); }, Saver::default_hold,
+      // Reported at once: the window's next frame or event may be long in coming (a hidden
+      // window draws none, a paste from another program wakes none).
+      [](const Saver::Failure &failure) { report(failure); });
   return s;
 }
 
