@@ -15,6 +15,8 @@ struct Main_caret {
   Visited_view paragraph;
   Position at;
   os::Line line;
+  bool first_line;  // the field's first visual line
+  bool last_line;   // the field's last visual line
 };
 
 std::optional<Main_caret> main_caret(const Visited_view &top, Id field_id) {
@@ -31,8 +33,12 @@ std::optional<Main_caret> main_caret(const Visited_view &top, Id field_id) {
   if (!text) return std::nullopt;
   const std::optional<os::Text> layout = Visited::layout_data(*text);
   if (!layout) return std::nullopt;
-  os::Line line = value_exn(layout->line(static_cast<std::size_t>(Visited::text_line_index(*paragraph, at))));
-  return Main_caret{*field, *paragraph, at, std::move(line)};
+  const auto line_index = static_cast<std::size_t>(Visited::text_line_index(*paragraph, at));
+  os::Line line = value_exn(layout->line(line_index));
+  const Index before = paragraph->ctx.env.prefix.text_positions;
+  const bool first = before == 0 && line_index == 0;
+  const bool last = before + text->metrics.text_positions == n && line_index + 1 == layout->line_count();
+  return Main_caret{*field, *paragraph, at, std::move(line), first, last};
 }
 
 }  // namespace
@@ -67,19 +73,21 @@ Root follow_caret(const Root &root, Id field_id) {
   const Rect line = caret->line.layout_frame();
   line_top += line.y;
 
-  // What must show: the caret's line and one line's height above and below it.
-  const double want_top = line_top - line.height;
-  const double want_bottom = line_top + 2 * line.height;
+  // What must show: the caret's line and one line's height above and below it; on the field's
+  // first (last) line, everything above (below) it, the page's margin included.
+  const Visited_view content = Visited::scroll_child(*scroll);
+  const double extent = Visited::size(content).height;
+  const double want_top = caret->first_line ? 0 : line_top - line.height;
+  const double want_bottom = caret->last_line ? extent : line_top + 2 * line.height;
   const double offset = scroll_val_exn(scroll->view).offset;
   const double height = Visited::size(*scroll).height;
-  double next = offset;
-  if (want_top < offset)
-    next = want_top;
-  else if (want_bottom > offset + height)
-    // A view too short for the margins shows the line's top first.
-    next = std::min(want_bottom - height, line_top);
-  const Visited_view content = Visited::scroll_child(*scroll);
-  const double overflow = std::max(0.0, Visited::size(content).height - height);
+  // The least offset that shows what must show below, and the greatest that shows what must show
+  // above; a view too short for both shows the line's top and as much below it as it can. (So
+  // following again from where this goes stays there.)
+  const double least = want_bottom - height;
+  const double greatest = want_top;
+  double next = least <= greatest ? std::clamp(offset, least, greatest) : std::min(least, line_top);
+  const double overflow = std::max(0.0, extent - height);
   next = std::clamp(next, 0.0, overflow);
   if (next == offset) return root;
 
@@ -90,6 +98,18 @@ Root follow_caret(const Root &root, Id field_id) {
         return moved ? std::move(*moved) : v;
       },
       root);
+}
+
+void follow_caret(const std::function<void(const std::function<Root(Root)> &)> &update, Id field_id) {
+  for (int pass = 0; pass < 2; ++pass) {
+    bool moved = false;
+    update([&](Root root) {
+      Root next = follow_caret(root, field_id);
+      moved = next.view != root.view;
+      return next;
+    });
+    if (!moved) return;
+  }
 }
 
 }  // namespace penlark::ui

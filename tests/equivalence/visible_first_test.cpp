@@ -9,6 +9,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "tests/editor/editor_fixture.h"
 #include "tests/equivalence/describe.h"
@@ -204,6 +205,30 @@ TEST_F(Visible_first, RandomSessionStaysSound) {
   EXPECT_EQ(estimates(root()), 0u);
   const ui::Root optimised = root();
   EXPECT_EQ(describe(optimised), describe(ui::Layout::apply_root(optimised, ui::Reuse::Off)));
+}
+
+// From a place far from either end, Ctrl+Home and Ctrl+End show the page's margin above the first
+// line and below the last, though the paragraphs there held estimated sizes until shown.
+TEST_F(Visible_first, TheDocumentsEndsShowThePagesMarginsFromFarAway) {
+  std::mt19937 rng(6);
+  store(Persist::Document{long_document(rng, 6000), {{0, 0}}});
+  start();
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    headless::scroll_at(window(), {300, 200}, 0, round == 0 ? -60000 : 30000);
+    draw();
+    press("moveToEndOfDocument:");
+    expect_sound("end");
+    const ui::Children &ps = paragraphs_of(root());
+    const ui::Common &last = ui::common(ps[ps.size() - 1].view);
+    EXPECT_DOUBLE_EQ(last.origin.y + last.size.height + 30 - scroll_offset(), root().ctx.size.height);
+
+    headless::scroll_at(window(), {300, 200}, 0, 20000);
+    draw();
+    press("moveToBeginningOfDocument:");
+    expect_sound("start");
+    EXPECT_EQ(scroll_offset(), 0);
+  }
 }
 
 }  // namespace
