@@ -548,6 +548,18 @@ std::optional<Image> screenshot(const std::string &window) {
   return img;
 }
 
+std::optional<Image> settled_shot(const std::string &window, Millis timeout) {
+  std::optional<Image> last, now;
+  poll_until(
+      [&] {
+        last = std::move(now);
+        now = screenshot(window);
+        return last && now && last->rgb == now->rgb;
+      },
+      timeout, Millis(150));
+  return now;
+}
+
 int content_top(const Image &image) {
   const int x = image.width - 3;
   const Rgb white{255, 255, 255};

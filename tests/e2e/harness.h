@@ -194,6 +194,8 @@ struct Image {
 
 // The window's pixels (its X id), or nothing when import failed.
 std::optional<Image> screenshot(const std::string &window);
+// The window's pixels once they stop changing (two equal screenshots in a row).
+std::optional<Image> settled_shot(const std::string &window, Millis timeout = Millis(8000));
 // The first row of the editor's content area: the top edge of the white area under the menu bar
 // (found on the right edge, where neither text nor caret ever reaches); -1 when not found.
 int content_top(const Image &image);
