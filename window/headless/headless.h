@@ -258,10 +258,10 @@ void click_at(pl_window *window, Point top_left);
 // A middle-button click at a top-left point.
 void middle_click_at(pl_window *window, Point top_left);
 void scroll(pl_window *window, pl_scroll_event event);
+void scroll_at(pl_window *window, Point top_left, double delta_x, double delta_y, bool precise = true, int phase = 0);
 // The window's active_changed callback: another window took the keyboard (false) or this one
 // got it back (true).
 void set_active(pl_window *window, bool active);
-void scroll_at(pl_window *window, Point top_left, double delta_x, double delta_y, bool precise = true, int phase = 0);
 
 // The window's key_down callback; answers its result (true: continue propagation).
 bool key_down(pl_window *window, std::uint16_t evdev_code, std::string_view chars, std::uint32_t modifier_flags = 0);
