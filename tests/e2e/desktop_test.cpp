@@ -49,8 +49,10 @@ bool exited_with(const std::optional<int> &status, int code) {
 TEST_F(Desktop_e2e, OneEditorPerDataDirectoryEachEndingWithItsWindow) {
   Program *first = start(on_the_bus());
   ASSERT_NE(first, nullptr);
-  // Known on the bus by the desktop entry's name, which ties its window to the launcher.
+  // Known on the bus and to the window system by the desktop entry's name, which ties its window
+  // to the launcher.
   EXPECT_NE(owner("org.penlark.Penlark"), "") << "nobody owns the application id";
+  EXPECT_NE(shell("xprop -id " + first->window() + " WM_CLASS").out.find("\"org.penlark.Penlark\""), std::string::npos);
   ASSERT_TRUE(type_text("one"));
 
   // A second start for the same directory hands over to the first and ends at once.

@@ -23,6 +23,10 @@ bool open_display_or_explain() {
     else
       g_setenv("GTK_A11Y", "none", TRUE);
   }
+  // The program's name, which is the window's class on X11 and its application id on Wayland,
+  // is the application id, the desktop entry's name: by it the desktop ties the window to the
+  // launcher and the icon.
+  g_set_prgname(application_id);
   if (gtk_init_check()) return true;
   const char *display = g_getenv("WAYLAND_DISPLAY");
   if (!display || !*display) display = g_getenv("DISPLAY");
