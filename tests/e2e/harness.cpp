@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -524,6 +525,18 @@ std::optional<Image> screenshot(const std::string &window) {
   return img;
 }
 
+std::optional<Image> settled_shot(const std::string &window, Millis timeout) {
+  std::optional<Image> last, now;
+  poll_until(
+      [&] {
+        last = std::move(now);
+        now = screenshot(window);
+        return last && now && last->rgb == now->rgb;
+      },
+      timeout, Millis(150));
+  return now;
+}
+
 int content_top(const Image &image) {
   const int x = image.width - 3;
   const Rgb white{255, 255, 255};
@@ -546,6 +559,30 @@ Box bounding_box(const Image &image, int y0, int y1, const std::function<bool(Rg
 
 bool near(Rgb a, Rgb b, int tolerance) {
   return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
+}
+
+std::vector<std::pair<int, int>> words_on_line(const Image &img, int y0, int y1, int min_gap) {
+  std::vector<bool> dark(img.width, false);
+  for (int y = y0; y < y1; ++y)
+    for (int x = 0; x < img.width; ++x) {
+      // Grey text pixels, not the blue caret.
+      Rgb c = img.at(x, y);
+      if (std::max({c.r, c.g, c.b}) < 200) dark[x] = true;
+    }
+  std::vector<std::pair<int, int>> words;
+  int gap = min_gap;
+  for (int x = 0; x < img.width; ++x) {
+    if (!dark[x]) {
+      ++gap;
+      continue;
+    }
+    if (gap >= min_gap || words.empty())
+      words.push_back({x, x});
+    else
+      words.back().second = x;
+    gap = 0;
+  }
+  return words;
 }
 
 // ---- The fixture -----------------------------------------------------------------------------

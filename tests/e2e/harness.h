@@ -188,6 +188,8 @@ struct Image {
 
 // The window's pixels (its X id), or nothing when import failed.
 std::optional<Image> screenshot(const std::string &window);
+// Waits until the window's picture stops changing (two equal screenshots in a row).
+std::optional<Image> settled_shot(const std::string &window, Millis timeout = Millis(8000));
 // The first row of the editor's content area: the top edge of the white area under the menu bar
 // (found on the right edge, where neither text nor caret ever reaches); -1 when not found.
 int content_top(const Image &image);
@@ -203,6 +205,9 @@ struct Box {
 Box bounding_box(const Image &image, int y0, int y1, const std::function<bool(Rgb)> &match);
 // Close to a colour within `tolerance` on every channel.
 bool near(Rgb a, Rgb b, int tolerance);
+// The columns holding text in the rows [y0, y1), split into words at gaps of at least `min_gap`
+// blank columns (letters of one word stand closer): each word's first and last column.
+std::vector<std::pair<int, int>> words_on_line(const Image &img, int y0, int y1, int min_gap);
 
 // ---- The fixture -----------------------------------------------------------------------------
 
