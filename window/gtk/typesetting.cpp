@@ -668,10 +668,10 @@ extern "C" pl_range typesetting_line_character_range(pl_line *line) {
 namespace {
 
 // A line Pango set, as its queries need it: the Pango line (in its chunk's layout, made again
-// if it was dropped), the chunk's bytes, from which Pango counts, and the line's runs.
+// if it was dropped), the chunk's first byte, from which Pango counts, and the line's runs.
 struct Pango_line {
-  // A run of one direction: bytes [start, end) from the chunk's start, x [left, right) from the
-  // line's left edge.
+  // A run of one direction: bytes [start, end) of the paragraph, x [left, right) from the line's
+  // left edge.
   struct Run {
     int start = 0, end = 0;
     bool right_to_left = false;

@@ -62,7 +62,7 @@
 // else the trailing edge of the cluster before i when that runs the line's way; else the
 // leading edge of the cluster at i, or past the last the line's end edge (the caret rule of
 // Pango's strong cursor). In left-to-right text x = 10 * (code points from the line start to
-// i). y = 0.
+// i), tabs reaching to their stops. y = 0.
 //
 // typesetting_line_location(line, p): only p.x matters. x NaN, or a line without characters:
 // (start, 0.0). Otherwise x is clamped into the line's shown extent (hanging spaces
