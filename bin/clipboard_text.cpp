@@ -26,34 +26,35 @@ std::vector<std::pair<Index, Index>> selected_spans(const Root &root) {
 std::string selected_text(const Root &root) {
   const auto spans = selected_spans(root);
   std::string out;
-  if (spans.empty()) return out;
-  // Each span from the paragraph that holds its start (found through the children's sums), so
-  // a selection far into a long document costs no walk from the first paragraph. Position p is
-  // the index of a paragraph's first byte; its break ("\n") sits at p + length.
+  for (std::size_t k = 0; k < spans.size(); ++k) {
+    if (k > 0) out += '\n';
+    out += text_between(root, spans[k].first, spans[k].second);
+  }
+  return out;
+}
+
+std::string text_between(const Root &root, Index lo, Index hi) {
+  std::string out;
+  // From the paragraph that holds the start (found through the children's sums), so a span far
+  // into a long document costs no walk from the first paragraph. Position p is the index of a
+  // paragraph's first byte; its break ("\n") sits at p + length.
   const View scroll = children(root.view).at(0);
   const View stack = children(scroll).at(0);
   const Children &paragraphs = stack_val_exn(stack).children;
-  for (std::size_t k = 0; k < spans.size(); ++k) {
-    if (k > 0) out += '\n';
-    // Plain names, not a structured binding: the lambda below captures them (clang allows no
-    // capture of a binding).
-    const Index lo = spans[k].first;
-    const Index hi = spans[k].second;
-    const std::optional<Children::Found> found = paragraphs.find_text_position(lo);
-    if (!found) continue;
-    Index p = found->before.text_positions;
-    // Paragraphs kept as bytes are read from them (no node is made for a copy).
-    paragraphs.for_each_text(found->index, [&](std::string_view text) {
-      const Index end = p + static_cast<Index>(text.size());
-      const Index from = std::max(lo, p);
-      const Index to = std::min(hi, end);
-      if (from < to) out.append(text, static_cast<std::size_t>(from - p), static_cast<std::size_t>(to - from));
-      if (hi <= end) return false;
-      out += '\n';  // the span goes on past this paragraph's break
-      p = end + 1;
-      return true;
-    });
-  }
+  const std::optional<Children::Found> found = paragraphs.find_text_position(lo);
+  if (!found || hi <= lo) return out;
+  Index p = found->before.text_positions;
+  // Paragraphs kept as bytes are read from them (no node is made for a copy).
+  paragraphs.for_each_text(found->index, [&](std::string_view text) {
+    const Index end = p + static_cast<Index>(text.size());
+    const Index from = std::max(lo, p);
+    const Index to = std::min(hi, end);
+    if (from < to) out.append(text, static_cast<std::size_t>(from - p), static_cast<std::size_t>(to - from));
+    if (hi <= end) return false;
+    out += '\n';  // the span goes on past this paragraph's break
+    p = end + 1;
+    return true;
+  });
   return out;
 }
 

@@ -17,6 +17,8 @@ std::vector<std::pair<ui::Index, ui::Index>> selected_spans(const ui::Root &root
 
 // The texts of the selected spans joined by "\n"; "" when nothing is selected.
 std::string selected_text(const ui::Root &root);
+// The document's text between two indices (lo <= hi), paragraph breaks as "\n".
+std::string text_between(const ui::Root &root, ui::Index lo, ui::Index hi);
 
 // Text from a clipboard as the document takes it: "\r\n" and a lone "\r" become "\n", and
 // every byte that is not part of well-formed UTF-8 becomes U+FFFD.

@@ -349,8 +349,20 @@ std::shared_ptr<const Edit_handler> on_document_edit(std::shared_ptr<Editing> ed
     }
     if (auto shared = weak_editing.lock()) {
       shared->changed = true;
-      history::Entry entry{shared->kind_override.value_or(history::kind_of(edit)), shared->clock(), shared->action,
-                           text_field_val_exn(root.view).selections, text_field_val_exn(next.view).selections};
+      // A command's edit (a paste, a cut, a drop) is a step of its own: what its text holds
+      // does not matter.
+      const auto &before = text_field_val_exn(root.view).selections;
+      const auto &after = text_field_val_exn(next.view).selections;
+      history::Entry entry;
+      if (shared->kind_override) {
+        entry.kind = *shared->kind_override;
+        entry.before = before;
+        entry.after = after;
+      } else {
+        entry = history::entry_of(edit, root, after);
+      }
+      entry.time = shared->clock();
+      entry.action = shared->action;
       shared->history = history::record(std::move(shared->history), root, entry);
     }
     return next;

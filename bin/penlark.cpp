@@ -89,9 +89,11 @@ void hand_over(Session &session, const ui::Root &root) {
 
 void end_action(Session &session) {
   std::optional<ui::Tree> tree = session.window_open ? session.tree.lock() : std::nullopt;
-  if (tree)
+  if (tree) {
+    Editing &editing = *session.startup.editing;
+    editing.history = history::settle(std::move(editing.history), ui::text_field_val_exn(tree->root().view).selections);
     hand_over(session, tree->root());
-  else
+  } else
     report_failed_save(session);
 }
 

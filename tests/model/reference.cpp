@@ -352,6 +352,21 @@ void Reference::apply_edit(Index start, Index end, bool newline, std::string_vie
 
 void Reference::edit_spans(const std::vector<std::pair<Index, Index>> &spans, bool newline, std::string_view text) {
   const Index inserted = newline ? 1 : static_cast<Index>(text.size());
+  // What the request is, for the history: one caret's typing or deleting, or something else.
+  const bool several = selections.size() > 1;
+  Edit_kind kind = newline ? Edit_kind::Line_break : text.empty() ? Edit_kind::Delete : Edit_kind::Insert;
+  std::string words(text);
+  if (kind == Edit_kind::Delete && selections.size() == 1 && spans.size() == 1 &&
+      selections.begin()->second.collapsed()) {
+    const Index caret = selections.begin()->second.extent.index;
+    const auto [lo, hi] = spans.front();
+    if (caret == hi && lo < hi) {
+      kind = Edit_kind::Delete_before;
+    } else if (caret == lo) {
+      kind = Edit_kind::Delete_after;
+      words = contents.substr(static_cast<std::size_t>(lo), static_cast<std::size_t>(hi - lo));
+    }
+  }
   std::vector<Applied> applied;
   std::vector<std::pair<Index, Index>> done;
   for (const auto &span : spans) {
@@ -373,10 +388,7 @@ void Reference::edit_spans(const std::vector<std::pair<Index, Index>> &spans, bo
     const Snapshot before = snapshot();
     const Sels selections_before = selections;
     apply_edit(lo, hi, newline, text);
-    record(newline        ? Edit_kind::Line_break
-           : text.empty() ? Edit_kind::Delete
-                          : Edit_kind::Insert,
-           before, selections_before);
+    record(kind, before, selections_before, words, several);
     save();
     settle();  // each edit is laid out on its own, which holds the offset within the page
     applied.push_back({lo, hi, inserted});
@@ -693,16 +705,71 @@ std::string clipboard_text_for_document(std::string_view bytes) {
   return out;
 }
 
-void Reference::record(Edit_kind kind, const Snapshot &before, const Sels &selections_before) {
-  const bool typing = kind == Edit_kind::Insert || kind == Edit_kind::Delete;
-  const bool joins = group_ && group_->kind == kind && same_places(group_->after, selections_before) &&
-                     (group_->action == action_ || (typing && now_ms_ - group_->last_ms <= 1000));
+namespace {
+
+// Unicode's white space characters, as UTF-8.
+const std::string_view white_space[] = {"\t", "\n", "\v", "\f", "\r", " ", "\xC2\x85", "\xC2\xA0", "\xE1\x9A\x80",
+                                        "\xE2\x80\x80", "\xE2\x80\x81", "\xE2\x80\x82", "\xE2\x80\x83",
+                                        "\xE2\x80\x84", "\xE2\x80\x85", "\xE2\x80\x86", "\xE2\x80\x87",
+                                        "\xE2\x80\x88", "\xE2\x80\x89", "\xE2\x80\x8A", "\xE2\x80\xA8",
+                                        "\xE2\x80\xA9", "\xE2\x80\xAF", "\xE2\x81\x9F", "\xE3\x80\x80"};
+
+// The white space character the text starts with at byte i, if any: its length.
+std::size_t space_at(std::string_view text, std::size_t i) {
+  for (std::string_view w : white_space)
+    if (text.substr(i, w.size()) == w) return w.size();
+  return 0;
+}
+
+// The text's characters split into white space and the rest: (is space) per character, where a
+// character is a white space sequence or one byte that starts no such sequence and the
+// continuation bytes after it.
+std::vector<bool> space_runs(std::string_view text) {
+  std::vector<bool> out;
+  for (std::size_t i = 0; i < text.size();) {
+    if (const std::size_t n = space_at(text, i)) {
+      out.push_back(true);
+      i += n;
+      continue;
+    }
+    out.push_back(false);
+    ++i;
+    while (i < text.size() && continuation(text[i])) ++i;
+  }
+  return out;
+}
+
+}  // namespace
+
+void Reference::record(Edit_kind kind, const Snapshot &before, const Sels &selections_before, std::string_view text,
+                       bool several) {
+  const std::vector<bool> chars = space_runs(text);
+  const bool any = std::find(chars.begin(), chars.end(), true) != chars.end();
+  const bool all = std::find(chars.begin(), chars.end(), false) == chars.end();
+  const bool typing = kind == Edit_kind::Insert || kind == Edit_kind::Delete_before || kind == Edit_kind::Delete_after;
+  bool joins = group_ && group_->kind == kind && same_places(group_->after, selections_before);
+  if (joins && group_->action != action_) {
+    joins = typing && !several && !group_->several && now_ms_ - group_->last_ms <= 1000;
+    if (joins && kind == Edit_kind::Insert)
+      joins = (group_->ends_in_space && all) || (!(!chars.empty() && chars.front()) && !(chars.size() > 1 && any));
+    if (joins && kind == Edit_kind::Delete_after) joins = !any || group_->all_space;
+  }
   if (!joins) {
     undo_.push_back(before);
     if (undo_.size() > step_limit) undo_.pop_front();
   }
   redo_.clear();
-  group_ = Group{kind, now_ms_, action_, selections};
+  group_ = Group{kind,
+                 now_ms_,
+                 action_,
+                 selections,
+                 several || (joins && group_->several),
+                 !chars.empty() && chars.back(),
+                 all && (!joins || group_->all_space)};
+}
+
+void Reference::action_ended() {
+  if (group_ && !same_places(group_->after, selections)) group_.reset();
 }
 
 void Reference::restore(const Snapshot &s) {

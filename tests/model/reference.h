@@ -171,6 +171,8 @@ class Reference {
   void key_pressed() { ++action_; }
   // The clock moves on.
   void pause(std::int64_t ms) { now_ms_ += ms; }
+  // The end of every user action: carets moved since the last edit close its step.
+  void action_ended();
   // Back to the state before the last step (forward to the one undone last), saved, with the
   // view following the caret; a drag in progress ends. Nothing when there is nothing to go to.
   void undo();
@@ -185,15 +187,24 @@ class Reference {
   std::size_t undo_steps() const { return undo_.size(); }
 
  private:
-  // The history: states before each step, and states undone. Typing (inserts after inserts,
-  // deletes after deletes) joins the open step while the carets stay where the last edit left
-  // them and no more than a second passes; the edits of one key press always join.
-  enum class Edit_kind { Insert, Delete, Line_break, Other };
+  // The history: states before each step, and states undone. The edits of one key press join
+  // (same kind, carets where the last left them). A later keystroke of a single caret's typing
+  // joins the open step when it is of the same kind (typed text, text removed before the caret,
+  // text removed after it), within a second, with the carets where the last edit left them and
+  // not moved meanwhile, unless a word starts: typed text beginning with white space (unless
+  // the step so far ends with some and the new text is all white space) or of several
+  // characters holding some; text removed after the caret holding white space (unless all
+  // removed so far is). Line breaks, removed selections, commands and edits at several carets
+  // are steps of their own.
+  enum class Edit_kind { Insert, Delete_before, Delete_after, Delete, Line_break, Other };
   struct Group {
     Edit_kind kind;
     std::int64_t last_ms;
     std::uint64_t action;
     Sels after;
+    bool several;
+    bool ends_in_space;
+    bool all_space;
   };
   std::deque<Snapshot> undo_, redo_;
   std::optional<Group> group_;
@@ -201,7 +212,9 @@ class Reference {
   std::int64_t now_ms_ = 0;
   Snapshot snapshot() const { return Snapshot{contents, selections, offset}; }
   void restore(const Snapshot &s);
-  void record(Edit_kind kind, const Snapshot &before, const Sels &selections_before);
+  // `text`: what was typed, or what was removed after the caret.
+  void record(Edit_kind kind, const Snapshot &before, const Sels &selections_before, std::string_view text = {},
+              bool several = false);
   // The selected (not collapsed) spans, sorted, overlapping or touching ones joined.
   std::vector<std::pair<Index, Index>> selected_spans() const;
   // One edit of several spans (sorted, apart), replaced by `text` from the last to the first; one

@@ -543,6 +543,9 @@ std::optional<Failure> Session::Impl::apply(const Action &a, Reference &m, Outco
       m.first_end = d->first_end;
     }
   }
+  // The editor ends every action of the user here: a caret moved since the last edit closes its
+  // step of the history.
+  if (m.window_open) m.action_ended();
   if (a.draw && m.window_open && window()) {
     out.painted = headless::frame(window());
     m.refreshed();
