@@ -347,6 +347,14 @@ std::shared_ptr<const Edit_handler> on_document_edit(std::shared_ptr<Editing> ed
       for (Index *end : {&drag->first_start, &drag->first_end})
         *end = index::of_int(clamp_stored_index(contents, *end));
     }
+    // A press inside a selection that has not become a drag ends (its place may be gone); a drag
+    // of text under way shows its drop place again at the next motion.
+    if (auto *press = std::get_if<ui::mouse_action::Text_drag>(&next.ctx.mouse_action)) {
+      if (!press->started)
+        next.ctx.mouse_action = ui::mouse_action::Empty{};
+      else
+        press->drop.reset();
+    }
     if (auto shared = weak_editing.lock()) {
       shared->changed = true;
       // A command's edit (a paste, a cut, a drop) is a step of its own: what its text holds

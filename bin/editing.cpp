@@ -8,6 +8,7 @@
 #include "bin/document.h"
 #include "os/clipboard.h"
 #include "ui/follow_caret.h"
+#include "ui/gesture.h"
 
 namespace penlark::editor {
 
@@ -150,6 +151,65 @@ bool cut(Editing &editing, const ui::Tree &tree) {
   os::Clipboard::write(os::Clipboard::Which::Clipboard, selected_text(root));
   edit_spans(editing, tree, positions(spans), "");
   return true;
+}
+
+bool delete_selection(Editing &editing, const ui::Tree &tree) {
+  const auto spans = selected_spans(tree.root());
+  if (spans.empty()) return false;
+  edit_spans(editing, tree, positions(spans), "");
+  return true;
+}
+
+void remove_span(Editing &editing, const ui::Tree &tree, ui::Index lo, ui::Index hi) {
+  edit_spans(editing, tree, positions({{lo, hi}}), "");
+}
+
+bool drop_text(Editing &editing, const ui::Tree &tree, ui::Index at, const std::string &text,
+               std::optional<std::pair<ui::Index, ui::Index>> moved_from) {
+  if (moved_from && moved_from->first <= at && at <= moved_from->second) return false;
+  if (text.empty()) return false;
+  ++editing.action;
+  editing.kind_override = history::Kind::Other;
+  struct Reset {
+    Editing &e;
+    ~Reset() { e.kind_override.reset(); }
+  } reset{editing};
+  auto span = [](ui::Index lo, ui::Index hi) {
+    return std::vector<std::pair<ui::Position, ui::Position>>{{{lo, Affinity::Upstream}, {hi, Affinity::Upstream}}};
+  };
+  bool done = false;
+  tree.update([&](ui::Root root) {
+    const auto handler = ui::text_field_val_exn(root.view).edit_handler;
+    if (!handler) return root;
+    // The later of the two places first, so that the earlier one's index still holds; the edits
+    // of one action are one step.
+    const auto insert = [&](ui::Root r) { return (*handler)(ui::Edit{span(at, at), text}, r); };
+    ui::Index caret = at + static_cast<ui::Index>(text.size());
+    if (!moved_from) {
+      root = insert(root);
+    } else if (at > moved_from->second) {
+      root = (*handler)(ui::Edit{span(moved_from->first, moved_from->second), ""}, insert(root));
+      caret -= moved_from->second - moved_from->first;
+    } else {
+      root = insert((*handler)(ui::Edit{span(moved_from->first, moved_from->second), ""}, root));
+    }
+    done = true;
+    const ui::Selection placed{{caret, Affinity::Upstream}, {caret, Affinity::Upstream}, ui::inset::From_left{0.0}};
+    return ui::Gesture::update_selections(root, ui::id(root.view), [&](const ui::Selection_map &) {
+      return ui::Selection_map{{ui::Selection::Id::create(), placed}};
+    });
+  });
+  if (!done) return false;
+  follow(tree);
+  editing.history = history::close_group(std::move(editing.history));
+  return true;
+}
+
+Command_state command_state(const Editing &editing, const ui::Root &root, bool clipboard_has_text) {
+  const bool selected = !selected_spans(root).empty();
+  const bool text = ui::Text_field::text_positions(ui::text_field_val_exn(root.view)) > 1;
+  return {history::can_undo(editing.history), history::can_redo(editing.history), selected, selected,
+          clipboard_has_text, selected, text};
 }
 
 bool undo(Editing &editing, const ui::Tree &tree) { return go(editing, tree, &history::undo, &history::can_undo); }

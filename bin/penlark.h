@@ -62,6 +62,12 @@ struct Session : std::enable_shared_from_this<Session> {
   std::optional<Edit_menu_items> edit_menu;
   // The spans last offered as the PRIMARY selection.
   std::vector<std::pair<ui::Index, ui::Index>> offered_primary;
+  // The window's own drag of text, while it lasts: the span it was taken from and its text.
+  struct Dragged {
+    ui::Index lo = 0, hi = 0;
+    std::string text;
+  };
+  std::optional<Dragged> dragged;
 };
 
 struct App_state {

@@ -35,4 +35,6 @@ void read(Which which, Done done) {
   clipboard_read_text(code_of(which), c);
 }
 
+bool has_text(Which which) { return clipboard_has_text(code_of(which)); }
+
 }  // namespace penlark::os::Clipboard

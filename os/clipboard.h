@@ -16,5 +16,7 @@ void write(Which which, std::string_view text);
 // nothing when there is none. `done` runs inside the callback guard under "clipboard read
 // handler"; it may run before read returns.
 void read(Which which, std::function<void(std::optional<std::string>)> done);
+// Whether it offers text now, as far as the platform knows without reading it.
+bool has_text(Which which);
 
 }  // namespace penlark::os::Clipboard

@@ -146,7 +146,25 @@ typedef struct pl_window_callbacks {
    * stopped being it. A window counts as active when it opens; the shell reports at once when it
    * is not. NULL to ignore it. */
   void (*active_changed)(void *data, bool active);
+  /* A press of the secondary (right) button (bottom-left origin, y upward); NULL to ignore it. */
+  void (*secondary_press)(void *data, pl_point location);
+  /* Drags of text over the content, all NULL to refuse drops (locations bottom-left origin, y
+   * upward). `drop_motion`: a drag (another program's, or the window's own) is over the content
+   * at `location`; `drop_leave`: it left without a drop. `drop`: it was dropped at `location`;
+   * `text` is another program's text (not guaranteed to be UTF-8), or NULL for the window's own
+   * drag, whose text the core has; `copy` is true when the drop asks for a copy rather than a
+   * move (Ctrl held). */
+  void (*drop_motion)(void *data, pl_point location);
+  void (*drop_leave)(void *data);
+  void (*drop)(void *data, pl_point location, const char *text, size_t text_len, bool copy);
+  /* The window's own drag (window_begin_drag) ended, with one of the PL_DRAG_* outcomes. */
+  void (*drag_end)(void *data, int outcome);
 } pl_window_callbacks;
+
+/* How a drag of the window's text ended: given up (or dropped where nothing takes text),
+ * taken by another program as a copy, taken by another program as a move (the text should go
+ * from here), or dropped on the window itself (its drop callback said where and how). */
+enum { PL_DRAG_CANCELLED = 0, PL_DRAG_COPIED = 1, PL_DRAG_MOVED = 2, PL_DRAG_DROPPED_HERE = 3 };
 
 /* app_open_window's setup: receives the new window, returns its callback record. */
 typedef struct pl_window_setup {
@@ -245,6 +263,20 @@ typedef struct pl_caret_blink {
 pl_caret_blink window_caret_blink(pl_window *window);
 /* Makes these layers, in order (later on top), the content's only layers. */
 void window_set_layers(pl_window *window, pl_layer *const *layers, size_t count);
+/* Shows the menu (built with the menu operations; its separators divide it into sections) as
+ * the content's context menu, pointing at `at` (content points, top-left origin; an empty
+ * rectangle for a point), until an item is chosen or the menu is dismissed. Its items act and
+ * are greyed as menu bar items are; their keys are shown, not bound. A menu shown replaces one
+ * still open. */
+void window_show_context_menu(pl_window *window, pl_menu *menu, pl_rect at);
+/* How far (points, along either axis) the pointer must move with the button down before a
+ * press becomes a drag, as the platform's settings say. */
+double window_drag_threshold(pl_window *window);
+/* Starts a drag of this text (UTF-8; the shell keeps its own copy) out of the window, while the
+ * primary button is down: other programs and the window itself may take it until the drag
+ * ends, which drag_end reports. No mouse_drag or mouse_up arrives for the press after this.
+ * False when no drag could start (the press goes on as before). */
+bool window_begin_drag(pl_window *window, const char *text, size_t text_len);
 
 pl_layer *layer_create(void);
 /* Installs the draw callback (replacing the previous one) and asks for a redraw. */
@@ -355,6 +387,8 @@ void clipboard_write_text(int which, const char *text, size_t text_len);
  * possibly before this returns, then destroyed. The text may come from another program and is
  * not guaranteed to be valid UTF-8. */
 void clipboard_read_text(int which, pl_text_closure callback);
+/* Whether that clipboard offers text now (as far as the shell knows without reading it). */
+bool clipboard_has_text(int which);
 
 #ifdef __cplusplus
 }

@@ -15,6 +15,7 @@
 #include "os/draw.h"
 #include "os/handle.h"
 #include "os/keyboard.h"
+#include "os/menu.h"
 #include "os/mouse_kind.h"
 #include "primitives/primitives.h"
 #include "std/sexp.h"
@@ -68,6 +69,20 @@ bool to_bool(Key_result r);
 
 enum class Cursor { Arrow = 0, I_beam = 1, Crosshair = 2, Closed_hand = 3, Open_hand = 4, Pointing_hand = 5 };
 
+// How a drag of the window's text ended (PL_DRAG_*): given up, taken elsewhere as a copy or as a
+// move, or dropped on the window itself.
+enum class Drag_outcome { Cancelled = 0, Copied = 1, Moved = 2, Dropped_here = 3 };
+// A code from the shell; anything unknown counts as given up.
+Drag_outcome drag_outcome_of_code(int code);
+
+// A drop on the window: where, another program's text (none for the window's own drag), and
+// whether it asks for a copy.
+struct Drop {
+  Point point;  // top-left origin
+  std::optional<std::string> text;
+  bool copy = false;
+};
+
 // How a caret blinks in a window (the platform's settings): not at all, or with a period of
 // `cycle` seconds until `timeout` seconds after the user last typed or moved it.
 struct Caret_blink {
@@ -113,6 +128,11 @@ struct Window_events {
   std::function<void()> close;
   std::function<void(Point)> middle_click;  // top-left origin
   std::function<void(bool)> active_changed;
+  std::function<void(Point)> secondary_press;  // top-left origin, as the drops' points
+  std::function<void(Point)> drop_motion;
+  std::function<void()> drop_leave;
+  std::function<void(const Drop &)> drop;
+  std::function<void(Drag_outcome)> drag_end;
 };
 
 // The core's handlers, in the order opened, resized, draw, key down, mouse, scroll, close;
@@ -130,6 +150,14 @@ struct Window_handlers {
   std::function<void(State &, Point)> middle_click;
   // The window became the active one (true) or stopped being it (false); it opens active.
   std::function<void(State &, bool)> active_changed;
+  // A press of the secondary button at a point (top-left origin).
+  std::function<void(State &, Point)> secondary_press;
+  // A drag of text over the window at a point, its leaving, its drop; the end of the window's
+  // own drag. A window without a drop handler takes no drops.
+  std::function<void(State &, Point)> drop_motion;
+  std::function<void(State &)> drop_leave;
+  std::function<void(State &, const Drop &)> drop;
+  std::function<void(State &, Drag_outcome)> drag_end;
 };
 
 class Window {
@@ -156,6 +184,11 @@ class Window {
       if (h.close) e.close = [f = h.close, s] { f(*s); };
       if (h.middle_click) e.middle_click = [f = h.middle_click, s](Point p) { f(*s, p); };
       if (h.active_changed) e.active_changed = [f = h.active_changed, s](bool active) { f(*s, active); };
+      if (h.secondary_press) e.secondary_press = [f = h.secondary_press, s](Point p) { f(*s, p); };
+      if (h.drop_motion) e.drop_motion = [f = h.drop_motion, s](Point p) { f(*s, p); };
+      if (h.drop_leave) e.drop_leave = [f = h.drop_leave, s] { f(*s); };
+      if (h.drop) e.drop = [f = h.drop, s](const Drop &d) { f(*s, d); };
+      if (h.drag_end) e.drag_end = [f = h.drag_end, s](Drag_outcome o) { f(*s, o); };
       return e;
     });
   }
@@ -173,6 +206,13 @@ class Window {
   Caret_blink caret_blink() const;
   // These layers, in order (later on top), become the window's only layers.
   void set_layers(const std::vector<Layer> &layers) const;
+  // Shows the menu as the content's context menu, pointing at `at` (an empty rectangle for a
+  // point).
+  void show_context_menu(const Menu &menu, const Rect &at) const;
+  // How far the pointer moves with the button down before a press becomes a drag.
+  double drag_threshold() const;
+  // Starts a drag of the text out of the window; false when none could start.
+  bool begin_drag(std::string_view text) const;
   pl_window *raw() const { return h_.get(); }
   friend bool operator==(const Window &a, const Window &b) { return a.h_ == b.h_; }
 

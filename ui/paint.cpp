@@ -109,11 +109,11 @@ void paint_text(const Visited_view &v, const Text_record &rec, const os::Draw_co
   if (!layout) throw Error("paint was missing text layout data");
   const os::Text &typeset = *layout;
   const Point origin = Visited::origin_from_root(v);
-  const std::vector<Intersection> intersections = Visited::selection_intersections(v);
   std::vector<Rect> boxes;
   std::vector<Caret> carets;
-  if (!intersections.empty()) {
-    // Line by line, top to bottom, over the lines some selection touches.
+  // Line by line, top to bottom, over the lines some selection touches.
+  auto collect = [&](const std::vector<Intersection> &intersections, std::vector<Caret> &into) {
+    if (intersections.empty()) return;
     std::vector<std::pair<std::size_t, std::size_t>> ranges = touched_lines(typeset, intersections, origin, visible);
     std::sort(ranges.begin(), ranges.end());
     const std::size_t n = typeset.line_count();
@@ -122,19 +122,24 @@ void paint_text(const Visited_view &v, const Text_record &rec, const os::Draw_co
       for (std::size_t i = std::max(first, next); i <= last; ++i) {
         const os::Line line = value_exn(typeset.line(i));
         auto [start, end] = line.character_range();
-        collect_line(line, start, end, i == 0, i + 1 == n, origin, intersections, boxes, carets);
+        collect_line(line, start, end, i == 0, i + 1 == n, origin, intersections, boxes, into);
       }
       next = std::max(next, last + 1);
     }
-  }
+  };
+  collect(Visited::selection_intersections(v), carets);
+  // Where a drag would drop its text shows whether or not the window is active (the drag is
+  // often another window's) and whatever the carets' blink.
+  std::vector<Caret> drop;
+  if (const std::optional<Intersection> at = Visited::drop_intersection(v)) collect({*at}, drop);
   for (const Rect &r : boxes) context.rect({r.x - 0.5, r.y + 2.5}, {r.width + 1.0, r.height}, highlight_shadow);
   const Color fill = look.active ? highlight_fill : inactive_fill;
   const Color outline = look.active ? highlight_outline : inactive_outline;
   for (const Rect &r : boxes) context.rect(r.origin(), r.size(), fill);
   for (const Rect &r : boxes) context.rect_outline(r.origin(), r.size(), outline, 1.0);
   context.text(origin, typeset);
-  if (!look.active || !look.carets) return;
-  for (const Caret &c : carets) context.rect({c.top.x - 1.0, c.top.y - 1.0}, {2.0, c.height + 1.0}, caret_color);
+  if (look.active && look.carets) drop.insert(drop.begin(), carets.begin(), carets.end());
+  for (const Caret &c : drop) context.rect({c.top.x - 1.0, c.top.y - 1.0}, {2.0, c.height + 1.0}, caret_color);
 }
 
 // ---- Painting only what the layer shows ---------------------------------------------------------

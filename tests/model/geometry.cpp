@@ -384,7 +384,8 @@ std::optional<Clip> clip(const Clip &c, Index start, Index length) {
 }  // namespace
 
 std::vector<Paint_op> expected_paint(const Layout &layout, double offset,
-                                     const std::vector<std::pair<Pos, Pos>> &selections, Size layer) {
+                                     const std::vector<std::pair<Pos, Pos>> &selections, Size layer,
+                                     const std::optional<Pos> &drop) {
   std::vector<Paint_op> ops;
   ops.push_back({Paint_op::Kind::Fill, Rect{0, 0, layer.width, layer.height}, background, ""});
   std::vector<Clip> whole;
@@ -400,8 +401,10 @@ std::vector<Paint_op> expected_paint(const Layout &layout, double offset,
     const Point origin{margin, layout.tops[q] - offset};
     std::vector<Rect> boxes;
     std::vector<Point> carets;
+    // The selections line by line, then the drop place (a caret) on its own.
+    auto pass = [&](const std::vector<Clip> &clips) {
     std::vector<Clip> here;
-    for (const Clip &c : whole)
+    for (const Clip &c : clips)
       if (auto p = clip(c, layout.prefixes[q], static_cast<Index>(text.size()) + 1)) here.push_back(*p);
     for (std::size_t i = 0; i < box.lines.size(); ++i) {
       const Line_box &line = box.lines[i];
@@ -422,6 +425,9 @@ std::vector<Paint_op> expected_paint(const Layout &layout, double offset,
         boxes.push_back(snap_rect(r));
       }
     }
+    };
+    pass(whole);
+    if (drop) pass({Clip{*drop, *drop, false}});
     for (const Rect &r : boxes)
       ops.push_back({Paint_op::Kind::Fill, Rect{r.x - 0.5, r.y + 2.5, r.width + 1.0, r.height}, shadow, ""});
     for (const Rect &r : boxes) ops.push_back({Paint_op::Kind::Fill, r, fill, ""});

@@ -191,6 +191,10 @@ void Reference::show(const Persist::Document &stored) {
   window_size = {600, 400};
   laid_out = window_size;  // a new window is laid out at its size from the start
   offset = 0;
+  text_press.reset();
+  dragged.reset();
+  drag_over_window = false;
+  drop_hover.reset();
   // A window's history starts with it.
   undo_.clear();
   redo_.clear();
@@ -331,6 +335,8 @@ void Reference::delete_span(Index start, Index end) {
 }
 
 void Reference::apply_edit(Index start, Index end, bool newline, std::string_view text) {
+  if (text_press && !text_press->started) text_press.reset();
+  if (text_press) text_press->drop.reset();
   delete_span(start, end);
   if (newline) {
     split(start);
@@ -574,16 +580,27 @@ std::pair<Index, Index> Reference::unit_at(Index i, Unit unit) const {
 }
 
 void Reference::press(Point p, int clicks, bool shift) {
-  // A press first ends the gesture in progress as it stands.
+  // A press gives up the platform's drag, then ends the gesture in progress as it stands.
+  if (dragged) end_drag();
   if (drag) {
     selections = Sels{{new_id(), *drag}};
     drag.reset();
   }
+  text_press.reset();
+  drop_hover.reset();
   if (!inside_page(p)) return;
+  const Pos at = layout().position_at(p, offset);
+  if (clicks == 1 && !shift) {
+    for (const auto &[id, s] : selections) {
+      if (s.lo() <= at.index && at.index < s.hi()) {
+        text_press = Text_press{s.lo(), s.hi(), at, p};
+        return;
+      }
+    }
+  }
   std::optional<Pos> anchor;
   if (shift && !selections.empty()) anchor = selections.begin()->second.anchor;
   selections.clear();
-  const Pos at = layout().position_at(p, offset);
   drag_unit = Unit::Character;
   if (anchor) {
     drag = Sel{*anchor, at, 0};
@@ -597,6 +614,26 @@ void Reference::press(Point p, int clicks, bool shift) {
 }
 
 void Reference::drag_to(Point p) {
+  if (dragged) {
+    // The platform's drag takes the pointer: over the window it shows where it would drop.
+    const bool over = p.x >= 0 && p.y >= 0 && p.x < window_size.width && p.y < window_size.height;
+    if (over) {
+      drag_over_window = true;
+      hover(p);
+    } else if (drag_over_window) {
+      drag_over_window = false;
+      leave();
+    }
+    return;
+  }
+  if (text_press) {
+    if (std::abs(p.x - text_press->point.x) > drag_threshold || std::abs(p.y - text_press->point.y) > drag_threshold) {
+      const Index lo = text_press->lo, hi = text_press->hi;
+      dragged = Dragged{lo, hi, contents.substr(static_cast<std::size_t>(lo), static_cast<std::size_t>(hi - lo))};
+      text_press->started = true;
+    }
+    return;
+  }
   if (!drag) return;
   const Pos at = layout().position_at(p, offset);
   drag->inset = p.x;
@@ -617,10 +654,81 @@ void Reference::drag_to(Point p) {
 }
 
 void Reference::release(Point p) {
+  if (dragged) {
+    const bool over = p.x >= 0 && p.y >= 0 && p.x < window_size.width && p.y < window_size.height;
+    if (over) {
+      drag_over_window = false;
+      drop_own(p);
+    }
+    end_drag();
+    return;
+  }
+  if (text_press) {
+    selections = Sels{{new_id(), Sel{text_press->press, text_press->press, text_press->point.x}}};
+    text_press.reset();
+    return;
+  }
   if (!drag) return;
   drag_to(p);
   selections = Sels{{new_id(), *drag}};
   drag.reset();
+}
+
+void Reference::hover(Point p) {
+  std::optional<Pos> at;
+  if (inside_page(p)) at = layout().position_at(p, offset);
+  if (text_press) {
+    if (!text_press->started) return;
+    text_press->drop.reset();
+    if (at && !(text_press->lo < at->index && at->index < text_press->hi)) text_press->drop = at;
+    return;
+  }
+  if (!drag) drop_hover = at;
+}
+
+void Reference::leave() {
+  if (text_press) text_press->drop.reset();
+  drop_hover.reset();
+}
+
+void Reference::end_drag() {
+  if (drag_over_window) {
+    drag_over_window = false;
+    leave();
+  }
+  dragged.reset();
+  if (text_press && text_press->started) text_press.reset();
+}
+
+void Reference::drop_own(Point p) {
+  const std::optional<Pos> at = inside_page(p) ? std::optional<Pos>(layout().position_at(p, offset)) : std::nullopt;
+  leave();
+  const Dragged &d = *dragged;
+  const auto length = static_cast<std::size_t>(d.hi - d.lo);
+  // Nothing when the text is no longer where it was taken from, or lands within it.
+  if (!at || static_cast<std::size_t>(d.hi) > contents.size() ||
+      contents.compare(static_cast<std::size_t>(d.lo), length, d.text) != 0)
+    return;
+  if (d.lo <= at->index && at->index <= d.hi) return;
+  ++action_;
+  const Snapshot before = snapshot();
+  const Sels selections_before = selections;
+  Index caret = at->index + static_cast<Index>(d.text.size());
+  if (at->index > d.hi) {
+    apply_edit(at->index, at->index, false, d.text);
+    apply_edit(d.lo, d.hi, false, "");
+    caret -= d.hi - d.lo;
+  } else {
+    apply_edit(d.lo, d.hi, false, "");
+    apply_edit(at->index, at->index, false, d.text);
+  }
+  record(Edit_kind::Other, before, selections_before);
+  selections = Sels{{new_id(), Sel{{caret, false}, {caret, false}, 0}}};
+  group_.reset();
+  save();
+  settle();
+  reset_insets();
+  follow_caret();
 }
 
 void Reference::scroll(Point p, double delta) {
@@ -777,6 +885,8 @@ void Reference::restore(const Snapshot &s) {
   selections = s.selections;
   offset = s.offset;
   drag.reset();
+  text_press.reset();
+  drop_hover.reset();
   group_.reset();
   save();
   settle();

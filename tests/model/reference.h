@@ -107,6 +107,30 @@ class Reference {
   Unit drag_unit = Unit::Character;
   Index first_start = 0;
   Index first_end = 0;
+  // A single press inside a selection: the field keeps its selections, and the release puts
+  // the caret where the press was, unless the pointer first moves more than the drag threshold
+  // along either axis: then the platform's drag of the selection's text [lo, hi) starts, and
+  // `drop` is where it would land (none outside the page or strictly within the text). An edit
+  // ends a press that has not become a drag and hides a drag's drop place.
+  struct Text_press {
+    Index lo = 0, hi = 0;
+    Pos press;
+    Point point;
+    bool started = false;
+    std::optional<Pos> drop;
+  };
+  std::optional<Text_press> text_press;
+  static constexpr double drag_threshold = 8;
+  // The platform's drag of the window's text, while it lasts (it outlives the press when an undo
+  // ends the gesture): where the text was taken from, and whether it is over the window.
+  struct Dragged {
+    Index lo = 0, hi = 0;
+    std::string text;
+  };
+  std::optional<Dragged> dragged;
+  bool drag_over_window = false;
+  // Where a drag over the page that is not the press's would drop its text.
+  std::optional<Pos> drop_hover;
   // What the store holds (last loaded or saved, as read: not clamped) and what "v1.data" holds.
   Persist::Document store;
   std::optional<Persist::Document> file;
@@ -235,6 +259,13 @@ class Reference {
   void scroll_with_page(Step step);
   void reset_insets();
   bool inside_page(Point p) const;
+  // The drag over the window at a point: where its text would drop; its leaving.
+  void hover(Point p);
+  void leave();
+  // The platform's drag ended (dropped here, or given up): the press's gesture ends with it.
+  void end_drag();
+  // The window's own text dropped at a point: moved there as one step, the caret after it.
+  void drop_own(Point p);
   // The word segment or paragraph holding i, as document indices.
   std::pair<Index, Index> unit_at(Index i, Unit unit) const;
   std::int64_t next_id_ = 1;

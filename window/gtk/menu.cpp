@@ -176,6 +176,44 @@ std::vector<Shortcut_group> menu_shortcut_groups(pl_menu *main_menu) {
   return groups;
 }
 
+GMenu *detached_menu_model(pl_menu *menu, GActionMap *actions, std::string_view prefix) {
+  GMenu *model = g_menu_new();
+  GMenu *section = g_menu_new();
+  auto close_section = [&] {
+    if (g_menu_model_get_n_items(G_MENU_MODEL(section)) > 0)
+      g_menu_append_section(model, nullptr, G_MENU_MODEL(section));
+    g_object_unref(section);
+    section = g_menu_new();
+  };
+  int n = 0;
+  for (const Ref<pl_menu_item> &entry : menu->entries) {
+    if (!entry) {
+      close_section();
+      continue;
+    }
+    pl_menu_item *item = entry.get();
+    const std::string name = "item-" + std::to_string(++n);
+    GSimpleAction *action = g_simple_action_new(name.c_str(), nullptr);
+    if (item->callback.has()) {
+      pl_retain(item);
+      g_object_set_data_full(G_OBJECT(action), "penlark-item", item, release_item);
+      g_signal_connect(action, "activate", G_CALLBACK(activate_item), item);
+    }
+    g_simple_action_set_enabled(action, item->callback.has() && item->enabled);
+    g_action_map_add_action(actions, G_ACTION(action));
+    g_object_unref(action);
+    const std::string detailed = std::string(prefix) + "." + name;
+    GMenuItem *mi = g_menu_item_new(item->title.c_str(), detailed.c_str());
+    const std::string accel = accelerator_of_key(item->key);
+    if (!accel.empty()) g_menu_item_set_attribute(mi, "accel", "s", accel.c_str());
+    g_menu_append_item(section, mi);
+    g_object_unref(mi);
+  }
+  close_section();
+  g_object_unref(section);
+  return model;
+}
+
 }  // namespace penlark::gtk
 
 extern "C" pl_menu *menu_create(void) { return new pl_menu; }

@@ -44,3 +44,5 @@ extern "C" void clipboard_read_text(int which, pl_text_closure callback) {
   if (callback.fn) callback.fn(callback.data, text.has_value(), text ? text->data() : nullptr, text ? text->size() : 0);
   if (callback.destroy) callback.destroy(callback.data);
 }
+
+extern "C" bool clipboard_has_text(int which) { return slot(which).text.has_value(); }
