@@ -36,6 +36,12 @@ void on_closed(GtkPopover *popover, gpointer content) {
   g_idle_add(unparent_later, g_object_ref(popover));
 }
 
+gboolean popup_later(gpointer popover) {
+  if (gtk_widget_get_parent(GTK_WIDGET(popover))) gtk_popover_popup(GTK_POPOVER(popover));
+  g_object_unref(popover);
+  return G_SOURCE_REMOVE;
+}
+
 }  // namespace
 
 namespace penlark::gtk {
@@ -71,5 +77,5 @@ extern "C" void window_show_context_menu(pl_window *window, pl_menu *menu, pl_re
   gtk_popover_set_pointing_to(GTK_POPOVER(popover), &rect);
   g_object_set_data(G_OBJECT(content), popover_key, popover);
   g_signal_connect(popover, "closed", G_CALLBACK(on_closed), content);
-  gtk_popover_popup(GTK_POPOVER(popover));
+  g_idle_add(popup_later, g_object_ref(popover));
 }

@@ -12,6 +12,7 @@ using penlark::gtk::Ref;
 struct pl_menu final : penlark::gtk::Object {
   std::string title;
   std::vector<Ref<pl_menu_item>> entries;  // an empty reference is a separator
+  bool in_bar = false;                     // the installed menubar shows it: a change rebuilds it
 };
 
 struct pl_menu_item final : penlark::gtk::Object {
@@ -22,6 +23,7 @@ struct pl_menu_item final : penlark::gtk::Object {
   bool has_state = false;
   bool state = false;
   bool enabled = true;
+  bool in_bar = false;
   GSimpleAction *action = nullptr;  // the installed menubar's action, while it exists (weak)
   ~pl_menu_item() override {
     if (action) g_object_remove_weak_pointer(G_OBJECT(action), reinterpret_cast<gpointer *>(&action));
@@ -54,6 +56,7 @@ GMenu *menu_model(pl_menu *menu, GtkApplication *app, std::vector<std::string> &
 
 GMenuItem *item_model(pl_menu_item *item, GtkApplication *app, std::vector<std::string> &actions,
                       const std::string &label, const Platform_menus &platform) {
+  item->in_bar = true;
   // There are no services on this platform to fill the services menu: the item that would
   // open it stays, greyed.
   if (item->submenu && item->submenu.get() == platform.services && item->submenu->entries.empty())
@@ -104,6 +107,7 @@ void append_section(GMenu *model, std::initializer_list<std::pair<const char *, 
 
 GMenu *menu_model(pl_menu *menu, GtkApplication *app, std::vector<std::string> &actions,
                   const Platform_menus &platform) {
+  menu->in_bar = true;
   GMenu *model = g_menu_new();
   GMenu *section = g_menu_new();
   auto close_section = [&] {
@@ -235,15 +239,16 @@ extern "C" pl_menu_item *menu_item_create(const char *title, size_t title_len, c
 
 extern "C" pl_menu_item *menu_item_create_blank(void) { return new pl_menu_item; }
 
+// Menus and items the menubar does not show (a context menu's) change without rebuilding it.
 extern "C" void menu_add_submenu(pl_menu_item *item, pl_menu *menu) {
   item->submenu = Ref<pl_menu>::retain(menu);
-  penlark::gtk::menus_changed();
+  if (item->in_bar) penlark::gtk::menus_changed();
 }
 
 extern "C" void menu_item_set_state(pl_menu_item *item, bool on) {
   item->has_state = true;
   item->state = on;
-  penlark::gtk::menus_changed();
+  if (item->in_bar) penlark::gtk::menus_changed();
 }
 
 extern "C" void menu_item_set_enabled(pl_menu_item *item, bool enabled) {
@@ -253,10 +258,10 @@ extern "C" void menu_item_set_enabled(pl_menu_item *item, bool enabled) {
 
 extern "C" void menu_add_item(pl_menu *menu, pl_menu_item *item) {
   menu->entries.push_back(Ref<pl_menu_item>::retain(item));
-  penlark::gtk::menus_changed();
+  if (menu->in_bar) penlark::gtk::menus_changed();
 }
 
 extern "C" void menu_add_separator(pl_menu *menu) {
   menu->entries.emplace_back();
-  penlark::gtk::menus_changed();
+  if (menu->in_bar) penlark::gtk::menus_changed();
 }
