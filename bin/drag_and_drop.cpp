@@ -40,7 +40,8 @@ void drop(Session &session, const ui::Tree &tree, const os::Drop &drop) {
 
 void drag_ended(Session &session, const ui::Tree &tree, os::Drag_outcome outcome) {
   std::optional<Session::Dragged> d = std::exchange(session.dragged, std::nullopt);
-  if (outcome == os::Drag_outcome::Moved && d && still_there(tree, *d)) remove_span(*session.startup.editing, tree, d->lo, d->hi);
+  if (outcome == os::Drag_outcome::Moved && d && still_there(tree, *d))
+    remove_span(*session.startup.editing, tree, d->lo, d->hi);
   tree.drag_ended();
   end_action(session);
 }

@@ -39,7 +39,8 @@ Sexp to_sexp(const Mouse_action &m) {
   if (const auto *d = std::get_if<mouse_action::Text_drag>(&m)) {
     std::vector<Sexp> fields{sexp::atom("Text_drag"), sexp::field("text_field", to_sexp(d->text_field)),
                              sexp::field("span", sexp::list({sexp::of_int(d->lo), sexp::of_int(d->hi)})),
-                             sexp::field("press", to_sexp(d->press)), sexp::field("started", sexp::of_bool(d->started))};
+                             sexp::field("press", to_sexp(d->press)),
+                             sexp::field("started", sexp::of_bool(d->started))};
     if (d->drop) fields.push_back(sexp::field("drop", to_sexp(*d->drop)));
     return sexp::list(std::move(fields));
   }

@@ -65,8 +65,8 @@ TEST(History, GroupingRules) {
       {"at several carets", group(h::Kind::Insert), several, false},
       {"after typing at several carets", at_carets, entry(h::Kind::Insert), false},
       {"delete after inserts", group(h::Kind::Insert), entry(h::Kind::Delete_backward, ""), false},
-      {"BackSpace after BackSpace, over a space", group(h::Kind::Delete_backward),
-       entry(h::Kind::Delete_backward, ""), true},
+      {"BackSpace after BackSpace, over a space", group(h::Kind::Delete_backward), entry(h::Kind::Delete_backward, ""),
+       true},
       {"Delete after BackSpace", group(h::Kind::Delete_backward), entry(h::Kind::Delete_forward, "x"), false},
       {"Delete of a letter", group(h::Kind::Delete_forward), entry(h::Kind::Delete_forward, "x"), true},
       {"Delete of a space after letters", group(h::Kind::Delete_forward), entry(h::Kind::Delete_forward, " "), false},
@@ -201,17 +201,22 @@ TEST_F(Undo_test, StepsOfTypingAndDeleting) {
     };
   };
   const std::vector<Case> cases = {
-      {"BackSpaces over words are one step", doc("one two", {{7, 7}}),
+      {"BackSpaces over words are one step",
+       doc("one two", {{7, 7}}),
        keys({"deleteBackward:", "deleteBackward:", "deleteBackward:", "deleteBackward:", "deleteBackward:"}),
        {"one two", "one two"}},
-      {"Delete breaks where a word starts", doc("one two", {{0, 0}}),
+      {"Delete breaks where a word starts",
+       doc("one two", {{0, 0}}),
        keys({"deleteForward:", "deleteForward:", "deleteForward:", "deleteForward:", "deleteForward:"}),
        {" two", "one two"}},
-      {"a caret moved away and back", doc("", {{0, 0}}), keys({"a", "b", "moveLeft:", "moveRight:", "c", "d"}),
+      {"a caret moved away and back",
+       doc("", {{0, 0}}),
+       keys({"a", "b", "moveLeft:", "moveRight:", "c", "d"}),
        {"ab", ""}},
       {"typing over a selection", doc("hello", {{0, 5}}), keys({"x", "y"}), {"hello", "hello"}},
       {"typing then deleting", doc("", {{0, 0}}), keys({"a", "b", "deleteBackward:", "c"}), {"a", "ab", ""}},
-      {"a paste between typing", doc("", {{0, 0}}),
+      {"a paste between typing",
+       doc("", {{0, 0}}),
        [this] {
          headless::set_clipboard_text(PL_CLIPBOARD, "cd");
          type("ab");

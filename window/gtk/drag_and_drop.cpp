@@ -99,8 +99,7 @@ gboolean on_drop(GtkDropTargetAsync *, GdkDrop *drop, double x, double y, gpoint
     penlark::gtk::window_wake(w.get());
     return TRUE;
   }
-  gdk_drop_read_value_async(drop, G_TYPE_STRING, G_PRIORITY_DEFAULT, nullptr, on_read,
-                            new Pending_drop{w, at, action});
+  gdk_drop_read_value_async(drop, G_TYPE_STRING, G_PRIORITY_DEFAULT, nullptr, on_read, new Pending_drop{w, at, action});
   return TRUE;
 }
 
@@ -119,9 +118,9 @@ void finish(Dnd *d, int outcome) {
 void on_dnd_finished(GdkDrag *drag, gpointer data) {
   auto *d = static_cast<Dnd *>(data);
   gdk_drag_drop_done(drag, TRUE);
-  const int outcome = d->dropped_here                                              ? PL_DRAG_DROPPED_HERE
+  const int outcome = d->dropped_here                                         ? PL_DRAG_DROPPED_HERE
                       : gdk_drag_get_selected_action(drag) == GDK_ACTION_MOVE ? PL_DRAG_MOVED
-                                                                                   : PL_DRAG_COPIED;
+                                                                              : PL_DRAG_COPIED;
   finish(d, outcome);
 }
 
@@ -189,9 +188,9 @@ extern "C" bool window_begin_drag(pl_window *window, const char *text, size_t te
   gdk_surface_get_device_position(surface, device, &px, &py, nullptr);
   const std::string copy(text ? text : "", text ? text_len : 0);
   GdkContentProvider *provider = gdk_content_provider_new_typed(G_TYPE_STRING, copy.c_str());
-  GdkDrag *drag = gdk_drag_begin(surface, device, provider,
-                                 static_cast<GdkDragAction>(GDK_ACTION_COPY | GDK_ACTION_MOVE),
-                                 std::round(px - (x + shift_x)), std::round(py - (y + shift_y)));
+  GdkDrag *drag =
+      gdk_drag_begin(surface, device, provider, static_cast<GdkDragAction>(GDK_ACTION_COPY | GDK_ACTION_MOVE),
+                     std::round(px - (x + shift_x)), std::round(py - (y + shift_y)));
   g_object_unref(provider);
   if (!drag) return false;
   d->drag = drag;
