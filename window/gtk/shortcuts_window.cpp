@@ -92,6 +92,8 @@ std::vector<Shortcut_group> editing_shortcut_groups() {
   }
   // A binding with no description is still listed, by its selector.
   for (auto &[selector, accels] : keys) groups.back().shortcuts.push_back({selector, accels});
+  // Keys the editor answers itself, beside the table's.
+  groups.back().shortcuts.push_back({"Context menu", {"<Shift>F10", "Menu"}});
   return groups;
 }
 
