@@ -56,15 +56,18 @@ bool may_write(int dir, const std::string &name, const struct stat &st) {
 
 }  // namespace
 
-void replace_file(int dir, std::string_view dir_path, const std::string &name, const std::vector<std::string_view> &pieces,
-                  const Random_source &random) {
-  const std::string path = joined(dir_path, name);
-  std::optional<mode_t> keep_mode;
+std::optional<mode_t> writable_mode(int dir, std::string_view dir_path, const std::string &name) {
   struct stat st;
-  if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)) {
-    if (!may_write(dir, name, st)) raise_system(EACCES, "access", path);
-    keep_mode = st.st_mode & 07777;
-  }
+  if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  if (!may_write(dir, name, st)) raise_system(EACCES, "access", joined(dir_path, name));
+  return st.st_mode & 07777;
+}
+
+void replace_file(int dir, std::string_view dir_path, const std::string &name, const std::vector<std::string_view> &pieces,
+                  const Random_source &random, std::optional<mode_t> mode) {
+  const std::string path = joined(dir_path, name);
+  std::optional<mode_t> keep_mode = writable_mode(dir, dir_path, name);
+  if (mode) keep_mode = *mode & 07777;
   // The mask can only take bits away: made with these, the file is never more open than the
   // one it replaces (or than a new file would be), and the bits the mask took are given back
   // below.
