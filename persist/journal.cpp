@@ -160,11 +160,16 @@ std::string encode_record(const Record &record, const File_identity &file, std::
   return out;
 }
 
+std::optional<File_identity> journal_header_names(std::string_view header) {
+  if (header.size() < journal_header_size || header.substr(0, magic.size()) != magic) return std::nullopt;
+  const char *h = header.data();
+  if (get(h + 24, 8) != XXH3_64bits(h, 24)) return std::nullopt;
+  return File_identity{get(h + 8, 8), get(h + 16, 8)};
+}
+
 Replayed replay(Document &document, const File_identity &file, std::string_view journal) {
   Replayed out;
-  if (journal.size() < journal_header_size || journal.substr(0, magic.size()) != magic) return out;
-  const char *h = journal.data();
-  if (get(h + 8, 8) != file.size || get(h + 16, 8) != file.hash || get(h + 24, 8) != XXH3_64bits(h, 24)) return out;
+  if (journal_header_names(journal) != file) return out;
   out.names_file = true;
   out.valid_end = journal_header_size;
 

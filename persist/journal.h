@@ -30,6 +30,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -72,6 +73,8 @@ std::string journal_name(std::string_view file_name);
 
 inline constexpr std::size_t journal_header_size = 32;
 std::string journal_header(const File_identity &file);
+// The file a journal's first bytes name, when they are a whole, valid header.
+std::optional<File_identity> journal_header_names(std::string_view header);
 // The record's bytes as they go at `offset` of a journal extending `file`.
 std::string encode_record(const Record &record, const File_identity &file, std::uint64_t offset);
 

@@ -282,14 +282,19 @@ std::string read_file(const std::string &path, std::size_t extra) {
   return bytes;
 }
 
-// The journal beside the file when it is a regular file that can be read; nothing otherwise
-// (it is then left to the next save to replace or remove).
-std::optional<std::string> read_journal(const std::string &path) {
+// The journal beside the file when it is a regular file that can be read and its header names a
+// file of `file_size` bytes; nothing otherwise (it is then left to the next save to replace or
+// remove). Nothing past the header is read of a journal of another file.
+std::optional<std::string> read_journal(const std::string &path, std::uint64_t file_size) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return std::nullopt;
   std::optional<std::string> bytes;
   struct stat st;
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+  char header[journal_header_size];
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+      ::pread(fd, header, sizeof header, 0) == static_cast<ssize_t>(sizeof header) &&
+      journal_header_names(std::string_view(header, sizeof header)).value_or(File_identity{}).size == file_size &&
+      file_size > 0) {
     bytes.emplace(static_cast<std::size_t>(st.st_size), '\0');
     std::size_t have = 0;
     while (have < bytes->size()) {
@@ -319,7 +324,7 @@ Store create(std::string path, std::shared_ptr<Directory_lock> lock, std::string
   std::optional<Replayed> replayed;
   struct stat st;
   if (::lstat(path.c_str(), &st) == 0) {
-    const std::optional<std::string> journal = read_journal(journal_name(path));
+    const std::optional<std::string> journal = read_journal(journal_name(path), static_cast<std::uint64_t>(st.st_size));
     std::string bytes = read_file(path, journal ? journal->size() : 0);
     file = std::make_shared<File_identity>(identity_of(bytes));
     document = of_string(std::move(bytes));

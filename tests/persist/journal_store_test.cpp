@@ -3,7 +3,10 @@
 // journal cannot extend the file (it then writes nothing and the caller saves whole).
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -147,6 +150,37 @@ TEST_F(Journal_store, AFileChangedMeanwhileOrAJournalRemovedMeanwhileIsNotExtend
   EXPECT_FALSE(append(store, split, none));
   ASSERT_EQ(::unlink(path.c_str()), 0);
   EXPECT_FALSE(append(store, split, none));
+}
+
+TEST_F(Journal_store, AHugeJournalOfAnotherFileIsNotRead) {
+  {
+    Store store = create(path);
+    save(store, first);
+  }
+  // A gigabyte (sparse) behind a header of a file of another size, or behind garbage.
+  for (const std::string &head : {journal_header({fs::file_size(path) + 1, 0}), std::string(32, 'g')}) {
+    const int fd = ::open(journal.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::pwrite(fd, head.data(), head.size(), 0), static_cast<ssize_t>(head.size()));
+    ASSERT_EQ(::ftruncate(fd, off_t{1} << 30), 0);
+    ::close(fd);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      // Half the journal's size: reading it would fail.
+      const rlimit limit{std::size_t{1} << 29, std::size_t{1} << 29};
+      ::setrlimit(RLIMIT_AS, &limit);
+      bool ok = false;
+      try {
+        Lines quiet;
+        ok = get(create(path)) == first;
+      } catch (...) {
+      }
+      ::_exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "start failed beside a huge journal";
+  }
 }
 
 // No write bit at all: refused for root too, as a save is.
