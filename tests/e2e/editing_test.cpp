@@ -215,18 +215,6 @@ double rows_matching_shift(const Image &before, const Image &after, int top, int
   return total ? static_cast<double>(same) / total : 0.0;
 }
 
-// Waits until the window's picture stops changing (two equal screenshots in a row).
-std::optional<Image> settled_shot(const std::string &window, Millis timeout = Millis(8000)) {
-  std::optional<Image> last, now;
-  poll_until(
-      [&] {
-        last = std::move(now);
-        now = screenshot(window);
-        return last && now && last->rgb == now->rgb;
-      },
-      timeout, Millis(150));
-  return now;
-}
 
 TEST_F(Editor_e2e, WheelScrollsALongDocumentAndStopsAtBothEnds) {
   std::string contents;
