@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -582,6 +583,30 @@ Box bounding_box(const Image &image, int y0, int y1, const std::function<bool(Rg
 
 bool near(Rgb a, Rgb b, int tolerance) {
   return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
+}
+
+std::vector<std::pair<int, int>> words_on_line(const Image &img, int y0, int y1, int min_gap) {
+  std::vector<bool> dark(img.width, false);
+  for (int y = y0; y < y1; ++y)
+    for (int x = 0; x < img.width; ++x) {
+      // Grey text pixels, not the blue caret.
+      Rgb c = img.at(x, y);
+      if (std::max({c.r, c.g, c.b}) < 200) dark[x] = true;
+    }
+  std::vector<std::pair<int, int>> words;
+  int gap = min_gap;
+  for (int x = 0; x < img.width; ++x) {
+    if (!dark[x]) {
+      ++gap;
+      continue;
+    }
+    if (gap >= min_gap || words.empty())
+      words.push_back({x, x});
+    else
+      words.back().second = x;
+    gap = 0;
+  }
+  return words;
 }
 
 // ---- The fixture -----------------------------------------------------------------------------

@@ -211,6 +211,9 @@ struct Box {
 Box bounding_box(const Image &image, int y0, int y1, const std::function<bool(Rgb)> &match);
 // Close to a colour within `tolerance` on every channel.
 bool near(Rgb a, Rgb b, int tolerance);
+// The columns holding text in the rows [y0, y1), split into words at gaps of at least `min_gap`
+// blank columns (letters of one word stand closer): each word's first and last column.
+std::vector<std::pair<int, int>> words_on_line(const Image &img, int y0, int y1, int min_gap);
 
 // ---- The fixture -----------------------------------------------------------------------------
 
