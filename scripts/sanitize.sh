@@ -15,8 +15,9 @@
 #   --jobs N  parallel compile and test jobs (default 2)
 #
 # Undefined behaviour is fatal (-fno-sanitize-recover), leaks fail a test, and so does a data
-# race (ThreadSanitizer ends the program with status 66). Both builds use -O1 with line tables
-# only: they build in little more than half the time -O2 -g takes and the tests run as fast.
+# race (ThreadSanitizer ends the program with status 66). Both builds use clang and -O1 with
+# line tables only: on two cores the AddressSanitizer build takes 2 minutes so, 3 with gcc and
+# 5½ with gcc at -O2 -g, and the tests run as fast.
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
