@@ -453,10 +453,12 @@ TEST(Drawing, AParagraphTypesetLongAgoAnswersAndDrawsAsBefore) {
   const std::vector<double> before = answers();
   const std::vector<uint32_t> drawn = pixels();
 
+  // Paragraphs that Pango sets (a combining mark), more than the layouts kept.
   std::vector<Text> later;
-  for (int i = 0; i < 600; ++i) later.emplace_back("paragraph " + std::to_string(i), 200);
+  for (int i = 0; i < 600; ++i) later.emplace_back("paragraphe\xCC\x81 " + std::to_string(i), 200);
+  ASSERT_FALSE(penlark::gtk::typesetting_is_fast(later.back().raw.get()));
   EXPECT_EQ(answers(), before);
-  for (int i = 0; i < 600; ++i) later.emplace_back("again " + std::to_string(i), 200);
+  for (int i = 0; i < 600; ++i) later.emplace_back("again e\xCC\x81 " + std::to_string(i), 200);
   EXPECT_EQ(pixels(), drawn);
 }
 

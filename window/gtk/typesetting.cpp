@@ -24,14 +24,14 @@
 
 namespace {
 
-// One visual line as the queries need it. The line's frame is relative to the paragraph.
+// One visual line as the queries need it. The line's frame is relative to the paragraph. Its
+// Pango line is its chunk's (pango_line, below), not kept here: a copy would outlive it.
 struct Typeset_line {
   int start = 0;
   int length = 0;
   pl_rect frame{};
-  std::size_t chunk = 0;             // the Pango layout it is in (below)
-  double baseline = 0;               // from the line's top
-  PangoLayoutLine *pango = nullptr;  // owned by its chunk's layout; null while that is dropped
+  std::size_t chunk = 0;  // the Pango layout it is in (below)
+  double baseline = 0;    // from the line's top
 };
 
 // A long paragraph goes to Pango in chunks of about this many bytes, each from a line start
@@ -45,6 +45,7 @@ struct Chunk {
   int start = 0, end = 0;
   std::size_t first_line = 0, line_count = 0;  // the paragraph's lines it holds
   PangoLayout *layout = nullptr;               // null while dropped
+  std::vector<PangoLayoutLine *> lines;        // those lines in `layout`, while it is kept
 };
 
 double units(int v) { return pango_units_to_double(v); }
@@ -226,9 +227,10 @@ std::list<pl_text *> &recent_layouts() {
 void drop_layout(pl_text *t) {
   recent_layouts().erase(t->recent);
   t->listed = false;
-  for (Chunk &c : t->chunks)
+  for (Chunk &c : t->chunks) {
     if (c.layout) g_object_unref(std::exchange(c.layout, nullptr));
-  for (Typeset_line &l : t->lines) l.pango = nullptr;
+    c.lines.clear();
+  }
 }
 
 // Marks the paragraph's layout as just used, dropping the least recently used beyond the limit.
@@ -285,27 +287,40 @@ PangoLayout *make_layout(const pl_text &t, int start, int end) {
   return layout;
 }
 
-// The layout of one chunk of the paragraph, made again if it was dropped; its lines point
-// into it.
+// The Pango lines of a chunk's layout that the chunk keeps.
+void list_lines(Chunk &c) {
+  c.lines.clear();
+  PangoLayoutIter *it = pango_layout_get_iter(c.layout);
+  while (c.lines.size() < c.line_count) {
+    c.lines.push_back(pango_layout_iter_get_line_readonly(it));
+    if (!pango_layout_iter_next_line(it)) break;
+  }
+  pango_layout_iter_free(it);
+}
+
+// The layout of one chunk of the paragraph, made again (the same lines) if it was dropped.
 PangoLayout *chunk_layout(pl_text *t, std::size_t chunk) {
   Chunk &c = t->chunks[chunk];
   if (!c.layout) {
     c.layout = make_layout(*t, c.start, c.end);
-    PangoLayoutIter *it = pango_layout_get_iter(c.layout);
-    std::size_t i = 0;
-    do {
-      if (i < c.line_count) t->lines[c.first_line + i].pango = pango_layout_iter_get_line_readonly(it);
-      ++i;
-    } while (pango_layout_iter_next_line(it));
-    pango_layout_iter_free(it);
+    list_lines(c);
   }
   keep_layout(t);
   return c.layout;
 }
 
+// Line i of a paragraph Pango set, in its chunk's layout (made again if it was dropped). Valid
+// until the next call that may drop layouts (another paragraph's chunk_layout).
+PangoLayoutLine *pango_line(pl_text *t, std::size_t i) {
+  const Typeset_line &l = t->lines[i];
+  chunk_layout(t, l.chunk);
+  const Chunk &c = t->chunks[l.chunk];
+  return c.lines[i - c.first_line];
+}
+
 // The layout of a paragraph Pango set (its first chunk's, for a long one).
 PangoLayout *layout_of(pl_text *t) {
-  if (t->chunks.empty()) t->chunks.push_back(Chunk{0, static_cast<int>(t->text.size()), 0, t->lines.size(), nullptr});
+  if (t->chunks.empty()) t->chunks.push_back(Chunk{0, static_cast<int>(t->text.size()), 0, t->lines.size(), nullptr, {}});
   return chunk_layout(t, 0);
 }
 
@@ -491,7 +506,7 @@ pl_text *typeset_text(pl_text *t, pl_text_style style, pl_size max_size, int lin
       const std::size_t space = t->text.find(' ', static_cast<std::size_t>(start) + chunk_bytes);
       if (space != std::string::npos && space + 1 < t->text.size()) end = static_cast<int>(space + 1);
     }
-    Chunk c{start, end, t->lines.size(), 0, make_layout(*t, start, end)};
+    Chunk c{start, end, t->lines.size(), 0, make_layout(*t, start, end), {}};
     const bool last = end == size;
     std::vector<Typeset_line> lines;
     std::vector<pl_rect> inks;
@@ -507,7 +522,6 @@ pl_text *typeset_text(pl_text *t, pl_text_style style, pl_size max_size, int lin
       tl.frame.y += top;
       tl.chunk = t->chunks.size();
       tl.baseline = units(pango_layout_iter_get_baseline(it) - line_logical.y);
-      tl.pango = line;
       if (t->was_empty) {
         tl.length = 0;
         tl.frame.width = 0;
@@ -529,7 +543,8 @@ pl_text *typeset_text(pl_text *t, pl_text_style style, pl_size max_size, int lin
       t->lines.push_back(lines[i]);
     }
     c.line_count = keep;
-    t->chunks.push_back(c);
+    list_lines(c);
+    t->chunks.push_back(std::move(c));
     if (keep == lines.size()) {
       if (last) break;
       start = end;
@@ -680,10 +695,10 @@ extern "C" pl_line_location typesetting_line_location(pl_line *line, pl_point po
       fraction = 1.0;
     return {c.offsets[k], std::clamp(fraction, 0.0, 1.0)};
   }
-  chunk_layout(line->text.get(), l.chunk);
+  PangoLayoutLine *pango = pango_line(line->text.get(), line->index);
   const int base = line->text->chunks[l.chunk].start;  // Pango counts from its chunk's start
   int index = 0, trailing = 0;
-  pango_layout_line_x_to_index(l.pango, x_units, &index, &trailing);
+  pango_layout_line_x_to_index(pango, x_units, &index, &trailing);
   index += base;
   // The character under the point: keep it on this line and on a character's first byte.
   const std::string_view s = line->text->text;
@@ -696,8 +711,8 @@ extern "C" pl_line_location typesetting_line_location(pl_line *line, pl_point po
   if (const char *p = g_utf8_find_prev_char(s.data(), s.data() + index + 1)) index = static_cast<int>(p - s.data());
 
   int leading = 0, trailing_x = 0;
-  pango_layout_line_index_to_x(l.pango, index - base, FALSE, &leading);
-  pango_layout_line_index_to_x(l.pango, index - base, TRUE, &trailing_x);
+  pango_layout_line_index_to_x(pango, index - base, FALSE, &leading);
+  pango_layout_line_index_to_x(pango, index - base, TRUE, &trailing_x);
   double fraction = 0.0;
   if (trailing_x != leading)
     fraction = (x_units - leading) / double(trailing_x - leading);
@@ -719,18 +734,18 @@ extern "C" pl_point typesetting_line_point(pl_line *line, int64_t index) {
     const auto k = static_cast<std::size_t>(after - c.offsets.begin()) - 1;
     return {l.frame.x + static_cast<double>(c.x[k]) / PANGO_SCALE, 0};
   }
-  chunk_layout(line->text.get(), l.chunk);
+  PangoLayoutLine *pango = pango_line(line->text.get(), line->index);
   const int base = line->text->chunks[l.chunk].start;  // Pango counts from its chunk's start
   int x = 0;
   if (i == end && l.length > 0) {
     // The end of the line (on a wrapped line also the next line's start): the trailing edge
     // of its last character.
     const char *last = g_utf8_find_prev_char(s.data() + l.start, s.data() + end);
-    pango_layout_line_index_to_x(l.pango, (last ? static_cast<int>(last - s.data()) : l.start) - base, TRUE, &x);
+    pango_layout_line_index_to_x(pango, (last ? static_cast<int>(last - s.data()) : l.start) - base, TRUE, &x);
   } else {
     // An index inside a character means that character's first byte.
     if (const char *p = g_utf8_find_prev_char(s.data(), s.data() + i + 1)) i = static_cast<int>(p - s.data());
-    pango_layout_line_index_to_x(l.pango, i - base, FALSE, &x);
+    pango_layout_line_index_to_x(pango, i - base, FALSE, &x);
   }
   return {l.frame.x + units(x), 0};
 }
@@ -755,9 +770,9 @@ extern "C" void draw_text(pl_draw_context *context, pl_point origin, pl_text *te
   } else {
     for (std::size_t i = first_line_reaching(*text, from); i < n && text->lines[i].frame.y <= to; ++i) {
       const Typeset_line &l = text->lines[i];
-      chunk_layout(text, l.chunk);
+      PangoLayoutLine *pango = pango_line(text, i);
       cairo_move_to(cr, origin.x + l.frame.x, origin.y + l.frame.y + l.baseline);
-      pango_cairo_show_layout_line(cr, text->lines[i].pango);
+      pango_cairo_show_layout_line(cr, pango);
     }
   }
   cairo_restore(cr);
