@@ -462,6 +462,82 @@ TEST(Drawing, AParagraphTypesetLongAgoAnswersAndDrawsAsBefore) {
   EXPECT_EQ(pixels(), drawn);
 }
 
+// Pango starts a paragraph of its own at a carriage return, a line feed, CR LF or U+2029 in a
+// paragraph's text. However many there are, the paragraph's lines are those of one Pango
+// layout of its whole text, drawn alike, in every way of breaking lines: with paragraphs in
+// either direction and empty ones between them (which take the direction of the one before),
+// lines of either direction aligned alike, and no layout of the typesetter holding more than a
+// few dozen of them (each costs Pango time in proportion to its layout's whole text).
+TEST(Drawing, PangoParagraphSeparatorsBreakAsInOneLayout) {
+  const std::string hebrew = "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D";
+  const std::string pieces[] = {"abc", "wrapped words in a row", "", "", "12", hebrew + " ab", "cafe\xCC\x81 x"};
+  struct Case {
+    const char *separator;
+    double width;
+    int line_break;
+  };
+  const Case cases[] = {{"\r", inf, 0},    {"\r", 60, 0},         {"\r\n", 60, 1}, {"\xE2\x80\xA9", 60, 0},
+                        {"\n", inf, 0},    {"\r", 60, 2},         {"\r", 60, 5}};
+  std::mt19937 rng(3);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << "separator " << testing::PrintToString(std::string(c.separator)) << " width "
+                                    << c.width << " line break " << c.line_break);
+    // Random pieces, then a right-to-left one followed by more empty ones than a layout holds.
+    std::string s = "abc";
+    for (int i = 0; i < 300; ++i) s += c.separator + pieces[rng() % std::size(pieces)];
+    s += c.separator + hebrew;
+    for (int i = 0; i < 80; ++i) s += c.separator;
+    s += c.separator + hebrew;
+    Text t(s, c.width, c.line_break);
+    PangoLayout *one = pango_layout_copy(penlark::gtk::typesetting_pango_layout(t.raw.get()));
+    pango_layout_set_text(one, s.data(), static_cast<int>(s.size()));
+
+    auto lines = t.lines();
+    PangoLayoutIter *it = pango_layout_get_iter(one);
+    std::size_t k = 0;
+    do {
+      ASSERT_LT(k, lines.size());
+      PangoLayoutLine *line = pango_layout_iter_get_line_readonly(it);
+      PangoRectangle logical;
+      pango_layout_iter_get_line_extents(it, nullptr, &logical);
+      const pl_rect f = frame(lines[k]);
+      EXPECT_EQ(range(lines[k]).start, line->start_index) << "line " << k;
+      EXPECT_EQ(range(lines[k]).end, line->start_index + line->length) << "line " << k;
+      EXPECT_NEAR(f.x, pango_units_to_double(logical.x), 1e-6) << "line " << k;
+      EXPECT_NEAR(f.y, pango_units_to_double(logical.y), 1e-3) << "line " << k;
+      EXPECT_NEAR(f.width, pango_units_to_double(logical.width), 1e-6) << "line " << k;
+      EXPECT_NEAR(f.height, pango_units_to_double(logical.height), 1e-6) << "line " << k;
+      ++k;
+    } while (pango_layout_iter_next_line(it));
+    pango_layout_iter_free(it);
+    EXPECT_EQ(k, lines.size());
+
+    PangoRectangle all;
+    pango_layout_get_extents(one, nullptr, &all);
+    const int w = 400, h = static_cast<int>(pango_units_to_double(all.height)) + 20;
+    Canvas ours(w, h), theirs(w, h);
+    pl_draw_context context{ours.cr};
+    draw_text(&context, {5, 5}, t.raw.get());
+    cairo_set_source_rgb(theirs.cr, 0, 0, 0);
+    cairo_move_to(theirs.cr, 5, 5);
+    pango_cairo_show_layout(theirs.cr, one);
+    int different = 0, inked = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        different += ours.pixel(x, y) != theirs.pixel(x, y);
+        inked += theirs.inked(x, y);
+      }
+    EXPECT_GT(inked, 1000);
+    EXPECT_EQ(different, 0);
+    g_object_unref(one);
+
+    const std::string_view first(pango_layout_get_text(penlark::gtk::typesetting_pango_layout(t.raw.get())));
+    int held = 0;
+    for (std::size_t at = first.find(c.separator); at != first.npos; at = first.find(c.separator, at + 1)) ++held;
+    EXPECT_LE(held, 64);
+  }
+}
+
 TEST(Drawing, EmptyParagraphDrawsNothing) {
   Canvas canvas(50, 30);
   Text t("");

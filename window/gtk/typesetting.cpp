@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "os/nearest_line.h"
+#include "window/gtk/chunk_cuts.h"
 #include "window/gtk/fast_paragraph.h"
 #include "window/gtk/incremental_breaking.h"
 #include "window/gtk/shaping_cache.h"
@@ -34,18 +35,15 @@ struct Typeset_line {
   double baseline = 0;    // from the line's top
 };
 
-// A long paragraph goes to Pango in chunks of about this many bytes, each from a line start
-// to a break opportunity: Pango's 32-bit positions and its cost per layout are then those of
-// a chunk, and drawing or asking about a line needs only its chunk's layout.
-constexpr std::size_t chunk_bytes = 32 * 1024;
-
-// One chunk of a paragraph set by Pango: bytes [start, end) of it, laid out on their own. All
-// but the last chunk lay out one line more than they keep (the next chunk starts with it).
+// One chunk of a paragraph set by Pango (window/gtk/chunk_cuts.h): bytes [start, end) of it,
+// laid out on their own. All but the last chunk lay out one line more than they keep (the next
+// chunk starts with it).
 struct Chunk {
   int start = 0, end = 0;
   std::size_t first_line = 0, line_count = 0;  // the paragraph's lines it holds
   PangoLayout *layout = nullptr;               // null while dropped
   std::vector<PangoLayoutLine *> lines;        // those lines in `layout`, while it is kept
+  bool neutral_rtl = false;                    // it has no strong character and goes right to left
 };
 
 double units(int v) { return pango_units_to_double(v); }
@@ -211,6 +209,24 @@ PangoContext *typesetting_context() {
   return context;
 }
 
+namespace {
+
+// The context for text with no strong character that goes right to left (as after a paragraph
+// in a right-to-left script): its base direction is right to left.
+PangoContext *right_to_left_context() {
+  static PangoContext *context = [] {
+    PangoContext *base = typesetting_context();
+    PangoContext *c = pango_font_map_create_context(pango_context_get_font_map(base));
+    pango_cairo_context_set_font_options(c, pango_cairo_context_get_font_options(base));
+    pango_context_set_round_glyph_positions(c, FALSE);
+    pango_context_set_base_dir(c, PANGO_DIRECTION_RTL);
+    return c;
+  }();
+  return context;
+}
+
+}  // namespace
+
 const PangoFontDescription *font_description();
 
 namespace {
@@ -246,8 +262,13 @@ void keep_layout(pl_text *t) {
   while (recent.size() > kept_layouts) drop_layout(recent.back());
 }
 
-PangoLayout *make_layout(const pl_text &t, int start, int end) {
-  PangoLayout *layout = pango_layout_new(typesetting_context());
+// The layout of bytes [start, end) of the paragraph; `neutral_rtl`: they have no strong
+// character and go right to left.
+PangoLayout *make_layout(const pl_text &t, int start, int end, bool neutral_rtl) {
+  PangoLayout *layout = pango_layout_new(neutral_rtl ? right_to_left_context() : typesetting_context());
+  // Lines that go against the context's direction are aligned to the other side: in that
+  // context, right-to-left lines are aligned right as in the other.
+  if (neutral_rtl) pango_layout_set_alignment(layout, PANGO_ALIGN_RIGHT);
   pango_layout_set_font_description(layout, font_description());
   pango_layout_set_spacing(layout, t.spacing_units);
   switch (t.line_break) {
@@ -302,7 +323,7 @@ void list_lines(Chunk &c) {
 PangoLayout *chunk_layout(pl_text *t, std::size_t chunk) {
   Chunk &c = t->chunks[chunk];
   if (!c.layout) {
-    c.layout = make_layout(*t, c.start, c.end);
+    c.layout = make_layout(*t, c.start, c.end, c.neutral_rtl);
     list_lines(c);
   }
   keep_layout(t);
@@ -320,7 +341,8 @@ PangoLayoutLine *pango_line(pl_text *t, std::size_t i) {
 
 // The layout of a paragraph Pango set (its first chunk's, for a long one).
 PangoLayout *layout_of(pl_text *t) {
-  if (t->chunks.empty()) t->chunks.push_back(Chunk{0, static_cast<int>(t->text.size()), 0, t->lines.size(), nullptr, {}});
+  if (t->chunks.empty())
+    t->chunks.push_back(Chunk{0, static_cast<int>(t->text.size()), 0, t->lines.size(), nullptr, {}, false});
   return chunk_layout(t, 0);
 }
 
@@ -492,24 +514,28 @@ pl_text *typeset_text(pl_text *t, pl_text_style style, pl_size max_size, int lin
     }
     return t;
   }
-  // Long wrapped paragraphs in chunks: each ends after a space some way past chunk_bytes on,
-  // and keeps all its lines but the last, which the next chunk starts with.
-  const bool chunked = t->width_units >= 0 && !(line_break >= 2 && line_break <= 5);
+  // The paragraph in chunks (window/gtk/chunk_cuts.h). Each keeps all its lines but the last,
+  // which the next chunk starts with (after a paragraph separator that line is empty).
+  const bool unbounded = t->width_units < 0 || line_break == 2;  // no width: lines align to the widest
+  const bool at_spaces = !unbounded && !(line_break >= 3 && line_break <= 5);
   const int size = static_cast<int>(t->text.size());
+  // What Pango's paragraphs with no strong character of their own take: the previous one's
+  // direction, and before the first, the first strong character's of the whole text.
+  bool rtl = first_strong_direction(t->text) == Strong_direction::Right_to_left;
   int start = 0;
   double top = 0;  // of the chunk's first line in the paragraph
-  bool any_ink = false;
-  pl_rect logical_all{}, ink_all{};
+  std::vector<pl_rect> inks;                // of the lines kept
+  std::vector<double> right_aligned_in;     // per line kept: its chunk's widest line when aligned right, else -1
   while (true) {
-    int end = size;
-    if (chunked && static_cast<std::size_t>(size - start) > 2 * chunk_bytes) {
-      const std::size_t space = t->text.find(' ', static_cast<std::size_t>(start) + chunk_bytes);
-      if (space != std::string::npos && space + 1 < t->text.size()) end = static_cast<int>(space + 1);
-    }
-    Chunk c{start, end, t->lines.size(), 0, make_layout(*t, start, end), {}};
+    const Chunk_cut cut = chunk_cut(t->text, static_cast<std::size_t>(start), at_spaces, rtl);
+    const int end = static_cast<int>(cut.end);
+    Chunk c{start, end, t->lines.size(), 0, nullptr, {}, cut.all_neutral && rtl};
+    c.layout = make_layout(*t, start, end, c.neutral_rtl);
     const bool last = end == size;
     std::vector<Typeset_line> lines;
-    std::vector<pl_rect> inks;
+    std::vector<pl_rect> chunk_inks;
+    std::vector<bool> rights;
+    double widest = 0;
     PangoLayoutIter *it = pango_layout_get_iter(c.layout);
     do {
       PangoLayoutLine *line = pango_layout_iter_get_line_readonly(it);
@@ -522,6 +548,7 @@ pl_text *typeset_text(pl_text *t, pl_text_style style, pl_size max_size, int lin
       tl.frame.y += top;
       tl.chunk = t->chunks.size();
       tl.baseline = units(pango_layout_iter_get_baseline(it) - line_logical.y);
+      widest = std::max(widest, tl.frame.width);
       if (t->was_empty) {
         tl.length = 0;
         tl.frame.width = 0;
@@ -529,18 +556,16 @@ pl_text *typeset_text(pl_text *t, pl_text_style style, pl_size max_size, int lin
       lines.push_back(tl);
       pl_rect ink = rect_of(line_ink);
       ink.y += top;
-      inks.push_back(ink);
+      chunk_inks.push_back(ink);
+      rights.push_back(line->resolved_dir == PANGO_DIRECTION_RTL);
+      rtl = line->resolved_dir == PANGO_DIRECTION_RTL;  // the last line's, for the next chunk
     } while (pango_layout_iter_next_line(it));
     pango_layout_iter_free(it);
     const std::size_t keep = last || lines.size() < 2 ? lines.size() : lines.size() - 1;
     for (std::size_t i = 0; i < keep; ++i) {
-      const pl_rect &f = lines[i].frame;
-      logical_all = t->lines.empty() ? f : rect_union(logical_all, f);
-      if (inks[i].width > 0 && inks[i].height > 0) {
-        ink_all = any_ink ? rect_union(ink_all, inks[i]) : inks[i];
-        any_ink = true;
-      }
       t->lines.push_back(lines[i]);
+      inks.push_back(chunk_inks[i]);
+      right_aligned_in.push_back(rights[i] ? widest : -1);
     }
     c.line_count = keep;
     list_lines(c);
@@ -552,6 +577,26 @@ pl_text *typeset_text(pl_text *t, pl_text_style style, pl_size max_size, int lin
     } else {
       start = lines.back().start;
       top = lines.back().frame.y;
+    }
+  }
+  // Without a width, Pango aligns right-to-left lines to the right of the widest line: of the
+  // whole paragraph, not of their chunk.
+  if (unbounded && t->chunks.size() > 1) {
+    double widest = 0;
+    for (const Typeset_line &l : t->lines) widest = std::max(widest, l.frame.width);
+    for (std::size_t i = 0; i < t->lines.size(); ++i)
+      if (right_aligned_in[i] >= 0) {
+        t->lines[i].frame.x += widest - right_aligned_in[i];
+        inks[i].x += widest - right_aligned_in[i];
+      }
+  }
+  bool any_ink = false;
+  pl_rect logical_all{}, ink_all{};
+  for (std::size_t i = 0; i < t->lines.size(); ++i) {
+    logical_all = i == 0 ? t->lines[i].frame : rect_union(logical_all, t->lines[i].frame);
+    if (inks[i].width > 0 && inks[i].height > 0) {
+      ink_all = any_ink ? rect_union(ink_all, inks[i]) : inks[i];
+      any_ink = true;
     }
   }
   keep_layout(t);
