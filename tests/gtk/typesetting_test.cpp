@@ -422,44 +422,56 @@ TEST(Drawing, TextInksOnlyInsideItsFrameAtTheOrigin) {
   EXPECT_EQ(outside, 0);
 }
 
-// Only the most recently used paragraphs keep their Pango layout; one typeset long ago makes
-// it again when asked, and answers and draws exactly as it did.
+// Only the most recently used chunks of paragraphs keep their Pango layout; a paragraph
+// typeset long ago makes it again when asked, and answers and draws exactly as it did, also one
+// of more chunks than the layouts kept.
 TEST(Drawing, AParagraphTypesetLongAgoAnswersAndDrawsAsBefore) {
-  const std::string s = "wrapped caf\xC3\xA9 text, \xE6\x97\xA5\xE6\x9C\xAC and e\xCC\x81 marks";
-  Text first(s, 90);
-  auto lines = first.lines();
-  ASSERT_GE(lines.size(), 2u);
-  auto answers = [&] {
-    std::vector<double> out;
-    for (const Line &l : lines) {
-      for (int64_t i = range(l).start; i <= range(l).end; ++i) out.push_back(typesetting_line_point(l.get(), i).x);
-      for (double x = -5; x < frame(l).width + 5; x += 1.5) {
-        pl_line_location at = typesetting_line_location(l.get(), {x, 0});
-        out.push_back(double(at.index));
-        out.push_back(at.fraction);
+  std::string many_chunks;
+  for (int i = 0; i < 9000; ++i) many_chunks += "e\xCC\x81 x\r";
+  struct Case {
+    const char *name;
+    std::string text;
+    double width;
+  };
+  const Case cases[] = {{"wrapped", "wrapped caf\xC3\xA9 text, \xE6\x97\xA5\xE6\x9C\xAC and e\xCC\x81 marks", 90},
+                        {"more chunks than layouts kept", many_chunks, 200}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Text first(c.text, c.width);
+    auto lines = first.lines();
+    ASSERT_GE(lines.size(), 2u);
+    auto answers = [&] {
+      std::vector<double> out;
+      for (const Line &l : lines) {
+        for (int64_t i = range(l).start; i <= range(l).end; ++i) out.push_back(typesetting_line_point(l.get(), i).x);
+        for (double x = -5; x < frame(l).width + 5; x += 1.5) {
+          pl_line_location at = typesetting_line_location(l.get(), {x, 0});
+          out.push_back(double(at.index));
+          out.push_back(at.fraction);
+        }
       }
-    }
-    return out;
-  };
-  auto pixels = [&] {
-    Canvas canvas(120, 80);
-    pl_draw_context context{canvas.cr};
-    draw_text(&context, {5, 5}, first.raw.get());
-    std::vector<uint32_t> out;
-    for (int y = 0; y < 80; ++y)
-      for (int x = 0; x < 120; ++x) out.push_back(canvas.pixel(x, y));
-    return out;
-  };
-  const std::vector<double> before = answers();
-  const std::vector<uint32_t> drawn = pixels();
+      return out;
+    };
+    auto pixels = [&] {
+      Canvas canvas(120, 80);
+      pl_draw_context context{canvas.cr};
+      draw_text(&context, {5, 5}, first.raw.get());
+      std::vector<uint32_t> out;
+      for (int y = 0; y < 80; ++y)
+        for (int x = 0; x < 120; ++x) out.push_back(canvas.pixel(x, y));
+      return out;
+    };
+    const std::vector<double> before = answers();
+    const std::vector<uint32_t> drawn = pixels();
 
-  // Paragraphs that Pango sets (a combining mark), more than the layouts kept.
-  std::vector<Text> later;
-  for (int i = 0; i < 600; ++i) later.emplace_back("paragraphe\xCC\x81 " + std::to_string(i), 200);
-  ASSERT_FALSE(penlark::gtk::typesetting_is_fast(later.back().raw.get()));
-  EXPECT_EQ(answers(), before);
-  for (int i = 0; i < 600; ++i) later.emplace_back("again e\xCC\x81 " + std::to_string(i), 200);
-  EXPECT_EQ(pixels(), drawn);
+    // Paragraphs that Pango sets (a combining mark), more than the layouts kept.
+    std::vector<Text> later;
+    for (int i = 0; i < 600; ++i) later.emplace_back("paragraphe\xCC\x81 " + std::to_string(i), 200);
+    ASSERT_FALSE(penlark::gtk::typesetting_is_fast(later.back().raw.get()));
+    EXPECT_EQ(answers(), before);
+    for (int i = 0; i < 600; ++i) later.emplace_back("again e\xCC\x81 " + std::to_string(i), 200);
+    EXPECT_EQ(pixels(), drawn);
+  }
 }
 
 // Pango starts a paragraph of its own at a carriage return, a line feed, CR LF or U+2029 in a

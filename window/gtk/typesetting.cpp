@@ -35,6 +35,12 @@ struct Typeset_line {
   double baseline = 0;    // from the line's top
 };
 
+// A chunk's layout among those kept: the paragraph and the chunk's index in it.
+struct Kept_layout {
+  pl_text *text;
+  std::size_t chunk;
+};
+
 // One chunk of a paragraph set by Pango (window/gtk/chunk_cuts.h): bytes [start, end) of it,
 // laid out on their own. All but the last chunk lay out one line more than they keep (the next
 // chunk starts with it).
@@ -44,6 +50,7 @@ struct Chunk {
   PangoLayout *layout = nullptr;               // null while dropped
   std::vector<PangoLayoutLine *> lines;        // those lines in `layout`, while it is kept
   bool neutral_rtl = false;                    // it has no strong character and goes right to left
+  std::optional<std::list<Kept_layout>::iterator> kept;  // its place among the kept layouts
 };
 
 double units(int v) { return pango_units_to_double(v); }
@@ -157,16 +164,14 @@ int clamp_int(int v, int lo, int hi) { return std::max(lo, std::min(v, hi)); }
 
 }  // namespace
 
-// A typeset paragraph. Queries read only the line table and the frames; the Pango layout,
-// needed for drawing and for the per-character queries, is kept for the most recently used
-// paragraphs only and made again (the same text, font and width give the same lines) when
-// a dropped one is needed: a long document's thousands of layouts would otherwise hold most
-// of the program's memory.
+// A typeset paragraph. Queries read only the line table and the frames; the Pango layouts,
+// needed for drawing and for the per-character queries, are kept for the most recently used
+// chunks only and made again (the same text, font and width give the same lines) when a
+// dropped one is needed: a long document's thousands of layouts, or a long paragraph's, would
+// otherwise hold most of the program's memory.
 struct pl_text final : penlark::gtk::Object {
   ~pl_text() override;
-  std::vector<Chunk> chunks;              // Pango's layouts of the paragraph (one unless it is long)
-  std::list<pl_text *>::iterator recent;  // its place among the kept layouts, when listed
-  bool listed = false;
+  std::vector<Chunk> chunks;  // Pango's layouts of the paragraph (one unless it is long)
   std::string_view text;  // the text laid out (a single space for an empty paragraph): `owned`, or lent
   std::string owned;
   pl_lent_bytes lent{};   // given back when the paragraph dies
@@ -234,32 +239,29 @@ namespace {
 // Layouts kept at most: enough for every paragraph a window shows and those around it.
 constexpr std::size_t kept_layouts = 256;
 
-// The paragraphs whose layouts are kept, the most recently used first.
-std::list<pl_text *> &recent_layouts() {
-  static std::list<pl_text *> recent;
+// The chunks whose layouts are kept, the most recently used first.
+std::list<Kept_layout> &recent_layouts() {
+  static std::list<Kept_layout> recent;
   return recent;
 }
 
-void drop_layout(pl_text *t) {
-  recent_layouts().erase(t->recent);
-  t->listed = false;
-  for (Chunk &c : t->chunks) {
-    if (c.layout) g_object_unref(std::exchange(c.layout, nullptr));
-    c.lines.clear();
-  }
+void drop_layout(Chunk &c) {
+  recent_layouts().erase(*std::exchange(c.kept, std::nullopt));
+  g_object_unref(std::exchange(c.layout, nullptr));
+  c.lines.clear();
 }
 
-// Marks the paragraph's layout as just used, dropping the least recently used beyond the limit.
-void keep_layout(pl_text *t) {
-  std::list<pl_text *> &recent = recent_layouts();
-  if (t->listed) {
-    recent.splice(recent.begin(), recent, t->recent);
+// Marks a chunk's layout as just used, dropping the least recently used beyond the limit.
+void keep_layout(pl_text *t, std::size_t chunk) {
+  std::list<Kept_layout> &recent = recent_layouts();
+  Chunk &c = t->chunks[chunk];
+  if (c.kept) {
+    recent.splice(recent.begin(), recent, *c.kept);
     return;
   }
-  t->listed = true;
-  recent.push_front(t);
-  t->recent = recent.begin();
-  while (recent.size() > kept_layouts) drop_layout(recent.back());
+  recent.push_front({t, chunk});
+  c.kept = recent.begin();
+  while (recent.size() > kept_layouts) drop_layout(recent.back().text->chunks[recent.back().chunk]);
 }
 
 // The layout of bytes [start, end) of the paragraph; `neutral_rtl`: they have no strong
@@ -326,12 +328,12 @@ PangoLayout *chunk_layout(pl_text *t, std::size_t chunk) {
     c.layout = make_layout(*t, c.start, c.end, c.neutral_rtl);
     list_lines(c);
   }
-  keep_layout(t);
+  keep_layout(t, chunk);
   return c.layout;
 }
 
 // Line i of a paragraph Pango set, in its chunk's layout (made again if it was dropped). Valid
-// until the next call that may drop layouts (another paragraph's chunk_layout).
+// until the next call that may drop layouts (chunk_layout of another chunk).
 PangoLayoutLine *pango_line(pl_text *t, std::size_t i) {
   const Typeset_line &l = t->lines[i];
   chunk_layout(t, l.chunk);
@@ -342,7 +344,7 @@ PangoLayoutLine *pango_line(pl_text *t, std::size_t i) {
 // The layout of a paragraph Pango set (its first chunk's, for a long one).
 PangoLayout *layout_of(pl_text *t) {
   if (t->chunks.empty())
-    t->chunks.push_back(Chunk{0, static_cast<int>(t->text.size()), 0, t->lines.size(), nullptr, {}, false});
+    t->chunks.push_back(Chunk{0, static_cast<int>(t->text.size()), 0, t->lines.size(), nullptr, {}, false, {}});
   return chunk_layout(t, 0);
 }
 
@@ -529,7 +531,7 @@ pl_text *typeset_text(pl_text *t, pl_text_style style, pl_size max_size, int lin
   while (true) {
     const Chunk_cut cut = chunk_cut(t->text, static_cast<std::size_t>(start), at_spaces, rtl);
     const int end = static_cast<int>(cut.end);
-    Chunk c{start, end, t->lines.size(), 0, nullptr, {}, cut.all_neutral && rtl};
+    Chunk c{start, end, t->lines.size(), 0, nullptr, {}, cut.all_neutral && rtl, {}};
     c.layout = make_layout(*t, start, end, c.neutral_rtl);
     const bool last = end == size;
     std::vector<Typeset_line> lines;
@@ -570,6 +572,7 @@ pl_text *typeset_text(pl_text *t, pl_text_style style, pl_size max_size, int lin
     c.line_count = keep;
     list_lines(c);
     t->chunks.push_back(std::move(c));
+    keep_layout(t, t->chunks.size() - 1);
     if (keep == lines.size()) {
       if (last) break;
       start = end;
@@ -599,7 +602,6 @@ pl_text *typeset_text(pl_text *t, pl_text_style style, pl_size max_size, int lin
       any_ink = true;
     }
   }
-  keep_layout(t);
 
   if (t->chunks.size() == 1) {
     PangoRectangle ink, logical;
@@ -824,6 +826,7 @@ extern "C" void draw_text(pl_draw_context *context, pl_point origin, pl_text *te
 }
 
 pl_text::~pl_text() {
-  if (listed) drop_layout(this);
+  for (Chunk &c : chunks)
+    if (c.kept) drop_layout(c);
   if (lent.destroy) lent.destroy(lent.data);
 }
