@@ -10,7 +10,7 @@ packages=(
   libutf8proc-dev libicu-dev libtcmalloc-minimal4
   libgtk-4-dev libpango1.0-dev libcairo2-dev
   librsvg2-common desktop-file-utils appstream
-  fonts-inter
+  fonts-inter fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji
   xvfb xdotool xclip imagemagick x11-utils x11-xkb-utils dbus-daemon weston
   clang libclang-rt-14-dev
 )

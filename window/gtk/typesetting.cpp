@@ -416,7 +416,8 @@ std::shared_ptr<const Fast_paragraph> fast_paragraph_of(const pl_text &t, const 
     if (auto again = fast_retypeset(*old->fast, old->text, t.text, width, ends))
       fast = std::make_shared<const Fast_paragraph>(std::move(*again));
   if (!fast && fast_path_sets(t.text, t.line_break))
-    fast = std::make_shared<const Fast_paragraph>(fast_typeset(t.text, width));
+    if (auto from_scratch = fast_typeset(t.text, width))
+      fast = std::make_shared<const Fast_paragraph>(std::move(*from_scratch));
   return fast;
 }
 
