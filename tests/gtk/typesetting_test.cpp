@@ -15,6 +15,7 @@
 
 #include "os/text.h"
 #include "std/diag.h"
+#include "std/utf8.h"
 #include "tests/support/line_queries.h"
 #include "window/gtk/shell_internal.h"
 
@@ -423,18 +424,19 @@ TEST(Drawing, TextInksOnlyInsideItsFrameAtTheOrigin) {
 }
 
 // Only the most recently used chunks of paragraphs keep their Pango layout; a paragraph
-// typeset long ago makes it again when asked, and answers and draws exactly as it did, also one
-// of more chunks than the layouts kept.
+// typeset long ago makes it again when asked, and answers and draws exactly as it did, also a
+// long one in several chunks (every 150th of its lines asked).
 TEST(Drawing, AParagraphTypesetLongAgoAnswersAndDrawsAsBefore) {
-  std::string many_chunks;
-  for (int i = 0; i < 9000; ++i) many_chunks += "e\xCC\x81 x\r";
+  std::string long_one;
+  while (long_one.size() < 100 * 1024) long_one += "marke\xCC\x81" "d words ";
   struct Case {
     const char *name;
     std::string text;
     double width;
+    std::size_t step;
   };
-  const Case cases[] = {{"wrapped", "wrapped caf\xC3\xA9 text, \xE6\x97\xA5\xE6\x9C\xAC and e\xCC\x81 marks", 90},
-                        {"more chunks than layouts kept", many_chunks, 200}};
+  const Case cases[] = {{"wrapped", "wrapped caf\xC3\xA9 text, \xE6\x97\xA5\xE6\x9C\xAC and e\xCC\x81 marks", 90, 1},
+                        {"long", long_one, 200, 150}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     Text first(c.text, c.width);
@@ -442,7 +444,8 @@ TEST(Drawing, AParagraphTypesetLongAgoAnswersAndDrawsAsBefore) {
     ASSERT_GE(lines.size(), 2u);
     auto answers = [&] {
       std::vector<double> out;
-      for (const Line &l : lines) {
+      for (std::size_t k = 0; k < lines.size(); k += c.step) {
+        const Line &l = lines[k];
         for (int64_t i = range(l).start; i <= range(l).end; ++i) out.push_back(typesetting_line_point(l.get(), i).x);
         for (double x = -5; x < frame(l).width + 5; x += 1.5) {
           pl_line_location at = typesetting_line_location(l.get(), {x, 0});
@@ -452,13 +455,16 @@ TEST(Drawing, AParagraphTypesetLongAgoAnswersAndDrawsAsBefore) {
       }
       return out;
     };
+    // Its first lines and some from its end (of the last chunk, for a long one).
     auto pixels = [&] {
-      Canvas canvas(120, 80);
-      pl_draw_context context{canvas.cr};
-      draw_text(&context, {5, 5}, first.raw.get());
       std::vector<uint32_t> out;
-      for (int y = 0; y < 80; ++y)
-        for (int x = 0; x < 120; ++x) out.push_back(canvas.pixel(x, y));
+      for (double top : {0.0, frame(lines.back()).y - 40}) {
+        Canvas canvas(120, 80);
+        pl_draw_context context{canvas.cr};
+        draw_text(&context, {5, 5 - top}, first.raw.get());
+        for (int y = 0; y < 80; ++y)
+          for (int x = 0; x < 120; ++x) out.push_back(canvas.pixel(x, y));
+      }
       return out;
     };
     const std::vector<double> before = answers();
@@ -471,82 +477,6 @@ TEST(Drawing, AParagraphTypesetLongAgoAnswersAndDrawsAsBefore) {
     EXPECT_EQ(answers(), before);
     for (int i = 0; i < 600; ++i) later.emplace_back("again e\xCC\x81 " + std::to_string(i), 200);
     EXPECT_EQ(pixels(), drawn);
-  }
-}
-
-// Pango starts a paragraph of its own at a carriage return, a line feed, CR LF or U+2029 in a
-// paragraph's text. However many there are, the paragraph's lines are those of one Pango
-// layout of its whole text, drawn alike, in every way of breaking lines: with paragraphs in
-// either direction and empty ones between them (which take the direction of the one before),
-// lines of either direction aligned alike, and no layout of the typesetter holding more than a
-// few dozen of them (each costs Pango time in proportion to its layout's whole text).
-TEST(Drawing, PangoParagraphSeparatorsBreakAsInOneLayout) {
-  const std::string hebrew = "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D";
-  const std::string pieces[] = {"abc", "wrapped words in a row", "", "", "12", hebrew + " ab", "cafe\xCC\x81 x"};
-  struct Case {
-    const char *separator;
-    double width;
-    int line_break;
-  };
-  const Case cases[] = {{"\r", inf, 0},    {"\r", 60, 0},         {"\r\n", 60, 1}, {"\xE2\x80\xA9", 60, 0},
-                        {"\n", inf, 0},    {"\r", 60, 2},         {"\r", 60, 5}};
-  std::mt19937 rng(3);
-  for (const Case &c : cases) {
-    SCOPED_TRACE(testing::Message() << "separator " << testing::PrintToString(std::string(c.separator)) << " width "
-                                    << c.width << " line break " << c.line_break);
-    // Random pieces, then a right-to-left one followed by more empty ones than a layout holds.
-    std::string s = "abc";
-    for (int i = 0; i < 300; ++i) s += c.separator + pieces[rng() % std::size(pieces)];
-    s += c.separator + hebrew;
-    for (int i = 0; i < 80; ++i) s += c.separator;
-    s += c.separator + hebrew;
-    Text t(s, c.width, c.line_break);
-    PangoLayout *one = pango_layout_copy(penlark::gtk::typesetting_pango_layout(t.raw.get()));
-    pango_layout_set_text(one, s.data(), static_cast<int>(s.size()));
-
-    auto lines = t.lines();
-    PangoLayoutIter *it = pango_layout_get_iter(one);
-    std::size_t k = 0;
-    do {
-      ASSERT_LT(k, lines.size());
-      PangoLayoutLine *line = pango_layout_iter_get_line_readonly(it);
-      PangoRectangle logical;
-      pango_layout_iter_get_line_extents(it, nullptr, &logical);
-      const pl_rect f = frame(lines[k]);
-      EXPECT_EQ(range(lines[k]).start, line->start_index) << "line " << k;
-      EXPECT_EQ(range(lines[k]).end, line->start_index + line->length) << "line " << k;
-      EXPECT_NEAR(f.x, pango_units_to_double(logical.x), 1e-6) << "line " << k;
-      EXPECT_NEAR(f.y, pango_units_to_double(logical.y), 1e-3) << "line " << k;
-      EXPECT_NEAR(f.width, pango_units_to_double(logical.width), 1e-6) << "line " << k;
-      EXPECT_NEAR(f.height, pango_units_to_double(logical.height), 1e-6) << "line " << k;
-      ++k;
-    } while (pango_layout_iter_next_line(it));
-    pango_layout_iter_free(it);
-    EXPECT_EQ(k, lines.size());
-
-    PangoRectangle all;
-    pango_layout_get_extents(one, nullptr, &all);
-    const int w = 400, h = static_cast<int>(pango_units_to_double(all.height)) + 20;
-    Canvas ours(w, h), theirs(w, h);
-    pl_draw_context context{ours.cr};
-    draw_text(&context, {5, 5}, t.raw.get());
-    cairo_set_source_rgb(theirs.cr, 0, 0, 0);
-    cairo_move_to(theirs.cr, 5, 5);
-    pango_cairo_show_layout(theirs.cr, one);
-    int different = 0, inked = 0;
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) {
-        different += ours.pixel(x, y) != theirs.pixel(x, y);
-        inked += theirs.inked(x, y);
-      }
-    EXPECT_GT(inked, 1000);
-    EXPECT_EQ(different, 0);
-    g_object_unref(one);
-
-    const std::string_view first(pango_layout_get_text(penlark::gtk::typesetting_pango_layout(t.raw.get())));
-    int held = 0;
-    for (std::size_t at = first.find(c.separator); at != first.npos; at = first.find(c.separator, at + 1)) ++held;
-    EXPECT_LE(held, 64);
   }
 }
 
@@ -573,6 +503,191 @@ TEST(Drawing, RectFillsExactlyAndOutlineStraddlesTheEdges) {
   EXPECT_EQ(canvas.pixel(25, 25), 0xFFFFFFu);  // hollow
   EXPECT_EQ(canvas.pixel(30, 25), 0x0000FFu);
   EXPECT_EQ(canvas.pixel(22, 25), 0xFFFFFFu);
+}
+
+// ---- Right-to-left and mixed lines, clusters, separators ------------------------------------------
+
+std::vector<pl_span> spans(const Line &l, int64_t start, int64_t end) {
+  std::vector<pl_span> out(typesetting_line_spans(l.get(), start, end, nullptr, 0));
+  out.resize(typesetting_line_spans(l.get(), start, end, out.data(), out.size()));
+  return out;
+}
+
+double x_of(const Line &l, int64_t i) { return typesetting_line_point(l.get(), i).x; }
+
+// The byte offsets where the grapheme clusters of s[from, to) start.
+std::vector<int64_t> clusters(const std::string &s, int64_t from, int64_t to) {
+  std::vector<int64_t> out;
+  for (int64_t i = from; i < to; i = penlark::utf8::next_grapheme_boundary(s, i)) out.push_back(i);
+  return out;
+}
+
+// A Hebrew or Arabic letter (their two-byte sequences lead with 0xD6..0xDB).
+bool right_to_left_letter(const std::string &s, int64_t i) {
+  const auto b = static_cast<unsigned char>(s[static_cast<size_t>(i)]);
+  return b >= 0xD6 && b <= 0xDB;
+}
+
+// Where a paragraph's text is drawn, its spans, carets and locations are: the ink of every
+// line lies within the line's span, every letter's span holds ink and every cluster's lies in
+// the line's frame, the spans of the clusters tile the line, and a point in a letter finds it,
+// its fraction counted from the letter's leading edge (its right edge in Hebrew and Arabic).
+TEST(Typesetting, RightToLeftAndMixedLinesAnswerWhereTheirTextIsDrawn) {
+  struct Case {
+    const char *name;
+    std::string text;
+    double width;
+    bool right_to_left;
+  };
+  const Case cases[] = {
+      {"Hebrew", "\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD \u05D6\u05D4\u05D5 \u05D8\u05E7\u05E1\u05D8", 540, true},
+      {"Arabic", "\u0645\u0631\u062D\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645", 540, true},
+      {"Hebrew in a left-to-right line", "abc \u05E9\u05DC\u05D5\u05DD def", 540, false},
+      {"Latin in a right-to-left line", "\u05E9\u05DC\u05D5\u05DD abc \u05E2\u05D5\u05DC\u05DD", 540, true},
+      {"wrapped Hebrew", "\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD \u05D6\u05D4\u05D5 \u05D8\u05E7\u05E1\u05D8", 90, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Text t(c.text, c.width);
+    Canvas canvas(600, 120);
+    pl_draw_context context{canvas.cr};
+    draw_text(&context, {20, 10}, t.raw.get());
+    auto lines = t.lines();
+    EXPECT_EQ(lines.size() > 1, c.width < 100);
+    for (const Line &l : lines) {
+      const pl_range r = range(l);
+      const pl_rect f = frame(l);
+      if (c.right_to_left) {
+        EXPECT_NEAR(f.x + f.width, c.width, 0.5) << "aligned to the right of the width";
+      }
+      const auto whole = spans(l, r.start, r.end);
+      ASSERT_EQ(whole.size(), 1u);
+      const double left = whole[0].x, right = whole[0].x + whole[0].width;
+      // The line starts at its start edge: the right one in a right-to-left line.
+      EXPECT_NEAR(x_of(l, r.start), c.right_to_left ? right : left, 0.01);
+      // Ink of the line's band only within its span (glyphs may overhang their advance a little).
+      const int top = 10 + static_cast<int>(f.y) + 2, bottom = 10 + static_cast<int>(f.y + f.height) - 2;
+      for (int y = top; y < bottom; ++y)
+        for (int x = 0; x < 600; ++x)
+          if (canvas.inked(x, y)) {
+            ASSERT_GE(x, 20 + left - 2) << "ink left of the line's span, row " << y;
+            ASSERT_LE(x, 20 + right + 2) << "ink right of the line's span, row " << y;
+          }
+      double covered = 0;
+      std::vector<std::pair<double, double>> seen;
+      for (int64_t k : clusters(c.text, r.start, r.end)) {
+        const int64_t next = std::min<int64_t>(penlark::utf8::next_grapheme_boundary(c.text, k), r.end);
+        const auto own = spans(l, k, next);
+        ASSERT_EQ(own.size(), 1u) << "byte " << k;
+        const double x0 = own[0].x, x1 = own[0].x + own[0].width;
+        EXPECT_GE(x0, left - 0.01);
+        EXPECT_LE(x1, right + 0.01);
+        for (const auto &[a, b] : seen) EXPECT_TRUE(x1 <= a + 0.01 || x0 >= b - 0.01) << "byte " << k << " overlaps";
+        seen.emplace_back(x0, x1);
+        covered += x1 - x0;
+        if (c.text[static_cast<size_t>(k)] == ' ') continue;
+        bool ink = false;
+        for (int x = static_cast<int>(20 + x0); x <= static_cast<int>(20 + x1) && !ink; ++x)
+          for (int y = top; y < bottom && !ink; ++y) ink = canvas.inked(x, y);
+        EXPECT_TRUE(ink) << "no ink in the span of byte " << k;
+        const bool rtl = right_to_left_letter(c.text, k);
+        const pl_line_location near_left = typesetting_line_location(l.get(), {x0 + 0.3 * (x1 - x0), 5});
+        EXPECT_EQ(near_left.index, k);
+        EXPECT_NEAR(near_left.fraction, rtl ? 0.7 : 0.3, 0.02) << "byte " << k;
+      }
+      EXPECT_NEAR(covered, right - left, 0.05);
+    }
+  }
+}
+
+// A caret goes where text of its line's direction typed there would go (Pango's strong
+// cursor): after a run of the line's direction, at that run's end; after a run of the other
+// direction, before the next character or at the line's far end.
+TEST(Typesetting, ACaretIsWhereTextOfTheLinesDirectionTypedThereWouldGo) {
+  const std::string hebrew = "\u05E9\u05DC\u05D5\u05DD";  // 8 bytes
+  auto only_line = [](const Text &t) {
+    auto lines = t.lines();
+    EXPECT_EQ(lines.size(), 1u);
+    return std::move(lines.front());
+  };
+  // After "abc " and before Hebrew: where "abc " ends, not at the Hebrew's right end.
+  const Line before_hebrew = only_line(Text("abc " + hebrew + " def", 540));
+  EXPECT_NEAR(x_of(before_hebrew, 4), x_of(only_line(Text("abc ", 540)), 4), 0.01);
+  // After Hebrew at the end of a left-to-right line: its right edge; after Latin at the end of
+  // a right-to-left line: its left edge.
+  const Line ends_hebrew = only_line(Text("abc " + hebrew, 540));
+  EXPECT_NEAR(x_of(ends_hebrew, 12), frame(ends_hebrew).x + frame(ends_hebrew).width, 0.01);
+  const Line ends_latin = only_line(Text(hebrew + " abc", 540));
+  EXPECT_NEAR(x_of(ends_latin, 12), frame(ends_latin).x, 0.01);
+  // In a right-to-left line: after the space that ends a Hebrew word and before Latin, left of
+  // that space; after the Latin and before a space, right of that space.
+  const Line inside = only_line(Text(hebrew + " abc " + hebrew, 540));
+  EXPECT_NEAR(x_of(inside, 9), spans(inside, 8, 9).front().x, 0.01);
+  EXPECT_NEAR(x_of(inside, 12), spans(inside, 12, 13).front().x + spans(inside, 12, 13).front().width, 0.01);
+}
+
+// A selection across both directions covers the pieces it takes in, and only those.
+TEST(Typesetting, ARangeOverBothDirectionsHasASpanPerPiece) {
+  // "abc " then Hebrew (bytes 4..12, drawn right to left), then " def".
+  const std::string s = "abc \u05E9\u05DC\u05D5\u05DD def";
+  Text t(s, 540);
+  auto lines = t.lines();
+  ASSERT_EQ(lines.size(), 1u);
+  // "c " and the first two Hebrew letters: the Latin on the left of the Hebrew run, the two
+  // letters at its right end; the Hebrew letters left of them are not covered.
+  const auto both = spans(lines[0], 2, 8);
+  ASSERT_EQ(both.size(), 2u);
+  EXPECT_NEAR(both[0].x, x_of(lines[0], 2), 0.01);
+  EXPECT_NEAR(both[0].x + both[0].width, spans(lines[0], 3, 4)[0].x + spans(lines[0], 3, 4)[0].width, 0.01);
+  const auto first_two = spans(lines[0], 4, 8);
+  ASSERT_EQ(first_two.size(), 1u);
+  EXPECT_NEAR(both[1].x, first_two[0].x, 0.01);
+  EXPECT_NEAR(both[1].width, first_two[0].width, 0.01);
+  const auto last_two = spans(lines[0], 8, 12);
+  EXPECT_LE(last_two[0].x + last_two[0].width, first_two[0].x + 0.01);
+  EXPECT_TRUE(spans(lines[0], 5, 5).empty());
+}
+
+// A flag, a family emoji, an accented letter and Hangul jamo are one cluster each: a point in
+// it finds its first byte and the fraction through all of it, and a caret inside it is at its
+// start.
+TEST(Typesetting, AClusterOfSeveralCodePointsIsLocatedAsOne) {
+  const std::string flag = "\U0001F1EB\U0001F1F7", family = "\U0001F468\u200D\U0001F469\u200D\U0001F467",
+                    accented = "e\u0301", jamo = "\u1100\u1161\u11A8";
+  for (const std::string &cluster : {flag, family, accented, jamo}) {
+    const std::string s = "ab " + cluster + " cd";
+    Text t(s);
+    auto lines = t.lines();
+    ASSERT_EQ(lines.size(), 1u);
+    const int64_t start = 3, end = 3 + static_cast<int64_t>(cluster.size());
+    const auto own = spans(lines[0], start, end);
+    ASSERT_EQ(own.size(), 1u) << cluster;
+    EXPECT_NEAR(own[0].x, x_of(lines[0], start), 0.01);
+    EXPECT_NEAR(own[0].x + own[0].width, x_of(lines[0], end), 0.01) << cluster;
+    for (double part : {0.1, 0.4, 0.6, 0.9}) {
+      const pl_line_location at = typesetting_line_location(lines[0].get(), {own[0].x + part * own[0].width, 5});
+      EXPECT_EQ(at.index, start) << cluster << " at " << part;
+      EXPECT_NEAR(at.fraction, part, 0.02) << cluster << " at " << part;
+    }
+    for (int64_t inside = start + 1; inside < end; ++inside) EXPECT_EQ(x_of(lines[0], inside), x_of(lines[0], start));
+  }
+}
+
+// A carriage return, a line separator or a paragraph separator inside a paragraph (a stored
+// file may hold one) is drawn on its line, with a caret on either side of it.
+TEST(Typesetting, ALineBreakingCharacterInsideAParagraphStaysOnItsLine) {
+  for (const std::string separator : {"\r", "\u2028", "\u2029"}) {
+    const std::string s = "ab" + separator + "cd";
+    Text t(s, 540);
+    auto lines = t.lines();
+    ASSERT_EQ(lines.size(), 1u) << "breaks at " << separator.size() << "-byte separator";
+    EXPECT_EQ(range(lines[0]).end, int64_t(s.size()));
+    const int64_t after = 2 + static_cast<int64_t>(separator.size());
+    EXPECT_GT(x_of(lines[0], after), x_of(lines[0], 2));
+    EXPECT_GT(x_of(lines[0], after + 1), x_of(lines[0], after));
+    const pl_line_location c = typesetting_line_location(lines[0].get(), {x_of(lines[0], after) + 1, 5});
+    EXPECT_EQ(c.index, after);
+  }
 }
 
 }  // namespace
