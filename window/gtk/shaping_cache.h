@@ -74,8 +74,8 @@ struct Shaped_word {
   // of the character after the word.
   bool space_takes_next_face = false;
   // Its runs as Pango itemised it, alone (empty when HarfBuzz shaped it on the embedded face:
-  // one run, of `box`); and the script Pango gave the character after it when that was
-  // itemised with it and takes its script from the text around it.
+  // one run, of `box`); and the script Pango gave the character after it, when that was
+  // itemised with it and may take another in the paragraph (takes_script_from_outside).
   std::vector<Glyph_run> runs;
   std::uint16_t next_script = no_script;
 };
