@@ -142,6 +142,10 @@ typedef struct pl_window_callbacks {
   void (*scroll)(void *data, pl_scroll_event event);
   /* A click of the middle button (bottom-left origin, y upward); NULL to ignore it. */
   void (*middle_click)(void *data, pl_point location);
+  /* The window became the active window (the one the keyboard types into: `active` true) or
+   * stopped being it. A window counts as active when it opens; the shell reports at once when it
+   * is not. NULL to ignore it. */
+  void (*active_changed)(void *data, bool active);
 } pl_window_callbacks;
 
 /* app_open_window's setup: receives the new window, returns its callback record. */
@@ -201,7 +205,8 @@ char *cache_directory(void);
 
 pl_menu *menu_create(void);
 pl_menu *menu_create_with_title(const char *title, size_t title_len);
-/* `callback` may be NULL (an item with no action). `key` is one character or empty. */
+/* `callback` may be NULL: an item with no action, shown greyed as a disabled one. `key` is one
+ * character or empty. */
 pl_menu_item *menu_item_create(const char *title, size_t title_len, const pl_closure *callback, const char *key,
                                size_t key_len);
 pl_menu_item *menu_item_create_blank(void);
@@ -225,6 +230,19 @@ void window_set_cursor(pl_window *window, int cursor_code);
 /* Asks for one more frame (one more `update` callback) even if nothing is drawn. Without it the
    shell may stop calling `update` after a frame that draws nothing, until the next event. */
 void window_request_frame(pl_window *window);
+/* Asks for a frame (an `update` callback) whose target time is `time` or later, on the clock of
+   update's target times, even if nothing changes before then: the shell may let frames stop
+   until that time. A request replaces the one before it. */
+void window_request_frame_at(pl_window *window, double time);
+/* How a caret blinks in the window, as the platform's settings say. `blinks` false: a caret is
+   shown steadily. Otherwise it blinks with a period of `cycle` seconds, and stops blinking,
+   shown, once `timeout` seconds have passed since the user last typed or moved it. */
+typedef struct pl_caret_blink {
+  bool blinks;
+  double cycle;
+  double timeout;
+} pl_caret_blink;
+pl_caret_blink window_caret_blink(pl_window *window);
 /* Makes these layers, in order (later on top), the content's only layers. */
 void window_set_layers(pl_window *window, pl_layer *const *layers, size_t count);
 

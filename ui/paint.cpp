@@ -21,6 +21,9 @@ constexpr Color highlight_shadow{0.0, 0.0, 0.0, 0.045};
 constexpr Color highlight_fill{0.8, 0.937, 1.0, 1.0};
 constexpr Color highlight_outline{0.616, 0.878, 1.0, 1.0};
 constexpr Color caret_color{0.0, 0.678, 1.0, 1.0};
+// The highlight of an inactive window: the same light boxes in grey.
+constexpr Color inactive_fill{0.882, 0.894, 0.906, 1.0};
+constexpr Color inactive_outline{0.784, 0.8, 0.816, 1.0};
 
 struct Caret {
   Point top;  // top centre
@@ -98,7 +101,7 @@ std::vector<std::pair<std::size_t, std::size_t>> touched_lines(const os::Text &t
 }
 
 // `visible`: only what shows in that band needs drawing.
-void paint_text(const Visited_view &v, const Text_record &rec, const os::Draw_context &context,
+void paint_text(const Visited_view &v, const Text_record &rec, const os::Draw_context &context, const Look &look,
                 const std::optional<Band> &visible = std::nullopt) {
   // A paragraph with an estimated size is typeset for the frame (layout typesets what the window
   // shows, so this is rare).
@@ -125,9 +128,12 @@ void paint_text(const Visited_view &v, const Text_record &rec, const os::Draw_co
     }
   }
   for (const Rect &r : boxes) context.rect({r.x - 0.5, r.y + 2.5}, {r.width + 1.0, r.height}, highlight_shadow);
-  for (const Rect &r : boxes) context.rect(r.origin(), r.size(), highlight_fill);
-  for (const Rect &r : boxes) context.rect_outline(r.origin(), r.size(), highlight_outline, 1.0);
+  const Color fill = look.active ? highlight_fill : inactive_fill;
+  const Color outline = look.active ? highlight_outline : inactive_outline;
+  for (const Rect &r : boxes) context.rect(r.origin(), r.size(), fill);
+  for (const Rect &r : boxes) context.rect_outline(r.origin(), r.size(), outline, 1.0);
   context.text(origin, typeset);
+  if (!look.active || !look.carets) return;
   for (const Caret &c : carets) context.rect({c.top.x - 1.0, c.top.y - 1.0}, {2.0, c.height + 1.0}, caret_color);
 }
 
@@ -152,12 +158,12 @@ bool may_show(const Text_record &rec, Point origin, const Band &visible) {
   return !(bottom < visible.top || top > visible.bottom);
 }
 
-void paint_in(const Visited_view &v, const os::Draw_context &context, const Band &visible);
+void paint_in(const Visited_view &v, const os::Draw_context &context, const Look &look, const Band &visible);
 
 // A stack's children as Visited::stack_children gives them, but a paragraph that cannot show
 // is passed over before its context is made, and so is a run of children whose summary says
 // none of them can (with a point to spare, so that rounding never drops one that may_show keeps).
-void paint_stack_in(const Visited_view &v, const Stack_record &rec, const os::Draw_context &context,
+void paint_stack_in(const Visited_view &v, const Stack_record &rec, const os::Draw_context &context, const Look &look,
                     const Band &visible) {
   const Env &own = v.ctx.env;
   const Point parent_origin = own.parent_origin_from_root + rec.common.origin;
@@ -174,7 +180,7 @@ void paint_stack_in(const Visited_view &v, const Stack_record &rec, const os::Dr
           env.prefix = prefix;
           env.suffix = rec.metrics - prefix - m;
           env.parent_origin_from_root = parent_origin;
-          paint_in(Visited_view{child.view, Context::for_child(v.ctx, std::move(env))}, context, visible);
+          paint_in(Visited_view{child.view, Context::for_child(v.ctx, std::move(env))}, context, look, visible);
         }
         prefix = prefix + m;
       },
@@ -187,39 +193,41 @@ void paint_stack_in(const Visited_view &v, const Stack_record &rec, const os::Dr
       });
 }
 
-void paint_in(const Visited_view &v, const os::Draw_context &context, const Band &visible) {
+void paint_in(const Visited_view &v, const os::Draw_context &context, const Look &look, const Band &visible) {
   if (const Text_record *text = text_val(v.view)) {
-    if (may_show(*text, Visited::origin_from_root(v), visible)) paint_text(v, *text, context, visible);
+    if (may_show(*text, Visited::origin_from_root(v), visible)) paint_text(v, *text, context, look, visible);
     return;
   }
   if (const Stack_record *stack = stack_val(v.view)) {
-    paint_stack_in(v, *stack, context, visible);
+    paint_stack_in(v, *stack, context, look, visible);
     return;
   }
-  for (const Visited_view &child : Visited::children(v)) paint_in(child, context, visible);
+  for (const Visited_view &child : Visited::children(v)) paint_in(child, context, look, visible);
 }
 
 }  // namespace
 
-void apply(const os::Layer &layer, const Visited_view &root, Reuse reuse) {
-  layer.update(
-      [root, reuse](const os::Draw_context &context, const Rect &frame) { draw_frame(root, frame, context, reuse); });
+void apply(const os::Layer &layer, const Visited_view &root, Reuse reuse, Look look) {
+  layer.update([root, reuse, look](const os::Draw_context &context, const Rect &frame) {
+    draw_frame(root, frame, context, reuse, look);
+  });
 }
 
-void draw_frame(const Visited_view &root, const Rect &frame, const os::Draw_context &context, Reuse reuse) {
+void draw_frame(const Visited_view &root, const Rect &frame, const os::Draw_context &context, Reuse reuse,
+                Look look) {
   context.rect(Point::zero(), frame.size(), background);
   if (reuse == Reuse::On)
-    paint_in(root, context, Band{0, frame.height});
+    paint_in(root, context, look, Band{0, frame.height});
   else
-    paint(root, context);
+    paint(root, context, look);
 }
 
-void paint(const Visited_view &v, const os::Draw_context &context) {
+void paint(const Visited_view &v, const os::Draw_context &context, Look look) {
   if (const Text_record *text = text_val(v.view)) {
-    paint_text(v, *text, context);
+    paint_text(v, *text, context, look);
     return;
   }
-  for (const Visited_view &child : Visited::children(v)) paint(child, context);
+  for (const Visited_view &child : Visited::children(v)) paint(child, context, look);
 }
 
 double snap(double v) { return std::floor(v * 2.0 + 0.5) / 2.0; }

@@ -111,6 +111,46 @@ TEST(Paint, SelectionOverThreeLines) {
   EXPECT_EQ(ops, expected) << show(ops);
 }
 
+// An inactive window draws its selections in grey and no caret; an active one whose caret is
+// blinking off draws the usual highlight and no caret; with reuse and without, the same.
+TEST(Paint, TheWindowsLookChangesTheHighlightsColoursAndTheCarets) {
+  constexpr Color muted_fill{0.882, 0.894, 0.906, 1};
+  constexpr Color muted_outline{0.784, 0.8, 0.816, 1};
+  const Root r = laid_out(editor_template({"hello world", "two"}, {range(2, 8), caret(14)}), {600, 400});
+  // Each paragraph's highlight (the selection's, then the caret's empty box), then its text.
+  auto with = [&](Color f, Color o) {
+    const std::pair<Rect, Draw_op> paragraphs[] = {{{50, 27.5, 60, 23}, text_op({30, 30}, "hello world", {110, 18})},
+                                                   {{50, 57.5, 0, 23}, text_op({30, 60}, "two", {30, 18})}};
+    std::vector<Draw_op> ops;
+    for (const auto &[b, text] : paragraphs) {
+      ops.push_back(Rect_op{{b.x - 0.5, b.y + 2.5}, {b.width + 1, b.height}, shadow});
+      ops.push_back(Rect_op{b.origin(), b.size(), f});
+      ops.push_back(Outline_op{b.origin(), b.size(), o, 1.0});
+      ops.push_back(text);
+    }
+    return ops;
+  };
+  struct Case {
+    const char *name;
+    Paint::Look look;
+    std::vector<Draw_op> expected;
+  };
+  const std::vector<Case> cases = {
+      {"active, caret on", {true, true}, painted(r)},
+      {"active, caret blinking off", {true, false}, with(fill, outline)},
+      {"inactive", {false, true}, with(muted_fill, muted_outline)},
+  };
+  ASSERT_EQ(carets_in(painted(r)), (std::vector<Point>{{110, 27.5}, {50, 57.5}}));
+  for (const Case &c : cases)
+    for (const Reuse reuse : {Reuse::Off, Reuse::On}) {
+      headless::Recorder recorder;
+      Paint::draw_frame(Visited::of_root(r), {0, 0, 600, 400}, os::Draw_context(recorder.context()), reuse, c.look);
+      std::vector<Draw_op> expected = c.expected;
+      expected.insert(expected.begin(), Rect_op{{0, 0}, {600, 400}, white});
+      EXPECT_EQ(recorder.ops(), expected) << c.name << show(recorder.ops());
+    }
+}
+
 TEST(Paint, CaretAtTheExtentEnd) {
   // Backward: extent 2 before anchor 8, caret at the left end; forward at the right end.
   auto backward = painted({"hello world"}, {range(8, 2)});
