@@ -275,17 +275,21 @@ Visited_view apply_range_in_stack(Index start, Index end, const std::vector<std:
   return s;
 }
 
-// The content cut at its paragraph breaks (a lone break: two empty pieces).
-std::vector<std::string_view> pieces_of_text(const Edit::Content &content) {
-  if (std::holds_alternative<Edit::Newline>(content)) return {std::string_view(), std::string_view()};
+// The text cut at its paragraph breaks.
+std::vector<std::string_view> pieces_of_text(std::string_view text) {
   std::vector<std::string_view> out;
-  std::string_view text = std::get<std::string>(content);
   for (;;) {
     const std::size_t nl = text.find('\n');
     out.push_back(text.substr(0, nl));
     if (nl == std::string_view::npos) return out;
     text.remove_prefix(nl + 1);
   }
+}
+
+// The content cut at its paragraph breaks (a lone break: two empty pieces).
+std::vector<std::string_view> pieces_of_text(const Edit::Content &content) {
+  if (std::holds_alternative<Edit::Newline>(content)) return {std::string_view(), std::string_view()};
+  return pieces_of_text(std::string_view(std::get<std::string>(content)));
 }
 
 }  // namespace
@@ -298,17 +302,20 @@ Root apply_edit(const Edit &edit, const Root &root) {
         // them; they are carried through every range's steps at once afterwards.
         const Shared_selection_map selections = text_field_val_exn(top.view).selections;
         top = Text_field::update(top, Selection_map{}, std::nullopt, nullptr);
-        const std::vector<std::string_view> pieces = pieces_of_text(edit.content);
+        const std::vector<std::string_view> shared_pieces = pieces_of_text(edit.content);
+        std::vector<std::string_view> pieces;
         std::vector<Index> lengths;
-        for (std::string_view p : pieces) lengths.push_back(static_cast<Index>(p.size()));
         std::vector<Edit_steps> steps;
         steps.reserve(edit.ranges.size());
         // Every range in one visit of the paragraphs' stack.
         const Id stack = id(children(children(top.view).at(0)).at(0));
         top = value_exn(update_descendant(top, stack, [&](Visited_view s) {
-          for (auto it = edit.ranges.rbegin(); it != edit.ranges.rend(); ++it) {
+          for (std::size_t k = edit.ranges.size(); k-- > 0;) {
+            pieces = edit.contents.empty() ? shared_pieces : pieces_of_text(std::string_view(edit.contents.at(k)));
+            lengths.clear();
+            for (std::string_view p : pieces) lengths.push_back(static_cast<Index>(p.size()));
             Edit_geometry g;
-            s = apply_range_in_stack(it->first.index, it->second.index, pieces, std::move(s), g);
+            s = apply_range_in_stack(edit.ranges[k].first.index, edit.ranges[k].second.index, pieces, std::move(s), g);
             steps.push_back(steps_of_edit(g, lengths));
           }
           return s;
@@ -326,7 +333,9 @@ Root apply_edit(const Edit &edit, const Root &root) {
 Root apply_edit_per_range(const Edit &edit, const Root &root) {
   return apply_root(
       [&](Visited_view top) {
-        for (auto it = edit.ranges.rbegin(); it != edit.ranges.rend(); ++it) top = apply_range(*it, edit.content, top);
+        for (std::size_t k = edit.ranges.size(); k-- > 0;)
+          top = apply_range(edit.ranges[k], edit.contents.empty() ? edit.content : Edit::Content(edit.contents.at(k)),
+                            top);
         return top;
       },
       root);

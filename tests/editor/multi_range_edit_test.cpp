@@ -110,12 +110,21 @@ TEST(Multi_range_edit, AllRangesAtOnceMatchOneRangeAfterAnother) {
     // overlapping, touching and covering the text already inserted.
     Edit edit;
     edit.content = r.content();
+    // Now and then every range has a text of its own (as a replacement of every match does).
+    const bool own = r.below(3) == 0;
     const int n = 1 + r.below(5);
     for (int k = 0; k < n; ++k) {
       const Index a = r.between(0, positions - 1);
       const Index b = r.below(3) == 0 ? a : r.between(a, positions - 1);
       edit.ranges.insert(edit.ranges.begin(), {{a, Affinity::Upstream}, {b, Affinity::Downstream}});
-      positions += added_by(edit.content) - (b - a);
+      Edit::Content content = edit.content;
+      if (own) {
+        content = r.content();
+        const auto *text = std::get_if<std::string>(&content);
+        edit.contents.insert(edit.contents.begin(), text ? *text : std::string("\n"));
+        content = edit.contents.front();
+      }
+      positions += added_by(content) - (b - a);
     }
     SCOPED_TRACE(::testing::Message() << "trial " << trial << ": " << to_sexp(root_to_document(before)).to_string());
     expect_same(apply_edit(edit, before), apply_edit_per_range(edit, before));
