@@ -358,6 +358,7 @@ std::shared_ptr<const Edit_handler> on_document_edit(std::shared_ptr<Editing> ed
     }
     if (auto shared = weak_editing.lock()) {
       shared->changed = true;
+      ++shared->edits;
       history::Entry entry{shared->kind_override.value_or(history::kind_of(edit)), shared->clock(), shared->action,
                            text_field_val_exn(root.view).selections, text_field_val_exn(next.view).selections};
       shared->history = history::record(std::move(shared->history), root, entry);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string_view>
 
+#include "std/utf8.h"
+
 namespace penlark::editor::find {
 
 namespace {
@@ -74,6 +76,70 @@ std::vector<Span> all_matches(const Pattern &pattern, const ui::Root &root) {
     out.push_back(s);
     return true;
   });
+  return out;
+}
+
+std::vector<Span> spans_in(const Pattern &pattern, std::string_view paragraph, std::int64_t from, std::int64_t to) {
+  std::vector<Span> out;
+  const auto n = static_cast<std::int64_t>(paragraph.size());
+  // Matches that cannot overlap are the same whichever place a scan starts from: starting as
+  // far back as the longest match reaches (four bytes a code point) finds one that began
+  // before `from`.
+  std::int64_t start = 0;
+  if (!pattern.may_overlap())
+    start = utf8::char_start_at_or_before(paragraph, from - 4 * static_cast<std::int64_t>(pattern.query().size()));
+  else if (n > scanned_whole)
+    start = from;
+  pattern.for_each_in(paragraph, start, [&](Span s) {
+    if (s.start >= to) return false;
+    if (s.end > from) out.push_back(s);
+    return true;
+  });
+  return out;
+}
+
+std::string text_of(const ui::Root &root, Span span) {
+  std::string out;
+  const ui::Children &paragraphs = paragraphs_of(root);
+  const std::optional<ui::Children::Found> first = paragraphs.find_text_position(std::max<ui::Index>(span.start, 0));
+  if (!first || span.end <= span.start) return out;
+  ui::Index p = first->before.text_positions;
+  paragraphs.for_each_text(first->index, [&](std::string_view text) {
+    const ui::Index end = p + static_cast<ui::Index>(text.size());
+    const ui::Index a = std::max(span.start, p), b = std::min(span.end, end);
+    if (a < b) out.append(text.substr(static_cast<std::size_t>(a - p), static_cast<std::size_t>(b - a)));
+    if (span.end <= end) return false;
+    if (span.end > end && span.start <= end) out += '\n';
+    p = end + 1;
+    return true;
+  });
+  return out;
+}
+
+std::optional<std::vector<std::string>> replacements(const Pattern &pattern, const ui::Root &root,
+                                                     const std::vector<Span> &matches, std::string_view replacement,
+                                                     std::string *why) {
+  std::vector<std::string> out;
+  if (matches.empty()) return out;
+  out.reserve(matches.size());
+  const ui::Children &paragraphs = paragraphs_of(root);
+  const std::optional<ui::Children::Found> first = paragraphs.find_text_position(matches.front().start);
+  if (!first) return std::nullopt;
+  ui::Index p = first->before.text_positions;
+  std::size_t k = 0;
+  bool ok = true;
+  // One pass over the paragraphs that hold matches, each match expanded in its own paragraph.
+  paragraphs.for_each_text(first->index, [&](std::string_view text) {
+    const ui::Index end = p + static_cast<ui::Index>(text.size());
+    for (; k < matches.size() && matches[k].start <= end; ++k) {
+      auto r = pattern.replacement_for(text, {matches[k].start - p, matches[k].end - p}, replacement, why);
+      if (!r) return ok = false;
+      out.push_back(std::move(*r));
+    }
+    p = end + 1;
+    return k < matches.size();
+  });
+  if (!ok || k < matches.size()) return std::nullopt;
   return out;
 }
 

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <functional>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "bin/find_pattern.h"
@@ -25,6 +27,19 @@ void for_each_match(const Pattern &pattern, const ui::Root &root, ui::Index from
                     const std::function<bool(Span)> &f, const std::atomic<bool> *stop = nullptr);
 
 std::vector<Span> all_matches(const Pattern &pattern, const ui::Root &root);
+
+// The matches of one paragraph that reach into its bytes [from, to) (from on a character start),
+// in its offsets, found as for_each_match finds them (painting asks for the lines that show).
+std::vector<Span> spans_in(const Pattern &pattern, std::string_view paragraph, std::int64_t from, std::int64_t to);
+
+// The text of [start, end) (a paragraph break as "\n").
+std::string text_of(const ui::Root &root, Span span);
+
+// What replaces each of the matches (in document order), as Pattern::replacement_for gives it;
+// nothing (and `why` says why) when the replacement does not fit the pattern.
+std::optional<std::vector<std::string>> replacements(const Pattern &pattern, const ui::Root &root,
+                                                     const std::vector<Span> &matches, std::string_view replacement,
+                                                     std::string *why = nullptr);
 
 struct Found {
   Span match;

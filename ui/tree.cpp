@@ -32,6 +32,7 @@ struct Tree::State {
   std::optional<Rect> reported_caret = std::nullopt;
   std::optional<Surrounding> reported_surrounding = std::nullopt;
   std::function<void()> event_end = nullptr;
+  std::shared_ptr<const Paint::Match_spans> matches = nullptr;
 };
 
 namespace {}  // namespace
@@ -138,6 +139,11 @@ void Tree::resize(Size size) const {
   report_caret();
 }
 
+void Tree::set_match_spans(std::shared_ptr<const Paint::Match_spans> matches) const {
+  s_->matches = std::move(matches);
+  s_->painted.reset();
+}
+
 // ---- Window handlers -------------------------------------------------------------------------
 
 void Tree::draw(double) const {
@@ -150,7 +156,7 @@ void Tree::draw(double) const {
   s_->painted = s_->root;
   s_->painted_size = size;
   s_->layer.set_frame(Rect{0, 0, size.width, size.height});
-  Paint::apply(s_->layer, Visited::of_root(s_->root), s_->reuse);
+  Paint::apply(s_->layer, Visited::of_root(s_->root), s_->reuse, s_->matches);
   s_->window.set_layers({s_->layer});
 }
 

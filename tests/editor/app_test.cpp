@@ -181,7 +181,7 @@ TEST_F(Editor_test, TheMenuBarHasEveryItemWithItsTitleAndKey) {
                                     {"-", "", false},
                                     {"Services", "", false},
                                     {"-", "", false},
-                                    {"Hide Penlark", "h", true},
+                                    {"Hide Penlark", "", true},  // Ctrl+H is Replace
                                     {"Hide Others", "", true},
                                     {"Show All", "", true},
                                     {"-", "", false},
@@ -201,7 +201,12 @@ TEST_F(Editor_test, TheMenuBarHasEveryItemWithItsTitleAndKey) {
                                                                   {"Copy", "c", true},
                                                                   {"Paste", "v", true},
                                                                   {"-", "", false},
-                                                                  {"Select All", "a", true}}));
+                                                                  {"Select All", "a", true},
+                                                                  {"-", "", false},
+                                                                  {"Find…", "f", true},
+                                                                  {"Find Next", "g", true},
+                                                                  {"Find Previous", "G", true},
+                                                                  {"Replace…", "h", true}}));
 
   EXPECT_EQ(bar.entries[2].submenu->title, "Window");
   EXPECT_TRUE(bar.entries[2].submenu->entries.empty());
@@ -239,7 +244,7 @@ TEST_F(Editor_test, HideOthersAndShowAllAreInertWhereThePlatformCannotHonourThem
   const headless::Menu_node bar = headless::menu_tree(headless::app_record().main_menu);
   const std::vector<Item> items = items_of(*bar.entries[0].submenu);
   ASSERT_EQ(items.size(), 10u);
-  EXPECT_EQ(items[5], (Item{"Hide Penlark", "h", true}));
+  EXPECT_EQ(items[5], (Item{"Hide Penlark", "", true}));
   EXPECT_EQ(items[6], (Item{"Hide Others", "", false}));
   EXPECT_EQ(items[7], (Item{"Show All", "", false}));
 }
