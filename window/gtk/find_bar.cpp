@@ -19,7 +19,8 @@ struct Bar {
   GtkWidget *revealer = nullptr;
   GtkWidget *entry = nullptr;
   GtkWidget *count = nullptr;
-  GtkWidget *wrapped = nullptr;
+  // The count or, briefly, the hint that the search went round; one place of one width.
+  GtkWidget *count_or_hint = nullptr;
   GtkWidget *case_toggle = nullptr;
   GtkWidget *word_toggle = nullptr;
   GtkWidget *regex_toggle = nullptr;
@@ -70,13 +71,35 @@ void on_close(GtkWidget *, gpointer data) { report_request(static_cast<Bar *>(da
 void on_replace(GtkWidget *, gpointer data) { report_request(static_cast<Bar *>(data), PL_FIND_REPLACE); }
 void on_replace_all(GtkWidget *, gpointer data) { report_request(static_cast<Bar *>(data), PL_FIND_REPLACE_ALL); }
 
+void flip(GtkWidget *t) {
+  gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(t), !gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(t)));
+}
+
 // Keys anywhere in the bar, before its entries see them: Shift+Enter and Shift+F3 go back, F3
-// goes on, Escape closes.
+// goes on, Escape closes, Alt+C, Alt+W and Alt+R flip the toggles.
 gboolean on_key(GtkEventControllerKey *, guint keyval, guint, GdkModifierType state, gpointer data) {
   auto *b = static_cast<Bar *>(data);
   const bool shift = (state & GDK_SHIFT_MASK) != 0;
-  const bool others = (state & (GDK_CONTROL_MASK | GDK_ALT_MASK | GDK_SUPER_MASK)) != 0;
-  if (others) return FALSE;
+  const auto held = static_cast<GdkModifierType>(state & (GDK_CONTROL_MASK | GDK_ALT_MASK | GDK_SUPER_MASK));
+  if (held == GDK_ALT_MASK) {
+    GtkWidget *t = nullptr;
+    switch (gdk_keyval_to_lower(keyval)) {
+      case GDK_KEY_c:
+        t = b->case_toggle;
+        break;
+      case GDK_KEY_w:
+        t = b->word_toggle;
+        break;
+      case GDK_KEY_r:
+        t = b->regex_toggle;
+        break;
+      default:
+        return FALSE;
+    }
+    flip(t);
+    return TRUE;
+  }
+  if (held) return FALSE;
   switch (keyval) {
     case GDK_KEY_Return:
     case GDK_KEY_KP_Enter:
@@ -95,10 +118,24 @@ gboolean on_key(GtkEventControllerKey *, guint keyval, guint, GdkModifierType st
   }
 }
 
+// The window's menu keys (Ctrl+A, Ctrl+Z, Ctrl+C, ...) would act on the document while an
+// entry of the bar has the keyboard: such a key goes to the entry first, and to the menus only
+// when the entry has no use for it.
+gboolean on_window_key(GtkEventControllerKey *controller, guint keyval, guint, GdkModifierType state, gpointer data) {
+  auto *b = static_cast<Bar *>(data);
+  const bool shifted_edit = (state & GDK_SHIFT_MASK) && (keyval == GDK_KEY_Insert || keyval == GDK_KEY_KP_Insert ||
+                                                         keyval == GDK_KEY_Delete || keyval == GDK_KEY_KP_Delete);
+  if (!(state & GDK_CONTROL_MASK) && !shifted_edit) return FALSE;
+  GtkRoot *root = gtk_widget_get_root(b->revealer);
+  GtkWidget *focus = root ? gtk_root_get_focus(root) : nullptr;
+  if (!focus || !GTK_IS_TEXT(focus) || !gtk_widget_is_ancestor(focus, b->revealer)) return FALSE;
+  return gtk_event_controller_key_forward(controller, focus);
+}
+
 gboolean end_wrapped_hint(gpointer data) {
   auto *b = static_cast<Bar *>(data);
   b->wrapped_source = 0;
-  gtk_widget_set_visible(b->wrapped, FALSE);
+  gtk_stack_set_visible_child_name(GTK_STACK(b->count_or_hint), "count");
   return G_SOURCE_REMOVE;
 }
 
@@ -108,6 +145,8 @@ GtkWidget *icon_button(const char *icon, const char *tooltip, GCallback clicked,
   GtkWidget *button = gtk_button_new_from_icon_name(icon);
   gtk_widget_set_tooltip_text(button, tooltip);
   gtk_widget_add_css_class(button, "flat");
+  // Enter, Shift+Enter and Escape do what these do: Tab goes from entry to entry.
+  gtk_widget_set_focusable(button, FALSE);
   g_signal_connect(button, "clicked", clicked, b);
   return button;
 }
@@ -116,7 +155,7 @@ GtkWidget *toggle(const char *label, const char *tooltip, Bar *b) {
   GtkWidget *t = gtk_toggle_button_new_with_label(label);
   gtk_widget_set_tooltip_text(t, tooltip);
   gtk_widget_add_css_class(t, "flat");
-  gtk_widget_set_focus_on_click(t, FALSE);
+  gtk_widget_set_focusable(t, FALSE);
   g_signal_connect(t, "toggled", G_CALLBACK(on_toggled), b);
   return t;
 }
@@ -128,7 +167,7 @@ void add_style(GtkWidget *widget) {
     const char *css =
         ".penlark-find-bar { padding: 6px; border-radius: 0 0 10px 10px;"
         " box-shadow: 0 1px 3px rgba(0, 0, 0, 0.25), 0 0 0 1px rgba(0, 0, 0, 0.08); }"
-        ".penlark-find-bar .penlark-find-count { min-width: 6em; }";
+        ".penlark-find-bar button { min-width: 26px; min-height: 26px; padding: 2px 5px; }";
     gtk_css_provider_load_from_data(provider, css, -1);
     gtk_style_context_add_provider_for_display(gtk_widget_get_display(widget), GTK_STYLE_PROVIDER(provider),
                                                GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
@@ -144,7 +183,7 @@ Bar *ensure_bar(pl_window *window) {
   b->window = window;
 
   b->entry = gtk_search_entry_new();
-  gtk_editable_set_width_chars(GTK_EDITABLE(b->entry), 22);
+  gtk_editable_set_width_chars(GTK_EDITABLE(b->entry), 16);
   g_object_set(b->entry, "placeholder-text", "Find", nullptr);
   // Paragraphs hold no line break, so neither does a query pasted into the entry.
   if (GtkEditable *text = gtk_editable_get_delegate(GTK_EDITABLE(b->entry)); text && GTK_IS_TEXT(text))
@@ -157,21 +196,23 @@ Bar *ensure_bar(pl_window *window) {
 
   b->count = gtk_label_new("");
   gtk_widget_add_css_class(b->count, "dim-label");
-  gtk_widget_add_css_class(b->count, "penlark-find-count");
   gtk_label_set_ellipsize(GTK_LABEL(b->count), PANGO_ELLIPSIZE_END);
-  gtk_label_set_max_width_chars(GTK_LABEL(b->count), 18);
-  b->wrapped = gtk_label_new("Wrapped around");
-  gtk_widget_add_css_class(b->wrapped, "dim-label");
-  gtk_widget_set_visible(b->wrapped, FALSE);
+  gtk_label_set_max_width_chars(GTK_LABEL(b->count), 14);
+  GtkWidget *hint = gtk_label_new("Wrapped around");
+  gtk_widget_add_css_class(hint, "dim-label");
+  b->count_or_hint = gtk_stack_new();
+  gtk_stack_set_transition_type(GTK_STACK(b->count_or_hint), GTK_STACK_TRANSITION_TYPE_CROSSFADE);
+  gtk_stack_add_named(GTK_STACK(b->count_or_hint), b->count, "count");
+  gtk_stack_add_named(GTK_STACK(b->count_or_hint), hint, "wrapped");
+  gtk_stack_set_visible_child_name(GTK_STACK(b->count_or_hint), "count");
 
-  b->case_toggle = toggle("Aa", "Case sensitive", b);
-  b->word_toggle = toggle("W", "Whole words", b);
-  b->regex_toggle = toggle(".*", "Regular expression", b);
+  b->case_toggle = toggle("Aa", "Case sensitive (Alt+C)", b);
+  b->word_toggle = toggle("W", "Whole words (Alt+W)", b);
+  b->regex_toggle = toggle(".*", "Regular expression (Alt+R)", b);
 
-  GtkWidget *row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 4);
+  GtkWidget *row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 2);
   gtk_box_append(GTK_BOX(row), b->entry);
-  gtk_box_append(GTK_BOX(row), b->count);
-  gtk_box_append(GTK_BOX(row), b->wrapped);
+  gtk_box_append(GTK_BOX(row), b->count_or_hint);
   gtk_box_append(GTK_BOX(row), icon_button("go-up-symbolic", "Previous match", G_CALLBACK(on_previous), b));
   gtk_box_append(GTK_BOX(row), icon_button("go-down-symbolic", "Next match", G_CALLBACK(on_next), b));
   gtk_box_append(GTK_BOX(row), b->case_toggle);
@@ -209,9 +250,15 @@ Bar *ensure_bar(pl_window *window) {
   gtk_revealer_set_child(GTK_REVEALER(b->revealer), card);
   gtk_widget_set_halign(b->revealer, GTK_ALIGN_END);
   gtk_widget_set_valign(b->revealer, GTK_ALIGN_START);
-  gtk_widget_set_margin_end(b->revealer, 18);
+  gtk_widget_set_margin_end(b->revealer, 12);
   gtk_widget_set_can_target(b->revealer, FALSE);  // hidden: clicks go to the page
   gtk_overlay_add_overlay(overlay, b->revealer);
+  if (GtkRoot *root = gtk_widget_get_root(GTK_WIDGET(overlay))) {
+    GtkEventController *window_keys = gtk_event_controller_key_new();
+    gtk_event_controller_set_propagation_phase(window_keys, GTK_PHASE_CAPTURE);
+    g_signal_connect(window_keys, "key-pressed", G_CALLBACK(on_window_key), b);
+    gtk_widget_add_controller(GTK_WIDGET(root), window_keys);
+  }
   g_object_set_data_full(G_OBJECT(overlay), bar_key, b, delete_bar);
   return b;
 }
@@ -262,7 +309,7 @@ extern "C" void find_bar_set_status(pl_window *window, pl_find_status status) {
   else
     gtk_widget_remove_css_class(b->entry, "error");
   if (status.wrapped) {
-    gtk_widget_set_visible(b->wrapped, TRUE);
+    gtk_stack_set_visible_child_name(GTK_STACK(b->count_or_hint), "wrapped");
     if (b->wrapped_source) g_source_remove(b->wrapped_source);
     b->wrapped_source = g_timeout_add(wrapped_millis, end_wrapped_hint, b);
   }
