@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "std/utf8.h"
 
@@ -78,6 +79,12 @@ std::vector<unsigned char> lead_bytes(const std::vector<std::string> &forms) {
   return out;
 }
 
+Probe probe(std::int64_t offset, std::vector<unsigned char> bytes) {
+  Probe p{offset, std::move(bytes), {}};
+  for (std::size_t k = 0; k < p.broadcast.size() && k < p.bytes.size(); ++k) p.broadcast[k].fill(p.bytes[k]);
+  return p;
+}
+
 bool has(const Probe &p, unsigned char b) {
   for (unsigned char x : p.bytes)
     if (x == b) return true;
@@ -106,10 +113,10 @@ Byte_search Byte_search::exact(std::string_view needle) {
   Byte_search b;
   b.needle_ = std::string(needle);
   b.shortest_ = static_cast<std::int64_t>(needle.size());
-  b.probes_.push_back({0, {static_cast<unsigned char>(needle.front())}});
+  b.probes_.push_back(probe(0, {static_cast<unsigned char>(needle.front())}));
   if (needle.size() > 1)
     b.probes_.push_back(
-        {static_cast<std::int64_t>(needle.size() - 1), {static_cast<unsigned char>(needle.back())}});
+        probe(static_cast<std::int64_t>(needle.size() - 1), {static_cast<unsigned char>(needle.back())}));
   b.may_overlap_ = border(std::vector<char>(needle.begin(), needle.end())) > 0;
   return b;
 }
@@ -130,14 +137,22 @@ Byte_search Byte_search::folded(std::string_view needle) {
     for (const std::string &s : forms.back()) least = std::min(least, s.size());
     b.shortest_ += static_cast<std::int64_t>(least);
   }
-  b.probes_.push_back({0, lead_bytes(forms[0])});
-  // The second code point sits at a known offset when every form of the first has one length.
-  if (forms.size() > 1) {
-    const std::size_t length = forms[0].front().size();
+  b.probes_.push_back(probe(0, lead_bytes(forms[0])));
+  // The second probe looks at the furthest code point whose offset is known: the one after a
+  // run of code points each of whose forms have one length.
+  std::int64_t offset = 0;
+  std::size_t furthest = 0;
+  std::int64_t furthest_offset = 0;
+  for (std::size_t j = 0; j + 1 < forms.size(); ++j) {
+    const std::size_t length = forms[j].front().size();
     const bool uniform =
-        std::all_of(forms[0].begin(), forms[0].end(), [&](const std::string &s) { return s.size() == length; });
-    if (uniform) b.probes_.push_back({static_cast<std::int64_t>(length), lead_bytes(forms[1])});
+        std::all_of(forms[j].begin(), forms[j].end(), [&](const std::string &s) { return s.size() == length; });
+    if (!uniform) break;
+    offset += static_cast<std::int64_t>(length);
+    furthest = j + 1;
+    furthest_offset = offset;
   }
+  if (furthest > 0) b.probes_.push_back(probe(furthest_offset, lead_bytes(forms[furthest])));
   b.may_overlap_ = border(b.folded_cp_) > 0;
   return b;
 }
@@ -159,36 +174,82 @@ std::optional<std::int64_t> Byte_search::match_at(std::string_view text, std::in
   return p;
 }
 
+#if defined(__SSE2__)
+namespace {
+
+// The lanes of 16 bytes at `at` that hold one of a probe's bytes (up to four, the unused ones
+// repeating the first), as a bit mask.
+struct Lanes {
+  __m128i wanted[4];
+  int count = 1;
+  explicit Lanes(const Probe &p) : count(static_cast<int>(p.bytes.size())) {
+    for (int k = 0; k < 4; ++k)
+      wanted[k] = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p.broadcast[k < count ? k : 0].data()));
+  }
+  unsigned at(const unsigned char *bytes) const {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes));
+    __m128i any = _mm_cmpeq_epi8(block, wanted[0]);
+    if (count > 1) any = _mm_or_si128(any, _mm_cmpeq_epi8(block, wanted[1]));
+    if (count > 2) {
+      any = _mm_or_si128(any, _mm_cmpeq_epi8(block, wanted[2]));
+      any = _mm_or_si128(any, _mm_cmpeq_epi8(block, wanted[3]));
+    }
+    return static_cast<unsigned>(_mm_movemask_epi8(any));
+  }
+};
+
+}  // namespace
+#endif
+
 std::optional<Span> Byte_search::find(std::string_view text, std::int64_t from) const {
   const auto n = static_cast<std::int64_t>(text.size());
   std::int64_t i = std::max<std::int64_t>(from, 0);
   const std::int64_t reach = probes_.back().offset;
   const auto *data = reinterpret_cast<const unsigned char *>(text.data());
 #if defined(__SSE2__)
-  constexpr std::size_t most = 4;
-  if (probes_.size() <= 2 && probes_[0].bytes.size() <= most && probes_.back().bytes.size() <= most) {
-    // Each probe's bytes broadcast; a lane is a candidate when every probe finds one of its bytes.
-    __m128i wanted[2][most];
-    std::size_t counts[2] = {0, 0};
-    for (std::size_t p = 0; p < probes_.size(); ++p) {
-      counts[p] = probes_[p].bytes.size();
-      for (std::size_t k = 0; k < counts[p]; ++k) wanted[p][k] = _mm_set1_epi8(static_cast<char>(probes_[p].bytes[k]));
-    }
-    auto lanes = [&](std::size_t p, const unsigned char *at) {
-      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
-      __m128i any = _mm_cmpeq_epi8(block, wanted[p][0]);
-      for (std::size_t k = 1; k < counts[p]; ++k) any = _mm_or_si128(any, _mm_cmpeq_epi8(block, wanted[p][k]));
-      return static_cast<unsigned>(_mm_movemask_epi8(any));
+  constexpr std::int64_t padded = 256;
+  if (probes_.size() <= 2 && probes_[0].bytes.size() <= 4 && probes_.back().bytes.size() <= 4 && reach < padded - 32) {
+    const Lanes first(probes_[0]);
+    const Lanes second(probes_.back());
+    const bool two = probes_.size() == 2;
+    const std::int64_t last = n - shortest_;  // the last place a match can start
+    // The candidates among the 16 places from `at` of `bytes` (the text or a copy of its end),
+    // which stand for the text's places from `base` + at.
+    const auto candidates = [&](const unsigned char *bytes, std::int64_t at) {
+      unsigned mask = first.at(bytes + at);
+      if (two) mask &= second.at(bytes + at + reach);
+      return mask;
     };
-    for (; i + reach + 16 <= n; i += 16) {
-      unsigned mask = lanes(0, data + i);
-      if (mask && probes_.size() == 2) mask &= lanes(1, data + i + probes_[1].offset);
+    const auto check = [&](unsigned mask, std::int64_t base) -> std::optional<Span> {
       while (mask) {
-        const std::int64_t at = i + __builtin_ctz(mask);
-        if (auto end = match_at(text, at)) return Span{at, *end};
+        const std::int64_t p = base + __builtin_ctz(mask);
+        if (auto end = match_at(text, p)) return Span{p, *end};
         mask &= mask - 1;
       }
+      return std::nullopt;
+    };
+    // Places past `last` dropped from a mask of the 16 from `base`.
+    const auto fitting = [&](unsigned mask, std::int64_t base) {
+      return base + 15 > last ? mask & ((1u << std::max<std::int64_t>(last - base + 1, 0)) - 1) : mask;
+    };
+    for (; i + reach + 16 <= n; i += 16) {
+      const unsigned mask = candidates(data, i);
+      if (mask)
+        if (auto s = check(mask, i)) return s;
     }
+    if (i > last) return std::nullopt;
+    // The rest, fewer than 16 + reach bytes: the last 16 places read again where the text is
+    // long enough (the places already looked at dropped), else a copy padded with zeros.
+    if (n >= reach + 16) {
+      const std::int64_t j = n - reach - 16;
+      return check(fitting(candidates(data, j) & ~((1u << (i - j)) - 1), j), j);
+    }
+    unsigned char tail[padded];
+    std::memcpy(tail, data + i, static_cast<std::size_t>(n - i));
+    std::memset(tail + (n - i), 0, static_cast<std::size_t>(reach + 16));
+    for (std::int64_t at = 0; i + at <= last; at += 16)
+      if (auto s = check(fitting(candidates(tail, at), i + at), i + at)) return s;
+    return std::nullopt;
   }
 #endif
   for (; i + shortest_ <= n; ++i) {

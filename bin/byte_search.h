@@ -8,6 +8,7 @@
 // applied, nor the Turkish dotted and dotless i.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -24,10 +25,12 @@ struct Span {
   friend bool operator==(const Span &, const Span &) = default;
 };
 
-// Where the candidate filter looks: at `offset` bytes from a candidate, one of `bytes`.
+// Where the candidate filter looks: at `offset` bytes from a candidate, one of `bytes` (the
+// first four also sixteen times over, ready for comparing sixteen bytes at once).
 struct Probe {
   std::int64_t offset = 0;
   std::vector<unsigned char> bytes;
+  std::array<std::array<unsigned char, 16>, 4> broadcast;
 };
 
 class Byte_search {
