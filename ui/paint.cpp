@@ -23,18 +23,23 @@ constexpr Color highlight_outline{0.616, 0.878, 1.0, 1.0};
 constexpr Color caret_color{0.0, 0.678, 1.0, 1.0};
 // Found matches: a warm yellow, apart from the selection's blue.
 constexpr Color match_fill{1.0, 0.898, 0.482, 1.0};
+// The highlight of an inactive window: the same light boxes in grey.
+constexpr Color inactive_fill{0.882, 0.894, 0.906, 1.0};
+constexpr Color inactive_outline{0.784, 0.8, 0.816, 1.0};
 
 struct Caret {
   Point top;  // top centre
   double height = 0;
 };
 
-// Highlight boxes and carets of one line of a paragraph drawn at `origin`.
+// Highlight boxes and carets of one line of a paragraph drawn at `origin`. Points and spans of a
+// line are relative to the paragraph's left edge, where its text is drawn from.
 void collect_line(const os::Line &line, std::int64_t start, std::int64_t end, bool first, bool last, Point origin,
                   const std::vector<Intersection> &intersections, std::vector<Rect> &boxes,
                   std::vector<Caret> &carets) {
   const std::int64_t len = end - start;
   const Rect f = line.layout_frame();
+  const double y = f.y + origin.y - 2.5, height = f.height + 5.0;
   for (const Intersection &whole : intersections) {
     const std::optional<Intersection> s = Intersection::slice(whole, start, len + 1);
     if (!s) continue;
@@ -43,14 +48,19 @@ void collect_line(const os::Line &line, std::int64_t start, std::int64_t end, bo
     if (s->stop && s->stop->affinity == Affinity::Upstream && s->stop->index == 0 && !first) continue;
     const std::int64_t a = s->start ? s->start->index : 0;
     const std::int64_t b = s->stop ? s->stop->index : len;
-    const double xa = line.point(start + a).x;
-    const double xb = line.point(start + b).x;
-    const Rect box{f.x + origin.x + xa, f.y + origin.y - 2.5, xb - xa, f.height + 5.0};
-    if (s->start && s->orientation == Intersection::Orientation::Extent_first)
-      carets.push_back({{snap(box.x), snap(box.y)}, box.height});
-    else if (s->stop && s->orientation == Intersection::Orientation::Anchor_first)
-      carets.push_back({{snap(box.x + box.width), snap(box.y)}, box.height});
-    boxes.push_back(snap_rect(box));
+    // The caret at the extent, when it is on this line.
+    std::optional<std::int64_t> extent;
+    if (s->start && s->orientation == Intersection::Orientation::Extent_first) extent = a;
+    if (s->stop && s->orientation == Intersection::Orientation::Anchor_first) extent = b;
+    if (extent) carets.push_back({{snap(origin.x + line.point(start + *extent).x), snap(y)}, height});
+    // One box per piece the range makes on the line (text of both directions may make several);
+    // an empty range, a box of no width at its place.
+    const std::vector<os::Span> spans = a < b ? line.spans(start + a, start + b) : std::vector<os::Span>{};
+    if (spans.empty()) {
+      boxes.push_back(snap_rect({origin.x + line.point(start + a).x, y, 0, height}));
+      continue;
+    }
+    for (const os::Span &span : spans) boxes.push_back(snap_rect({origin.x + span.x, y, span.width, height}));
   }
 }
 
@@ -123,8 +133,8 @@ std::vector<Rect> match_boxes(const os::Text &typeset, std::string_view text, Po
 }
 
 // `visible`: only what shows in that band needs drawing.
-void paint_text(const Visited_view &v, const Text_record &rec, const os::Draw_context &context,
-                const std::optional<Band> &visible = std::nullopt, const Match_spans *matches = nullptr) {
+void paint_text(const Visited_view &v, const Text_record &rec, const os::Draw_context &context, const Look &look,
+                const std::optional<Band> &visible = std::nullopt) {
   // A paragraph with an estimated size is typeset for the frame (layout typesets what the window
   // shows, so this is rare).
   const std::optional<os::Text> layout = Visited::layout_data(rec);
@@ -149,13 +159,16 @@ void paint_text(const Visited_view &v, const Text_record &rec, const os::Draw_co
       next = std::max(next, last + 1);
     }
   }
-  if (matches)
-    for (const Rect &r : match_boxes(typeset, rec.text.view(), origin, visible, *matches))
+  if (look.matches)
+    for (const Rect &r : match_boxes(typeset, rec.text.view(), origin, visible, *look.matches))
       context.rect(r.origin(), r.size(), match_fill);
   for (const Rect &r : boxes) context.rect({r.x - 0.5, r.y + 2.5}, {r.width + 1.0, r.height}, highlight_shadow);
-  for (const Rect &r : boxes) context.rect(r.origin(), r.size(), highlight_fill);
-  for (const Rect &r : boxes) context.rect_outline(r.origin(), r.size(), highlight_outline, 1.0);
+  const Color fill = look.active ? highlight_fill : inactive_fill;
+  const Color outline = look.active ? highlight_outline : inactive_outline;
+  for (const Rect &r : boxes) context.rect(r.origin(), r.size(), fill);
+  for (const Rect &r : boxes) context.rect_outline(r.origin(), r.size(), outline, 1.0);
   context.text(origin, typeset);
+  if (!look.active || !look.carets) return;
   for (const Caret &c : carets) context.rect({c.top.x - 1.0, c.top.y - 1.0}, {2.0, c.height + 1.0}, caret_color);
 }
 
@@ -180,13 +193,13 @@ bool may_show(const Text_record &rec, Point origin, const Band &visible) {
   return !(bottom < visible.top || top > visible.bottom);
 }
 
-void paint_in(const Visited_view &v, const os::Draw_context &context, const Band &visible, const Match_spans *matches);
+void paint_in(const Visited_view &v, const os::Draw_context &context, const Look &look, const Band &visible);
 
 // A stack's children as Visited::stack_children gives them, but a paragraph that cannot show
 // is passed over before its context is made, and so is a run of children whose summary says
 // none of them can (with a point to spare, so that rounding never drops one that may_show keeps).
-void paint_stack_in(const Visited_view &v, const Stack_record &rec, const os::Draw_context &context,
-                    const Band &visible, const Match_spans *matches) {
+void paint_stack_in(const Visited_view &v, const Stack_record &rec, const os::Draw_context &context, const Look &look,
+                    const Band &visible) {
   const Env &own = v.ctx.env;
   const Point parent_origin = own.parent_origin_from_root + rec.common.origin;
   Metrics prefix;
@@ -202,7 +215,7 @@ void paint_stack_in(const Visited_view &v, const Stack_record &rec, const os::Dr
           env.prefix = prefix;
           env.suffix = rec.metrics - prefix - m;
           env.parent_origin_from_root = parent_origin;
-          paint_in(Visited_view{child.view, Context::for_child(v.ctx, std::move(env))}, context, visible, matches);
+          paint_in(Visited_view{child.view, Context::for_child(v.ctx, std::move(env))}, context, look, visible);
         }
         prefix = prefix + m;
       },
@@ -215,41 +228,41 @@ void paint_stack_in(const Visited_view &v, const Stack_record &rec, const os::Dr
       });
 }
 
-void paint_in(const Visited_view &v, const os::Draw_context &context, const Band &visible, const Match_spans *matches) {
+void paint_in(const Visited_view &v, const os::Draw_context &context, const Look &look, const Band &visible) {
   if (const Text_record *text = text_val(v.view)) {
-    if (may_show(*text, Visited::origin_from_root(v), visible)) paint_text(v, *text, context, visible, matches);
+    if (may_show(*text, Visited::origin_from_root(v), visible)) paint_text(v, *text, context, look, visible);
     return;
   }
   if (const Stack_record *stack = stack_val(v.view)) {
-    paint_stack_in(v, *stack, context, visible, matches);
+    paint_stack_in(v, *stack, context, look, visible);
     return;
   }
-  for (const Visited_view &child : Visited::children(v)) paint_in(child, context, visible, matches);
+  for (const Visited_view &child : Visited::children(v)) paint_in(child, context, look, visible);
 }
 
 }  // namespace
 
-void apply(const os::Layer &layer, const Visited_view &root, Reuse reuse, std::shared_ptr<const Match_spans> matches) {
-  layer.update([root, reuse, matches = std::move(matches)](const os::Draw_context &context, const Rect &frame) {
-    draw_frame(root, frame, context, reuse, matches.get());
+void apply(const os::Layer &layer, const Visited_view &root, Reuse reuse, Look look) {
+  layer.update([root, reuse, look](const os::Draw_context &context, const Rect &frame) {
+    draw_frame(root, frame, context, reuse, look);
   });
 }
 
 void draw_frame(const Visited_view &root, const Rect &frame, const os::Draw_context &context, Reuse reuse,
-                const Match_spans *matches) {
+                Look look) {
   context.rect(Point::zero(), frame.size(), background);
   if (reuse == Reuse::On)
-    paint_in(root, context, Band{0, frame.height}, matches);
+    paint_in(root, context, look, Band{0, frame.height});
   else
-    paint(root, context, matches);
+    paint(root, context, look);
 }
 
-void paint(const Visited_view &v, const os::Draw_context &context, const Match_spans *matches) {
+void paint(const Visited_view &v, const os::Draw_context &context, Look look) {
   if (const Text_record *text = text_val(v.view)) {
-    paint_text(v, *text, context, std::nullopt, matches);
+    paint_text(v, *text, context, look);
     return;
   }
-  for (const Visited_view &child : Visited::children(v)) paint(child, context, matches);
+  for (const Visited_view &child : Visited::children(v)) paint(child, context, look);
 }
 
 double snap(double v) { return std::floor(v * 2.0 + 0.5) / 2.0; }

@@ -25,15 +25,24 @@ namespace penlark::ui::Paint {
 using Match_spans =
     std::function<std::vector<std::pair<std::int64_t, std::int64_t>>(std::string_view text, std::int64_t from, std::int64_t to)>;
 
+// What the window's state changes in the picture: an inactive window draws its selections in
+// muted colours and no caret; in an active one the carets show while they blink on. The found
+// matches (none: null) are painted in either.
+struct Look {
+  bool active = true;
+  bool carets = true;
+  std::shared_ptr<const Match_spans> matches = nullptr;
+  friend bool operator==(const Look &, const Look &) = default;
+};
+
 // Installs a draw callback on the layer that clears it and paints the tree.
-void apply(const os::Layer &layer, const Visited_view &root, Reuse reuse = Reuse::On,
-           std::shared_ptr<const Match_spans> matches = nullptr);
+void apply(const os::Layer &layer, const Visited_view &root, Reuse reuse = Reuse::On, Look look = {});
 // What the layer's draw callback does: clears the frame's area to white and paints the tree.
 // With reuse on, paragraphs that cannot reach the frame are skipped.
 void draw_frame(const Visited_view &root, const Rect &frame, const os::Draw_context &context, Reuse reuse = Reuse::On,
-                const Match_spans *matches = nullptr);
+                Look look = {});
 // Paints one laid-out subtree into a drawing context.
-void paint(const Visited_view &v, const os::Draw_context &context, const Match_spans *matches = nullptr);
+void paint(const Visited_view &v, const os::Draw_context &context, Look look = {});
 
 // round(v * 2) / 2, halves rounded up.
 double snap(double v);

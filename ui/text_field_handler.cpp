@@ -154,7 +154,7 @@ void replace_(const State &state, const Edit::Content &content, const Target &ta
   std::reverse(ranges.begin(), ranges.end());
   state.update([&](Root root) {
     if (ranges.empty()) return root;
-    return (*handler)(Edit{std::move(ranges), content}, root);
+    return (*handler)(Edit{std::move(ranges), content, {}}, root);
   });
 }
 
@@ -204,9 +204,7 @@ Visited_view scroll_by(const Visited_view &field, double delta) {
 }
 
 // After a keyboard edit or move the view follows the main caret.
-void follow(const State &state) {
-  state.update([&](Root root) { return follow_caret(root, state.id); });
-}
+void follow(const State &state) { follow_caret(state.update, state.id); }
 
 void not_implemented(const Command &command) {
   diag(sexp::list({sexp::atom("action not yet implemented"), sexp::field("action", penlark::to_sexp(command))}));

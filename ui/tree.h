@@ -38,9 +38,12 @@ class Tree {
   // ---- Window handlers, in the order of the window callback record ----------------------------
   void opened() const {}
   void resized(Size) const {}
-  // Lays out when the content size changed, paints, installs the layer.
+  // Lays out when the content size changed, paints, installs the layer. The caret blinks by the
+  // frames' times as the window's settings say: a frame asks for the one at which it next turns
+  // on or off, and none once it has stopped blinking, so that idle frames stop.
   void draw(double time) const;
-  // Every key goes on to the platform's text input.
+  // Every key goes on to the platform's text input; a key shows the caret (its blinking starts
+  // anew), as do a press or a drag, and every change of the text or the selection at the caret.
   os::Key_result key_down(const std::optional<std::string> &key, os::Code code, os::Modifiers modifiers) const;
   // I-beam cursor, then the gesture step inside the update cycle. A double (triple) click
   // selects by words (paragraphs); Shift extends the selection.
@@ -48,6 +51,9 @@ class Tree {
   // Moves the nearest scroll view at or above the point; only the vertical delta counts.
   void scroll(Point point, os::Scroll_phase phase, os::Scroll_delta dx, os::Scroll_delta dy) const;
   void close() const {}
+  // The window became the active one or stopped being it: an inactive window shows no caret
+  // and its selections muted; becoming active shows the caret and starts its blinking anew.
+  void set_active(bool active) const;
 
   // The handler record for os::Window::create, with the application's own close handler.
   static os::Window_handlers<Tree> handlers(std::function<void(Tree &)> close);
@@ -83,6 +89,8 @@ class Tree {
   // that changed.
   void report_caret() const;
   void end_event() const;
+  // The caret shows and starts blinking anew with the next frame, whose time is its start.
+  void restart_blink() const;
   std::shared_ptr<State> s_;
 };
 
