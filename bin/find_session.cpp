@@ -84,8 +84,12 @@ void Find_session::open(bool replace) {
   open_ = true;
   changed_reported_ = false;
   os::Find_bar::show(tree->window(), replace, query ? std::optional<std::string_view>(*query) : std::nullopt);
-  // The same query as before: its matches show again and are counted anew.
+  // The same query as before: its matches show again and are counted anew, the current one
+  // ranked again while it is still selected.
   if (!changed_reported_ && !was_open && pattern_ && pattern_->searchable()) {
+    const auto span = main_span(tree->root());
+    if (current_ && (!span || pair_of(*current_) != *span)) current_.reset();
+    rank_.reset();
     show_matches(*tree);
     start_census(0, false);
     send_status();
@@ -140,7 +144,8 @@ void Find_session::search_from_caret() {
 
 void Find_session::start_census(ui::Index anchor, bool awaiting_anchor) {
   auto tree = tree_.lock();
-  if (!tree || !pattern_ || !pattern_->searchable()) return;
+  // With the bar closed nothing shows the count (it is made again when the bar opens).
+  if (!tree || !open_ || !pattern_ || !pattern_->searchable()) return;
   if (!census_) census_ = std::make_unique<find::Census>();
   census_current_ = current_ ? std::optional<ui::Index>(current_->start) : std::nullopt;
   awaiting_anchor_ = awaiting_anchor;
@@ -282,7 +287,10 @@ void Find_session::replace_all(std::string_view replacement) {
 }
 
 void Find_session::after_frame() {
-  if (!open_ || !pattern_ || !pattern_->searchable() || !census_) return;
+  if (!census_) return;
+  // Asked every frame, open or not: it also lets go of the snapshots the census is done with.
+  const find::Census::Result r = census_->result();
+  if (!open_ || !pattern_ || !pattern_->searchable()) return;
   auto tree = tree_.lock();
   if (!tree) return;
   const auto span = main_span(tree->root());
@@ -292,8 +300,8 @@ void Find_session::after_frame() {
     if (current_ && (!span || pair_of(*current_) != *span)) current_.reset();
     rank_.reset();
     start_census(0, false);
+    return;
   }
-  const find::Census::Result r = census_->result();
   if (r.id != census_id_) return;
   bool wrapped = false;
   if (awaiting_anchor_ && r.from_anchor) {

@@ -65,6 +65,10 @@ TEST_F(Find_bar_test, CtrlFOpensTheBarWithTheSelectionOnOneLineAsTheQuery) {
   EXPECT_TRUE(bar().shown);
   EXPECT_TRUE(bar().replace);
   EXPECT_EQ(bar().query, "beta");
+  // Counted again on opening; the selection is no match, so no place among them.
+  counted();
+  EXPECT_EQ(bar().count, "2 matches");
+  EXPECT_EQ(highlights(), 2);
   // The same from the menu.
   headless::find_bar_request(window(), PL_FIND_CLOSE);
   ASSERT_TRUE(headless::activate_menu_item("Find…"));
