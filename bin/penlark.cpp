@@ -140,6 +140,7 @@ void open_window(App_state &state) {
       // Frames keep coming while a save is waiting or being written, so that a failure is
       // reported within a frame of it (the window's clock stops once frames draw nothing).
       if (s->startup.saver->busy()) tree.window().request_frame();
+      if (s->find) s->find->after_frame();
     }
   };
   handlers.middle_click = [weak](ui::Tree &, Point point) {
@@ -153,7 +154,13 @@ void open_window(App_state &state) {
                        tree.set_event_end([weak] {
                          if (auto s = weak.lock()) end_action(*s);
                        });
-                       if (auto s = weak.lock()) s->tree = tree.weak();
+                       if (auto s = weak.lock()) {
+                         s->tree = tree.weak();
+                         s->find = std::make_shared<Find_session>(s->startup.editing, tree.weak(), [weak] {
+                           if (auto live = weak.lock()) end_action(*live);
+                         });
+                         s->find->attach();
+                       }
                        return tree;
                      });
   session.window_open = true;
@@ -219,6 +226,11 @@ void build_menus(const App_state &state) {
   edit_menu.add_item(command_item("Paste", Edit_command::Paste, "v"));
   edit_menu.add_separator();
   edit_menu.add_item(command_item("Select All", Edit_command::Select_all, "a"));
+  edit_menu.add_separator();
+  edit_menu.add_item(command_item("Find…", Edit_command::Find, "f"));
+  edit_menu.add_item(command_item("Find Next", Edit_command::Find_next, "g"));
+  edit_menu.add_item(command_item("Find Previous", Edit_command::Find_previous, "G"));
+  edit_menu.add_item(command_item("Replace…", Edit_command::Replace, "h"));
   state.session->edit_menu = std::move(items);
   after_frame(*state.session);
   os::Menu_item edit_carrier = os::Menu_item::create_blank();
@@ -265,6 +277,14 @@ void perform(Session &session, Edit_command command) {
       break;
     case Edit_command::Paste:
       paste(session, os::Clipboard::Which::Clipboard);
+      break;
+    case Edit_command::Find:
+    case Edit_command::Replace:
+      if (session.find) session.find->open(command == Edit_command::Replace);
+      break;
+    case Edit_command::Find_next:
+    case Edit_command::Find_previous:
+      if (session.find) session.find->step(command == Edit_command::Find_next);
       break;
     case Edit_command::Select_all: {
       const ui::Id field = ui::id(tree->root().view);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bin/editing.h"
+#include "bin/find_session.h"
 #include "bin/saver.h"
 #include "os/app.h"
 #include "os/menu.h"
@@ -60,6 +61,8 @@ struct Session : std::enable_shared_from_this<Session> {
   bool startup_memory_returned = false;  // after the first frame
   ui::Tree::Weak tree;                   // the open window's tree
   std::optional<Edit_menu_items> edit_menu;
+  // Find and replace in the open window.
+  std::shared_ptr<Find_session> find;
   // The spans last offered as the PRIMARY selection.
   std::vector<std::pair<ui::Index, ui::Index>> offered_primary;
 };

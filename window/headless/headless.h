@@ -336,6 +336,32 @@ void set_clipboard_text(int which, std::optional<std::string> bytes);
 int clipboard_write_count(int which);
 void reset_clipboards();
 
+// ---- Find bar --------------------------------------------------------------------------------
+
+// A window's search bar as the core left it, and what a user typed and toggled in it.
+struct Find_bar {
+  bool shown = false;
+  bool replace = false;  // the replace row shows
+  bool focused = false;  // its search entry has the keyboard focus (from a show until a hide)
+  std::string query;
+  std::uint32_t options = 0;  // PL_FIND_* flags
+  std::string replacement;
+  std::string count;
+  bool error = false;
+  std::string message;
+  bool wrapped = false;
+  int wraps = 0;  // statuses that were wrapped
+  int shows = 0;  // find_bar_show calls
+};
+const Find_bar &find_bar(pl_window *window);
+// The entry's text becomes `query` as typing makes it; `changed` runs when it differs.
+void find_bar_type(pl_window *window, std::string_view query);
+// The toggles become these flags; `changed` runs when they differ.
+void find_bar_set_options(pl_window *window, std::uint32_t options);
+void find_bar_set_replacement(pl_window *window, std::string_view replacement);
+// A request with the replacement entry's text; PL_FIND_CLOSE hides the bar first.
+void find_bar_request(pl_window *window, int request);
+
 // ---- Frames, layers, cursor -------------------------------------------------------------------
 
 struct Layer_drawing {

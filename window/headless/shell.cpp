@@ -31,8 +31,10 @@ struct pl_window : penlark::headless::Object {
   bool input_active = false;
   std::optional<pl_rect> caret_rect;                          // as the core last reported it
   std::optional<penlark::headless::Surrounding> surrounding;  // likewise, for the active field
+  penlark::headless::Find_bar_native find_bar;
 
   void destroy_callbacks() {
+    find_bar.callbacks.reset();
     if (!has_callbacks) return;
     has_callbacks = false;
     pl_window_callbacks c = callbacks;
@@ -415,6 +417,8 @@ bool text_input_active(pl_window *w) { return w->input_active; }
 std::optional<pl_rect> caret_rect(pl_window *w) { return w->caret_rect; }
 
 std::optional<Surrounding> surrounding(pl_window *w) { return w->surrounding; }
+
+Find_bar_native &find_bar_native(pl_window *w) { return w->find_bar; }
 
 bool delete_surrounding(pl_window *w, int offset, int n_chars) {
   if (!w->surrounding || !w->field || n_chars < 0) return false;
