@@ -138,7 +138,7 @@ void replace_selections(Editing &editing, const ui::Tree &tree, const std::strin
 bool copy(const ui::Tree &tree) {
   const ui::Root root = tree.root();
   if (selected_spans(root).empty()) return false;
-  os::Clipboard::write(os::Clipboard::Which::Clipboard, selected_text(root));
+  os::Clipboard::offer(os::Clipboard::Which::Clipboard, selected_text_source(root));
   return true;
 }
 
@@ -146,7 +146,8 @@ bool cut(Editing &editing, const ui::Tree &tree) {
   const ui::Root root = tree.root();
   const auto spans = selected_spans(root);
   if (spans.empty()) return false;
-  os::Clipboard::write(os::Clipboard::Which::Clipboard, selected_text(root));
+  // The text of the tree before the cut: the source keeps it.
+  os::Clipboard::offer(os::Clipboard::Which::Clipboard, selected_text_source(root));
   edit_spans(editing, tree, positions(spans), "");
   return true;
 }

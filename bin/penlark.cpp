@@ -315,7 +315,7 @@ void after_frame(Session &session) {
   const ui::Root root = tree ? tree->root() : ui::Root{};
   const auto spans = tree ? selected_spans(root) : std::vector<std::pair<ui::Index, ui::Index>>{};
   if (!spans.empty() && spans != session.offered_primary)
-    os::Clipboard::write(os::Clipboard::Which::Primary, selected_text(root));
+    os::Clipboard::offer(os::Clipboard::Which::Primary, selected_text_source(root));
   session.offered_primary = spans;
 
   if (!session.edit_menu) return;

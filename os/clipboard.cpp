@@ -16,7 +16,7 @@ int code_of(Which which) { return which == Which::Primary ? PL_PRIMARY : PL_CLIP
 
 }  // namespace
 
-void write(Which which, std::string_view text) { clipboard_write_text(code_of(which), text.data(), text.size()); }
+void offer(Which which, Text_source text) { clipboard_offer_text(code_of(which), to_platform(std::move(text))); }
 
 void read(Which which, Done done) {
   pl_text_closure c{};

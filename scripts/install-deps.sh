@@ -11,7 +11,7 @@ packages=(
   libgtk-4-dev libpango1.0-dev libcairo2-dev
   librsvg2-common desktop-file-utils appstream
   fonts-inter
-  xvfb xdotool xclip imagemagick x11-utils x11-xkb-utils dbus-daemon weston
+  xvfb xdotool xclip imagemagick x11-utils x11-xkb-utils dbus-daemon weston wl-clipboard
   clang libclang-rt-14-dev
 )
 
