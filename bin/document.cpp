@@ -221,6 +221,10 @@ Index length_at(const Stack_record &stack, std::size_t k) {
   return static_cast<Index>(text_val_exn(stack.children[k].view).text.size());
 }
 
+// From this many pieces on (a paste of many lines), an edit makes the paragraphs after the first
+// as bytes, as a stored document's are, rather than a node for each.
+constexpr std::size_t pieces_kept_as_bytes = 64;
+
 // One range applied to the document's stack of paragraphs, which are found by position: the
 // tree operations of delete_impl and insert_text in the same order, without looking a
 // paragraph up by its identifier. The field holds no selections meanwhile (see apply_edit), so
@@ -253,6 +257,23 @@ Visited_view apply_range_in_stack(Index start, Index end, const std::vector<std:
 
   std::size_t k = i;
   Index at = start - first_start;
+  if (pieces.size() >= pieces_kept_as_bytes) {
+    // The paragraph keeps what is before `at` and takes the first piece; each later piece is a
+    // new paragraph kept as bytes, the last followed by the rest of the paragraph.
+    const std::string_view paragraph = text_val_exn(stack_val_exn(s.view).children[k].view).text;
+    const std::string_view rest = paragraph.substr(static_cast<std::size_t>(at));
+    std::size_t size = rest.size();
+    for (std::size_t n = 1; n < pieces.size(); ++n) size += pieces[n].size() + 1;
+    std::string contents;
+    contents.reserve(size);
+    for (std::size_t n = 1; n < pieces.size(); ++n) {
+      if (n > 1) contents += '\n';
+      contents += pieces[n];
+    }
+    contents += rest;
+    s = Stack::update_nth(s, k, [&](Visited_view t) { return Text::replace(t, at, length_of(t), pieces[0]); });
+    return Stack::replace_with_paragraphs(s, k + 1, k + 1, Paragraph_bytes::of_contents(std::move(contents)));
+  }
   for (std::size_t n = 0; n < pieces.size(); ++n) {
     if (n > 0) {
       // A break: the rest of the paragraph moves to a new paragraph after it.
@@ -299,8 +320,9 @@ Root apply_edit(const Edit &edit, const Root &root) {
         const Shared_selection_map selections = text_field_val_exn(top.view).selections;
         top = Text_field::update(top, Selection_map{}, std::nullopt, nullptr);
         const std::vector<std::string_view> pieces = pieces_of_text(edit.content);
-        std::vector<Index> lengths;
-        for (std::string_view p : pieces) lengths.push_back(static_cast<Index>(p.size()));
+        auto lengths = std::make_shared<std::vector<Index>>();
+        lengths->reserve(pieces.size());
+        for (std::string_view p : pieces) lengths->push_back(static_cast<Index>(p.size()));
         std::vector<Edit_steps> steps;
         steps.reserve(edit.ranges.size());
         // Every range in one visit of the paragraphs' stack.

@@ -6,6 +6,7 @@
 
 #include "std/error.h"
 #include "std/overloaded.h"
+#include "ui/paragraph_bytes.h"
 #include "ui/view.h"
 #include "ui/view_for_layout.h"
 
@@ -244,8 +245,13 @@ View of_children(Children children, Create_args args) {
   return make_view(With::stack(Default::stack(), std::move(with)));
 }
 
-Visited_view replace(const Visited_view &stack, std::size_t start, std::size_t stop,
-                     std::vector<Stack_child> new_children) {
+namespace {
+
+// Children [start, stop) of the stack leave the parent map, and `insert(children, map)` makes
+// the stack's new sequence of children, adding the new ones' entries to the map; the field's
+// selections follow the text positions replaced.
+template <class Insert>
+Visited_view replace_range(const Visited_view &stack, std::size_t start, std::size_t stop, const Insert &insert) {
   const Stack_record &rec = stack_val_exn(stack.view);
   if (start > stop || stop > rec.children.size()) {
     throw Error("Stack.replace: range outside the children",
@@ -263,22 +269,48 @@ Visited_view replace(const Visited_view &stack, std::size_t start, std::size_t s
       [&](std::int64_t first_id, std::size_t count) {
         m = m.remove_parent_range(Id{first_id}, static_cast<std::int64_t>(count));
       });
-  Index inserted = 0;
-  std::vector<Stack_child> instances;
-  instances.reserve(new_children.size());
-  for (Stack_child &c : new_children) {
-    auto [v, m2] = instantiate_template(std::move(m), rec.common.id, c.view);
-    m = std::move(m2);
-    inserted += text_positions_of(v);
-    instances.push_back({std::move(v), std::move(c.stack_override)});
-  }
-  Children children = rec.children.splice(start, stop, std::move(instances));
+  Children children = insert(rec, m);
+  const Index inserted = children.metrics().text_positions - (rec.children.metrics().text_positions - removed);
   const Index offset = ctx.env.prefix.text_positions + before;
   if (ctx.text_selections) ctx.text_selections = ui::replace(offset, offset + removed, inserted, *ctx.text_selections);
   ctx.root.parent_map = std::move(m);
   With::Stack_args args;
   args.children = std::move(children);
   return {make_view(With::stack(rec, std::move(args))), std::move(ctx)};
+}
+
+}  // namespace
+
+Visited_view replace(const Visited_view &stack, std::size_t start, std::size_t stop,
+                     std::vector<Stack_child> new_children) {
+  return replace_range(stack, start, stop, [&](const Stack_record &rec, Parent_map &m) {
+    std::vector<Stack_child> instances;
+    instances.reserve(new_children.size());
+    for (Stack_child &c : new_children) {
+      auto [v, m2] = instantiate_template(std::move(m), rec.common.id, c.view);
+      m = std::move(m2);
+      instances.push_back({std::move(v), std::move(c.stack_override)});
+    }
+    return rec.children.splice(start, stop, std::move(instances));
+  });
+}
+
+Visited_view replace_with_paragraphs(const Visited_view &stack, std::size_t start, std::size_t stop,
+                                     const std::shared_ptr<const Paragraph_bytes> &paragraphs) {
+  return replace_range(stack, start, stop, [&](const Stack_record &rec, Parent_map &m) {
+    const auto n = static_cast<std::int64_t>(paragraphs->size());
+    if (n == 0) return rec.children.splice(start, stop, std::vector<Stack_child>{});
+    // One block of identifiers, handed out leaf by leaf in order.
+    const Id first = Id::make_block(n);
+    std::int64_t next = first.value;
+    Children added = Children::of_paragraphs(paragraphs)
+                         .replace_views_in_place([](const Stack_child &c) { return c.view; },
+                                                 [&](std::size_t count) {
+                                                   return std::exchange(next, next + static_cast<std::int64_t>(count));
+                                                 });
+    m = m.with_parent_ranges({Parent_range{first, n, rec.common.id}});
+    return rec.children.splice_sequence(start, stop, added);
+  });
 }
 
 }  // namespace Stack
