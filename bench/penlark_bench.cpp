@@ -23,6 +23,7 @@
 #include "bin/clipboard_text.h"
 #include "bin/document.h"
 #include "bin/editing.h"
+#include "bin/free_memory.h"
 #include "bin/history.h"
 #include "bin/penlark.h"
 #include "persist/persist.h"
@@ -530,6 +531,122 @@ void BM_paste(benchmark::State &state) {
   }
 }
 
+// Resident memory in MB now, and at its peak since reset_peak (Linux: /proc/self/status).
+struct Memory {
+  double resident = 0;
+  double peak = 0;
+};
+Memory memory() {
+  Memory m;
+  std::FILE *f = std::fopen("/proc/self/status", "r");
+  if (!f) return m;
+  char line[256];
+  while (std::fgets(line, sizeof line, f)) {
+    long kb = 0;
+    if (std::sscanf(line, "VmRSS: %ld kB", &kb) == 1) m.resident = double(kb) / 1024.0;
+    if (std::sscanf(line, "VmHWM: %ld kB", &kb) == 1) m.peak = double(kb) / 1024.0;
+  }
+  std::fclose(f);
+  return m;
+}
+void reset_peak() {
+  if (std::FILE *f = std::fopen("/proc/self/clear_refs", "w")) {
+    std::fputs("5", f);
+    std::fclose(f);
+  }
+}
+
+// A paste of another program's text as the program makes it, through the functions it uses:
+// the bytes arrive in pieces of 1 MiB (as the GTK shell reads them) and become the document's
+// text as they come, then the edit with its step of the history, the view following the caret
+// and the layout (wall time), then the save handed to the saver (written outside the timing).
+// The memory counters are over the level before the paste, once the save is written: the peak,
+// and what stays resident once the free memory is given back (as the program does after a
+// paste that large).
+void paste_pieces(Editor &e, std::string_view bytes) {
+  editor::Pasted_text text;
+  for (std::size_t at = 0; at < bytes.size(); at += 1 << 20) text.add(bytes.substr(at, 1 << 20));
+  ui::Edit edit;
+  edit.content = std::move(text).finish();
+  e.update([&](ui::Root r) {
+    const auto &field = ui::text_field_val_exn(r.view);
+    for (const auto &[sid, sel] : field.selections) edit.ranges.push_back(ui::to_position_range(sel));
+    return (*field.edit_handler)(edit, r);
+  });
+  e.update([](ui::Root r) { return ui::follow_caret(r, ui::id(r.view)); });
+}
+
+// Lines of the bench's paragraphs, ended by "\r\n" with `crlf`.
+std::string clipboard_lines(std::size_t bytes, bool crlf) {
+  std::string lines = generate(bytes);
+  if (!crlf) return lines;
+  std::string out;
+  out.reserve(lines.size() + lines.size() / 100);
+  for (char c : lines) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+void BM_paste_from_another_program(benchmark::State &state) {
+  const bool crlf = state.range(1) != 0;
+  state.SetLabel(crlf ? "CRLF" : "LF");
+  const std::string bytes = clipboard_lines(size_of(state.range(0)), crlf);
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::optional<Editor> e;
+    e.emplace(stored(size_of(1024)).dir.path, true, ui::Reuse::On);
+    e->saves();
+    editor::return_free_memory();
+    const Memory before = memory();
+    reset_peak();
+    state.ResumeTiming();
+    paste_pieces(*e, bytes);
+    state.PauseTiming();
+    e->end_action();
+    e->saves();
+    const Memory after = memory();
+    editor::return_free_memory();
+    state.counters["peak_MB"] = after.peak - before.resident;
+    state.counters["kept_MB"] = memory().resident - before.resident;
+    e.reset();
+    state.ResumeTiming();
+  }
+  state.counters["pasted_MB"] = double(bytes.size()) / (1024.0 * 1024.0);
+}
+
+// Paste, undo, paste again, undo again ... (each paste lets go of the one undone before it), as
+// when trying a large paste and taking it back: the resident memory after each undo, with the
+// free memory given back, over the level before the first paste. Cycle 1's against cycle 5's
+// says whether the cycles leave memory behind.
+void BM_paste_undo_cycles(benchmark::State &state) {
+  const std::string bytes = clipboard_lines(size_of(state.range(0)), false);
+  for (auto _ : state) {
+    Editor e(stored(size_of(1024)).dir.path, true, ui::Reuse::On);
+    e.saves();
+    editor::return_free_memory();
+    const double before = memory().resident;
+    editor::Editing &editing = *e.session->startup.editing;
+    for (int cycle = 1; cycle <= 5; ++cycle) {
+      ++editing.action;
+      paste_pieces(e, bytes);
+      e.end_action();
+      e.update([&](ui::Root current) {
+        auto step = editor::history::undo(std::move(editing.history), current);
+        editing.history = std::move(step->first);
+        return editor::restore(step->second, current);
+      });
+      editing.changed = true;
+      e.end_action();
+      e.saves();
+      editor::return_free_memory();
+      if (cycle == 1 || cycle == 5)
+        state.counters["cycle" + std::to_string(cycle) + "_MB"] = memory().resident - before;
+    }
+  }
+}
+
 // The text Copy puts on the clipboard (the platform's write left out: it needs a display):
 // one paragraph selected in the middle of the document, or all of it.
 void BM_copy(benchmark::State &state, bool all) {
@@ -588,6 +705,13 @@ BENCHMARK(BM_paste)
     ->ArgNames({"KB", "reuse", "paste_KB"})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
+BENCHMARK(BM_paste_from_another_program)
+    ->ArgsProduct({{10240, 102400}, {0, 1}})
+    ->ArgNames({"paste_KB", "crlf"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+BENCHMARK(BM_paste_undo_cycles)->Arg(102400)->ArgName("paste_KB")->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_copy_paragraph)->Apply(commands)->MinTime(0.2);
 BENCHMARK(BM_copy_all)->Apply(commands)->MinTime(0.2);
 BENCHMARK(BM_idle_frame)->Apply(sizes)->MinTime(0.2);

@@ -74,8 +74,8 @@ os::Text_source selected_text_source(const Root &root) {
   return {size, [held](std::size_t offset, char *out, std::size_t len) {
             const auto &spans = held->spans;
             const auto &starts = held->starts;
-            std::size_t k = static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), offset) -
-                                                     starts.begin()) - 1;
+            std::size_t k =
+                static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), offset) - starts.begin()) - 1;
             while (len > 0) {
               const std::size_t span_end = starts[k] + static_cast<std::size_t>(spans[k].second - spans[k].first);
               if (offset >= span_end) {
@@ -94,36 +94,64 @@ os::Text_source selected_text_source(const Root &root) {
 
 std::string selected_text(const Root &root) { return selected_text_source(root).text(); }
 
-std::string pasted_text(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size());
-  std::size_t i = 0;
-  while (i < bytes.size()) {
+std::size_t Pasted_text::take(std::string_view bytes, std::size_t from, bool last) {
+  std::size_t i = from;
+  // A character is at most four bytes, and "\r" needs the byte after it: short of the end by
+  // that much, every byte can be told.
+  while (i < bytes.size() && (last || i + 3 < bytes.size())) {
     const unsigned char b = static_cast<unsigned char>(bytes[i]);
     if (b == '\r') {
-      out += '\n';
+      out_ += '\n';
       i += (i + 1 < bytes.size() && bytes[i + 1] == '\n') ? 2 : 1;
       continue;
     }
     if (b == 0) {
-      out += "\xEF\xBF\xBD";  // U+FFFD
+      out_ += "\xEF\xBF\xBD";  // U+FFFD
       ++i;
       continue;
     }
     if (b < 0x80) {
-      out += static_cast<char>(b);
+      out_ += static_cast<char>(b);
       ++i;
       continue;
     }
     const std::size_t n = utf8::sequence_length(bytes, i);
     if (n == 1) {
-      out += "\xEF\xBF\xBD";  // U+FFFD
+      out_ += "\xEF\xBF\xBD";
     } else {
-      out.append(bytes.substr(i, n));
+      out_.append(bytes.substr(i, n));
     }
     i += n;
   }
-  return out;
+  return i;
+}
+
+void Pasted_text::add(std::string_view piece) {
+  std::size_t from = 0;
+  if (!held_.empty()) {
+    // The held bytes with the first few of this piece, enough to tell each held byte.
+    const std::size_t before = held_.size();
+    held_.append(piece.substr(0, 4));
+    const std::size_t taken = take(held_, 0, false);
+    if (taken < before || piece.size() < 4) {
+      held_.erase(0, taken);
+      return;
+    }
+    from = taken - before;
+    held_.clear();
+  }
+  held_.assign(piece.substr(take(piece, from, false)));
+}
+
+std::string Pasted_text::finish() && {
+  take(held_, 0, true);
+  return std::move(out_);
+}
+
+std::string pasted_text(std::string_view bytes) {
+  Pasted_text text;
+  text.add(bytes);
+  return std::move(text).finish();
 }
 
 }  // namespace penlark::editor

@@ -89,7 +89,7 @@ namespace {
 // Applies one edit over these spans through the field's edit handler, recorded as one step of
 // its own.
 void edit_spans(Editing &editing, const ui::Tree &tree, std::vector<std::pair<ui::Position, ui::Position>> ranges,
-                const std::string &text) {
+                std::string text) {
   if (ranges.empty()) return;
   ++editing.action;
   editing.kind_override = history::Kind::Other;
@@ -97,10 +97,12 @@ void edit_spans(Editing &editing, const ui::Tree &tree, std::vector<std::pair<ui
     Editing &e;
     ~Reset() { e.kind_override.reset(); }
   } reset{editing};
+  // The text moves into the edit: a long paste is not copied again.
+  const ui::Edit edit{std::move(ranges), std::move(text)};
   tree.update([&](ui::Root root) {
     const auto handler = ui::text_field_val_exn(root.view).edit_handler;
     if (!handler) return root;
-    return (*handler)(ui::Edit{ranges, text}, root);
+    return (*handler)(edit, root);
   });
   follow(tree);
   // The next typing starts a step of its own.
@@ -116,7 +118,7 @@ std::vector<std::pair<ui::Position, ui::Position>> positions(
 
 }  // namespace
 
-void replace_selections(Editing &editing, const ui::Tree &tree, const std::string &text) {
+void replace_selections(Editing &editing, const ui::Tree &tree, std::string text) {
   if (text.empty()) return;
   // Every selection, carets too, in document order; overlapping ones act as one.
   std::vector<std::pair<ui::Index, ui::Index>> spans;
@@ -132,7 +134,7 @@ void replace_selections(Editing &editing, const ui::Tree &tree, const std::strin
     else
       merged.push_back(span);
   }
-  edit_spans(editing, tree, positions(merged), text);
+  edit_spans(editing, tree, positions(merged), std::move(text));
 }
 
 bool copy(const ui::Tree &tree) {

@@ -49,7 +49,7 @@ bool redo(Editing &editing, const ui::Tree &tree);
 
 // Replaces every selection (carets included) by the text, as one edit: one save and one step
 // of the history. Nothing happens for an empty text.
-void replace_selections(Editing &editing, const ui::Tree &tree, const std::string &text);
+void replace_selections(Editing &editing, const ui::Tree &tree, std::string text);
 // Puts the selected text on the clipboard; false (the clipboard untouched) when nothing is
 // selected.
 bool copy(const ui::Tree &tree);

@@ -285,17 +285,28 @@ void perform(Session &session, Edit_command command) {
 }
 
 namespace {
+// A paste this long frees as much as it keeps (its text arrived, the text made of it, the
+// message its save writes).
+constexpr std::size_t long_paste = 1 << 20;
+
 void paste(Session &session, os::Clipboard::Which which) {
   std::weak_ptr<Session> weak_session = session.shared_from_this();
   ui::Tree::Weak weak_tree = session.tree;
-  // The answer may come later: by then the window may be gone.
-  os::Clipboard::read(which, [weak_session, weak_tree](std::optional<std::string> bytes) {
-    auto s = weak_session.lock();
-    auto tree = weak_tree.lock();
-    if (!bytes || !s || !tree) return;
-    replace_selections(*s->startup.editing, *tree, pasted_text(*bytes));
-    end_action(*s);
-  });
+  // The text is made as its pieces arrive; the end may come later, when the window may be gone.
+  auto text = std::make_shared<Pasted_text>();
+  os::Clipboard::read(which, {[text](std::string_view piece) { text->add(piece); },
+                              [text, weak_session, weak_tree](bool ok) {
+                                auto s = weak_session.lock();
+                                auto tree = weak_tree.lock();
+                                if (!ok || !s || !tree) return;
+                                std::string pasted = std::move(*text).finish();
+                                s->paste_memory_to_return |= pasted.size() >= long_paste;
+                                replace_selections(*s->startup.editing, *tree, std::move(pasted));
+                                end_action(*s);
+                                // The text may come after the window's last event, when its
+                                // frames have stopped: the next frame shows the paste.
+                                tree->window().request_frame();
+                              }});
 }
 }  // namespace
 
@@ -317,6 +328,10 @@ void after_frame(Session &session) {
   if (!spans.empty() && spans != session.offered_primary)
     os::Clipboard::offer(os::Clipboard::Which::Primary, selected_text_source(root));
   session.offered_primary = spans;
+  if (session.paste_memory_to_return && !session.startup.saver->busy()) {
+    session.paste_memory_to_return = false;
+    return_free_memory();
+  }
 
   if (!session.edit_menu) return;
   const history::History &h = session.startup.editing->history;

@@ -64,6 +64,9 @@ struct Session : std::enable_shared_from_this<Session> {
   std::optional<Edit_menu_items> edit_menu;
   // The spans last offered as the PRIMARY selection.
   std::vector<std::pair<ui::Index, ui::Index>> offered_primary;
+  // A long paste freed its text (and the saver the message it wrote): the memory goes back to
+  // the system once the saver is done.
+  bool paste_memory_to_return = false;
 };
 
 struct App_state {
@@ -105,8 +108,9 @@ void build_menus(const App_state &state);
 void perform(Session &session, Edit_command command);
 // A middle click: the caret goes to the point and the PRIMARY selection is pasted there.
 void paste_primary_at(Session &session, Point point);
-// After each frame: the selected text is offered as PRIMARY when the selection changed, and the
-// Edit menu's items are enabled when they have something to do.
+// After each frame: the selected text is offered as PRIMARY when the selection changed, the
+// Edit menu's items are enabled when they have something to do, and after a long paste, once
+// its save is written, the memory freed goes back to the system.
 void after_frame(Session &session);
 
 // Runs the event loop with this start-up; returns when it ends, once the pending save is

@@ -11,9 +11,8 @@ namespace penlark::os {
 
 Text_source Text_source::of_string(std::string text) {
   auto held = std::make_shared<const std::string>(std::move(text));
-  return {held->size(), [held](std::size_t offset, char *out, std::size_t len) {
-            std::memcpy(out, held->data() + offset, len);
-          }};
+  return {held->size(),
+          [held](std::size_t offset, char *out, std::size_t len) { std::memcpy(out, held->data() + offset, len); }};
 }
 
 std::string Text_source::text() const {

@@ -95,8 +95,8 @@ std::string lines_of(std::size_t bytes) {
 TEST_F(Clipboard_e2e, LargeSelectionsAreReadWholeByAnotherClientAndTheEditorGoesOn) {
   const std::string contents = lines_of(10'000'000);
   const std::size_t from = 1000, to = from + 300'000;
-  write_file(store(), Persist::to_string(Document{contents, {{static_cast<std::int64_t>(from),
-                                                              static_cast<std::int64_t>(to)}}}));
+  write_file(store(), Persist::to_string(
+                          Document{contents, {{static_cast<std::int64_t>(from), static_cast<std::int64_t>(to)}}}));
   Program *p = start();
   ASSERT_NE(p, nullptr);
   EXPECT_TRUE(read_selection("primary") == contents.substr(from, to - from));
@@ -116,11 +116,12 @@ TEST_F(Clipboard_e2e, TextHoldingNulIsPastedWhole) {
   ASSERT_EQ(shell("printf '\\000lead' | xclip -i -selection clipboard >/dev/null 2>&1").status, 0);
   ASSERT_EQ(wait_for_selection("clipboard", std::string("\0lead", 5)), std::string("\0lead", 5));
   ASSERT_TRUE(keys("ctrl+v"));
-  EXPECT_TRUE(stored_is(store(), doc("\xEF\xBF\xBDlead", 7)));
+  const std::string fffd = "\xEF\xBF\xBD";
+  EXPECT_TRUE(stored_is(store(), doc(fffd + "lead", 7)));
   ASSERT_EQ(shell("printf 'a\\000b' | xclip -i -selection clipboard >/dev/null 2>&1").status, 0);
   ASSERT_EQ(wait_for_selection("clipboard", std::string("a\0b", 3)), std::string("a\0b", 3));
   ASSERT_TRUE(keys("ctrl+v"));
-  EXPECT_TRUE(stored_is(store(), doc("\xEF\xBF\xBDleada\xEF\xBF\xBD" "b", 12)));
+  EXPECT_TRUE(stored_is(store(), doc(fffd + "leada" + fffd + "b", 12)));
 }
 
 }  // namespace

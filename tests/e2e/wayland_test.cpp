@@ -256,7 +256,8 @@ TEST_F(Wayland_e2e, TheClipboardIsReadAndPastedWholeWithAnotherWaylandClient) {
   ASSERT_EQ(shell("printf 'a\\000b' | env " + prefix + "wl-copy >/dev/null 2>&1").status, 0);
   ASSERT_TRUE(click_page());
   ASSERT_TRUE(keys("ctrl+v"));
-  EXPECT_TRUE(wait_for_document_equal(store(), Persist::Document{"a\xEF\xBF\xBD" "b", {{5, 5}}}, Millis(8000)));
+  const std::string pasted = std::string("a") + "\xEF\xBF\xBD" + "b";
+  EXPECT_TRUE(wait_for_document_equal(store(), Persist::Document{pasted, {{5, 5}}}, Millis(8000)));
 }
 
 }  // namespace

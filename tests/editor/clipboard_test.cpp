@@ -27,10 +27,22 @@ TEST(Pasted_text, LineBreaksAndInvalidBytes) {
       {"\xE2\x82", std::string(fffd) + fffd},                            // a truncated sequence
       {"\xED\xA0\x80", std::string(fffd) + fffd + fffd},                 // an encoded surrogate
       {"caf\xC3\xA9 \xF0\x9F\x99\x82", "caf\xC3\xA9 \xF0\x9F\x99\x82"},  // well-formed text kept
-      {std::string("\0lead", 5), std::string(fffd) + "lead"},           // NUL ends nothing
+      {std::string("\0lead", 5), std::string(fffd) + "lead"},            // NUL ends nothing
       {std::string("a\0\0b\0", 5), std::string("a") + fffd + fffd + "b" + fffd},
   };
-  for (const auto &[in, out] : cases) EXPECT_EQ(pasted_text(in), out) << in;
+  for (const auto &[in, out] : cases) {
+    EXPECT_EQ(pasted_text(in), out) << in;
+    // The same text however the pieces it arrives in split it: at every pair of places.
+    for (std::size_t a = 0; a <= in.size(); ++a) {
+      for (std::size_t b = a; b <= in.size(); ++b) {
+        Pasted_text pieces;
+        pieces.add(std::string_view(in).substr(0, a));
+        pieces.add(std::string_view(in).substr(a, b - a));
+        pieces.add(std::string_view(in).substr(b));
+        EXPECT_EQ(std::move(pieces).finish(), out) << in << " split at " << a << " and " << b;
+      }
+    }
+  }
 }
 
 class Clipboard_test : public Editor_test {
@@ -177,6 +189,22 @@ TEST_F(Clipboard_test, PasteOverSeveralSelectionsIsOneEditAndOneStep) {
   headless::set_clipboard_text(PL_CLIPBOARD, std::nullopt);
   key(key_v, ctrl);
   EXPECT_EQ(shown().contents, "x xtwo x");
+}
+
+// Another program may answer a paste after the key that asked for it, when the window has no
+// event left whose frame would show it: the paste asks for that frame itself.
+TEST_F(Clipboard_test, APasteAnsweredAfterItsKeyAsksForTheFrameThatShowsIt) {
+  start();
+  type("ab");
+  headless::hold_clipboard_reads(true);
+  headless::set_clipboard_text(PL_CLIPBOARD, "later");
+  key(key_v, ctrl);
+  EXPECT_EQ(shown().contents, "ab");
+  const int frames = headless::frame_request_count(window());
+  headless::answer_held_clipboard_reads();
+  EXPECT_EQ(shown().contents, "ablater");
+  EXPECT_GT(headless::frame_request_count(window()), frames);
+  EXPECT_EQ(saved(), shown());
 }
 
 TEST_F(Clipboard_test, TypingAfterAPasteIsAStepOfItsOwn) {

@@ -557,8 +557,8 @@ Action Generator::edit_command() {
   } else if (c < 0.82) {
     a.kind = Action::Kind::Offer;
     a.text = some_text(chance(0.1) ? 200 : 10, true);
-    static const std::string_view odd[] = {"\r\n",       "\r",       "\xFF", "\xE2\x82", "\xED\xA0\x80",
-                                           "\xC0\xAF", "\x80", {"\0", 1}};
+    static const std::string_view odd[] = {"\r\n",         "\r",       "\xFF", "\xE2\x82",
+                                           "\xED\xA0\x80", "\xC0\xAF", "\x80", {"\0", 1}};
     if (chance(0.4)) a.text.insert(below(a.text.size() + 1), odd[below(std::size(odd))]);
   } else {
     // Around the second that ends a step of typing, and exactly at it.

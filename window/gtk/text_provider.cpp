@@ -17,7 +17,6 @@ struct PlTextProviderClass {
 
 GdkContentProviderClass *parent_class = nullptr;
 
-
 const char *const mime_types[] = {"text/plain;charset=utf-8", "text/plain", nullptr};
 
 // Each write hands the stream this much: the X11 backend sends what it holds once it holds
@@ -80,9 +79,8 @@ GdkContentFormats *ref_formats(GdkContentProvider *) {
   return gdk_content_formats_builder_free_to_formats(b);
 }
 
-void write_mime_type_async(GdkContentProvider *provider, const char *mime_type, GOutputStream *stream,
-                           int io_priority, GCancellable *cancellable, GAsyncReadyCallback callback,
-                           gpointer user_data) {
+void write_mime_type_async(GdkContentProvider *provider, const char *mime_type, GOutputStream *stream, int io_priority,
+                           GCancellable *cancellable, GAsyncReadyCallback callback, gpointer user_data) {
   GTask *task = g_task_new(provider, cancellable, callback, user_data);
   g_task_set_priority(task, io_priority);
   g_task_set_source_tag(task, reinterpret_cast<gpointer>(&write_mime_type_async));
@@ -103,8 +101,7 @@ gboolean write_mime_type_finish(GdkContentProvider *, GAsyncResult *result, GErr
 }
 
 gboolean get_value(GdkContentProvider *provider, GValue *value, GError **error) {
-  if (!G_VALUE_HOLDS(value, G_TYPE_STRING))
-    return parent_class->get_value(provider, value, error);
+  if (!G_VALUE_HOLDS(value, G_TYPE_STRING)) return parent_class->get_value(provider, value, error);
   const pl_text_source &source = source_of(provider);
   char *text = static_cast<char *>(g_malloc(source.size + 1));
   if (source.size > 0) source.read(source.data, 0, text, source.size);

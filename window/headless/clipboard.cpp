@@ -1,10 +1,13 @@
 // The clipboards of the headless shell: one slot each, in memory, shared by every window. A slot
 // holds either bytes another program put there (a test) or a source the program offered, which
 // is read only when someone asks for its text.
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "window/headless/internal.h"
 
@@ -34,6 +37,19 @@ std::array<Slot, 2> &slots() {
   return *s;
 }
 
+struct Held_read {
+  int which;
+  pl_text_reader reader;
+};
+struct Holding {
+  bool hold = false;
+  std::vector<Held_read> reads;
+};
+Holding &holding() {
+  static auto *h = new Holding;
+  return *h;
+}
+
 Slot &slot(int which) { return slots()[which == PL_PRIMARY ? 1 : 0]; }
 
 // What the slot holds, the program's source read whole.
@@ -47,6 +63,19 @@ std::optional<std::string> contents(Slot &s) {
   return out;
 }
 
+// A read given what its clipboard holds now.
+void answer(int which, const pl_text_reader &reader) {
+  // A copy: the reader may write the clipboard.
+  const std::optional<std::string> text = contents(slot(which));
+  // In pieces as small as a character, so that every read meets text split anywhere.
+  constexpr std::size_t piece = 3;
+  if (text)
+    for (std::size_t at = 0; at < text->size(); at += piece)
+      if (reader.piece) reader.piece(reader.data, text->data() + at, std::min(piece, text->size() - at));
+  if (reader.end) reader.end(reader.data, text.has_value());
+  if (reader.destroy) reader.destroy(reader.data);
+}
+
 }  // namespace
 
 std::optional<std::string> clipboard_text(int which) { return contents(slot(which)); }
@@ -57,7 +86,16 @@ void set_clipboard_text(int which, std::optional<std::string> bytes) {
 }
 int clipboard_write_count(int which) { return slot(which).writes; }
 std::size_t clipboard_bytes_made(int which) { return slot(which).bytes_read; }
-void reset_clipboards() { slots() = {}; }
+void hold_clipboard_reads(bool hold) { holding().hold = hold; }
+void answer_held_clipboard_reads() {
+  for (const Held_read &r : std::exchange(holding().reads, {})) answer(r.which, r.reader);
+}
+void reset_clipboards() {
+  slots() = {};
+  holding().hold = false;
+  for (const Held_read &r : std::exchange(holding().reads, {}))
+    if (r.reader.destroy) r.reader.destroy(r.reader.data);
+}
 
 }  // namespace penlark::headless
 
@@ -70,9 +108,9 @@ extern "C" void clipboard_offer_text(int which, pl_text_source source) {
   ++s.writes;
 }
 
-extern "C" void clipboard_read_text(int which, pl_text_closure callback) {
-  // A copy: the callback may write the clipboard.
-  const std::optional<std::string> text = penlark::headless::contents(slot(which));
-  if (callback.fn) callback.fn(callback.data, text.has_value(), text ? text->data() : nullptr, text ? text->size() : 0);
-  if (callback.destroy) callback.destroy(callback.data);
+extern "C" void clipboard_read_text(int which, pl_text_reader reader) {
+  if (penlark::headless::holding().hold)
+    penlark::headless::holding().reads.push_back({which, reader});
+  else
+    penlark::headless::answer(which, reader);
 }
