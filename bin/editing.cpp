@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <functional>
 #include <utility>
 
 #include "bin/document.h"
@@ -29,7 +30,7 @@ using Step = std::optional<std::pair<history::History, ui::Root>>;
 // After an edit made from the keyboard or the menu the view shows the main caret, as it does
 // after typing.
 void follow(const ui::Tree &tree) {
-  tree.update([](ui::Root root) { return ui::follow_caret(root, ui::id(root.view)); });
+  ui::follow_caret([&tree](const std::function<ui::Root(ui::Root)> &f) { tree.update(f); }, ui::id(tree.root().view));
 }
 
 bool go(Editing &editing, const ui::Tree &tree, Step (*step)(history::History, const ui::Root &),

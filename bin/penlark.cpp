@@ -21,10 +21,20 @@ std::string store_path(std::string_view support_directory) {
   return path;
 }
 
-Startup start_up(std::string_view support_directory, std::shared_ptr<Persist::Directory_lock> lock) {
+namespace {
+// A failed save ends the process as an error escaping a callback does, under the name of the
+// callback whose action made the change (as when saves were made inside it).
+[[noreturn]] void report(const Saver::Failure &failure) {
+  os::Exceptions::uncaught(failure.origin.empty() ? "document save" : failure.origin, failure.error);
+}
+}  // namespace
+
+Startup start_up(std::string_view support_directory, std::shared_ptr<Persist::Directory_lock> lock,
+                 std::string aside_directory) {
   Startup s;
   s.store_path = store_path(support_directory);
-  s.store = std::make_shared<Persist::Store>(Persist::create(s.store_path, std::move(lock)));
+  s.store = std::make_shared<Persist::Store>(
+      Persist::create(s.store_path, std::move(lock), std::move(aside_directory)));
   s.updater = os::Sparkle::create();
   s.editing = std::make_shared<Editing>();
   s.edit_handler = on_document_edit(s.editing);
@@ -34,8 +44,11 @@ Startup start_up(std::string_view support_directory, std::shared_ptr<Persist::Di
   s.initial_template = template_of_document(std::move(document), s.edit_handler);
   // The saver's thread reads the snapshot it is given and nothing else; the store is its own
   // from now on.
-  s.saver =
-      std::make_shared<Saver>([store = s.store](const ui::Root &root) { Persist::save(*store, root_to_parts(root)); });
+  s.saver = std::make_shared<Saver>(
+      [store = s.store](const ui::Root &root) { Persist::save(*store, root_to_parts(root)); }, Saver::default_hold,
+      // Reported at once: the window's next frame or event may be long in coming (a hidden
+      // window draws none, a paste from another program wakes none).
+      [](const Saver::Failure &failure) { report(failure); });
   return s;
 }
 
@@ -64,11 +77,7 @@ void on_window_closed(Session &session, const ui::Root &last) {
 }
 
 void report_failed_save(const Session &session) {
-  const auto failure = session.startup.saver->failure();
-  if (!failure) return;
-  // Under the name of the callback whose action made the change, as when saves were made
-  // inside it.
-  os::Exceptions::uncaught(failure->origin.empty() ? "document save" : failure->origin, failure->error);
+  if (const auto failure = session.startup.saver->failure()) report(*failure);
 }
 
 void hand_over(Session &session, const ui::Root &root) {

@@ -40,8 +40,12 @@ std::string store_path(std::string_view support_directory);
 // In this order: the store on the path (which reads the file and writes its diagnostic lines),
 // the updater, the paragraphs and selections of its document, the window template, the saver. Raises when
 // the stored file cannot be read or decoded; the file is then left untouched. The store keeps
-// `lock` (the support directory's) and confirms it before every save.
-Startup start_up(std::string_view support_directory, std::shared_ptr<Persist::Directory_lock> lock = nullptr);
+// `lock` (the support directory's) and confirms it before every save; a save the lock refuses
+// keeps the document in `aside_directory` (when given) instead. A save that fails ends the
+// process at once, from the saver's thread, as an error escaping the callback that made the
+// change would (see finish_saving).
+Startup start_up(std::string_view support_directory, std::shared_ptr<Persist::Directory_lock> lock = nullptr,
+                 std::string aside_directory = {});
 
 // The Edit menu's items whose enabling follows the document.
 struct Edit_menu_items {

@@ -56,6 +56,9 @@ typedef struct pl_line_location {
   int64_t index;
   double fraction;
 } pl_line_location;
+typedef struct pl_span {
+  double x, width;
+} pl_span; /* a horizontal extent [x, x + width) */
 
 /* Modifier flags of key events (the same bit values on every shell). */
 enum {
@@ -249,7 +252,9 @@ void draw_text(pl_draw_context *context, pl_point origin, pl_text *text);
  * An empty paragraph measures as a zero-width box one line high with one line of range (0, 0).
  * Frames are relative to the paragraph's top left; a line's frame is relative to the paragraph;
  * points and locations of a line are relative to the paragraph's left edge (x) and the line's
- * top (y). */
+ * top (y). A paragraph whose first strong character runs right to left (Hebrew, Arabic) is
+ * right to left: its lines are aligned to the right of the width, so their frames (and the
+ * paragraph's) may start right of 0. */
 pl_text *typesetting_create(pl_text_style style, pl_size max_size, int line_break, const char *text, size_t text_len);
 /* Bytes the caller lends the shell: they stay in place and unchanged until the shell calls
  * destroy(data), which it does exactly once (at once when it copies them instead). */
@@ -286,11 +291,20 @@ int64_t typesetting_line_index_of(pl_text *text, int64_t index, bool last);
 size_t typesetting_line_nearest(pl_text *text, pl_point point);
 pl_rect typesetting_line_layout_frame(pl_line *line);
 pl_range typesetting_line_character_range(pl_line *line);
-/* The character under the point (byte offset of its first byte) and the fraction of the
- * distance through its glyph. */
+/* The user-perceived character (grapheme cluster) under the point, or the nearest one on the
+ * line: the byte offset of its first byte and the fraction of the distance through it from
+ * its leading edge (the left edge of a character that runs left to right, the right edge of
+ * one that runs right to left). */
 pl_line_location typesetting_line_location(pl_line *line, pl_point point);
-/* The caret point of a byte offset on the line. */
+/* The caret point of a byte offset on the line: where text of the line's own direction typed
+ * there would go (the trailing edge of the character before it when that runs in the line's
+ * direction, else the leading edge of the character at it). */
 pl_point typesetting_line_point(pl_line *line, int64_t index);
+/* The extents a selection of the line's bytes [start, end) covers (the range cut to the
+ * line's), left to right and relative to the paragraph's left edge as points are: one where
+ * the text runs one way, several where the range takes in pieces of runs of both directions.
+ * Fills up to `capacity` spans; the number there are, 0 for an empty range. */
+size_t typesetting_line_spans(pl_line *line, int64_t start, int64_t end, pl_span *spans, size_t capacity);
 
 /* ---- Text input ---------------------------------------------------------------------------- */
 

@@ -1,6 +1,7 @@
 #include "ui/follow_caret.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "std/error.h"
 
@@ -8,13 +9,16 @@ namespace penlark::ui {
 
 namespace {
 
-// The field's main caret (the selection with the smallest id's extent), its paragraph and the
-// visual line it is on; none without a selection or a typeset paragraph.
+// The field's main caret (the selection with the smallest id's extent), the views from the field
+// down to its paragraph, and the visual line it is on; none without a selection or a typeset
+// paragraph.
 struct Main_caret {
-  Visited_view field;
-  Visited_view paragraph;
+  std::vector<Visited_view> path;  // the field first, the paragraph last
   Position at;
   os::Line line;
+  bool first_line;  // the field's first visual line
+  bool last_line;   // the field's last visual line
+  const Visited_view &paragraph() const { return path.back(); }
 };
 
 std::optional<Main_caret> main_caret(const Visited_view &top, Id field_id) {
@@ -25,14 +29,19 @@ std::optional<Main_caret> main_caret(const Visited_view &top, Id field_id) {
   const Position caret = record->selections.begin()->second.extent;
   const Index n = Text_field::text_positions(*record);
   const Position at{std::clamp<Index>(caret.index, 0, std::max<Index>(n - 1, 0)), caret.affinity};
-  const auto paragraph = Visited::descendant(*field, Text_field::lookup_by_text_position(*record, at.index));
-  if (!paragraph) return std::nullopt;
-  const auto *text = text_val(paragraph->view);
+  auto path = Visited::path_views(*field, Text_field::lookup_by_text_position(*record, at.index));
+  if (!path) return std::nullopt;
+  const Visited_view &paragraph = path->back();
+  const auto *text = text_val(paragraph.view);
   if (!text) return std::nullopt;
   const std::optional<os::Text> layout = Visited::layout_data(*text);
   if (!layout) return std::nullopt;
-  os::Line line = value_exn(layout->line(static_cast<std::size_t>(Visited::text_line_index(*paragraph, at))));
-  return Main_caret{*field, *paragraph, at, std::move(line)};
+  const auto line_index = static_cast<std::size_t>(Visited::text_line_index(paragraph, at));
+  os::Line line = value_exn(layout->line(line_index));
+  const Index before = paragraph.ctx.env.prefix.text_positions;
+  const bool first = before == 0 && line_index == 0;
+  const bool last = before + text->metrics.text_positions == n && line_index + 1 == layout->line_count();
+  return Main_caret{std::move(*path), at, std::move(line), first, last};
 }
 
 }  // namespace
@@ -40,56 +49,65 @@ std::optional<Main_caret> main_caret(const Visited_view &top, Id field_id) {
 std::optional<Rect> main_caret_rect(const Root &root, Id field_id) {
   const auto caret = main_caret(Visited::of_root(root), field_id);
   if (!caret) return std::nullopt;
-  const Point origin = Visited::origin_from_root(caret->paragraph);
-  const Index k = caret->at.index - caret->paragraph.ctx.env.prefix.text_positions;
+  const Point origin = Visited::origin_from_root(caret->paragraph());
+  const Index k = caret->at.index - caret->paragraph().ctx.env.prefix.text_positions;
   const Rect line = caret->line.layout_frame();
   return Rect{origin.x + caret->line.point(k).x, origin.y + line.y, 2, line.height};
 }
 
 Root follow_caret(const Root &root, Id field_id) {
-  const Visited_view top = Visited::of_root(root);
-  const auto caret = main_caret(top, field_id);
+  const auto caret = main_caret(Visited::of_root(root), field_id);
   if (!caret) return root;
-  const Visited_view &field = caret->field;
-  const auto *paragraph = &caret->paragraph;
-  const auto scroll =
-      Visited::bubble(field, id(paragraph->view), [](const Visited_view &v) -> std::optional<Visited_view> {
-        if (scroll_val(v.view)) return v;
-        return std::nullopt;
-      });
-  if (!scroll) return root;
+  // The nearest scroll view above the paragraph.
+  const std::vector<Visited_view> &path = caret->path;
+  std::size_t at = path.size() - 1;
+  while (at > 0 && !scroll_val(path[at].view)) --at;
+  if (!scroll_val(path[at].view) || at + 1 >= path.size()) return root;
+  const Visited_view &scroll = path[at];
 
   // The line's top in the scrolled content: the origins below the content view summed (the
   // content's own origin is the scroll offset, which is not part of where the line is).
-  const auto path = value_exn(Visited::path_views(*scroll, id(paragraph->view)));
   double line_top = 0;
-  for (std::size_t i = 2; i < path.size(); ++i) line_top += Visited::origin(path[i]).y;
+  for (std::size_t i = at + 2; i < path.size(); ++i) line_top += Visited::origin(path[i]).y;
   const Rect line = caret->line.layout_frame();
   line_top += line.y;
 
-  // What must show: the caret's line and one line's height above and below it.
-  const double want_top = line_top - line.height;
-  const double want_bottom = line_top + 2 * line.height;
-  const double offset = scroll_val_exn(scroll->view).offset;
-  const double height = Visited::size(*scroll).height;
-  double next = offset;
-  if (want_top < offset)
-    next = want_top;
-  else if (want_bottom > offset + height)
-    // A view too short for the margins shows the line's top first.
-    next = std::min(want_bottom - height, line_top);
-  const Visited_view content = Visited::scroll_child(*scroll);
-  const double overflow = std::max(0.0, Visited::size(content).height - height);
+  // What must show: the caret's line and one line's height above and below it; on the field's
+  // first (last) line, everything above (below) it, the page's margin included.
+  const double extent = Visited::size(path[at + 1]).height;
+  const double want_top = caret->first_line ? 0 : line_top - line.height;
+  const double want_bottom = caret->last_line ? extent : line_top + 2 * line.height;
+  const double offset = scroll_val_exn(scroll.view).offset;
+  const double height = Visited::size(scroll).height;
+  // The least offset that shows what must show below, and the greatest that shows what must show
+  // above; a view too short for both shows the line's top and as much below it as it can. (So
+  // following again from where this goes stays there.)
+  const double least = want_bottom - height;
+  const double greatest = want_top;
+  double next = least <= greatest ? std::clamp(offset, least, greatest) : std::min(least, line_top);
+  const double overflow = std::max(0.0, extent - height);
   next = std::clamp(next, 0.0, overflow);
   if (next == offset) return root;
 
-  const Id scroll_id = id(scroll->view);
+  const Id scroll_id = id(scroll.view);
   return apply_root(
       [&](Visited_view v) {
         auto moved = update_descendant(v, scroll_id, [&](Visited_view s) { return Scroll::update(next, nullptr, s); });
         return moved ? std::move(*moved) : v;
       },
       root);
+}
+
+void follow_caret(const std::function<void(const std::function<Root(Root)> &)> &update, Id field_id) {
+  for (int pass = 0; pass < 2; ++pass) {
+    bool moved = false;
+    update([&](Root root) {
+      Root next = follow_caret(root, field_id);
+      moved = next.view != root.view;
+      return next;
+    });
+    if (!moved) return;
+  }
 }
 
 }  // namespace penlark::ui

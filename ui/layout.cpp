@@ -476,6 +476,13 @@ class Pass {
       return place_summarised(constraint, std::move(a));
     }
 
+    // At a new width every paragraph not typeset at it is estimated anew, so heights change all
+    // the way down to the window, whose top would then show another paragraph: the paragraph at
+    // the window's top keeps its place there instead (anchored_top).
+    const std::optional<Placed> anchor = before.common.size_constraint != constraint && band->window_top > 0
+                                             ? first_reaching_below(before.children, band->window_top)
+                                             : std::nullopt;
+
     // The paragraphs around selection ends, in order.
     std::vector<std::size_t> near_ends;
     for (const std::int64_t id : selection_ids_)
@@ -547,16 +554,18 @@ class Pass {
           return true;
         },
         &bytes);
-    // Below the band and what widening it may add, estimates take up changes of height.
+    // Below the band and what widening it may add, estimates take up changes of height (when
+    // the band stays where it was: an anchored one moves with its paragraph).
     const double reach = band->window_top - band->top;
-    Visited_view out = place_summarised(constraint, std::move(a), band->bottom + reach);
+    Visited_view out =
+        place_summarised(constraint, std::move(a), anchor ? std::nullopt : std::optional(band->bottom + reach));
 
     // Estimates in the band are typeset, then the children placed again, until none is left
     // there (a typeset paragraph may be shorter than its estimate and bring the next into it).
     // Replacing estimates moves every child after them, so when some must be typeset, those a
     // further window above and below are typeset with them: moving the caret or scrolling line by
     // line then moves the children only once per window or so.
-    double shift = 0;
+    double shift = anchor ? anchored_top(out, *anchor, band->window_top) - band->window_top : 0;
     double widen = 0;
     for (int round = 0; round < 16; ++round) {
       const double window_top = band->window_top + shift;
@@ -598,8 +607,40 @@ class Pass {
       shift += moved;
       out = place_summarised(constraint, std::move(laid), band->bottom + shift + reach);
     }
+    // The anchor, now typeset, says exactly where the window's top goes.
+    if (anchor) shift = anchored_top(out, *anchor, band->window_top) - band->window_top;
     anchor_shift_ = shift;
     return out;
+  }
+
+  // A child's place along y in its stack.
+  struct Placed {
+    std::size_t index;
+    double top;
+    double height;
+  };
+
+  // The first child whose frame reaches below y, where the previous pass placed it; runs wholly
+  // above y are passed over.
+  static std::optional<Placed> first_reaching_below(const Children &children, double y) {
+    std::optional<Placed> found;
+    children.for_each(
+        [&](std::size_t i, const Stack_child &child) {
+          const Common &c = common(child.view);
+          if (!found && c.origin.y + c.size.height > y) found = Placed{i, c.origin.y, c.size.height};
+        },
+        [&](const Children::Run &run) { return found || run.layout.span_bottom <= y; });
+    return found;
+  }
+
+  // Where the window's top goes so that the anchor (placed at `was`, the window's top then at
+  // `window_top`) keeps its place: as far above its top as it was, or, when the window's top cut
+  // it, at the same share of its height.
+  static double anchored_top(const Visited_view &stack, const Placed &was, double window_top) {
+    const Common &now = common(stack_val_exn(stack.view).children[was.index].view);
+    const double into = window_top - was.top;
+    if (into <= 0 || was.height <= 0) return now.origin.y + into;
+    return now.origin.y + into / was.height * now.size.height;
   }
 
   // The stack's size from its children's summary, and their origins (calc_cross_dp,

@@ -27,12 +27,14 @@ struct Caret {
   double height = 0;
 };
 
-// Highlight boxes and carets of one line of a paragraph drawn at `origin`.
+// Highlight boxes and carets of one line of a paragraph drawn at `origin`. Points and spans of a
+// line are relative to the paragraph's left edge, where its text is drawn from.
 void collect_line(const os::Line &line, std::int64_t start, std::int64_t end, bool first, bool last, Point origin,
                   const std::vector<Intersection> &intersections, std::vector<Rect> &boxes,
                   std::vector<Caret> &carets) {
   const std::int64_t len = end - start;
   const Rect f = line.layout_frame();
+  const double y = f.y + origin.y - 2.5, height = f.height + 5.0;
   for (const Intersection &whole : intersections) {
     const std::optional<Intersection> s = Intersection::slice(whole, start, len + 1);
     if (!s) continue;
@@ -41,14 +43,19 @@ void collect_line(const os::Line &line, std::int64_t start, std::int64_t end, bo
     if (s->stop && s->stop->affinity == Affinity::Upstream && s->stop->index == 0 && !first) continue;
     const std::int64_t a = s->start ? s->start->index : 0;
     const std::int64_t b = s->stop ? s->stop->index : len;
-    const double xa = line.point(start + a).x;
-    const double xb = line.point(start + b).x;
-    const Rect box{f.x + origin.x + xa, f.y + origin.y - 2.5, xb - xa, f.height + 5.0};
-    if (s->start && s->orientation == Intersection::Orientation::Extent_first)
-      carets.push_back({{snap(box.x), snap(box.y)}, box.height});
-    else if (s->stop && s->orientation == Intersection::Orientation::Anchor_first)
-      carets.push_back({{snap(box.x + box.width), snap(box.y)}, box.height});
-    boxes.push_back(snap_rect(box));
+    // The caret at the extent, when it is on this line.
+    std::optional<std::int64_t> extent;
+    if (s->start && s->orientation == Intersection::Orientation::Extent_first) extent = a;
+    if (s->stop && s->orientation == Intersection::Orientation::Anchor_first) extent = b;
+    if (extent) carets.push_back({{snap(origin.x + line.point(start + *extent).x), snap(y)}, height});
+    // One box per piece the range makes on the line (text of both directions may make several);
+    // an empty range, a box of no width at its place.
+    const std::vector<os::Span> spans = a < b ? line.spans(start + a, start + b) : std::vector<os::Span>{};
+    if (spans.empty()) {
+      boxes.push_back(snap_rect({origin.x + line.point(start + a).x, y, 0, height}));
+      continue;
+    }
+    for (const os::Span &span : spans) boxes.push_back(snap_rect({origin.x + span.x, y, span.width, height}));
   }
 }
 

@@ -204,9 +204,7 @@ Visited_view scroll_by(const Visited_view &field, double delta) {
 }
 
 // After a keyboard edit or move the view follows the main caret.
-void follow(const State &state) {
-  state.update([&](Root root) { return follow_caret(root, state.id); });
-}
+void follow(const State &state) { follow_caret(state.update, state.id); }
 
 void not_implemented(const Command &command) {
   diag(sexp::list({sexp::atom("action not yet implemented"), sexp::field("action", penlark::to_sexp(command))}));

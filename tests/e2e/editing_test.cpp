@@ -113,32 +113,6 @@ TEST_F(Editor_e2e, ArrowsShiftArrowsAndDeletionsChangeWhatIsStored) {
   EXPECT_TRUE(stored_becomes(store(), doc("replaced", 8)));
 }
 
-// The columns holding text in the rows [y0, y1), split into words at gaps of at least `min_gap`
-// blank columns (letters of one word stand closer).
-std::vector<std::pair<int, int>> words_on_line(const Image &img, int y0, int y1, int min_gap) {
-  std::vector<bool> dark(img.width, false);
-  for (int y = y0; y < y1; ++y)
-    for (int x = 0; x < img.width; ++x) {
-      // Grey text pixels, not the blue caret.
-      Rgb c = img.at(x, y);
-      if (std::max({c.r, c.g, c.b}) < 200) dark[x] = true;
-    }
-  std::vector<std::pair<int, int>> words;
-  int gap = min_gap;
-  for (int x = 0; x < img.width; ++x) {
-    if (!dark[x]) {
-      ++gap;
-      continue;
-    }
-    if (gap >= min_gap || words.empty())
-      words.push_back({x, x});
-    else
-      words.back().second = x;
-    gap = 0;
-  }
-  return words;
-}
-
 TEST_F(Editor_e2e, MouseDragSelectsAWord) {
   Program *p = start();
   ASSERT_NE(p, nullptr);
@@ -213,19 +187,6 @@ double rows_matching_shift(const Image &before, const Image &after, int top, int
       ++same;
   }
   return total ? static_cast<double>(same) / total : 0.0;
-}
-
-// Waits until the window's picture stops changing (two equal screenshots in a row).
-std::optional<Image> settled_shot(const std::string &window, Millis timeout = Millis(8000)) {
-  std::optional<Image> last, now;
-  poll_until(
-      [&] {
-        last = std::move(now);
-        now = screenshot(window);
-        return last && now && last->rgb == now->rgb;
-      },
-      timeout, Millis(150));
-  return now;
 }
 
 TEST_F(Editor_e2e, WheelScrollsALongDocumentAndStopsAtBothEnds) {

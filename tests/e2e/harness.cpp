@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -135,7 +136,7 @@ Xvfb::~Xvfb() {
 // ---- Child -----------------------------------------------------------------------------------
 
 Child::Child(const std::vector<std::string> &argv, const std::vector<std::string> &env, const std::string &out_path,
-             const std::string &err_path) {
+             const std::string &err_path, bool output_through_pipe) {
   // Everything the child needs is built before fork: after it, only system calls.
   std::map<std::string, std::string> vars;
   for (char **e = environ; *e; ++e) {
@@ -175,16 +176,38 @@ Child::Child(const std::vector<std::string> &argv, const std::vector<std::string
       if (fd >= 0) ::close(fd);
     throw std::runtime_error("cannot open the child's output files: " + std::string(strerror(error)));
   }
+  int piped[2] = {-1, -1};
+  if (output_through_pipe) {
+    if (::pipe2(piped, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed: " + std::string(strerror(errno)));
+    copier_ = ::fork();
+    if (copier_ == 0) {
+      ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+      if (::dup2(piped[0], 0) < 0 || ::dup2(o, 1) < 0) ::_exit(126);
+      ::execlp("cat", "cat", static_cast<char *>(nullptr));
+      ::_exit(127);
+    }
+  }
   pid_ = ::fork();
   if (pid_ == 0) {
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (::dup2(in, 0) < 0 || ::dup2(o, 1) < 0 || ::dup2(e, 2) < 0) ::_exit(126);
+    if (::dup2(in, 0) < 0 || ::dup2(output_through_pipe ? piped[1] : o, 1) < 0 || ::dup2(e, 2) < 0) ::_exit(126);
     ::execvpe(args[0], args.data(), envp.data());
     ::_exit(127);
   }
   const int fork_error = errno;
-  for (int fd : {in, o, e}) ::close(fd);
+  for (int fd : {in, o, e, piped[0], piped[1]})
+    if (fd >= 0) ::close(fd);
   if (pid_ < 0) throw std::runtime_error("fork failed: " + std::string(strerror(fork_error)));
+}
+
+void Child::finish_copier() {
+  if (copier_ <= 0) return;
+  // The copier ends when the last writer of the pipe is gone.
+  if (!poll_until([&] { return ::waitpid(copier_, nullptr, WNOHANG) == copier_; }, Millis(2000), Millis(5))) {
+    ::kill(copier_, SIGKILL);
+    ::waitpid(copier_, nullptr, 0);
+  }
+  copier_ = -1;
 }
 
 Child::~Child() { kill_now(); }
@@ -194,6 +217,7 @@ bool Child::running() {
   int status;
   if (::waitpid(pid_, &status, WNOHANG) == pid_) {
     status_ = status;
+    finish_copier();
     return false;
   }
   return true;
@@ -209,6 +233,7 @@ void Child::kill_now() {
   ::kill(pid_, SIGKILL);
   int status;
   if (::waitpid(pid_, &status, 0) == pid_) status_ = status;
+  finish_copier();
 }
 
 // ---- Commands --------------------------------------------------------------------------------
@@ -277,7 +302,7 @@ Program::Program(std::string data_home, std::string out_path, Program_options op
     env.push_back("GDK_DEBUG=");
   }
   for (const std::string &setting : options.environment) env.push_back(setting);
-  child_ = std::make_unique<Child>(std::vector<std::string>{program_path()}, env, out_path_, err_path_);
+  child_ = std::make_unique<Child>(std::vector<std::string>{program_path()}, env, out_path_, err_path_, true);
 }
 
 std::string Program::output() const { return read_file(out_path_).value_or(""); }
@@ -524,6 +549,18 @@ std::optional<Image> screenshot(const std::string &window) {
   return img;
 }
 
+std::optional<Image> settled_shot(const std::string &window, Millis timeout) {
+  std::optional<Image> last, now;
+  poll_until(
+      [&] {
+        last = std::move(now);
+        now = screenshot(window);
+        return last && now && last->rgb == now->rgb;
+      },
+      timeout, Millis(150));
+  return now;
+}
+
 int content_top(const Image &image) {
   const int x = image.width - 3;
   const Rgb white{255, 255, 255};
@@ -546,6 +583,30 @@ Box bounding_box(const Image &image, int y0, int y1, const std::function<bool(Rg
 
 bool near(Rgb a, Rgb b, int tolerance) {
   return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
+}
+
+std::vector<std::pair<int, int>> words_on_line(const Image &img, int y0, int y1, int min_gap) {
+  std::vector<bool> dark(img.width, false);
+  for (int y = y0; y < y1; ++y)
+    for (int x = 0; x < img.width; ++x) {
+      // Grey text pixels, not the blue caret.
+      Rgb c = img.at(x, y);
+      if (std::max({c.r, c.g, c.b}) < 200) dark[x] = true;
+    }
+  std::vector<std::pair<int, int>> words;
+  int gap = min_gap;
+  for (int x = 0; x < img.width; ++x) {
+    if (!dark[x]) {
+      ++gap;
+      continue;
+    }
+    if (gap >= min_gap || words.empty())
+      words.push_back({x, x});
+    else
+      words.back().second = x;
+    gap = 0;
+  }
+  return words;
 }
 
 // ---- The fixture -----------------------------------------------------------------------------

@@ -59,9 +59,11 @@ class Child {
  public:
   // `env` entries "NAME=value" replace or add to this process's environment; "NAME=" with
   // nothing after the sign removes NAME. Standard output and error go to the given files
-  // (/dev/null when empty).
+  // (/dev/null when empty); with `output_through_pipe`, standard output is a pipe whose reader
+  // copies it into its file, as when the output of a program started from a terminal goes
+  // into another program.
   Child(const std::vector<std::string> &argv, const std::vector<std::string> &env, const std::string &out_path,
-        const std::string &err_path);
+        const std::string &err_path, bool output_through_pipe = false);
   ~Child();
   Child(const Child &) = delete;
   Child &operator=(const Child &) = delete;
@@ -74,7 +76,11 @@ class Child {
   void kill_now();
 
  private:
+  // Once the child has ended: the copier has copied what it wrote, or is ended.
+  void finish_copier();
+
   pid_t pid_ = -1;
+  pid_t copier_ = -1;  // copies the pipe into the output file
   std::optional<int> status_;
 };
 
@@ -106,7 +112,7 @@ struct Program_options {
 
 class Program {
  public:
-  // Standard output goes to `out_path` (emptied first), standard error beside it.
+  // Standard output goes to `out_path` (emptied first) through a pipe, standard error beside it.
   Program(std::string data_home, std::string out_path, Program_options options = {});
   ~Program() = default;
 
@@ -188,6 +194,8 @@ struct Image {
 
 // The window's pixels (its X id), or nothing when import failed.
 std::optional<Image> screenshot(const std::string &window);
+// The window's pixels once they stop changing (two equal screenshots in a row).
+std::optional<Image> settled_shot(const std::string &window, Millis timeout = Millis(8000));
 // The first row of the editor's content area: the top edge of the white area under the menu bar
 // (found on the right edge, where neither text nor caret ever reaches); -1 when not found.
 int content_top(const Image &image);
@@ -203,6 +211,9 @@ struct Box {
 Box bounding_box(const Image &image, int y0, int y1, const std::function<bool(Rgb)> &match);
 // Close to a colour within `tolerance` on every channel.
 bool near(Rgb a, Rgb b, int tolerance);
+// The columns holding text in the rows [y0, y1), split into words at gaps of at least `min_gap`
+// blank columns (letters of one word stand closer): each word's first and last column.
+std::vector<std::pair<int, int>> words_on_line(const Image &img, int y0, int y1, int min_gap);
 
 // ---- The fixture -----------------------------------------------------------------------------
 

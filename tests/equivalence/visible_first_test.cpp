@@ -9,6 +9,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "tests/editor/editor_fixture.h"
 #include "tests/equivalence/describe.h"
@@ -204,6 +205,99 @@ TEST_F(Visible_first, RandomSessionStaysSound) {
   EXPECT_EQ(estimates(root()), 0u);
   const ui::Root optimised = root();
   EXPECT_EQ(describe(optimised), describe(ui::Layout::apply_root(optimised, ui::Reuse::Off)));
+}
+
+// The paragraph at the window's top: the first whose frame reaches below it, how far above the
+// window's top it starts, and that as a share of its height.
+struct Top_paragraph {
+  std::int64_t id = -1;
+  double above = 0;
+  double share = 0;
+};
+Top_paragraph top_paragraph(const ui::Root &root, double offset) {
+  for (const ui::Stack_child &c : paragraphs_of(root)) {
+    const ui::Common &common = ui::common(c.view);
+    if (common.origin.y + common.size.height > offset)
+      return {common.id.value, offset - common.origin.y, (offset - common.origin.y) / common.size.height};
+  }
+  return {};
+}
+
+// A new width estimates anew every paragraph not typeset at it, above the window too: the
+// paragraph at the window's top stays there, as much of it above the window's top as before (the
+// same share of its new height; in the gap above it, the same distance), and going back to the
+// first width gives back the first view.
+TEST_F(Visible_first, AWidthRoundTripKeepsTheParagraphAtTheWindowsTop) {
+  struct Case {
+    const char *name;
+    int windows_scrolled;  // the wheel, a window at a time
+    double far_scroll;     // then the wheel at once
+    bool into_gap;         // then up into the gap above the top paragraph
+    double width;          // the width between
+  };
+  const std::vector<Case> cases = {
+      {"scrolled through: typeset above", 40, 0, false, 700},
+      {"jumped far: estimated above", 0, 90010, false, 700},
+      {"in the gap above the paragraph", 40, 0, true, 700},
+      {"narrower and back", 25, 0, false, 430},
+  };
+  std::mt19937 rng(5);
+  const std::string contents = long_document(rng, 6000);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    stop();
+    store(Persist::Document{contents, {{0, 0}}});
+    start();
+    for (int i = 0; i < c.windows_scrolled; ++i) headless::scroll_at(window(), {300, 200}, 0, -root().ctx.size.height);
+    if (c.far_scroll > 0) headless::scroll_at(window(), {300, 200}, 0, -c.far_scroll);
+    draw();
+    if (c.into_gap) {
+      headless::scroll_at(window(), {300, 200}, 0, top_paragraph(root(), scroll_offset()).above + 5);
+      draw();
+    }
+    const Top_paragraph before = top_paragraph(root(), scroll_offset());
+    ASSERT_EQ(before.above < 0, c.into_gap) << before.above;
+    ASSERT_GT(estimates(root()), 1000u);
+    auto expect_in_place = [&](const Top_paragraph &now) {
+      EXPECT_EQ(now.id, before.id);
+      if (c.into_gap)
+        EXPECT_NEAR(now.above, before.above, 1e-9);
+      else
+        EXPECT_NEAR(now.share, before.share, 1e-9);
+    };
+
+    headless::set_content_size(window(), {c.width, 400});
+    expect_sound("at the width between");
+    expect_in_place(top_paragraph(root(), scroll_offset()));
+
+    headless::set_content_size(window(), {600, 400});
+    expect_sound("back");
+    expect_in_place(top_paragraph(root(), scroll_offset()));
+  }
+}
+
+// From a place far from either end, Ctrl+Home and Ctrl+End show the page's margin above the first
+// line and below the last, though the paragraphs there held estimated sizes until shown.
+TEST_F(Visible_first, TheDocumentsEndsShowThePagesMarginsFromFarAway) {
+  std::mt19937 rng(6);
+  store(Persist::Document{long_document(rng, 6000), {{0, 0}}});
+  start();
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    headless::scroll_at(window(), {300, 200}, 0, round == 0 ? -60000 : 30000);
+    draw();
+    press("moveToEndOfDocument:");
+    expect_sound("end");
+    const ui::Children &ps = paragraphs_of(root());
+    const ui::Common &last = ui::common(ps[ps.size() - 1].view);
+    EXPECT_DOUBLE_EQ(last.origin.y + last.size.height + 30 - scroll_offset(), root().ctx.size.height);
+
+    headless::scroll_at(window(), {300, 200}, 0, 20000);
+    draw();
+    press("moveToBeginningOfDocument:");
+    expect_sound("start");
+    EXPECT_EQ(scroll_offset(), 0);
+  }
 }
 
 }  // namespace

@@ -623,14 +623,21 @@ void Reference::refreshed() {
 
 void Reference::follow_caret() {
   if (selections.empty()) return;
-  const double top = layout().line_top(selections.begin()->second.extent);
-  const double want_top = top - line_box_height;
-  const double want_bottom = top + 2 * line_box_height;
-  if (want_top < offset)
-    offset = want_top;
-  else if (want_bottom > offset + laid_out.height)
-    offset = std::min(want_bottom - laid_out.height, top);
-  offset = std::clamp(offset, 0.0, layout().overflow());
+  const Layout &page = layout();
+  const Pos caret = selections.begin()->second.extent;
+  const double top = page.line_top(caret);
+  // On the page's first (last) line everything above (below) it shows, the margin included.
+  const std::size_t q = page.paragraph_of(caret.index);
+  const std::int64_t line = page.line_of(q, caret);
+  const bool first = q == 0 && line == 0;
+  const bool last = q + 1 == page.boxes.size() && line + 1 == static_cast<std::int64_t>(page.boxes[q].lines.size());
+  const double want_top = first ? 0 : top - line_box_height;
+  const double want_bottom = last ? page.height : top + 2 * line_box_height;
+  // The least scroll that shows all that; a window too short for it shows the line's top and
+  // as much below it as fits.
+  const double least = want_bottom - laid_out.height;
+  offset = least <= want_top ? std::clamp(offset, least, want_top) : std::min(least, top);
+  offset = std::clamp(offset, 0.0, page.overflow());
 }
 
 // ---- Undo, redo and the clipboard ---------------------------------------------------------------

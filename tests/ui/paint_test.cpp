@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "os/handle.h"
+#include "os/text.h"
 #include "os/window.h"
 #include "std/error.h"
 #include "tests/ui/tree_util.h"
@@ -117,6 +118,36 @@ TEST(Paint, CaretAtTheExtentEnd) {
                              {text_op({30, 30}, "hello world", {110, 18}), caret_op({50, 27.5})}))
       << show(backward);
   EXPECT_EQ(carets_in(painted({"hello world"}, {range(2, 8)})), (std::vector<Point>{{110, 27.5}}));
+}
+
+// Carets and highlights lie over the text where it is drawn: a right-to-left paragraph's line
+// aligned to the right of the 540 points offered, a range over both directions in a box per
+// piece. The paragraph is drawn at x 30.
+TEST(Paint, CaretsAndHighlightsLieOverTextOfEitherDirection) {
+  // Hebrew "אבג דה", shown right to left at 480..540 of the paragraph: ה, ד, space, ג, ב, א.
+  const std::string hebrew = "\u05D0\u05D1\u05D2 \u05D3\u05D4";
+  // Latin with two Hebrew letters (bytes 3..7) shown reversed at 30..50.
+  const std::string mixed = "ab \u05D0\u05D1 cd";
+  struct Case {
+    const char *name;
+    std::string text;
+    Selection selection;
+    std::vector<Rect> boxes;
+    Point caret;
+  };
+  const Case cases[] = {
+      {"caret at the end, left of the last letter", hebrew, caret(11), {{510, 27.5, 0, 23}}, {510, 27.5}},
+      {"caret at the start, right of the first letter", hebrew, caret(0), {{570, 27.5, 0, 23}}, {570, 27.5}},
+      {"selected back to the start", hebrew, range(11, 0), {{510, 27.5, 60, 23}}, {570, 27.5}},
+      {"the first word", hebrew, range(0, 6), {{540, 27.5, 30, 23}}, {540, 27.5}},
+      {"Latin and one Hebrew letter", mixed, range(1, 5), {{40, 27.5, 20, 23}, {70, 27.5, 10, 23}}, {70, 27.5}},
+  };
+  for (const Case &c : cases) {
+    auto ops = painted({c.text}, {c.selection});
+    const Rect frame = os::Text::create(Text_style::default_(), {540, 1e9}, 0, c.text).layout_frame();
+    EXPECT_EQ(ops, concat(highlights(c.boxes), {Text_op{{30, 30}, c.text, frame}, caret_op(c.caret)}))
+        << c.name << show(ops);
+  }
 }
 
 TEST(Paint, EmptyParagraphCaretAtItsLeftEdge) {

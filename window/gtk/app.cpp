@@ -202,6 +202,10 @@ gboolean on_termination_signal(gpointer data) {
   return G_SOURCE_CONTINUE;
 }
 
+// Once the loop has ended, the program finishes the pending save and exits: a further
+// termination signal must not cut the save short (only SIGKILL ends it then).
+gboolean absorb_termination_signal(gpointer) { return G_SOURCE_CONTINUE; }
+
 }  // namespace
 
 extern "C" void app_run(pl_start_closure start) {
@@ -248,8 +252,10 @@ extern "C" void app_run(pl_start_closure start) {
 
   g_application_run(G_APPLICATION(gtk), 0, nullptr);
 
-  // Until the process ends, a further signal finds the sources gone and ends it as it would
-  // have without them.
+  // Sources that do nothing take the signals over until the process ends. They come first:
+  // GLib puts a signal's default action (the end of the process) back when its last source
+  // goes, and no instant may be left in which a signal ends the program before the save.
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) g_unix_signal_add(signal, absorb_termination_signal, nullptr);
   for (guint id : signal_sources) g_source_remove(id);
 
   // The loop has ended (Quit): close what is left without running the close callbacks.

@@ -191,6 +191,8 @@ std::vector<Shortcut_group> menu_shortcut_groups(pl_menu *main_menu);
 // The menu bar was installed or changed: windows keep their content size.
 void window_menubar_changed(pl_window *window);
 GtkWidget *window_content_widget(pl_window *window);
+// The overlay the content fills: widgets added to it as overlays float over the page.
+GtkOverlay *window_overlay(pl_window *window);
 
 // Text input plumbing of a window (text_input.cpp).
 struct Text_input;

@@ -25,6 +25,8 @@ struct pl_window final : penlark::gtk::Object {
   ~pl_window() override { penlark::gtk::text_input_destroy(input); }
   GtkWidget *window = nullptr;   // null once the window is destroyed
   GtkWidget *content = nullptr;  // likewise
+  // The window's child: the content fills it; bars and scrollbars float over the content.
+  GtkWidget *overlay = nullptr;  // likewise
   Owned<pl_window_callbacks> callbacks;
   pl_size content_size{600, 400};
   std::vector<Ref<pl_layer>> layers;
@@ -71,6 +73,10 @@ const char *cursor_name(int cursor_code) {
 }
 
 GtkWidget *window_content_widget(pl_window *window) { return window ? window->content : nullptr; }
+
+GtkOverlay *window_overlay(pl_window *window) {
+  return window && window->overlay ? GTK_OVERLAY(window->overlay) : nullptr;
+}
 
 Text_input *window_text_input(pl_window *window) { return window ? window->input : nullptr; }
 
@@ -380,6 +386,7 @@ void on_content_destroy(GtkWidget *, gpointer data) {
   text_input_destroy(w->input);
   w->input = nullptr;
   w->content = nullptr;
+  w->overlay = nullptr;
   w->tick_id = 0;  // the widget's tick callbacks went with it
 }
 
@@ -440,7 +447,10 @@ extern "C" pl_window *app_open_window(pl_app *app, pl_window_setup setup) {
   gtk_drawing_area_set_draw_func(GTK_DRAWING_AREA(content), draw_layers, w, nullptr);
   g_signal_connect(content, "resize", G_CALLBACK(on_resize), w);
   g_signal_connect(content, "destroy", G_CALLBACK(on_content_destroy), w);
-  gtk_window_set_child(GTK_WINDOW(window), content);
+  GtkWidget *overlay = gtk_overlay_new();
+  w->overlay = overlay;
+  gtk_overlay_set_child(GTK_OVERLAY(overlay), content);
+  gtk_window_set_child(GTK_WINDOW(window), overlay);
 
   GtkGesture *drag = gtk_gesture_drag_new();
   gtk_gesture_single_set_button(GTK_GESTURE_SINGLE(drag), GDK_BUTTON_PRIMARY);

@@ -88,7 +88,7 @@ void draw_text(pl_draw_context *context, pl_point origin, pl_text *text) {
   const auto &layout = *text->layout;
   if (layout.empty) return;  // an empty paragraph draws nothing
   context->ops.push_back(
-      penlark::headless::Text_op{{origin.x, origin.y}, layout.text, {0, 0, layout.width, layout.height}});
+      penlark::headless::Text_op{{origin.x, origin.y}, layout.text, {layout.left, 0, layout.width, layout.height}});
 }
 
 }  // extern "C"

@@ -33,18 +33,46 @@
 //   Codes 2, 3, 4, 5 (clip and the truncations): one line, never broken or shortened; its
 //   width is the full width of the text (trailing spaces hang as above).
 //
-// Frames. Line frame = (0, top, width of its non-hanging code points, 18). Paragraph layout
-// frame = (0, 0, widest line's width, n * 18 + (n - 1) * spacing). Render frame = layout frame.
+// Direction. A code point of U+0590..U+08FF (Hebrew, Arabic and the scripts between them),
+// U+FB1D..U+FDFF or U+FE70..U+FEFF runs right to left; a space or a tab is neutral; every
+// other code point runs left to right. A grapheme cluster takes the direction of its first
+// code point. The paragraph runs right to left when its first cluster that is not neutral
+// does. Without a right-to-left code point in the paragraph every line is left to right and
+// the rules below reduce to x counted from the line's left edge. Otherwise, per line: a run
+// of neutral clusters between two clusters of one direction takes that direction, any other
+// takes the paragraph's; clusters of the paragraph's direction are at level 0 (left to
+// right) or 1 (right to left), the others one level up; the line is shown in the order of
+// the bidirectional algorithm's rule L2 (from the highest level down to 1, every run at that
+// level or above reversed). Each cluster keeps the width it has in reading order (10 per code
+// point, a tab to its stop counted in reading order from the line's start) and is placed
+// left to right in shown order. A right-to-left paragraph's lines are aligned right: a
+// line's frame starts at max(0, W - its width), W being the maximum width when it is finite
+// (and the line-break code is not 2), else the widest line's width; its hanging spaces lie
+// left of its frame (they are shown first).
+//
+// Frames. Line frame = (x, top, width of its non-hanging code points, 18), x = 0 but for a
+// right-to-left paragraph (above). Paragraph layout frame = (least x, 0, greatest x + width
+// less the least x, n * 18 + (n - 1) * spacing). Render frame = layout frame.
 // Character ranges are byte offsets, end exclusive, contiguous, covering the paragraph.
 //
 // typesetting_line_point(line, i): i is clamped into the line's [start, end]; a byte offset
-// inside a UTF-8 sequence counts as the start of that character; x = 10 * (code points from
-// the line start to i), y = 0.
+// inside a grapheme cluster counts as the cluster's start. x: the leading edge of the
+// cluster at i when it and the cluster before it (if any) run the line's way; else at the
+// line's start its start edge (left when it runs left to right, right when right to left);
+// else the trailing edge of the cluster before i when that runs the line's way; else the
+// leading edge of the cluster at i, or past the last the line's end edge (the caret rule of
+// Pango's strong cursor). In left-to-right text x = 10 * (code points from the line start to
+// i), tabs reaching to their stops. y = 0.
 //
-// typesetting_line_location(line, p): only p.x matters. x < 0 (or NaN): (start, 0.0). x inside
-// code point k, i.e. 10k <= x < 10(k+1) counted from the line start: (byte offset of k,
-// (x - 10k) / 10). x at or beyond the end of the line's last code point (hanging spaces
-// included): (byte offset of the last code point, 1.0). Never an index inside a character.
+// typesetting_line_location(line, p): only p.x matters. x NaN, or a line without characters:
+// (start, 0.0). Otherwise x is clamped into the line's shown extent (hanging spaces
+// included) and the cluster whose box holds it is the answer (at the right end, the rightmost
+// cluster): (byte offset of its first code point, the fraction of its width from its leading
+// edge to x). In left-to-right text: x < 0 gives (start, 0.0), x at or beyond the end of the
+// last cluster (1.0). Never an index inside a cluster.
+//
+// typesetting_line_spans(line, start, end): the boxes of the clusters of the line that
+// overlap [start, end), left to right, touching boxes joined; none for an empty range.
 //
 // Empty paragraph: layout and render frame (0, 0, 0, 18), exactly one line with range (0, 0)
 // and frame (0, 0, 0, 18); its point is (0, 0) for any index and its location (0, 0.0) for

@@ -57,13 +57,27 @@ struct Layout {
     std::size_t end_cp = 0;
     double width = 0;
     double top = 0;
+    double x = 0;  // of its frame: above 0 for a right-to-left paragraph's line
+  };
+  // One grapheme cluster of a line, in reading order, with its box as the line shows it.
+  struct Cluster {
+    std::int64_t start = 0, end = 0;  // byte offsets
+    bool right_to_left = false;
+    double x0 = 0, x1 = 0;
+    double leading() const { return right_to_left ? x1 : x0; }
+    double trailing() const { return right_to_left ? x0 : x1; }
   };
   std::string text;
   std::vector<std::int64_t> cps;  // byte offset of each code point
   bool has_tabs = false;
+  bool bidirectional = false;  // some code point runs right to left
+  bool right_to_left = false;  // the paragraph's direction
+  // The clusters of line `index` (only asked of a bidirectional paragraph).
+  std::vector<Cluster> clusters(std::size_t index) const;
   // How far code points [first, end) reach when the first one starts a line.
   double span(std::size_t first, std::size_t end) const;
   std::vector<Line> lines;
+  double left = 0;  // x of the layout frame
   double width = 0;
   double height = 0;
   bool empty = false;
