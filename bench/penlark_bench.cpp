@@ -88,7 +88,10 @@ struct Stored {
     for (int i = 0; i < carets; ++i) {
       std::size_t at = d.contents.size() * static_cast<std::size_t>(2 * i + 1) / static_cast<std::size_t>(2 * carets);
       // Several carets stand past a space, so that each is on a character boundary.
-      if (carets > 1) at = d.contents.find(' ', at) + 1;
+      if (carets > 1) {
+        const std::size_t space = d.contents.find(' ', at);
+        at = space == std::string::npos ? d.contents.size() : space + 1;
+      }
       d.selections.push_back({static_cast<std::int64_t>(at), static_cast<std::int64_t>(at)});
     }
     auto store = Persist::create(editor::store_path(dir.path));
@@ -131,6 +134,31 @@ struct Stdout_to_null {
   Stdout_to_null &operator=(const Stdout_to_null &) = delete;
 };
 
+// Resident memory in MB now, and at its peak since reset_peak (Linux: /proc/self/status).
+struct Memory {
+  double resident = 0;
+  double peak = 0;
+};
+Memory memory() {
+  Memory m;
+  std::FILE *f = std::fopen("/proc/self/status", "r");
+  if (!f) return m;
+  char line[256];
+  while (std::fgets(line, sizeof line, f)) {
+    long kb = 0;
+    if (std::sscanf(line, "VmRSS: %ld kB", &kb) == 1) m.resident = double(kb) / 1024.0;
+    if (std::sscanf(line, "VmHWM: %ld kB", &kb) == 1) m.peak = double(kb) / 1024.0;
+  }
+  std::fclose(f);
+  return m;
+}
+void reset_peak() {
+  if (std::FILE *f = std::fopen("/proc/self/clear_refs", "w")) {
+    std::fputs("5", f);
+    std::fclose(f);
+  }
+}
+
 // Where the store's start-up lines go: nowhere, as when a launcher starts the program (the
 // document line is then not made; a journal is given the document's size alone), or to a
 // terminal, which is given the whole document up to 64 KiB and its size beyond.
@@ -172,7 +200,7 @@ struct Editor {
     });
     root = ui::Layout::apply_root(root, reuse);
     update([](ui::Root r) {  // the window opens with the focus in the document
-      return ui::Gesture::update_selections(r, ui::id(r.view), [](const ui::Selection_map &m) { return m; });
+      return ui::apply_root([](ui::Visited_view field) { return ui::Text_field::focus(field); }, r);
     });
     resize(window_size);
   }
@@ -375,6 +403,33 @@ void BM_startup(benchmark::State &state, Started started) {
 }
 
 void BM_startup(benchmark::State &state) { BM_startup(state, Started::By_launcher); }
+
+// Start-up (as BM_startup, from a launcher) of a document (1 MB or 10 MB) with that many carets
+// stored, spread over it: reading and checking them, the text field's map, the first layout and
+// paint. The memory counter is the resident memory over that of the same document's start-up
+// with one caret (each with its free memory given back); it holds the typesetting of every
+// paragraph that a caret stands in (all of them, for a million carets).
+void BM_startup_with_selections(benchmark::State &state) {
+  const std::size_t bytes = size_of(state.range(0));
+  const int carets = static_cast<int>(state.range(1));
+  static std::map<std::pair<std::size_t, int>, std::unique_ptr<Stored>> docs;
+  auto &doc = docs[{bytes, carets}];
+  if (!doc) doc = std::make_unique<Stored>(bytes, false, carets);
+  auto resident_after_startup = [&](const std::string &dir) {
+    Surface s;
+    std::optional<Editor> e;
+    e.emplace(dir, true, ui::Reuse::On);
+    e->draw(s);
+    editor::return_free_memory();
+    return memory().resident;
+  };
+  // Twice: the first start-up fills the caches that every later one keeps (shaped words).
+  resident_after_startup(stored(bytes).dir.path);
+  const double one = resident_after_startup(stored(bytes).dir.path);
+  double resident = 0;
+  for (auto _ : state) resident = resident_after_startup(doc->dir.path);
+  state.counters["selections_MB"] = resident - one;
+}
 void BM_startup_from_terminal(benchmark::State &state) { BM_startup(state, Started::From_terminal); }
 
 // A display refresh in which nothing changed.
@@ -528,31 +583,6 @@ void BM_paste(benchmark::State &state) {
     state.PauseTiming();
     e.root = before;
     state.ResumeTiming();
-  }
-}
-
-// Resident memory in MB now, and at its peak since reset_peak (Linux: /proc/self/status).
-struct Memory {
-  double resident = 0;
-  double peak = 0;
-};
-Memory memory() {
-  Memory m;
-  std::FILE *f = std::fopen("/proc/self/status", "r");
-  if (!f) return m;
-  char line[256];
-  while (std::fgets(line, sizeof line, f)) {
-    long kb = 0;
-    if (std::sscanf(line, "VmRSS: %ld kB", &kb) == 1) m.resident = double(kb) / 1024.0;
-    if (std::sscanf(line, "VmHWM: %ld kB", &kb) == 1) m.peak = double(kb) / 1024.0;
-  }
-  std::fclose(f);
-  return m;
-}
-void reset_peak() {
-  if (std::FILE *f = std::fopen("/proc/self/clear_refs", "w")) {
-    std::fputs("5", f);
-    std::fclose(f);
   }
 }
 
@@ -717,6 +747,13 @@ BENCHMARK(BM_copy_all)->Apply(commands)->MinTime(0.2);
 BENCHMARK(BM_idle_frame)->Apply(sizes)->MinTime(0.2);
 BENCHMARK(BM_startup)->Apply(sizes)->Iterations(3);
 BENCHMARK(BM_startup_from_terminal)->Apply(commands)->Iterations(3);
+BENCHMARK(BM_startup_with_selections)
+    ->Args({10240, 1000})
+    ->Args({1024, 1000000})
+    ->Args({10240, 1000000})
+    ->ArgNames({"KB", "selections"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 BENCHMARK(BM_type_no_save)->Name("large/type_no_save")->Apply(large)->MinTime(0.2);
 BENCHMARK(BM_paint_after_type)->Name("large/paint_after_type")->Apply(large)->MinTime(0.2);
 BENCHMARK(BM_move_right)->Name("large/move_right")->Apply(large)->MinTime(0.2);

@@ -65,8 +65,8 @@ App_state create(os::App app, Startup startup) {
 
 void focus_document(const ui::Tree &tree) {
   tree.update([](ui::Root root) {
-    const ui::Id field = ui::id(root.view);
-    return ui::Gesture::update_selections(root, field, [](const ui::Selection_map &m) { return m; });
+    // The field takes the focus; its selections are kept as they are, not copied.
+    return ui::apply_root([](ui::Visited_view field) { return ui::Text_field::focus(field); }, root);
   });
 }
 

@@ -147,6 +147,10 @@ std::int64_t softwrap_lines(const Text_field_record &field);
 // failed to find target".
 Id lookup_by_text_position(const Text_field_record &field, Index index);
 Id lookup_by_softwrap_line(const Text_field_record &field, std::int64_t line);
+// The paragraphs holding these text positions (each within the field's text), each once, in
+// text order: lookup_by_text_position of every position, with one descent per paragraph (a
+// million carets in fifty thousand paragraphs cost fifty thousand).
+std::vector<Id> lookup_all_by_text_position(const Text_field_record &field, std::vector<Index> positions);
 }  // namespace Text_field
 
 // ---- Queries on visited views ------------------------------------------------------------------
