@@ -333,10 +333,16 @@ void paste_primary_at(Session &session, Point point) {
 void after_frame(Session &session) {
   std::optional<ui::Tree> tree = session.window_open ? session.tree.lock() : std::nullopt;
   const ui::Root root = tree ? tree->root() : ui::Root{};
-  const auto spans = tree ? selected_spans(root) : std::vector<std::pair<ui::Index, ui::Index>>{};
+  // The spans change only with the field's selections (a million carets take a while to go over).
+  const ui::Shared_selection_map *selections = tree ? &ui::text_field_val_exn(root.view).selections : nullptr;
+  const bool same = selections && session.spans_found_in && &session.spans_found_in->get() == &selections->get();
+  const auto spans = same   ? session.offered_primary
+                     : tree ? selected_spans(root)
+                            : std::vector<std::pair<ui::Index, ui::Index>>{};
   if (!spans.empty() && spans != session.offered_primary)
     os::Clipboard::offer(os::Clipboard::Which::Primary, selected_text_source(root));
   session.offered_primary = spans;
+  session.spans_found_in = selections ? std::optional(*selections) : std::nullopt;
   if (session.paste_memory_to_return && !session.startup.saver->busy()) {
     session.paste_memory_to_return = false;
     return_free_memory();

@@ -66,8 +66,10 @@ struct Session : std::enable_shared_from_this<Session> {
   bool startup_memory_returned = false;  // after the first frame
   ui::Tree::Weak tree;                   // the open window's tree
   std::optional<Edit_menu_items> edit_menu;
-  // The spans last offered as the PRIMARY selection.
+  // The spans last offered as the PRIMARY selection, and the selections they were found in
+  // (held, so that the same map is known by its address).
   std::vector<std::pair<ui::Index, ui::Index>> offered_primary;
+  std::optional<ui::Shared_selection_map> spans_found_in;
   // A long paste freed its text (and the saver the message it wrote): the memory goes back to
   // the system once the saver is done.
   bool paste_memory_to_return = false;
