@@ -578,7 +578,7 @@ void BM_paste(benchmark::State &state) {
       const auto &field = ui::text_field_val_exn(r.view);
       std::vector<std::pair<ui::Position, ui::Position>> spans;
       for (const auto &[sid, sel] : field.selections) spans.push_back(ui::to_position_range(sel));
-      return (*field.edit_handler)(ui::Edit{spans, editor::pasted_text(clipboard)}, r);
+      return (*field.edit_handler)(ui::Edit{spans, editor::pasted_text(clipboard), {}}, r);
     });
     state.PauseTiming();
     e.root = before;

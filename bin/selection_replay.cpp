@@ -3,21 +3,21 @@
 #include <optional>
 #include <utility>
 
-
 namespace penlark::editor {
 
 using namespace ui;
 
-Edit_steps steps_of_edit(const Edit_geometry &g, const std::shared_ptr<const std::vector<Index>> &pieces) {
-  const std::vector<Index> &inserted = *pieces;
+namespace {
+
+// The steps of deleting [start, end], then inserting `added` positions at start; `insert` puts
+// the insertion's steps after the deletion's, given what is left of the last paragraph.
+template <class Insert>
+Edit_steps steps_of(const Edit_geometry &g, Index added, const Insert &insert) {
   Edit_steps out;
   out.start = g.start;
   // A join's last step touches the index after the last paragraph's break; one more for the
   // upper end of a selection standing there.
   out.reach = g.last_end + 2;
-  Index added = 0;
-  for (Index piece : inserted) added += piece;
-  added += static_cast<Index>(inserted.size()) - 1;
   out.shift = added - (g.end - g.start);
 
   // What is left of the last paragraph after the deletion: it follows the insertion point.
@@ -38,8 +38,24 @@ Edit_steps steps_of_edit(const Edit_geometry &g, const std::shared_ptr<const std
     out.steps.push_back(step::Replace{g.start + rest + 1, g.start + rest + 2, 0});
     out.steps.push_back(step::Fix_join{g.start});
   }
-  out.steps.push_back(step::Insert_pieces{g.start, rest, pieces});
+  insert(out.steps, rest);
   return out;
+}
+
+}  // namespace
+
+Edit_steps steps_of_edit(const Edit_geometry &g, const std::shared_ptr<const std::vector<Index>> &pieces) {
+  Index added = static_cast<Index>(pieces->size()) - 1;  // the breaks
+  for (Index piece : *pieces) added += piece;
+  return steps_of(g, added, [&](std::vector<Step> &steps, Index rest) {
+    steps.push_back(step::Insert_pieces{g.start, rest, pieces});
+  });
+}
+
+Edit_steps steps_of_edit(const Edit_geometry &g, Index inserted) {
+  return steps_of(g, inserted, [&](std::vector<Step> &steps, Index) {
+    if (inserted > 0) steps.push_back(step::Replace{g.start, g.start, inserted});
+  });
 }
 
 namespace {

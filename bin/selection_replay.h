@@ -77,6 +77,8 @@ struct Edit_geometry {
 // these byte lengths, with a paragraph break between each two (one piece and no break for
 // plain text; two empty pieces for a lone break).
 Edit_steps steps_of_edit(const Edit_geometry &g, const std::shared_ptr<const std::vector<ui::Index>> &inserted);
+// The same for a text without a break, of that many bytes.
+Edit_steps steps_of_edit(const Edit_geometry &g, ui::Index inserted);
 
 // The selections after all the edits, in order, each as the tree's own operations would have
 // moved them.
