@@ -81,7 +81,15 @@ struct Temp_dir {
 // with one caret in its middle or `carets` carets spread evenly over it.
 struct Stored {
   Temp_dir dir;
-  explicit Stored(std::size_t bytes, bool one_paragraph = false, int carets = 1) {
+  explicit Stored(std::size_t bytes, bool one_paragraph = false, int carets = 1)
+      : Stored(document_of(bytes, one_paragraph, carets)) {}
+  explicit Stored(const Persist::Document &d) {
+    auto store = Persist::create(editor::store_path(dir.path));
+    Persist::save(store, d);
+  }
+
+ private:
+  static Persist::Document document_of(std::size_t bytes, bool one_paragraph, int carets) {
     Persist::Document d;
     d.contents = bytes == 0 ? std::string(199999, '\n') : generate(bytes, !one_paragraph);
     if (one_paragraph) std::replace(d.contents.begin(), d.contents.end(), '\n', ' ');
@@ -94,8 +102,7 @@ struct Stored {
       }
       d.selections.push_back({static_cast<std::int64_t>(at), static_cast<std::int64_t>(at)});
     }
-    auto store = Persist::create(editor::store_path(dir.path));
-    Persist::save(store, d);
+    return d;
   }
 };
 
@@ -430,6 +437,30 @@ void BM_startup_with_selections(benchmark::State &state) {
   for (auto _ : state) resident = resident_after_startup(doc->dir.path);
   state.counters["selections_MB"] = resident - one;
 }
+
+// Start-up (as BM_startup, optimised) on `abc` pieces of arg 0 KB in all, each ended by a
+// carriage return alone (arg 1: 0; the whole document one paragraph), a line feed (1), both
+// (2) or a paragraph separator (3: U+2029, one paragraph too), the caret in the middle.
+void BM_startup_line_ends(benchmark::State &state) {
+  static const char *ends[] = {"\r", "\n", "\r\n", "\xE2\x80\xA9"};
+  static const char *names[] = {"lone CR", "LF", "CRLF", "U+2029"};
+  const std::string piece = std::string("abc") + ends[state.range(1)];
+  Persist::Document d;
+  while (d.contents.size() < size_of(state.range(0))) d.contents += piece;
+  const auto middle = static_cast<std::int64_t>(d.contents.size() / 2 / piece.size() * piece.size());
+  d.selections.push_back({middle, middle});
+  const Stored stored(d);
+  state.SetLabel(names[state.range(1)]);
+  for (auto _ : state) {
+    Surface s;
+    std::optional<Editor> e;
+    e.emplace(stored.dir.path, true, ui::Reuse::On);
+    e->draw(s);
+    state.PauseTiming();
+    e.reset();
+    state.ResumeTiming();
+  }
+}
 void BM_startup_from_terminal(benchmark::State &state) { BM_startup(state, Started::From_terminal); }
 
 // A display refresh in which nothing changed.
@@ -754,6 +785,11 @@ BENCHMARK(BM_startup_with_selections)
     ->ArgNames({"KB", "selections"})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
+BENCHMARK(BM_startup_line_ends)
+    ->ArgsProduct({{40, 200, 1024}, {0, 1, 2, 3}})
+    ->ArgNames({"KB", "ends"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 BENCHMARK(BM_type_no_save)->Name("large/type_no_save")->Apply(large)->MinTime(0.2);
 BENCHMARK(BM_paint_after_type)->Name("large/paint_after_type")->Apply(large)->MinTime(0.2);
 BENCHMARK(BM_move_right)->Name("large/move_right")->Apply(large)->MinTime(0.2);
