@@ -557,6 +557,18 @@ void BM_type_in_10MB_paragraph(benchmark::State &state) {
   type_and_take_back(state, e, false);
 }
 
+// A word step right and back in the middle of a document of one 10 MB paragraph, and a
+// double click there (which selects the word): each costs the words around the caret.
+void BM_word_in_10MB_paragraph(benchmark::State &state) {
+  static Stored one(10 << 20, true);
+  Editor e(one.dir.path, false, ui::Reuse::On);
+  const auto h = e.handler();
+  for (auto _ : state) {
+    ui::Text_field_handler::action(h, command::Move_selecting{Movement{movement::Word{Direction::Right}}});
+    ui::Text_field_handler::action(h, command::Move{Movement{movement::Word{Direction::Left}}});
+  }
+}
+
 // ---- Clipboard, undo and redo ---------------------------------------------------------------
 // Each does what its command does to the window's tree (without the window, and without the
 // save, like BM_type_no_save), through the same functions: the edit handler, the history, the
@@ -759,6 +771,7 @@ BENCHMARK(BM_move_down)->Apply(sizes)->MinTime(0.2);
 BENCHMARK(BM_move_word)->Apply(sizes)->MinTime(0.2);
 BENCHMARK(BM_move_page)->Apply(sizes)->MinTime(0.2);
 BENCHMARK(BM_scroll)->Apply(sizes)->MinTime(0.2);
+BENCHMARK(BM_word_in_10MB_paragraph)->MinTime(0.2);
 BENCHMARK(BM_undo)->Apply(commands)->MinTime(0.2);
 BENCHMARK(BM_redo)->Apply(commands)->MinTime(0.2);
 BENCHMARK(BM_paste)
