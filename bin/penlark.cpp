@@ -41,7 +41,6 @@ Startup start_up(std::string_view support_directory, std::shared_ptr<Persist::Di
   s.edit_handler = on_document_edit(s.editing);
   // The tree keeps the document from here on: the store does not keep a second copy.
   Persist::Document document = Persist::take(*s.store);
-  s.stored_selections = document.selections;
   const std::vector<ui::Selection> selections = selections_of_document(document);
   const auto paragraphs = ui::Paragraph_bytes::of_contents(std::move(document.contents));
   s.initial_template = template_of_paragraph_bytes(paragraphs, selections, s.edit_handler);
@@ -74,15 +73,15 @@ App_state create(os::App app, Startup startup) {
 
 void focus_document(const ui::Tree &tree) {
   tree.update([](ui::Root root) {
-    const ui::Id field = ui::id(root.view);
-    return ui::Gesture::update_selections(root, field, [](const ui::Selection_map &m) { return m; });
+    // The field takes the focus; its selections are kept as they are, not copied.
+    return ui::apply_root([](ui::Visited_view field) { return ui::Text_field::focus(field); }, root);
   });
 }
 
-void on_window_closed(Session &session, const ui::Root &last) {
+void on_window_closed(Session &session, const os::App &app) {
   session.window_open = false;
-  if (!session.last_saved) session.closed_unsaved = last;
   finish_saving(session);
+  app.quit();
 }
 
 void report_failed_save(const Session &session) {
@@ -94,7 +93,6 @@ void hand_over(Session &session, const ui::Root &root) {
   Editing &editing = *session.startup.editing;
   if (!editing.changed) return;
   editing.changed = false;
-  session.last_saved = root;
   session.startup.saver->submit(root, std::string(os::Exceptions::running()));
 }
 
@@ -122,24 +120,13 @@ void finish_saving(Session &session) {
 
 void open_window(App_state &state) {
   Session &session = *state.session;
-  if (session.window_open) return;
-  // A window opened again after a close must not show (and then save over) an older document
-  // than the one last saved. The first window takes the start-up template; none is kept after
-  // it (a document's template is as large as its tree).
-  ui::View template_;
-  if (session.last_saved) {
-    template_ = template_of_document(root_to_document(*session.last_saved), session.startup.edit_handler);
-  } else if (session.closed_unsaved) {
-    // Nothing was saved since start-up: the document read then, whose text the window kept.
-    Persist::Document read = root_to_document(*std::exchange(session.closed_unsaved, std::nullopt));
-    read.selections = session.startup.stored_selections;
-    template_ = template_of_document(std::move(read), session.startup.edit_handler);
-  } else {
-    template_ = std::exchange(session.startup.initial_template, nullptr);
-  }
+  // The one window takes the start-up template (none is kept after it: a document's template
+  // is as large as its tree). Once it has closed the application is ending: nothing opens.
+  if (session.window_open || !session.startup.initial_template) return;
+  ui::View template_ = std::exchange(session.startup.initial_template, nullptr);
   std::weak_ptr<Session> weak = state.session;
-  auto handlers = ui::Tree::handlers([weak](ui::Tree &tree) {
-    if (auto s = weak.lock()) on_window_closed(*s, tree.root());
+  auto handlers = ui::Tree::handlers([weak, app = state.app](ui::Tree &) {
+    if (auto s = weak.lock()) on_window_closed(*s, app);
   });
   // The window opens with the keyboard focus in the document, where its caret is drawn, so
   // typing needs no click first.
@@ -171,13 +158,12 @@ void open_window(App_state &state) {
       // Frames keep coming while a save is waiting or being written, so that a failure is
       // reported within a frame of it (the window's clock stops once frames draw nothing).
       if (s->startup.saver->busy()) tree.window().request_frame();
+      if (s->find) s->find->after_frame();
     }
   };
   handlers.middle_click = [weak](ui::Tree &, Point point) {
     if (auto s = weak.lock()) paste_primary_at(*s, point);
   };
-  // The history holds states of one tree; a window opened anew starts a history of its own.
-  session.startup.editing->history = {};
   os::Window::create(std::move(handlers), state.app,
                      [held = std::make_shared<ui::View>(std::move(template_)), weak](os::Window window) {
                        // The tree is made from the template; the template is not kept.
@@ -186,7 +172,13 @@ void open_window(App_state &state) {
                        tree.set_event_end([weak] {
                          if (auto s = weak.lock()) end_action(*s);
                        });
-                       if (auto s = weak.lock()) s->tree = tree.weak();
+                       if (auto s = weak.lock()) {
+                         s->tree = tree.weak();
+                         s->find = std::make_shared<Find_session>(s->startup.editing, tree.weak(), [weak] {
+                           if (auto live = weak.lock()) end_action(*live);
+                         });
+                         s->find->attach();
+                       }
                        return tree;
                      });
   session.window_open = true;
@@ -213,8 +205,8 @@ void build_menus(const App_state &state) {
   services_item.add_submenu(services);
   app_menu.add_item(services_item);
   app_menu.add_separator();
-  app_menu.add_item(os::Menu_item::create(
-      "Hide Penlark", [app] { app.hide(); }, "h"));
+  // No key: on Linux Ctrl+H is Replace's.
+  app_menu.add_item(os::Menu_item::create("Hide Penlark", [app] { app.hide(); }));
   // Where the platform cannot hide other applications, the two items are shown inert.
   const bool others = app.can_hide_others();
   app_menu.add_item(os::Menu_item::create(
@@ -252,6 +244,11 @@ void build_menus(const App_state &state) {
   edit_menu.add_item(command_item("Paste", Edit_command::Paste, "v"));
   edit_menu.add_separator();
   edit_menu.add_item(command_item("Select All", Edit_command::Select_all, "a"));
+  edit_menu.add_separator();
+  edit_menu.add_item(command_item("Find…", Edit_command::Find, "f"));
+  edit_menu.add_item(command_item("Find Next", Edit_command::Find_next, "g"));
+  edit_menu.add_item(command_item("Find Previous", Edit_command::Find_previous, "G"));
+  edit_menu.add_item(command_item("Replace…", Edit_command::Replace, "h"));
   state.session->edit_menu = std::move(items);
   after_frame(*state.session);
   os::Menu_item edit_carrier = os::Menu_item::create_blank();
@@ -299,6 +296,14 @@ void perform(Session &session, Edit_command command) {
     case Edit_command::Paste:
       paste(session, os::Clipboard::Which::Clipboard);
       break;
+    case Edit_command::Find:
+    case Edit_command::Replace:
+      if (session.find) session.find->open(command == Edit_command::Replace);
+      break;
+    case Edit_command::Find_next:
+    case Edit_command::Find_previous:
+      if (session.find) session.find->step(command == Edit_command::Find_next);
+      break;
     case Edit_command::Select_all: {
       const ui::Id field = ui::id(tree->root().view);
       const auto handler = ui::Text_field_handler::create(
@@ -312,17 +317,28 @@ void perform(Session &session, Edit_command command) {
 }
 
 namespace {
+// A paste this long frees as much as it keeps (its text arrived, the text made of it, the
+// message its save writes).
+constexpr std::size_t long_paste = 1 << 20;
+
 void paste(Session &session, os::Clipboard::Which which) {
   std::weak_ptr<Session> weak_session = session.shared_from_this();
   ui::Tree::Weak weak_tree = session.tree;
-  // The answer may come later: by then the window may be gone.
-  os::Clipboard::read(which, [weak_session, weak_tree](std::optional<std::string> bytes) {
-    auto s = weak_session.lock();
-    auto tree = weak_tree.lock();
-    if (!bytes || !s || !tree) return;
-    replace_selections(*s->startup.editing, *tree, pasted_text(*bytes));
-    end_action(*s);
-  });
+  // The text is made as its pieces arrive; the end may come later, when the window may be gone.
+  auto text = std::make_shared<Pasted_text>();
+  os::Clipboard::read(which, {[text](std::string_view piece) { text->add(piece); },
+                              [text, weak_session, weak_tree](bool ok) {
+                                auto s = weak_session.lock();
+                                auto tree = weak_tree.lock();
+                                if (!ok || !s || !tree) return;
+                                std::string pasted = std::move(*text).finish();
+                                s->paste_memory_to_return |= pasted.size() >= long_paste;
+                                replace_selections(*s->startup.editing, *tree, std::move(pasted));
+                                end_action(*s);
+                                // The text may come after the window's last event, when its
+                                // frames have stopped: the next frame shows the paste.
+                                tree->window().request_frame();
+                              }});
 }
 }  // namespace
 
@@ -340,10 +356,20 @@ void paste_primary_at(Session &session, Point point) {
 void after_frame(Session &session) {
   std::optional<ui::Tree> tree = session.window_open ? session.tree.lock() : std::nullopt;
   const ui::Root root = tree ? tree->root() : ui::Root{};
-  const auto spans = tree ? selected_spans(root) : std::vector<std::pair<ui::Index, ui::Index>>{};
+  // The spans change only with the field's selections (a million carets take a while to go over).
+  const ui::Shared_selection_map *selections = tree ? &ui::text_field_val_exn(root.view).selections : nullptr;
+  const bool same = selections && session.spans_found_in && &session.spans_found_in->get() == &selections->get();
+  const auto spans = same   ? session.offered_primary
+                     : tree ? selected_spans(root)
+                            : std::vector<std::pair<ui::Index, ui::Index>>{};
   if (!spans.empty() && spans != session.offered_primary)
-    os::Clipboard::write(os::Clipboard::Which::Primary, selected_text(root));
+    os::Clipboard::offer(os::Clipboard::Which::Primary, selected_text_source(root));
   session.offered_primary = spans;
+  session.spans_found_in = selections ? std::optional(*selections) : std::nullopt;
+  if (session.paste_memory_to_return && !session.startup.saver->busy()) {
+    session.paste_memory_to_return = false;
+    return_free_memory();
+  }
 
   if (!session.edit_menu) return;
   const history::History &h = session.startup.editing->history;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bin/editing.h"
+#include "bin/find_session.h"
 #include "bin/saver.h"
 #include "bin/saving.h"
 #include "os/app.h"
@@ -30,9 +31,8 @@ struct Startup {
   std::shared_ptr<Editing> editing;                      // the undo history and its clock
   std::shared_ptr<const ui::Edit_handler> edit_handler;  // captures `editing`
   std::shared_ptr<Saver> saver;                          // writes the document to the store
-  // The template of the first window, until it opens (the store does not keep the document).
+  // The template of the window, until it opens (the store does not keep the document).
   ui::View initial_template;
-  std::vector<Persist::Stored_selection> stored_selections;  // the document's, as read
 };
 
 // The data directory joined with "v1.data".
@@ -58,17 +58,19 @@ struct Edit_menu_items {
 // What the application state shares with the window's close handler.
 struct Session : std::enable_shared_from_this<Session> {
   Startup startup;
-  // The state last handed to the saver: a window opened again starts from it.
-  std::optional<ui::Root> last_saved;
-  // The closed window's last state while nothing was saved: its text is the document read at
-  // start-up.
-  std::optional<ui::Root> closed_unsaved;
   bool window_open = false;
   bool startup_memory_returned = false;  // after the first frame
   ui::Tree::Weak tree;                   // the open window's tree
   std::optional<Edit_menu_items> edit_menu;
-  // The spans last offered as the PRIMARY selection.
+  // Find and replace in the open window.
+  std::shared_ptr<Find_session> find;
+  // The spans last offered as the PRIMARY selection, and the selections they were found in
+  // (held, so that the same map is known by its address).
   std::vector<std::pair<ui::Index, ui::Index>> offered_primary;
+  std::optional<ui::Shared_selection_map> spans_found_in;
+  // A long paste freed its text (and the saver the message it wrote): the memory goes back to
+  // the system once the saver is done.
+  bool paste_memory_to_return = false;
 };
 
 struct App_state {
@@ -83,15 +85,16 @@ struct App_state {
 App_state create(os::App app, Startup startup);
 // Writes the keyboard-access line, opens the window, builds the menu bar.
 void started(App_state &state);
+// The application is asked for again while no window shows (a second start): open_window.
 void reopen(App_state &state);
-// Opens the editor window unless one is open. The window starts from the store's current
-// document, so a window opened after a close shows every edit saved so far.
+// Opens the editor window from the start-up template, once: while it is open, and after it
+// closed (the application is ending then), this does nothing.
 void open_window(App_state &state);
 // Gives the document's text field the keyboard focus (and so the text input).
 void focus_document(const ui::Tree &tree);
-// The window's close handler: the pending save is finished; the application keeps running
-// without a window.
-void on_window_closed(Session &session, const ui::Root &last);
+// The window's close handler: the pending save is finished and the application quits, as
+// Linux editors end with their last window.
+void on_window_closed(Session &session, const os::App &app);
 
 // The end of a user action (a key, a text input, a mouse event, a command, a paste): when it
 // changed the document, the window's state is handed to the saver, once for the whole action.
@@ -111,8 +114,9 @@ void build_menus(const App_state &state);
 void perform(Session &session, Edit_command command);
 // A middle click: the caret goes to the point and the PRIMARY selection is pasted there.
 void paste_primary_at(Session &session, Point point);
-// After each frame: the selected text is offered as PRIMARY when the selection changed, and the
-// Edit menu's items are enabled when they have something to do.
+// After each frame: the selected text is offered as PRIMARY when the selection changed, the
+// Edit menu's items are enabled when they have something to do, and after a long paste, once
+// its save is written, the memory freed goes back to the system.
 void after_frame(Session &session);
 
 // Runs the event loop with this start-up; returns when it ends, once the pending save is

@@ -142,6 +142,10 @@ typedef struct pl_window_callbacks {
   void (*scroll)(void *data, pl_scroll_event event);
   /* A click of the middle button (bottom-left origin, y upward); NULL to ignore it. */
   void (*middle_click)(void *data, pl_point location);
+  /* The window became the active window (the one the keyboard types into: `active` true) or
+   * stopped being it. A window counts as active when it opens; the shell reports at once when it
+   * is not. NULL to ignore it. */
+  void (*active_changed)(void *data, bool active);
 } pl_window_callbacks;
 
 /* app_open_window's setup: receives the new window, returns its callback record. */
@@ -168,13 +172,15 @@ typedef struct pl_text_field_callbacks {
   void (*do_command)(void *data, const char *selector, size_t selector_len);
 } pl_text_field_callbacks;
 
-/* A clipboard read's answer: `ok` is false when the clipboard holds no text (text is then NULL).
- * The text is only valid during the call. */
-typedef struct pl_text_closure {
-  void (*fn)(void *data, bool ok, const char *text, size_t text_len);
+/* A clipboard read's answer, in pieces as they arrive: `piece` for each, in order (the bytes are
+ * only valid during the call), then `end` once; `ok` is false when the clipboard holds no text
+ * or the read failed (the pieces given, if any, are then not the whole text). */
+typedef struct pl_text_reader {
+  void (*piece)(void *data, const char *bytes, size_t len);
+  void (*end)(void *data, bool ok);
   void *data;
   void (*destroy)(void *data);
-} pl_text_closure;
+} pl_text_reader;
 
 /* ---- Application, menus, updates, directories --------------------------------------------- */
 
@@ -201,7 +207,8 @@ char *cache_directory(void);
 
 pl_menu *menu_create(void);
 pl_menu *menu_create_with_title(const char *title, size_t title_len);
-/* `callback` may be NULL (an item with no action). `key` is one character or empty. */
+/* `callback` may be NULL: an item with no action, shown greyed as a disabled one. `key` is one
+ * character or empty. */
 pl_menu_item *menu_item_create(const char *title, size_t title_len, const pl_closure *callback, const char *key,
                                size_t key_len);
 pl_menu_item *menu_item_create_blank(void);
@@ -225,6 +232,19 @@ void window_set_cursor(pl_window *window, int cursor_code);
 /* Asks for one more frame (one more `update` callback) even if nothing is drawn. Without it the
    shell may stop calling `update` after a frame that draws nothing, until the next event. */
 void window_request_frame(pl_window *window);
+/* Asks for a frame (an `update` callback) whose target time is `time` or later, on the clock of
+   update's target times, even if nothing changes before then: the shell may let frames stop
+   until that time. A request replaces the one before it. */
+void window_request_frame_at(pl_window *window, double time);
+/* How a caret blinks in the window, as the platform's settings say. `blinks` false: a caret is
+   shown steadily. Otherwise it blinks with a period of `cycle` seconds, and stops blinking,
+   shown, once `timeout` seconds have passed since the user last typed or moved it. */
+typedef struct pl_caret_blink {
+  bool blinks;
+  double cycle;
+  double timeout;
+} pl_caret_blink;
+pl_caret_blink window_caret_blink(pl_window *window);
 /* Makes these layers, in order (later on top), the content's only layers. */
 void window_set_layers(pl_window *window, pl_layer *const *layers, size_t count);
 
@@ -331,12 +351,65 @@ void text_field_set_surrounding(pl_window *window, const char *text, size_t text
  * middle click pastes). */
 enum { PL_CLIPBOARD = 0, PL_PRIMARY = 1 };
 
-/* Offers the text (UTF-8) on that clipboard; the shell keeps its own copy. */
-void clipboard_write_text(int which, const char *text, size_t text_len);
-/* Asks for that clipboard's text. The callback is called exactly once, on the main thread,
- * possibly before this returns, then destroyed. The text may come from another program and is
- * not guaranteed to be valid UTF-8. */
-void clipboard_read_text(int which, pl_text_closure callback);
+/* A text made only when someone reads it: `size` bytes of UTF-8, of which `read` writes the
+ * `len` bytes from `offset` on into `buffer` (offset + len <= size). The holder may read any
+ * pieces, any number of times, on the main thread, until it calls destroy. */
+typedef struct pl_text_source {
+  size_t size;
+  void (*read)(void *data, size_t offset, char *buffer, size_t len);
+  void *data;
+  void (*destroy)(void *data);
+} pl_text_source;
+
+/* Offers the text on that clipboard in place of what it held. The shell holds the source while
+ * the clipboard offers it and while another program's transfer of it is under way, and reads
+ * it in pieces, never keeping the main loop waiting for the other program. */
+void clipboard_offer_text(int which, pl_text_source source);
+/* Asks for that clipboard's text. The reader is called on the main thread, possibly before this
+ * returns: its pieces, then its end, then its destroy. The text may come from another program:
+ * it is given whole, every byte (NUL bytes too), and is not guaranteed to be valid UTF-8. */
+void clipboard_read_text(int which, pl_text_reader reader);
+
+/* ---- Find bar ------------------------------------------------------------------------------ */
+
+/* A window's search bar: it floats over the top of the content (which does not move) and holds
+ * a search entry, the count of matches, previous and next buttons, toggles for case-sensitive,
+ * whole-word and regular-expression search, and a row for replacing. The core does the
+ * searching; the bar reports what the user asks of it and shows what the core tells it. */
+enum { PL_FIND_CASE_SENSITIVE = 1, PL_FIND_WHOLE_WORD = 2, PL_FIND_REGEX = 4 };
+/* What the user asks of the bar: the next match (Enter, Ctrl+G, F3, the next button), the
+ * previous one (Shift+Enter, Ctrl+Shift+G, Shift+F3, the previous button), "Replace",
+ * "Replace All", and closing it (Escape, the close button). */
+enum { PL_FIND_NEXT = 0, PL_FIND_PREVIOUS = 1, PL_FIND_REPLACE = 2, PL_FIND_REPLACE_ALL = 3, PL_FIND_CLOSE = 4 };
+typedef struct pl_find_callbacks {
+  void *data;
+  void (*destroy)(void *data);
+  /* The query or a toggle changed; `options` holds the PL_FIND_* flags of the toggles. */
+  void (*changed)(void *data, const char *query, size_t query_len, uint32_t options);
+  /* A request (PL_FIND_NEXT ...), with the replacement entry's text. By PL_FIND_CLOSE the bar is
+   * hidden already and the content has the keyboard focus again. */
+  void (*request)(void *data, int request, const char *replacement, size_t replacement_len);
+} pl_find_callbacks;
+/* Installs the window's find callbacks (replacing the previous ones). */
+void find_bar_set_callbacks(pl_window *window, pl_find_callbacks callbacks);
+/* Shows the bar (with the replace row when `replace`, without it otherwise), gives its search
+ * entry the keyboard focus and selects the entry's text. With a query (not NULL) the entry's
+ * text becomes it first, which reports `changed` when the text differs. */
+void find_bar_show(pl_window *window, bool replace, const char *query, size_t query_len);
+/* Hides the bar; the content has the keyboard focus again. */
+void find_bar_hide(pl_window *window);
+/* What the bar shows: the count ("3 of 12"), whether the entry wears the platform's error style
+ * (no match, an invalid pattern), a message (the pattern's error; empty for none) and, when
+ * `wrapped`, a brief hint that the search went round the document's end. */
+typedef struct pl_find_status {
+  const char *count;
+  size_t count_len;
+  bool error;
+  const char *message;
+  size_t message_len;
+  bool wrapped;
+} pl_find_status;
+void find_bar_set_status(pl_window *window, pl_find_status status);
 
 #ifdef __cplusplus
 }

@@ -68,6 +68,15 @@ bool to_bool(Key_result r);
 
 enum class Cursor { Arrow = 0, I_beam = 1, Crosshair = 2, Closed_hand = 3, Open_hand = 4, Pointing_hand = 5 };
 
+// How a caret blinks in a window (the platform's settings): not at all, or with a period of
+// `cycle` seconds until `timeout` seconds after the user last typed or moved it.
+struct Caret_blink {
+  bool blinks = false;
+  double cycle = 1.2;
+  double timeout = 10;
+  friend bool operator==(const Caret_blink &, const Caret_blink &) = default;
+};
+
 // The key the core's key-down handler receives: the layout-independent key of the physical
 // key, else the characters when they form a valid key, else nothing.
 std::optional<std::string> key_description(Code code, std::string_view characters);
@@ -103,6 +112,7 @@ struct Window_events {
   std::function<void(Point, Scroll_phase, Scroll_delta, Scroll_delta)> scroll;
   std::function<void()> close;
   std::function<void(Point)> middle_click;  // top-left origin
+  std::function<void(bool)> active_changed;
 };
 
 // The core's handlers, in the order opened, resized, draw, key down, mouse, scroll, close;
@@ -118,6 +128,8 @@ struct Window_handlers {
   std::function<void(State &)> close;
   // A middle-button click at a point (top-left origin).
   std::function<void(State &, Point)> middle_click;
+  // The window became the active one (true) or stopped being it (false); it opens active.
+  std::function<void(State &, bool)> active_changed;
 };
 
 class Window {
@@ -143,6 +155,7 @@ class Window {
         e.scroll = [f = h.scroll, s](Point p, Scroll_phase ph, Scroll_delta x, Scroll_delta y) { f(*s, p, ph, x, y); };
       if (h.close) e.close = [f = h.close, s] { f(*s); };
       if (h.middle_click) e.middle_click = [f = h.middle_click, s](Point p) { f(*s, p); };
+      if (h.active_changed) e.active_changed = [f = h.active_changed, s](bool active) { f(*s, active); };
       return e;
     });
   }
@@ -154,6 +167,10 @@ class Window {
   void set_cursor(int code) const;
   // One more frame (draw handler call) even if nothing is drawn.
   void request_frame() const;
+  // A frame at `time` (on the clock of the draw handler's times) or later, even if nothing
+  // changes before then; replaces the request before it.
+  void request_frame_at(double time) const;
+  Caret_blink caret_blink() const;
   // These layers, in order (later on top), become the window's only layers.
   void set_layers(const std::vector<Layer> &layers) const;
   pl_window *raw() const { return h_.get(); }

@@ -1,5 +1,5 @@
-// The paint pass. Only paragraphs draw: under their text the highlights of the selections that
-// touch their lines, over it the carets. Everything else only places paragraphs.
+// The paint pass. Only paragraphs draw: under their text the found matches and the highlights
+// of the selections that touch their lines, over it the carets. Everything else only places paragraphs.
 #include "ui/paint.h"
 
 #include <algorithm>
@@ -21,6 +21,11 @@ constexpr Color highlight_shadow{0.0, 0.0, 0.0, 0.045};
 constexpr Color highlight_fill{0.8, 0.937, 1.0, 1.0};
 constexpr Color highlight_outline{0.616, 0.878, 1.0, 1.0};
 constexpr Color caret_color{0.0, 0.678, 1.0, 1.0};
+// Found matches: a warm yellow, apart from the selection's blue.
+constexpr Color match_fill{1.0, 0.898, 0.482, 1.0};
+// The highlight of an inactive window: the same light boxes in grey.
+constexpr Color inactive_fill{0.882, 0.894, 0.906, 1.0};
+constexpr Color inactive_outline{0.784, 0.8, 0.816, 1.0};
 
 struct Caret {
   Point top;  // top centre
@@ -97,8 +102,38 @@ std::vector<std::pair<std::size_t, std::size_t>> touched_lines(const os::Text &t
   return out;
 }
 
+// The boxes of the found matches on the paragraph's lines that can show in `visible` (all of
+// them without a band), one per match and line, as tall as the line.
+std::vector<Rect> match_boxes(const os::Text &typeset, std::string_view text, Point origin,
+                              const std::optional<Band> &visible, const Match_spans &matches) {
+  std::vector<Rect> boxes;
+  const std::size_t count = typeset.line_count();
+  if (count == 0 || text.empty()) return boxes;
+  std::size_t lo = 0, hi = count - 1;
+  if (visible) {
+    lo = typeset.line_nearest({0, visible->top - reach - origin.y});
+    hi = typeset.line_nearest({0, visible->bottom + reach - origin.y});
+  }
+  const std::int64_t from = value_exn(typeset.line(lo)).character_range().first;
+  const std::int64_t to = value_exn(typeset.line(hi)).character_range().second;
+  const auto spans = matches(text, from, to);
+  if (spans.empty()) return boxes;
+  for (std::size_t i = lo; i <= hi; ++i) {
+    const os::Line line = value_exn(typeset.line(i));
+    const auto [start, end] = line.character_range();
+    const Rect f = line.layout_frame();
+    for (const auto &[a, b] : spans) {
+      if (b <= start || a >= end) continue;
+      const double xa = line.point(std::max(a, start)).x;
+      const double xb = line.point(std::min(b, end)).x;
+      boxes.push_back(snap_rect({f.x + origin.x + xa, f.y + origin.y - 1.0, xb - xa, f.height + 2.0}));
+    }
+  }
+  return boxes;
+}
+
 // `visible`: only what shows in that band needs drawing.
-void paint_text(const Visited_view &v, const Text_record &rec, const os::Draw_context &context,
+void paint_text(const Visited_view &v, const Text_record &rec, const os::Draw_context &context, const Look &look,
                 const std::optional<Band> &visible = std::nullopt) {
   // A paragraph with an estimated size is typeset for the frame (layout typesets what the window
   // shows, so this is rare).
@@ -124,10 +159,16 @@ void paint_text(const Visited_view &v, const Text_record &rec, const os::Draw_co
       next = std::max(next, last + 1);
     }
   }
+  if (look.matches)
+    for (const Rect &r : match_boxes(typeset, rec.text.view(), origin, visible, *look.matches))
+      context.rect(r.origin(), r.size(), match_fill);
   for (const Rect &r : boxes) context.rect({r.x - 0.5, r.y + 2.5}, {r.width + 1.0, r.height}, highlight_shadow);
-  for (const Rect &r : boxes) context.rect(r.origin(), r.size(), highlight_fill);
-  for (const Rect &r : boxes) context.rect_outline(r.origin(), r.size(), highlight_outline, 1.0);
+  const Color fill = look.active ? highlight_fill : inactive_fill;
+  const Color outline = look.active ? highlight_outline : inactive_outline;
+  for (const Rect &r : boxes) context.rect(r.origin(), r.size(), fill);
+  for (const Rect &r : boxes) context.rect_outline(r.origin(), r.size(), outline, 1.0);
   context.text(origin, typeset);
+  if (!look.active || !look.carets) return;
   for (const Caret &c : carets) context.rect({c.top.x - 1.0, c.top.y - 1.0}, {2.0, c.height + 1.0}, caret_color);
 }
 
@@ -152,12 +193,12 @@ bool may_show(const Text_record &rec, Point origin, const Band &visible) {
   return !(bottom < visible.top || top > visible.bottom);
 }
 
-void paint_in(const Visited_view &v, const os::Draw_context &context, const Band &visible);
+void paint_in(const Visited_view &v, const os::Draw_context &context, const Look &look, const Band &visible);
 
 // A stack's children as Visited::stack_children gives them, but a paragraph that cannot show
 // is passed over before its context is made, and so is a run of children whose summary says
 // none of them can (with a point to spare, so that rounding never drops one that may_show keeps).
-void paint_stack_in(const Visited_view &v, const Stack_record &rec, const os::Draw_context &context,
+void paint_stack_in(const Visited_view &v, const Stack_record &rec, const os::Draw_context &context, const Look &look,
                     const Band &visible) {
   const Env &own = v.ctx.env;
   const Point parent_origin = own.parent_origin_from_root + rec.common.origin;
@@ -174,7 +215,7 @@ void paint_stack_in(const Visited_view &v, const Stack_record &rec, const os::Dr
           env.prefix = prefix;
           env.suffix = rec.metrics - prefix - m;
           env.parent_origin_from_root = parent_origin;
-          paint_in(Visited_view{child.view, Context::for_child(v.ctx, std::move(env))}, context, visible);
+          paint_in(Visited_view{child.view, Context::for_child(v.ctx, std::move(env))}, context, look, visible);
         }
         prefix = prefix + m;
       },
@@ -187,39 +228,41 @@ void paint_stack_in(const Visited_view &v, const Stack_record &rec, const os::Dr
       });
 }
 
-void paint_in(const Visited_view &v, const os::Draw_context &context, const Band &visible) {
+void paint_in(const Visited_view &v, const os::Draw_context &context, const Look &look, const Band &visible) {
   if (const Text_record *text = text_val(v.view)) {
-    if (may_show(*text, Visited::origin_from_root(v), visible)) paint_text(v, *text, context, visible);
+    if (may_show(*text, Visited::origin_from_root(v), visible)) paint_text(v, *text, context, look, visible);
     return;
   }
   if (const Stack_record *stack = stack_val(v.view)) {
-    paint_stack_in(v, *stack, context, visible);
+    paint_stack_in(v, *stack, context, look, visible);
     return;
   }
-  for (const Visited_view &child : Visited::children(v)) paint_in(child, context, visible);
+  for (const Visited_view &child : Visited::children(v)) paint_in(child, context, look, visible);
 }
 
 }  // namespace
 
-void apply(const os::Layer &layer, const Visited_view &root, Reuse reuse) {
-  layer.update(
-      [root, reuse](const os::Draw_context &context, const Rect &frame) { draw_frame(root, frame, context, reuse); });
+void apply(const os::Layer &layer, const Visited_view &root, Reuse reuse, Look look) {
+  layer.update([root, reuse, look](const os::Draw_context &context, const Rect &frame) {
+    draw_frame(root, frame, context, reuse, look);
+  });
 }
 
-void draw_frame(const Visited_view &root, const Rect &frame, const os::Draw_context &context, Reuse reuse) {
+void draw_frame(const Visited_view &root, const Rect &frame, const os::Draw_context &context, Reuse reuse,
+                Look look) {
   context.rect(Point::zero(), frame.size(), background);
   if (reuse == Reuse::On)
-    paint_in(root, context, Band{0, frame.height});
+    paint_in(root, context, look, Band{0, frame.height});
   else
-    paint(root, context);
+    paint(root, context, look);
 }
 
-void paint(const Visited_view &v, const os::Draw_context &context) {
+void paint(const Visited_view &v, const os::Draw_context &context, Look look) {
   if (const Text_record *text = text_val(v.view)) {
-    paint_text(v, *text, context);
+    paint_text(v, *text, context, look);
     return;
   }
-  for (const Visited_view &child : Visited::children(v)) paint(child, context);
+  for (const Visited_view &child : Visited::children(v)) paint(child, context, look);
 }
 
 double snap(double v) { return std::floor(v * 2.0 + 0.5) / 2.0; }

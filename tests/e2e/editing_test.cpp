@@ -304,6 +304,31 @@ TEST_F(Editor_e2e, QuitThenStartAgainRestoresTextAndCaret) {
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "wait status " << *status;
 }
 
+// Closing the window ends the program, as other Linux editors end with their window: status 0
+// once the last edit is on disk; started again, it goes on where it was.
+TEST_F(Editor_e2e, ClosingTheWindowEndsTheProgramAndStartingAgainRestoresTextAndCaret) {
+  Program *first = start();
+  ASSERT_NE(first, nullptr);
+  ASSERT_TRUE(type_text("first line\nsecond"));
+  ASSERT_TRUE(keys("Left Left"));
+  ASSERT_TRUE(type_text("X"));
+  const Document expected = doc("first line\nsecoXnd", 16);
+
+  ASSERT_TRUE(close_window(first->window()));
+  auto status = first->wait_exit(Millis(15000));
+  ASSERT_TRUE(status) << "still running after its window closed";
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "wait status " << *status;
+  const Stored stored = read_stored(store());
+  ASSERT_TRUE(stored.document) << stored.problem;
+  EXPECT_EQ(*stored.document, expected) << "the last edit was not saved before the program ended";
+
+  Program *second = start();
+  ASSERT_NE(second, nullptr);
+  EXPECT_NE(second->output().find(doc_line(expected)), std::string::npos) << second->output();
+  ASSERT_TRUE(type_text("Y"));
+  EXPECT_TRUE(stored_becomes(store(), doc("first line\nsecoXYnd", 17)));
+}
+
 TEST_F(Editor_e2e, ASecondStartOnTheSameDirectoryExitsAndLeavesTheFileAlone) {
   Program *first = start();
   ASSERT_NE(first, nullptr);

@@ -1,5 +1,6 @@
 #include "tests/e2e/harness.h"
 
+#include <X11/Xlib.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -250,6 +251,21 @@ std::string quote(std::string_view text) {
   return out;
 }
 
+Session_bus::Session_bus(const std::string &address_file) {
+  if (!on_path("dbus-daemon")) return;
+  daemon_ =
+      std::make_unique<Child>(std::vector<std::string>{"dbus-daemon", "--session", "--nofork", "--print-address=1"},
+                              std::vector<std::string>{}, address_file, "");
+  poll_until(
+      [&] {
+        const std::string text = read_file(address_file).value_or("");
+        if (text.find('\n') == std::string::npos) return false;
+        address_ = trim(text.substr(0, text.find('\n')));
+        return true;
+      },
+      Millis(10000));
+}
+
 Command_result shell(const std::string &command, int timeout_seconds) {
   Command_result result;
   const std::string line = "timeout -k 2 " + std::to_string(timeout_seconds) + " /bin/sh -c " + quote(command);
@@ -279,6 +295,21 @@ bool type_text(std::string_view text, int delay_ms) {
   }
 }
 
+bool close_window(const std::string &window) {
+  Display *display = XOpenDisplay(nullptr);
+  if (!display) return false;
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = std::stoul(window);
+  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  const bool sent = XSendEvent(display, event.xclient.window, False, NoEventMask, &event) != 0;
+  XCloseDisplay(display);  // flushes
+  return sent;
+}
+
 // ---- Program ---------------------------------------------------------------------------------
 
 Program::Program(std::string data_home, std::string out_path, Program_options options)
@@ -301,6 +332,9 @@ Program::Program(std::string data_home, std::string out_path, Program_options op
     env.push_back("GSK_RENDERER=");
     env.push_back("GDK_DEBUG=");
   }
+  const std::string config_home = out_path_ + ".config";
+  write_file(config_home + "/gtk-4.0/settings.ini", "[Settings]\n" + options.gtk_settings);
+  env.push_back("XDG_CONFIG_HOME=" + config_home);
   for (const std::string &setting : options.environment) env.push_back(setting);
   child_ = std::make_unique<Child>(std::vector<std::string>{program_path()}, env, out_path_, err_path_, true);
 }
@@ -328,7 +362,9 @@ bool Program::wait_for_output(std::string_view text, Millis timeout) {
 }
 
 std::string Program::wait_for_window(Millis timeout) {
-  const std::string search = "xdotool search --onlyvisible --pid " + std::to_string(pid()) + " --name '^Penlark$'";
+  // --all: the program's own window, not any window named Penlark.
+  const std::string search =
+      "xdotool search --all --onlyvisible --pid " + std::to_string(pid()) + " --name '^Penlark$'";
   std::string id;
   poll_until(
       [&] {

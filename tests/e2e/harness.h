@@ -84,6 +84,19 @@ class Child {
   std::optional<int> status_;
 };
 
+// A session bus of its own (dbus-daemon), as a desktop session has; stopped when dropped. The
+// programs get it through DBUS_SESSION_BUS_ADDRESS=address() in their environment.
+class Session_bus {
+ public:
+  explicit Session_bus(const std::string &address_file);
+  bool ok() const { return !address_.empty(); }
+  const std::string &address() const { return address_; }
+
+ private:
+  std::unique_ptr<Child> daemon_;
+  std::string address_;
+};
+
 // A shell command's exit status (-1 when it could not run) and standard output. The command
 // runs under timeout(1), so a hung tool cannot hang the test.
 struct Command_result {
@@ -100,12 +113,18 @@ bool xdotool(const std::string &args);
 bool keys(const std::string &names);
 // Types `text` with `delay_ms` between keys; each "\n" presses Return.
 bool type_text(std::string_view text, int delay_ms = 20);
+// Asks the X window (its id, as xdotool gives it) to close, as a window manager's close button
+// does: the WM_DELETE_WINDOW message. True when the message was sent.
+bool close_window(const std::string &window);
 
 // The editor program running on the current display with its own data directory.
 struct Program_options {
   // Draw with Cairo and leave OpenGL alone: the same pixels from the program's drawing calls at a
   // fraction of the start-up cost of GL on a software rasteriser. The look test turns it off.
   bool software_rendering = true;
+  // Lines of the [Settings] group of the program's own GTK settings file (its XDG_CONFIG_HOME).
+  // By default the caret does not blink, so that a picture shows it whenever it is there.
+  std::string gtk_settings = "gtk-cursor-blink = false\n";
   // More NAME=VALUE settings of the program's environment (they win over the ones above).
   std::vector<std::string> environment;
 };

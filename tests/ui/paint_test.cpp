@@ -111,6 +111,83 @@ TEST(Paint, SelectionOverThreeLines) {
   EXPECT_EQ(ops, expected) << show(ops);
 }
 
+// An inactive window draws its selections in grey and no caret; an active one whose caret is
+// blinking off draws the usual highlight and no caret; with reuse and without, the same.
+TEST(Paint, TheWindowsLookChangesTheHighlightsColoursAndTheCarets) {
+  constexpr Color muted_fill{0.882, 0.894, 0.906, 1};
+  constexpr Color muted_outline{0.784, 0.8, 0.816, 1};
+  const Root r = laid_out(editor_template({"hello world", "two"}, {range(2, 8), caret(14)}), {600, 400});
+  // Each paragraph's highlight (the selection's, then the caret's empty box), then its text.
+  auto with = [&](Color f, Color o) {
+    const std::pair<Rect, Draw_op> paragraphs[] = {{{50, 27.5, 60, 23}, text_op({30, 30}, "hello world", {110, 18})},
+                                                   {{50, 57.5, 0, 23}, text_op({30, 60}, "two", {30, 18})}};
+    std::vector<Draw_op> ops;
+    for (const auto &[b, text] : paragraphs) {
+      ops.push_back(Rect_op{{b.x - 0.5, b.y + 2.5}, {b.width + 1, b.height}, shadow});
+      ops.push_back(Rect_op{b.origin(), b.size(), f});
+      ops.push_back(Outline_op{b.origin(), b.size(), o, 1.0});
+      ops.push_back(text);
+    }
+    return ops;
+  };
+  struct Case {
+    const char *name;
+    Paint::Look look;
+    std::vector<Draw_op> expected;
+  };
+  const std::vector<Case> cases = {
+      {"active, caret on", {true, true}, painted(r)},
+      {"active, caret blinking off", {true, false}, with(fill, outline)},
+      {"inactive", {false, true}, with(muted_fill, muted_outline)},
+  };
+  ASSERT_EQ(carets_in(painted(r)), (std::vector<Point>{{110, 27.5}, {50, 57.5}}));
+  for (const Case &c : cases)
+    for (const Reuse reuse : {Reuse::Off, Reuse::On}) {
+      headless::Recorder recorder;
+      Paint::draw_frame(Visited::of_root(r), {0, 0, 600, 400}, os::Draw_context(recorder.context()), reuse, c.look);
+      std::vector<Draw_op> expected = c.expected;
+      expected.insert(expected.begin(), Rect_op{{0, 0}, {600, 400}, white});
+      EXPECT_EQ(recorder.ops(), expected) << c.name << show(recorder.ops());
+    }
+}
+
+// Found matches: a box as tall as the line (a point more above and below) under each match,
+// before the paragraph's selections and text, the same from both passes; with reuse, only the
+// paragraphs that can show are asked for theirs.
+TEST(Paint, FoundMatchesLieUnderTheTextOfTheParagraphsThatShow) {
+  constexpr Color match{1.0, 0.898, 0.482, 1.0};
+  const Root r = laid_out(editor_template({"ab cab", "xx", "ab"}, {range(8, 8)}), {600, 400});
+  int asked = 0;
+  Paint::Look look;
+  look.matches = std::make_shared<const Paint::Match_spans>([&](std::string_view text, std::int64_t from, std::int64_t to) {
+    ++asked;
+    std::vector<std::pair<std::int64_t, std::int64_t>> out;
+    for (auto at = text.find("ab"); at != std::string_view::npos; at = text.find("ab", at + 2))
+      if (static_cast<std::int64_t>(at) < to && static_cast<std::int64_t>(at) + 2 > from)
+        out.push_back({static_cast<std::int64_t>(at), static_cast<std::int64_t>(at) + 2});
+    return out;
+  });
+  auto frame = [&](Reuse reuse, double height) {
+    headless::Recorder recorder;
+    Paint::draw_frame(Visited::of_root(r), {0, 0, 600, height}, os::Draw_context(recorder.context()), reuse, look);
+    return recorder.ops();
+  };
+  const std::vector<Draw_op> full = frame(Reuse::Off, 400);
+  EXPECT_EQ(frame(Reuse::On, 400), full);
+  std::vector<Draw_op> boxes;
+  for (const Draw_op &op : full)
+    if (const auto *rect = std::get_if<Rect_op>(&op); rect && rect->color == match) boxes.push_back(op);
+  EXPECT_EQ(boxes, (std::vector<Draw_op>{Rect_op{{30, 29}, {20, 20}, match}, Rect_op{{70, 29}, {20, 20}, match},
+                                         Rect_op{{30, 89}, {20, 20}, match}}))
+      << show(full);
+  // The first paragraph's boxes come before its text.
+  EXPECT_EQ(full.at(1), boxes[0]);
+  EXPECT_EQ(full.at(3), text_op({30, 30}, "ab cab", {60, 18}));
+  asked = 0;
+  frame(Reuse::On, 40);
+  EXPECT_EQ(asked, 1);
+}
+
 TEST(Paint, CaretAtTheExtentEnd) {
   // Backward: extent 2 before anchor 8, caret at the left end; forward at the right end.
   auto backward = painted({"hello world"}, {range(8, 2)});

@@ -115,11 +115,18 @@
 // `selected_range` (the field's selection callback). `type_text` and `press` combine a key
 // down with the text input that follows it when the core lets the key through.
 //
+// Active window. A window opens active; `set_active` tells the core it became inactive (or
+// active again), as the platform does when another window takes the keyboard.
+//
+// Caret blinking. `window_caret_blink` answers what `set_caret_blink` set (by default no
+// blinking), for every window.
+//
 // Frames. `frame(window, time)` calls `update(time)`, then draws every layer of the window
 // (those given to the last window_set_layers) whose callback was installed or replaced since
 // its last draw, each into a fresh recording context; the returned Frame lists every layer in
 // order with its frame and its current contents (re-recorded or kept from before, `redrawn`
-// says which).
+// says which). A frame forgets the request of window_request_frame_at made before it (the core
+// asks again while it needs one): `requested_frame_at` is the time asked for since.
 //
 // Recorded state. `cursor_code`/`cursor_shape` (the last window_set_cursor), `layers`,
 // `set_layers_count`, `app_record()` (hide, hide others, unhide, about, quit counts and the
@@ -204,6 +211,8 @@ bool quit_requested();
 void set_full_keyboard_access(bool enabled);
 // Whether the platform lets the program hide other applications (true unless set).
 void set_can_hide_others(bool can);
+// What window_caret_blink answers (until reset: no blinking).
+void set_caret_blink(pl_caret_blink blink);
 
 // Counts of the application requests, and the menus installed.
 struct App_record {
@@ -278,6 +287,9 @@ void click_at(pl_window *window, Point top_left);
 void middle_click_at(pl_window *window, Point top_left);
 void scroll(pl_window *window, pl_scroll_event event);
 void scroll_at(pl_window *window, Point top_left, double delta_x, double delta_y, bool precise = true, int phase = 0);
+// The window's active_changed callback: another window took the keyboard (false) or this one
+// got it back (true).
+void set_active(pl_window *window, bool active);
 
 // The window's key_down callback; answers its result (true: continue propagation).
 bool key_down(pl_window *window, std::uint16_t evdev_code, std::string_view chars, std::uint32_t modifier_flags = 0);
@@ -316,13 +328,48 @@ bool delete_surrounding(pl_window *window, int offset, int n_chars);
 
 // ---- Clipboards ------------------------------------------------------------------------------
 
-// The clipboards live in memory (PL_CLIPBOARD, PL_PRIMARY); a read answers before it returns.
-// What a clipboard holds (nothing when it holds no text), as the program or a test left it.
+// The clipboards live in memory (PL_CLIPBOARD, PL_PRIMARY); a read answers before it returns,
+// the text in pieces of three bytes.
+// What a clipboard holds (nothing when it holds no text), as the program or a test left it: the
+// program's offer is read whole, as another program would read it.
 std::optional<std::string> clipboard_text(int which);
 // Puts bytes there as another program would; they need not be valid UTF-8.
 void set_clipboard_text(int which, std::optional<std::string> bytes);
+// How many times the program offered a text there.
 int clipboard_write_count(int which);
+// How many bytes of the program's offers have been made there, by reads, since the reset.
+std::size_t clipboard_bytes_made(int which);
+// While held, reads wait (as for another program that answers later) until answered: each
+// then gets what its clipboard holds at that time.
+void hold_clipboard_reads(bool hold);
+void answer_held_clipboard_reads();
 void reset_clipboards();
+
+// ---- Find bar --------------------------------------------------------------------------------
+
+// A window's search bar as the core left it, and what a user typed and toggled in it.
+struct Find_bar {
+  bool shown = false;
+  bool replace = false;  // the replace row shows
+  bool focused = false;  // its search entry has the keyboard focus (from a show until a hide)
+  std::string query;
+  std::uint32_t options = 0;  // PL_FIND_* flags
+  std::string replacement;
+  std::string count;
+  bool error = false;
+  std::string message;
+  bool wrapped = false;
+  int wraps = 0;  // statuses that were wrapped
+  int shows = 0;  // find_bar_show calls
+};
+const Find_bar &find_bar(pl_window *window);
+// The entry's text becomes `query` as typing makes it; `changed` runs when it differs.
+void find_bar_type(pl_window *window, std::string_view query);
+// The toggles become these flags; `changed` runs when they differ.
+void find_bar_set_options(pl_window *window, std::uint32_t options);
+void find_bar_set_replacement(pl_window *window, std::string_view replacement);
+// A request with the replacement entry's text; PL_FIND_CLOSE hides the bar first.
+void find_bar_request(pl_window *window, int request);
 
 // ---- Frames, layers, cursor -------------------------------------------------------------------
 
@@ -351,5 +398,7 @@ Cursor cursor_shape(pl_window *window);
 int cursor_set_count(pl_window *window);
 // How many times the core asked for one more frame (window_request_frame).
 int frame_request_count(pl_window *window);
+// The time of the frame the core asked for (window_request_frame_at) since the last frame.
+std::optional<double> requested_frame_at(pl_window *window);
 
 }  // namespace penlark::headless

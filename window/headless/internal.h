@@ -84,6 +84,13 @@ struct Layout {
   bool ordered = true;  // no line spacing below zero: no line starts above the end of the one before
 };
 
+// A window's search bar: what the test API shows and the core's callbacks.
+struct Find_bar_native {
+  Find_bar state;
+  Owned_closure<pl_find_callbacks> callbacks;
+};
+Find_bar_native &find_bar_native(pl_window *window);
+
 }  // namespace penlark::headless
 
 struct pl_text : penlark::headless::Object {
