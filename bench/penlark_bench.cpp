@@ -274,17 +274,22 @@ const std::string &document(benchmark::State &state) { return stored(size_of(sta
 // With saving, each keystroke ends with the hand-over to the saver, which writes on its own
 // thread; the counter `saves` is what it wrote per keystroke (snapshots superseded while it was
 // writing are skipped).
+// "x" typed, or taken back when `typed`, which then changes.
+void type_or_take_back(const ui::Text_field_handler::State &h, bool &typed) {
+  if (typed)
+    ui::Text_field_handler::action(h, command::Delete{Movement{movement::Grapheme{Direction::Upstream}}});
+  else
+    ui::Text_field_handler::replace(h, "x", std::nullopt);
+  typed = !typed;
+}
+
 void type_and_take_back(benchmark::State &state, Editor &e, bool save) {
   const auto h = e.handler();
   const std::uint64_t saves_before = save ? e.saves() : 0;
   bool typed = false;
   for (auto _ : state) {
-    if (typed)
-      ui::Text_field_handler::action(h, command::Delete{Movement{movement::Grapheme{Direction::Upstream}}});
-    else
-      ui::Text_field_handler::replace(h, "x", std::nullopt);
+    type_or_take_back(h, typed);
     if (save) e.end_action();
-    typed = !typed;
   }
   if (save)
     state.counters["saves"] =
@@ -350,11 +355,7 @@ void BM_save_typed(benchmark::State &state, bool record) {
   std::uint64_t bytes = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    if (typed)
-      ui::Text_field_handler::action(h, command::Delete{Movement{movement::Grapheme{Direction::Upstream}}});
-    else
-      ui::Text_field_handler::replace(h, "x", std::nullopt);
-    typed = !typed;
+    type_or_take_back(h, typed);
     const std::uint64_t before = bytes_written();
     state.ResumeTiming();
     editor::save_state(store, policy, e.root, &previous);
@@ -428,11 +429,7 @@ void BM_paint_after_type(benchmark::State &state) {
   bool typed = false;
   for (auto _ : state) {
     state.PauseTiming();
-    if (typed)
-      ui::Text_field_handler::action(h, command::Delete{Movement{movement::Grapheme{Direction::Upstream}}});
-    else
-      ui::Text_field_handler::replace(h, "x", std::nullopt);
-    typed = !typed;
+    type_or_take_back(h, typed);
     state.ResumeTiming();
     e.draw(s);
   }

@@ -11,17 +11,6 @@
 
 namespace penlark::Persist {
 
-namespace {
-
-std::string joined(std::string_view dir_path, std::string_view name) {
-  std::string path(dir_path);
-  path += '/';
-  path += name;
-  return path;
-}
-
-}  // namespace
-
 Journal_file::Journal_file(std::string document_name) : name_(journal_name(document_name)) {}
 
 Journal_file::~Journal_file() {
@@ -37,7 +26,7 @@ void Journal_file::found(const Replayed &replayed) {
 
 bool Journal_file::append(int dir, std::string_view dir_path, const std::string &document_name,
                           const File_identity &file, const Record &record) {
-  const std::string path = joined(dir_path, name_);
+  const std::string path = joined_path(dir_path, name_);
   const std::optional<mode_t> mode = writable_mode(dir, dir_path, document_name);
   struct stat document;
   if (!mode || ::fstatat(dir, document_name.c_str(), &document, AT_SYMLINK_NOFOLLOW) != 0 ||

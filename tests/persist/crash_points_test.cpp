@@ -61,15 +61,11 @@ int unlinkat(int dir, const char *name, int flags) {
 namespace penlark::Persist {
 namespace {
 
+using persist_test::applied;
+
 using persist_test::Lines;
 using persist_test::Scratch_dir;
 
-Document applied(Document d, const Record &r) {
-  for (auto it = r.splices.rbegin(); it != r.splices.rend(); ++it)
-    d.contents.replace(it->start, it->end - it->start, it->text);
-  d.selections = r.selections;
-  return d;
-}
 
 // The states the actions make, in order: the first is the file before them.
 std::vector<Document> states_of(const Document &first, const std::vector<Record> &records) {

@@ -20,6 +20,8 @@
 namespace penlark::Persist {
 namespace {
 
+using persist_test::applied;
+
 namespace fs = std::filesystem;
 using persist_test::Lines;
 using persist_test::list_dir;
@@ -27,12 +29,6 @@ using persist_test::read_whole;
 using persist_test::Scratch_dir;
 using persist_test::write_whole;
 
-Document applied(Document d, const Record &r) {
-  for (auto it = r.splices.rbegin(); it != r.splices.rend(); ++it)
-    d.contents.replace(it->start, it->end - it->start, it->text);
-  d.selections = r.selections;
-  return d;
-}
 
 // What a start on `path` reads (the file and its journal).
 Document reopened(const std::string &path) {

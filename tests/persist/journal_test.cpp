@@ -12,17 +12,13 @@
 
 #include "persist/journal.h"
 #include "persist/piece_table.h"
+#include "tests/persist/test_util.h"
 
 namespace penlark::Persist {
 namespace {
 
-// The record applied the plain way: its splices, last first, on a copy.
-Document applied(Document d, const Record &r) {
-  for (auto it = r.splices.rbegin(); it != r.splices.rend(); ++it)
-    d.contents.replace(it->start, it->end - it->start, it->text);
-  d.selections = r.selections;
-  return d;
-}
+using persist_test::applied;
+
 
 // A journal of `records` extending the file `file`.
 std::string journal_of(const File_identity &file, const std::vector<Record> &records) {
