@@ -906,6 +906,7 @@ BENCHMARK(BM_paint_after_type)->Name("large/paint_after_type")->Apply(large)->Mi
 BENCHMARK(BM_move_right)->Name("large/move_right")->Apply(large)->MinTime(0.2);
 BENCHMARK(BM_scroll)->Name("large/scroll")->Apply(large)->MinTime(0.2);
 BENCHMARK(BM_startup)->Name("large/startup")->Apply(large)->Iterations(1);
+BENCHMARK(BM_save)->Name("large/save")->Args({102400, 0})->ArgNames({"KB", "joined"})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_startup_with_journal)
     ->Name("large/startup_with_journal")
     ->ArgsProduct({{102400}, {10000, 200000}, {0, 1}})
