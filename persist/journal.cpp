@@ -3,8 +3,6 @@
 #define XXH_INLINE_ALL
 #include <xxhash.h>
 
-#include <cstring>
-#include <limits>
 #include <optional>
 
 #include "persist/piece_table.h"
