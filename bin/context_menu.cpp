@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "bin/clipboard_text.h"
 #include "os/clipboard.h"
 #include "ui/follow_caret.h"
 
@@ -14,8 +15,9 @@ bool opens_context_menu(os::Code code, os::Modifiers m) {
 }
 
 os::Menu context_menu(Session &session, const ui::Tree &tree) {
-  const Command_state can =
-      command_state(*session.startup.editing, tree.root(), os::Clipboard::has_text(os::Clipboard::Which::Clipboard));
+  const ui::Root root = tree.root();
+  const Command_state can = command_state(*session.startup.editing, root, !selected_spans(root).empty(),
+                                          os::Clipboard::has_text(os::Clipboard::Which::Clipboard));
   std::weak_ptr<Session> weak = session.shared_from_this();
   os::Menu menu = os::Menu::create();
   auto item = [&](std::string_view title, Edit_command command, std::string_view key, bool enabled) {

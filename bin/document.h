@@ -35,6 +35,11 @@ ui::View make_template(const std::vector<std::string> &paragraphs, const std::ve
 // The same for a stored document, whose contents it keeps: its paragraphs are kept as ranges of
 // them until their nodes are needed (Children::of_paragraphs).
 ui::View template_of_document(Persist::Document document, std::shared_ptr<const ui::Edit_handler> edit_handler);
+// The same over a document's paragraphs as made from its contents (several templates may share
+// them).
+ui::View template_of_paragraph_bytes(std::shared_ptr<const ui::Paragraph_bytes> paragraphs,
+                                     const std::vector<ui::Selection> &selections,
+                                     std::shared_ptr<const ui::Edit_handler> edit_handler);
 
 // The document-editing handler: applies the edit and returns the new root. With `editing`, the
 // edit marks the document changed (the end of the action hands it to the saver) and is recorded
@@ -42,7 +47,7 @@ ui::View template_of_document(Persist::Document document, std::shared_ptr<const 
 std::shared_ptr<const ui::Edit_handler> on_document_edit(std::shared_ptr<Editing> editing = nullptr);
 
 // The edit alone, without saving: every range, last first, is deleted and then replaced by the
-// content; each range names the text as the ranges after it in the list left it (ranges in
+// content (or by its own of the edit's contents); each range names the text as the ranges after it in the list left it (ranges in
 // document order need no carrying). A text holding "\n" becomes several paragraphs.
 // The text is edited range by range; the selections are carried through all ranges in one
 // pass at the end (see selection_replay.h), so their cost does not grow with ranges times

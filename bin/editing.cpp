@@ -48,6 +48,7 @@ bool go(Editing &editing, const ui::Tree &tree, Step (*step)(history::History, c
   });
   if (!result) return false;
   editing.changed = true;
+  ++editing.edits;
   follow(tree);
   return true;
 }
@@ -59,6 +60,7 @@ std::optional<Edit_command> edit_command_of_key(const std::optional<std::string>
   if (code == os::Code::Delete && m.shift && !m.control) return Edit_command::Cut;
   if (code == os::Code::Insert && m.shift && !m.control) return Edit_command::Paste;
   if (code == os::Code::Insert && m.control && !m.shift) return Edit_command::Copy;
+  if (code == os::Code::F3 && !m.control) return m.shift ? Edit_command::Find_previous : Edit_command::Find_next;
   if (!m.control) return std::nullopt;
   switch (letter_of(key, code)) {
     case 'z':
@@ -73,6 +75,12 @@ std::optional<Edit_command> edit_command_of_key(const std::optional<std::string>
       return m.shift ? std::nullopt : std::optional{Edit_command::Paste};
     case 'a':
       return m.shift ? std::nullopt : std::optional{Edit_command::Select_all};
+    case 'f':
+      return m.shift ? std::nullopt : std::optional{Edit_command::Find};
+    case 'g':
+      return m.shift ? Edit_command::Find_previous : Edit_command::Find_next;
+    case 'h':
+      return m.shift ? std::nullopt : std::optional{Edit_command::Replace};
     default:
       return std::nullopt;
   }
@@ -89,9 +97,9 @@ ui::Root restore(const ui::Root &stored, const ui::Root &current) {
 namespace {
 
 // Applies one edit over these spans through the field's edit handler, recorded as one step of
-// its own.
+// its own: every span replaced by `text`, or each by its own of `texts` when there are any.
 void edit_spans(Editing &editing, const ui::Tree &tree, std::vector<std::pair<ui::Position, ui::Position>> ranges,
-                const std::string &text) {
+                std::string text, std::vector<std::string> texts = {}) {
   if (ranges.empty()) return;
   ++editing.action;
   editing.kind_override = history::Kind::Other;
@@ -99,10 +107,12 @@ void edit_spans(Editing &editing, const ui::Tree &tree, std::vector<std::pair<ui
     Editing &e;
     ~Reset() { e.kind_override.reset(); }
   } reset{editing};
+  // The texts move into the edit: a long paste is not copied again.
+  const ui::Edit edit{std::move(ranges), std::move(text), std::move(texts)};
   tree.update([&](ui::Root root) {
     const auto handler = ui::text_field_val_exn(root.view).edit_handler;
     if (!handler) return root;
-    return (*handler)(ui::Edit{ranges, text}, root);
+    return (*handler)(edit, root);
   });
   follow(tree);
   // The next typing starts a step of its own.
@@ -118,7 +128,7 @@ std::vector<std::pair<ui::Position, ui::Position>> positions(
 
 }  // namespace
 
-void replace_selections(Editing &editing, const ui::Tree &tree, const std::string &text) {
+void replace_selections(Editing &editing, const ui::Tree &tree, std::string text) {
   if (text.empty()) return;
   // Every selection, carets too, in document order; overlapping ones act as one.
   std::vector<std::pair<ui::Index, ui::Index>> spans;
@@ -134,13 +144,22 @@ void replace_selections(Editing &editing, const ui::Tree &tree, const std::strin
     else
       merged.push_back(span);
   }
-  edit_spans(editing, tree, positions(merged), text);
+  edit_spans(editing, tree, positions(merged), std::move(text));
+}
+
+void replace_spans(Editing &editing, const ui::Tree &tree, const std::vector<std::pair<ui::Index, ui::Index>> &spans,
+                   std::vector<std::string> texts) {
+  if (texts.size() == 1) {
+    edit_spans(editing, tree, positions(spans), std::move(texts.front()));
+    return;
+  }
+  edit_spans(editing, tree, positions(spans), "", std::move(texts));
 }
 
 bool copy(const ui::Tree &tree) {
   const ui::Root root = tree.root();
   if (selected_spans(root).empty()) return false;
-  os::Clipboard::write(os::Clipboard::Which::Clipboard, selected_text(root));
+  os::Clipboard::offer(os::Clipboard::Which::Clipboard, selected_text_source(root));
   return true;
 }
 
@@ -148,7 +167,8 @@ bool cut(Editing &editing, const ui::Tree &tree) {
   const ui::Root root = tree.root();
   const auto spans = selected_spans(root);
   if (spans.empty()) return false;
-  os::Clipboard::write(os::Clipboard::Which::Clipboard, selected_text(root));
+  // The text of the tree before the cut: the source keeps it.
+  os::Clipboard::offer(os::Clipboard::Which::Clipboard, selected_text_source(root));
   edit_spans(editing, tree, positions(spans), "");
   return true;
 }
@@ -205,8 +225,7 @@ bool drop_text(Editing &editing, const ui::Tree &tree, ui::Index at, const std::
   return true;
 }
 
-Command_state command_state(const Editing &editing, const ui::Root &root, bool clipboard_has_text) {
-  const bool selected = !selected_spans(root).empty();
+Command_state command_state(const Editing &editing, const ui::Root &root, bool selected, bool clipboard_has_text) {
   const bool text = ui::Text_field::text_positions(ui::text_field_val_exn(root.view)) > 1;
   return {history::can_undo(editing.history), history::can_redo(editing.history), selected, selected,
           clipboard_has_text, selected, text};

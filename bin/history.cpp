@@ -160,6 +160,8 @@ Entry entry_of(const ui::Edit &edit, const ui::Root &before, const ui::Shared_se
   e.before = selections;
   e.after = after;
   e.several = edit.ranges.size() > 1 || selections.size() > 1;
+  // An edit whose ranges each have their own text (every match replaced) is a step of its own.
+  if (!edit.contents.empty()) return e;
   if (std::holds_alternative<ui::Edit::Newline>(edit.content)) {
     e.kind = Kind::Line_break;
     return e;

@@ -13,6 +13,7 @@
 #include "os/window.h"
 #include "std/diag.h"
 #include "ui/gesture.h"
+#include "ui/paragraph_bytes.h"
 #include "ui/text_field_handler.h"
 
 namespace penlark::editor {
@@ -32,7 +33,7 @@ namespace {
 }  // namespace
 
 Startup start_up(std::string_view support_directory, std::shared_ptr<Persist::Directory_lock> lock,
-                 std::string aside_directory) {
+                 std::string aside_directory, Saving_policy policy) {
   Startup s;
   s.store_path = store_path(support_directory);
   s.store = std::make_shared<Persist::Store>(
@@ -42,14 +43,22 @@ Startup start_up(std::string_view support_directory, std::shared_ptr<Persist::Di
   s.edit_handler = on_document_edit(s.editing);
   // The tree keeps the document from here on: the store does not keep a second copy.
   Persist::Document document = Persist::take(*s.store);
-  s.initial_template = template_of_document(std::move(document), s.edit_handler);
-  // The saver's thread reads the snapshot it is given and nothing else; the store is its own
+  const std::vector<ui::Selection> selections = selections_of_document(document);
+  const auto paragraphs = ui::Paragraph_bytes::of_contents(std::move(document.contents));
+  s.initial_template = template_of_paragraph_bytes(paragraphs, selections, s.edit_handler);
+  // What the store holds, over the same bytes (no second copy): the first save finds what
+  // changed by comparing with it.
+  ui::Root held{template_of_paragraph_bytes(paragraphs, selections, nullptr), {}};
+  // The saver's thread reads the snapshots it is given and nothing else; the store is its own
   // from now on.
   s.saver = std::make_shared<Saver>(
-      [store = s.store](const ui::Root &root) { Persist::save(*store, root_to_parts(root)); }, Saver::default_hold,
+      [store = s.store, policy](const ui::Root &root, const ui::Root *previous) {
+        save_state(*store, policy, root, previous);
+      },
+      Saver::default_hold,
       // Reported at once: the window's next frame or event may be long in coming (a hidden
       // window draws none, a paste from another program wakes none).
-      [](const Saver::Failure &failure) { report(failure); });
+      [](const Saver::Failure &failure) { report(failure); }, std::move(held));
   return s;
 }
 
@@ -66,8 +75,8 @@ App_state create(os::App app, Startup startup) {
 
 void focus_document(const ui::Tree &tree) {
   tree.update([](ui::Root root) {
-    const ui::Id field = ui::id(root.view);
-    return ui::Gesture::update_selections(root, field, [](const ui::Selection_map &m) { return m; });
+    // The field takes the focus; its selections are kept as they are, not copied.
+    return ui::apply_root([](ui::Visited_view field) { return ui::Text_field::focus(field); }, root);
   });
 }
 
@@ -100,8 +109,17 @@ void end_action(Session &session) {
 }
 
 void finish_saving(Session &session) {
-  session.startup.saver->flush();
+  Saver &saver = *session.startup.saver;
+  saver.flush();
   report_failed_save(session);
+  // The saver is idle now, and nothing hands it more until this returns.
+  if (const std::optional<ui::Root> held = saver.last_written()) {
+    try {
+      fold_journal(*session.startup.store, *held);
+    } catch (...) {
+      os::Exceptions::uncaught("document save", std::current_exception());
+    }
+  }
 }
 
 void open_window(App_state &state) {
@@ -148,6 +166,7 @@ void open_window(App_state &state) {
       // Frames keep coming while a save is waiting or being written, so that a failure is
       // reported within a frame of it (the window's clock stops once frames draw nothing).
       if (s->startup.saver->busy()) tree.window().request_frame();
+      if (s->find) s->find->after_frame();
     }
   };
   handlers.middle_click = [weak](ui::Tree &, Point point) {
@@ -173,7 +192,13 @@ void open_window(App_state &state) {
                        tree.set_event_end([weak] {
                          if (auto s = weak.lock()) end_action(*s);
                        });
-                       if (auto s = weak.lock()) s->tree = tree.weak();
+                       if (auto s = weak.lock()) {
+                         s->tree = tree.weak();
+                         s->find = std::make_shared<Find_session>(s->startup.editing, tree.weak(), [weak] {
+                           if (auto live = weak.lock()) end_action(*live);
+                         });
+                         s->find->attach();
+                       }
                        tree.set_drag_start([weak, t = tree.weak()](ui::Index lo, ui::Index hi) {
                          auto s = weak.lock();
                          auto live = t.lock();
@@ -244,6 +269,11 @@ void build_menus(const App_state &state) {
   edit_menu.add_item(command_item("Paste", Edit_command::Paste, "v"));
   edit_menu.add_separator();
   edit_menu.add_item(command_item("Select All", Edit_command::Select_all, "a"));
+  edit_menu.add_separator();
+  edit_menu.add_item(command_item("Find…", Edit_command::Find, "f"));
+  edit_menu.add_item(command_item("Find Next", Edit_command::Find_next, "g"));
+  edit_menu.add_item(command_item("Find Previous", Edit_command::Find_previous, "G"));
+  edit_menu.add_item(command_item("Replace…", Edit_command::Replace, "h"));
   state.session->edit_menu = std::move(items);
   after_frame(*state.session);
   os::Menu_item edit_carrier = os::Menu_item::create_blank();
@@ -294,6 +324,14 @@ void perform(Session &session, Edit_command command) {
     case Edit_command::Delete:
       delete_selection(editing, *tree);
       break;
+    case Edit_command::Find:
+    case Edit_command::Replace:
+      if (session.find) session.find->open(command == Edit_command::Replace);
+      break;
+    case Edit_command::Find_next:
+    case Edit_command::Find_previous:
+      if (session.find) session.find->step(command == Edit_command::Find_next);
+      break;
     case Edit_command::Select_all: {
       const ui::Id field = ui::id(tree->root().view);
       const auto handler = ui::Text_field_handler::create(
@@ -307,17 +345,28 @@ void perform(Session &session, Edit_command command) {
 }
 
 namespace {
+// A paste this long frees as much as it keeps (its text arrived, the text made of it, the
+// message its save writes).
+constexpr std::size_t long_paste = 1 << 20;
+
 void paste(Session &session, os::Clipboard::Which which) {
   std::weak_ptr<Session> weak_session = session.shared_from_this();
   ui::Tree::Weak weak_tree = session.tree;
-  // The answer may come later: by then the window may be gone.
-  os::Clipboard::read(which, [weak_session, weak_tree](std::optional<std::string> bytes) {
-    auto s = weak_session.lock();
-    auto tree = weak_tree.lock();
-    if (!bytes || !s || !tree) return;
-    replace_selections(*s->startup.editing, *tree, pasted_text(*bytes));
-    end_action(*s);
-  });
+  // The text is made as its pieces arrive; the end may come later, when the window may be gone.
+  auto text = std::make_shared<Pasted_text>();
+  os::Clipboard::read(which, {[text](std::string_view piece) { text->add(piece); },
+                              [text, weak_session, weak_tree](bool ok) {
+                                auto s = weak_session.lock();
+                                auto tree = weak_tree.lock();
+                                if (!ok || !s || !tree) return;
+                                std::string pasted = std::move(*text).finish();
+                                s->paste_memory_to_return |= pasted.size() >= long_paste;
+                                replace_selections(*s->startup.editing, *tree, std::move(pasted));
+                                end_action(*s);
+                                // The text may come after the window's last event, when its
+                                // frames have stopped: the next frame shows the paste.
+                                tree->window().request_frame();
+                              }});
 }
 }  // namespace
 
@@ -335,13 +384,24 @@ void paste_primary_at(Session &session, Point point) {
 void after_frame(Session &session) {
   std::optional<ui::Tree> tree = session.window_open ? session.tree.lock() : std::nullopt;
   const ui::Root root = tree ? tree->root() : ui::Root{};
-  const auto spans = tree ? selected_spans(root) : std::vector<std::pair<ui::Index, ui::Index>>{};
+  // The spans change only with the field's selections (a million carets take a while to go over).
+  const ui::Shared_selection_map *selections = tree ? &ui::text_field_val_exn(root.view).selections : nullptr;
+  const bool same = selections && session.spans_found_in && &session.spans_found_in->get() == &selections->get();
+  const auto spans = same   ? session.offered_primary
+                     : tree ? selected_spans(root)
+                            : std::vector<std::pair<ui::Index, ui::Index>>{};
   if (!spans.empty() && spans != session.offered_primary)
-    os::Clipboard::write(os::Clipboard::Which::Primary, selected_text(root));
+    os::Clipboard::offer(os::Clipboard::Which::Primary, selected_text_source(root));
   session.offered_primary = spans;
+  session.spans_found_in = selections ? std::optional(*selections) : std::nullopt;
+  if (session.paste_memory_to_return && !session.startup.saver->busy()) {
+    session.paste_memory_to_return = false;
+    return_free_memory();
+  }
 
   if (!session.edit_menu) return;
-  const Command_state can = tree ? command_state(*session.startup.editing, root, false) : Command_state{};
+  const Command_state can =
+      tree ? command_state(*session.startup.editing, root, !spans.empty(), false) : Command_state{};
   const std::array<bool, 4> now{can.undo, can.redo, can.cut, can.copy};
   Edit_menu_items &m = *session.edit_menu;
   if (m.shown == now) return;

@@ -190,13 +190,15 @@ typedef struct pl_text_field_callbacks {
   void (*do_command)(void *data, const char *selector, size_t selector_len);
 } pl_text_field_callbacks;
 
-/* A clipboard read's answer: `ok` is false when the clipboard holds no text (text is then NULL).
- * The text is only valid during the call. */
-typedef struct pl_text_closure {
-  void (*fn)(void *data, bool ok, const char *text, size_t text_len);
+/* A clipboard read's answer, in pieces as they arrive: `piece` for each, in order (the bytes are
+ * only valid during the call), then `end` once; `ok` is false when the clipboard holds no text
+ * or the read failed (the pieces given, if any, are then not the whole text). */
+typedef struct pl_text_reader {
+  void (*piece)(void *data, const char *bytes, size_t len);
+  void (*end)(void *data, bool ok);
   void *data;
   void (*destroy)(void *data);
-} pl_text_closure;
+} pl_text_reader;
 
 /* ---- Application, menus, updates, directories --------------------------------------------- */
 
@@ -272,11 +274,6 @@ void window_show_context_menu(pl_window *window, pl_menu *menu, pl_rect at);
 /* How far (points, along either axis) the pointer must move with the button down before a
  * press becomes a drag, as the platform's settings say. */
 double window_drag_threshold(pl_window *window);
-/* Starts a drag of this text (UTF-8; the shell keeps its own copy) out of the window, while the
- * primary button is down: other programs and the window itself may take it until the drag
- * ends, which drag_end reports. No mouse_drag or mouse_up arrives for the press after this.
- * False when no drag could start (the press goes on as before). */
-bool window_begin_drag(pl_window *window, const char *text, size_t text_len);
 
 pl_layer *layer_create(void);
 /* Installs the draw callback (replacing the previous one) and asks for a redraw. */
@@ -381,14 +378,74 @@ void text_field_set_surrounding(pl_window *window, const char *text, size_t text
  * middle click pastes). */
 enum { PL_CLIPBOARD = 0, PL_PRIMARY = 1 };
 
-/* Offers the text (UTF-8) on that clipboard; the shell keeps its own copy. */
-void clipboard_write_text(int which, const char *text, size_t text_len);
-/* Asks for that clipboard's text. The callback is called exactly once, on the main thread,
- * possibly before this returns, then destroyed. The text may come from another program and is
- * not guaranteed to be valid UTF-8. */
-void clipboard_read_text(int which, pl_text_closure callback);
+/* A text made only when someone reads it: `size` bytes of UTF-8, of which `read` writes the
+ * `len` bytes from `offset` on into `buffer` (offset + len <= size). The holder may read any
+ * pieces, any number of times, on the main thread, until it calls destroy. */
+typedef struct pl_text_source {
+  size_t size;
+  void (*read)(void *data, size_t offset, char *buffer, size_t len);
+  void *data;
+  void (*destroy)(void *data);
+} pl_text_source;
+
+/* Offers the text on that clipboard in place of what it held. The shell holds the source while
+ * the clipboard offers it and while another program's transfer of it is under way, and reads
+ * it in pieces, never keeping the main loop waiting for the other program. */
+void clipboard_offer_text(int which, pl_text_source source);
+/* Asks for that clipboard's text. The reader is called on the main thread, possibly before this
+ * returns: its pieces, then its end, then its destroy. The text may come from another program:
+ * it is given whole, every byte (NUL bytes too), and is not guaranteed to be valid UTF-8. */
+void clipboard_read_text(int which, pl_text_reader reader);
 /* Whether that clipboard offers text now (as far as the shell knows without reading it). */
 bool clipboard_has_text(int which);
+
+/* Starts a drag of the text out of the window, while the primary button is down: other
+ * programs and the window itself may take it until the drag ends, which drag_end reports; the
+ * shell holds the source until then and reads it only as a taker asks for it. No mouse_drag or
+ * mouse_up arrives for the press after this. False when no drag could start (the press goes on
+ * as before; the source is destroyed). */
+bool window_begin_drag(pl_window *window, pl_text_source text);
+
+/* ---- Find bar ------------------------------------------------------------------------------ */
+
+/* A window's search bar: it floats over the top of the content (which does not move) and holds
+ * a search entry, the count of matches, previous and next buttons, toggles for case-sensitive,
+ * whole-word and regular-expression search, and a row for replacing. The core does the
+ * searching; the bar reports what the user asks of it and shows what the core tells it. */
+enum { PL_FIND_CASE_SENSITIVE = 1, PL_FIND_WHOLE_WORD = 2, PL_FIND_REGEX = 4 };
+/* What the user asks of the bar: the next match (Enter, Ctrl+G, F3, the next button), the
+ * previous one (Shift+Enter, Ctrl+Shift+G, Shift+F3, the previous button), "Replace",
+ * "Replace All", and closing it (Escape, the close button). */
+enum { PL_FIND_NEXT = 0, PL_FIND_PREVIOUS = 1, PL_FIND_REPLACE = 2, PL_FIND_REPLACE_ALL = 3, PL_FIND_CLOSE = 4 };
+typedef struct pl_find_callbacks {
+  void *data;
+  void (*destroy)(void *data);
+  /* The query or a toggle changed; `options` holds the PL_FIND_* flags of the toggles. */
+  void (*changed)(void *data, const char *query, size_t query_len, uint32_t options);
+  /* A request (PL_FIND_NEXT ...), with the replacement entry's text. By PL_FIND_CLOSE the bar is
+   * hidden already and the content has the keyboard focus again. */
+  void (*request)(void *data, int request, const char *replacement, size_t replacement_len);
+} pl_find_callbacks;
+/* Installs the window's find callbacks (replacing the previous ones). */
+void find_bar_set_callbacks(pl_window *window, pl_find_callbacks callbacks);
+/* Shows the bar (with the replace row when `replace`, without it otherwise), gives its search
+ * entry the keyboard focus and selects the entry's text. With a query (not NULL) the entry's
+ * text becomes it first, which reports `changed` when the text differs. */
+void find_bar_show(pl_window *window, bool replace, const char *query, size_t query_len);
+/* Hides the bar; the content has the keyboard focus again. */
+void find_bar_hide(pl_window *window);
+/* What the bar shows: the count ("3 of 12"), whether the entry wears the platform's error style
+ * (no match, an invalid pattern), a message (the pattern's error; empty for none) and, when
+ * `wrapped`, a brief hint that the search went round the document's end. */
+typedef struct pl_find_status {
+  const char *count;
+  size_t count_len;
+  bool error;
+  const char *message;
+  size_t message_len;
+  bool wrapped;
+} pl_find_status;
+void find_bar_set_status(pl_window *window, pl_find_status status);
 
 #ifdef __cplusplus
 }

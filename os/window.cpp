@@ -250,7 +250,7 @@ void Window::show_context_menu(const Menu &menu, const Rect &at) const {
 
 double Window::drag_threshold() const { return window_drag_threshold(raw()); }
 
-bool Window::begin_drag(std::string_view text) const { return window_begin_drag(raw(), text.data(), text.size()); }
+bool Window::begin_drag(Text_source text) const { return window_begin_drag(raw(), to_platform(std::move(text))); }
 
 void Window::set_layers(const std::vector<Layer> &layers) const {
   std::vector<pl_layer *> raw_layers;

@@ -17,6 +17,7 @@
 #include "os/keyboard.h"
 #include "os/menu.h"
 #include "os/mouse_kind.h"
+#include "os/text_source.h"
 #include "primitives/primitives.h"
 #include "std/sexp.h"
 
@@ -211,8 +212,9 @@ class Window {
   void show_context_menu(const Menu &menu, const Rect &at) const;
   // How far the pointer moves with the button down before a press becomes a drag.
   double drag_threshold() const;
-  // Starts a drag of the text out of the window; false when none could start.
-  bool begin_drag(std::string_view text) const;
+  // Starts a drag of the text out of the window (made only as a taker reads it); false when
+  // none could start.
+  bool begin_drag(Text_source text) const;
   pl_window *raw() const { return h_.get(); }
   friend bool operator==(const Window &a, const Window &b) { return a.h_ == b.h_; }
 

@@ -1,5 +1,5 @@
-// The paint pass. Only paragraphs draw: under their text the highlights of the selections that
-// touch their lines, over it the carets. Everything else only places paragraphs.
+// The paint pass. Only paragraphs draw: under their text the found matches and the highlights
+// of the selections that touch their lines, over it the carets. Everything else only places paragraphs.
 #include "ui/paint.h"
 
 #include <algorithm>
@@ -21,6 +21,8 @@ constexpr Color highlight_shadow{0.0, 0.0, 0.0, 0.045};
 constexpr Color highlight_fill{0.8, 0.937, 1.0, 1.0};
 constexpr Color highlight_outline{0.616, 0.878, 1.0, 1.0};
 constexpr Color caret_color{0.0, 0.678, 1.0, 1.0};
+// Found matches: a warm yellow, apart from the selection's blue.
+constexpr Color match_fill{1.0, 0.898, 0.482, 1.0};
 // The highlight of an inactive window: the same light boxes in grey.
 constexpr Color inactive_fill{0.882, 0.894, 0.906, 1.0};
 constexpr Color inactive_outline{0.784, 0.8, 0.816, 1.0};
@@ -100,6 +102,36 @@ std::vector<std::pair<std::size_t, std::size_t>> touched_lines(const os::Text &t
   return out;
 }
 
+// The boxes of the found matches on the paragraph's lines that can show in `visible` (all of
+// them without a band), one per match and line, as tall as the line.
+std::vector<Rect> match_boxes(const os::Text &typeset, std::string_view text, Point origin,
+                              const std::optional<Band> &visible, const Match_spans &matches) {
+  std::vector<Rect> boxes;
+  const std::size_t count = typeset.line_count();
+  if (count == 0 || text.empty()) return boxes;
+  std::size_t lo = 0, hi = count - 1;
+  if (visible) {
+    lo = typeset.line_nearest({0, visible->top - reach - origin.y});
+    hi = typeset.line_nearest({0, visible->bottom + reach - origin.y});
+  }
+  const std::int64_t from = value_exn(typeset.line(lo)).character_range().first;
+  const std::int64_t to = value_exn(typeset.line(hi)).character_range().second;
+  const auto spans = matches(text, from, to);
+  if (spans.empty()) return boxes;
+  for (std::size_t i = lo; i <= hi; ++i) {
+    const os::Line line = value_exn(typeset.line(i));
+    const auto [start, end] = line.character_range();
+    const Rect f = line.layout_frame();
+    for (const auto &[a, b] : spans) {
+      if (b <= start || a >= end) continue;
+      const double xa = line.point(std::max(a, start)).x;
+      const double xb = line.point(std::min(b, end)).x;
+      boxes.push_back(snap_rect({f.x + origin.x + xa, f.y + origin.y - 1.0, xb - xa, f.height + 2.0}));
+    }
+  }
+  return boxes;
+}
+
 // `visible`: only what shows in that band needs drawing.
 void paint_text(const Visited_view &v, const Text_record &rec, const os::Draw_context &context, const Look &look,
                 const std::optional<Band> &visible = std::nullopt) {
@@ -132,6 +164,9 @@ void paint_text(const Visited_view &v, const Text_record &rec, const os::Draw_co
   // often another window's) and whatever the carets' blink.
   std::vector<Caret> drop;
   if (const std::optional<Intersection> at = Visited::drop_intersection(v)) collect({*at}, drop);
+  if (look.matches)
+    for (const Rect &r : match_boxes(typeset, rec.text.view(), origin, visible, *look.matches))
+      context.rect(r.origin(), r.size(), match_fill);
   for (const Rect &r : boxes) context.rect({r.x - 0.5, r.y + 2.5}, {r.width + 1.0, r.height}, highlight_shadow);
   const Color fill = look.active ? highlight_fill : inactive_fill;
   const Color outline = look.active ? highlight_outline : inactive_outline;

@@ -1,6 +1,13 @@
 // The paint pass: white background, selection highlights, paragraph text, carets.
 #pragma once
 
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string_view>
+#include <utility>
+#include <vector>
+
 #include "os/draw.h"
 #include "ui/reuse.h"
 #include "ui/view.h"
@@ -11,11 +18,20 @@ class Layer;
 
 namespace penlark::ui::Paint {
 
+// The found matches a paragraph shows: given its text and a range [from, to) of its bytes (the
+// lines that can show), the spans (byte offsets in the paragraph, start before end) of the
+// matches that reach into the range. Painted under the text and the selections, and asked of
+// the paragraphs that show only.
+using Match_spans =
+    std::function<std::vector<std::pair<std::int64_t, std::int64_t>>(std::string_view text, std::int64_t from, std::int64_t to)>;
+
 // What the window's state changes in the picture: an inactive window draws its selections in
-// muted colours and no caret; in an active one the carets show while they blink on.
+// muted colours and no caret; in an active one the carets show while they blink on. The found
+// matches (none: null) are painted in either.
 struct Look {
   bool active = true;
   bool carets = true;
+  std::shared_ptr<const Match_spans> matches = nullptr;
   friend bool operator==(const Look &, const Look &) = default;
 };
 

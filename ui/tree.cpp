@@ -41,6 +41,7 @@ struct Tree::State {
   bool blink_restart = true;
   os::Caret_blink blink = {};
   double blink_since = 0;
+  std::shared_ptr<const Paint::Match_spans> matches = nullptr;
   std::function<bool(Index, Index)> drag_start = nullptr;
   // The pointer of a drag while one lasts (a selection being made, or with `pointer_drop` a drag
   // of text over the window), and the time of the frame that last scrolled for it.
@@ -153,6 +154,10 @@ void Tree::resize(Size size) const {
   report_caret();
 }
 
+void Tree::set_match_spans(std::shared_ptr<const Paint::Match_spans> matches) const {
+  s_->matches = std::move(matches);
+}
+
 // ---- Window handlers -------------------------------------------------------------------------
 
 void Tree::draw(double time) const {
@@ -165,7 +170,7 @@ void Tree::draw(double time) const {
     s_->blink_since = time;
   }
   const Caret_phase caret = caret_phase(s_->blink, s_->blink_since, time);
-  const Paint::Look look{s_->active, s_->active && caret.shown};
+  const Paint::Look look{s_->active, s_->active && caret.shown, s_->matches};
   if (s_->active && caret.next_change) s_->window.request_frame_at(*caret.next_change);
   // The layer already holds this very tree at this size and look: painting it again would draw
   // the same.

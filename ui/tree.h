@@ -11,6 +11,7 @@
 #include "os/handle.h"
 #include "os/text_field.h"
 #include "os/window.h"
+#include "ui/paint.h"
 #include "ui/reuse.h"
 #include "ui/view.h"
 
@@ -82,6 +83,9 @@ class Tree {
 
   // Gives the tree the window's content size; lays out only when it changed.
   void resize(Size size) const;
+
+  // The found matches the paint shows under the text (none: null); the next frame paints them.
+  void set_match_spans(std::shared_ptr<const Paint::Match_spans> matches) const;
 
   // A reference that does not keep the tree (and its window) alive.
   class Weak {

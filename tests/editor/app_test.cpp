@@ -201,7 +201,12 @@ TEST_F(Editor_test, TheMenuBarHasEveryItemWithItsTitleAndKey) {
                                                                   {"Copy", "c", true},
                                                                   {"Paste", "v", true},
                                                                   {"-", "", false},
-                                                                  {"Select All", "a", true}}));
+                                                                  {"Select All", "a", true},
+                                                                  {"-", "", false},
+                                                                  {"Find…", "f", true},
+                                                                  {"Find Next", "g", true},
+                                                                  {"Find Previous", "G", true},
+                                                                  {"Replace…", "h", true}}));
 
   EXPECT_EQ(bar.entries[2].submenu->title, "Window");
   EXPECT_TRUE(bar.entries[2].submenu->entries.empty());

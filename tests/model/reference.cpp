@@ -335,6 +335,7 @@ void Reference::delete_span(Index start, Index end) {
 }
 
 void Reference::apply_edit(Index start, Index end, bool newline, std::string_view text) {
+  if (dragged) dragged->edited = true;
   if (text_press && !text_press->started) text_press.reset();
   if (text_press) text_press->drop.reset();
   delete_span(start, end);
@@ -704,11 +705,8 @@ void Reference::drop_own(Point p) {
   const std::optional<Pos> at = inside_page(p) ? std::optional<Pos>(layout().position_at(p, offset)) : std::nullopt;
   leave();
   const Dragged &d = *dragged;
-  const auto length = static_cast<std::size_t>(d.hi - d.lo);
-  // Nothing when the text is no longer where it was taken from, or lands within it.
-  if (!at || static_cast<std::size_t>(d.hi) > contents.size() ||
-      contents.compare(static_cast<std::size_t>(d.lo), length, d.text) != 0)
-    return;
+  // Nothing when the document changed since the drag began, or the text lands within itself.
+  if (!at || d.edited) return;
   if (d.lo <= at->index && at->index <= d.hi) return;
   ++action_;
   const Snapshot before = snapshot();
@@ -801,7 +799,7 @@ std::string clipboard_text_for_document(std::string_view bytes) {
       i += i + 1 < bytes.size() && bytes[i + 1] == '\n' ? 2 : 1;
       continue;
     }
-    const std::size_t n = well_formed_length(bytes, i);
+    const std::size_t n = bytes[i] == '\0' ? 0 : well_formed_length(bytes, i);
     if (n == 0) {
       out += "\xEF\xBF\xBD";
       ++i;
@@ -888,6 +886,7 @@ void Reference::restore(const Snapshot &s) {
   drag.reset();
   text_press.reset();
   drop_hover.reset();
+  if (dragged) dragged->edited = true;
   group_.reset();
   save();
   settle();

@@ -151,6 +151,43 @@ TEST(Paint, TheWindowsLookChangesTheHighlightsColoursAndTheCarets) {
     }
 }
 
+// Found matches: a box as tall as the line (a point more above and below) under each match,
+// before the paragraph's selections and text, the same from both passes; with reuse, only the
+// paragraphs that can show are asked for theirs.
+TEST(Paint, FoundMatchesLieUnderTheTextOfTheParagraphsThatShow) {
+  constexpr Color match{1.0, 0.898, 0.482, 1.0};
+  const Root r = laid_out(editor_template({"ab cab", "xx", "ab"}, {range(8, 8)}), {600, 400});
+  int asked = 0;
+  Paint::Look look;
+  look.matches = std::make_shared<const Paint::Match_spans>([&](std::string_view text, std::int64_t from, std::int64_t to) {
+    ++asked;
+    std::vector<std::pair<std::int64_t, std::int64_t>> out;
+    for (auto at = text.find("ab"); at != std::string_view::npos; at = text.find("ab", at + 2))
+      if (static_cast<std::int64_t>(at) < to && static_cast<std::int64_t>(at) + 2 > from)
+        out.push_back({static_cast<std::int64_t>(at), static_cast<std::int64_t>(at) + 2});
+    return out;
+  });
+  auto frame = [&](Reuse reuse, double height) {
+    headless::Recorder recorder;
+    Paint::draw_frame(Visited::of_root(r), {0, 0, 600, height}, os::Draw_context(recorder.context()), reuse, look);
+    return recorder.ops();
+  };
+  const std::vector<Draw_op> full = frame(Reuse::Off, 400);
+  EXPECT_EQ(frame(Reuse::On, 400), full);
+  std::vector<Draw_op> boxes;
+  for (const Draw_op &op : full)
+    if (const auto *rect = std::get_if<Rect_op>(&op); rect && rect->color == match) boxes.push_back(op);
+  EXPECT_EQ(boxes, (std::vector<Draw_op>{Rect_op{{30, 29}, {20, 20}, match}, Rect_op{{70, 29}, {20, 20}, match},
+                                         Rect_op{{30, 89}, {20, 20}, match}}))
+      << show(full);
+  // The first paragraph's boxes come before its text.
+  EXPECT_EQ(full.at(1), boxes[0]);
+  EXPECT_EQ(full.at(3), text_op({30, 30}, "ab cab", {60, 18}));
+  asked = 0;
+  frame(Reuse::On, 40);
+  EXPECT_EQ(asked, 1);
+}
+
 TEST(Paint, CaretAtTheExtentEnd) {
   // Backward: extent 2 before anchor 8, caret at the left end; forward at the right end.
   auto backward = painted({"hello world"}, {range(8, 2)});

@@ -7,7 +7,9 @@
 #include <string>
 #include <utility>
 
+#include "std/utf8.h"
 #include "window/gtk/shell_internal.h"
+#include "window/gtk/text_provider.h"
 
 using penlark::gtk::Ref;
 
@@ -130,8 +132,7 @@ void on_drag_cancel(GdkDrag *drag, GdkDragCancelReason, gpointer data) {
 }
 
 // What the pointer carries: the start of the text, on a line or a few.
-GtkWidget *drag_icon_label(const char *text, size_t len) {
-  std::string shown(text, std::min<size_t>(len, 400));
+GtkWidget *drag_icon_label(const std::string &shown) {
   GtkWidget *label = gtk_label_new(nullptr);
   gchar *valid = g_utf8_make_valid(shown.data(), static_cast<gssize>(shown.size()));
   gtk_label_set_text(GTK_LABEL(label), valid);
@@ -170,7 +171,7 @@ extern "C" double window_drag_threshold(pl_window *window) {
   return threshold;
 }
 
-extern "C" bool window_begin_drag(pl_window *window, const char *text, size_t text_len) {
+extern "C" bool window_begin_drag(pl_window *window, pl_text_source text) {
   GtkWidget *content = penlark::gtk::window_content_widget(window);
   Dnd *d = dnd_of(content);
   GtkGesture *press = penlark::gtk::window_primary_gesture(window);
@@ -179,15 +180,20 @@ extern "C" bool window_begin_drag(pl_window *window, const char *text, size_t te
   GdkSurface *surface = native ? gtk_native_get_surface(native) : nullptr;
   double start_x = 0, start_y = 0;
   if (!d || d->drag || !device || !surface ||
-      !gtk_gesture_drag_get_start_point(GTK_GESTURE_DRAG(press), &start_x, &start_y))
+      !gtk_gesture_drag_get_start_point(GTK_GESTURE_DRAG(press), &start_x, &start_y)) {
+    if (text.destroy) text.destroy(text.data);
     return false;
+  }
   // The drag starts from the press: its offset from where the pointer is now.
   double x = 0, y = 0, shift_x = 0, shift_y = 0, px = 0, py = 0;
   gtk_widget_translate_coordinates(content, GTK_WIDGET(native), start_x, start_y, &x, &y);
   gtk_native_get_surface_transform(native, &shift_x, &shift_y);
   gdk_surface_get_device_position(surface, device, &px, &py, nullptr);
-  const std::string copy(text ? text : "", text ? text_len : 0);
-  GdkContentProvider *provider = gdk_content_provider_new_typed(G_TYPE_STRING, copy.c_str());
+  // The pointer shows the text's start; a taker reads the rest, piece by piece, as it needs it.
+  std::string start(std::min<size_t>(text.size, 400), '\0');
+  if (text.read && !start.empty()) text.read(text.data, 0, start.data(), start.size());
+  if (start.size() < text.size) start.resize(static_cast<size_t>(penlark::utf8::char_start_at_or_before(start, 400)));
+  GdkContentProvider *provider = penlark::gtk::text_provider_new(text);
   GdkDrag *drag =
       gdk_drag_begin(surface, device, provider, static_cast<GdkDragAction>(GDK_ACTION_COPY | GDK_ACTION_MOVE),
                      std::round(px - (x + shift_x)), std::round(py - (y + shift_y)));
@@ -197,7 +203,7 @@ extern "C" bool window_begin_drag(pl_window *window, const char *text, size_t te
   d->dropped_here = false;
   g_signal_connect(drag, "dnd-finished", G_CALLBACK(on_dnd_finished), d);
   g_signal_connect(drag, "cancel", G_CALLBACK(on_drag_cancel), d);
-  gtk_drag_icon_set_child(GTK_DRAG_ICON(gtk_drag_icon_get_for_drag(drag)), drag_icon_label(copy.data(), copy.size()));
+  gtk_drag_icon_set_child(GTK_DRAG_ICON(gtk_drag_icon_get_for_drag(drag)), drag_icon_label(start));
   penlark::gtk::window_take_press(window);
   return true;
 }

@@ -380,12 +380,17 @@ bool watch_open_menus(pl_window *w, GtkWidget *widget) {
   return open;
 }
 
+// A widget floating over the content (the search bar's entries) keeps the focus it takes.
+bool over_content(pl_window *w, GtkWidget *focus) {
+  return focus && w->overlay && focus != w->content && gtk_widget_is_ancestor(focus, w->overlay);
+}
+
 gboolean restore_focus(gpointer data) {
   auto *w = static_cast<pl_window *>(data);
   w->focus_source = 0;
   if (!w->window || !w->content) return G_SOURCE_REMOVE;
   GtkWidget *focus = gtk_window_get_focus(GTK_WINDOW(w->window));
-  if (focus == w->content) return G_SOURCE_REMOVE;
+  if (focus == w->content || over_content(w, focus)) return G_SOURCE_REMOVE;
   if (!watch_open_menus(w, w->window)) gtk_widget_grab_focus(w->content);
   return G_SOURCE_REMOVE;
 }

@@ -80,7 +80,11 @@ void drop_text_at(pl_window *w, Point p, std::string_view text) {
 
 extern "C" double window_drag_threshold(pl_window *) { return penlark::headless::drag_threshold; }
 
-extern "C" bool window_begin_drag(pl_window *window, const char *text, size_t text_len) {
-  window->drag = std::string(text == nullptr ? "" : text, text == nullptr ? 0 : text_len);
+extern "C" bool window_begin_drag(pl_window *window, pl_text_source text) {
+  // The text is read at once, as a program taking the drag would read it.
+  std::string bytes(text.size, '\0');
+  if (text.read && text.size > 0) text.read(text.data, 0, bytes.data(), bytes.size());
+  if (text.destroy) text.destroy(text.data);
+  window->drag = std::move(bytes);
   return true;
 }

@@ -364,13 +364,48 @@ void drop_text_at(pl_window *window, Point top_left, std::string_view text);
 
 // ---- Clipboards ------------------------------------------------------------------------------
 
-// The clipboards live in memory (PL_CLIPBOARD, PL_PRIMARY); a read answers before it returns.
-// What a clipboard holds (nothing when it holds no text), as the program or a test left it.
+// The clipboards live in memory (PL_CLIPBOARD, PL_PRIMARY); a read answers before it returns,
+// the text in pieces of three bytes.
+// What a clipboard holds (nothing when it holds no text), as the program or a test left it: the
+// program's offer is read whole, as another program would read it.
 std::optional<std::string> clipboard_text(int which);
 // Puts bytes there as another program would; they need not be valid UTF-8.
 void set_clipboard_text(int which, std::optional<std::string> bytes);
+// How many times the program offered a text there.
 int clipboard_write_count(int which);
+// How many bytes of the program's offers have been made there, by reads, since the reset.
+std::size_t clipboard_bytes_made(int which);
+// While held, reads wait (as for another program that answers later) until answered: each
+// then gets what its clipboard holds at that time.
+void hold_clipboard_reads(bool hold);
+void answer_held_clipboard_reads();
 void reset_clipboards();
+
+// ---- Find bar --------------------------------------------------------------------------------
+
+// A window's search bar as the core left it, and what a user typed and toggled in it.
+struct Find_bar {
+  bool shown = false;
+  bool replace = false;  // the replace row shows
+  bool focused = false;  // its search entry has the keyboard focus (from a show until a hide)
+  std::string query;
+  std::uint32_t options = 0;  // PL_FIND_* flags
+  std::string replacement;
+  std::string count;
+  bool error = false;
+  std::string message;
+  bool wrapped = false;
+  int wraps = 0;  // statuses that were wrapped
+  int shows = 0;  // find_bar_show calls
+};
+const Find_bar &find_bar(pl_window *window);
+// The entry's text becomes `query` as typing makes it; `changed` runs when it differs.
+void find_bar_type(pl_window *window, std::string_view query);
+// The toggles become these flags; `changed` runs when they differ.
+void find_bar_set_options(pl_window *window, std::uint32_t options);
+void find_bar_set_replacement(pl_window *window, std::string_view replacement);
+// A request with the replacement entry's text; PL_FIND_CLOSE hides the bar first.
+void find_bar_request(pl_window *window, int request);
 
 // ---- Frames, layers, cursor -------------------------------------------------------------------
 

@@ -84,6 +84,13 @@ struct Layout {
   bool ordered = true;  // no line spacing below zero: no line starts above the end of the one before
 };
 
+// A window's search bar: what the test API shows and the core's callbacks.
+struct Find_bar_native {
+  Find_bar state;
+  Owned_closure<pl_find_callbacks> callbacks;
+};
+Find_bar_native &find_bar_native(pl_window *window);
+
 }  // namespace penlark::headless
 
 struct pl_text : penlark::headless::Object {
@@ -149,8 +156,10 @@ struct pl_window : penlark::headless::Object {
   int context_menus_shown = 0;
   std::optional<std::string> drag;  // the text of the window's own drag, while it lasts
   bool drop_hovering = false;       // a drag is over the content
+  penlark::headless::Find_bar_native find_bar;
 
   void destroy_callbacks() {
+    find_bar.callbacks.reset();
     if (!has_callbacks) return;
     has_callbacks = false;
     pl_window_callbacks c = callbacks;

@@ -370,6 +370,8 @@ std::optional<pl_rect> caret_rect(pl_window *w) { return w->caret_rect; }
 
 std::optional<Surrounding> surrounding(pl_window *w) { return w->surrounding; }
 
+Find_bar_native &find_bar_native(pl_window *w) { return w->find_bar; }
+
 bool delete_surrounding(pl_window *w, int offset, int n_chars) {
   if (!w->surrounding || !w->field || n_chars < 0) return false;
   const Surrounding &s = *w->surrounding;
