@@ -184,6 +184,30 @@ void remove_span(Editing &editing, const ui::Tree &tree, ui::Index lo, ui::Index
   edit_spans(editing, tree, positions({{lo, hi}}), "");
 }
 
+ui::Root with_drop(const ui::Root &root, ui::Index at, const std::string &text,
+                   std::optional<std::pair<ui::Index, ui::Index>> moved_from) {
+  const auto handler = ui::text_field_val_exn(root.view).edit_handler;
+  if (!handler) return root;
+  auto edit = [&](ui::Index lo, ui::Index hi, const std::string &with, const ui::Root &r) {
+    return (*handler)(ui::Edit{{{{lo, Affinity::Upstream}, {hi, Affinity::Upstream}}}, with}, r);
+  };
+  // The later of the two places first, so that the earlier one's index still holds.
+  ui::Index caret = at + static_cast<ui::Index>(text.size());
+  ui::Root out;
+  if (!moved_from) {
+    out = edit(at, at, text, root);
+  } else if (at > moved_from->second) {
+    out = edit(moved_from->first, moved_from->second, "", edit(at, at, text, root));
+    caret -= moved_from->second - moved_from->first;
+  } else {
+    out = edit(at, at, text, edit(moved_from->first, moved_from->second, "", root));
+  }
+  const ui::Selection placed{{caret, Affinity::Upstream}, {caret, Affinity::Upstream}, ui::inset::From_left{0.0}};
+  return ui::Gesture::update_selections(out, ui::id(out.view), [&](const ui::Selection_map &) {
+    return ui::Selection_map{{ui::Selection::Id::create(), placed}};
+  });
+}
+
 bool drop_text(Editing &editing, const ui::Tree &tree, ui::Index at, const std::string &text,
                std::optional<std::pair<ui::Index, ui::Index>> moved_from) {
   if (moved_from && moved_from->first <= at && at <= moved_from->second) return false;
@@ -194,32 +218,8 @@ bool drop_text(Editing &editing, const ui::Tree &tree, ui::Index at, const std::
     Editing &e;
     ~Reset() { e.kind_override.reset(); }
   } reset{editing};
-  auto span = [](ui::Index lo, ui::Index hi) {
-    return std::vector<std::pair<ui::Position, ui::Position>>{{{lo, Affinity::Upstream}, {hi, Affinity::Upstream}}};
-  };
-  bool done = false;
-  tree.update([&](ui::Root root) {
-    const auto handler = ui::text_field_val_exn(root.view).edit_handler;
-    if (!handler) return root;
-    // The later of the two places first, so that the earlier one's index still holds; the edits
-    // of one action are one step.
-    const auto insert = [&](ui::Root r) { return (*handler)(ui::Edit{span(at, at), text}, r); };
-    ui::Index caret = at + static_cast<ui::Index>(text.size());
-    if (!moved_from) {
-      root = insert(root);
-    } else if (at > moved_from->second) {
-      root = (*handler)(ui::Edit{span(moved_from->first, moved_from->second), ""}, insert(root));
-      caret -= moved_from->second - moved_from->first;
-    } else {
-      root = insert((*handler)(ui::Edit{span(moved_from->first, moved_from->second), ""}, root));
-    }
-    done = true;
-    const ui::Selection placed{{caret, Affinity::Upstream}, {caret, Affinity::Upstream}, ui::inset::From_left{0.0}};
-    return ui::Gesture::update_selections(root, ui::id(root.view), [&](const ui::Selection_map &) {
-      return ui::Selection_map{{ui::Selection::Id::create(), placed}};
-    });
-  });
-  if (!done) return false;
+  // The edits of one action are one step.
+  tree.update([&](const ui::Root &root) { return with_drop(root, at, text, moved_from); });
   follow(tree);
   editing.history = history::close_group(std::move(editing.history));
   return true;

@@ -82,6 +82,10 @@ bool delete_selection(Editing &editing, const ui::Tree &tree);
 // A move to a place within the span it comes from (its ends included) changes nothing: false.
 bool drop_text(Editing &editing, const ui::Tree &tree, ui::Index at, const std::string &text,
                std::optional<std::pair<ui::Index, ui::Index>> moved_from = std::nullopt);
+// The drop's edits made on a root through its field's edit handler (the text inserted, the span
+// it came from removed) and the caret after the dropped text; `at` must lie outside the span.
+ui::Root with_drop(const ui::Root &root, ui::Index at, const std::string &text,
+                   std::optional<std::pair<ui::Index, ui::Index>> moved_from);
 // Removes the span as one edit (the text a drag took away), the other selections carried.
 void remove_span(Editing &editing, const ui::Tree &tree, ui::Index lo, ui::Index hi);
 
