@@ -250,7 +250,8 @@ void Tree::set_drag_start(std::function<bool(Index, Index)> f) const { s_->drag_
 double Tree::autoscroll_speed(double distance) { return std::min(5000.0, 400.0 + 20.0 * distance); }
 
 void Tree::autoscroll(double time) const {
-  const double height = s_->window.content_size().height;
+  const Size size = s_->window.content_size();
+  const double height = size.height;
   double beyond = 0;  // how far past the edge (or into the band) the pointer is; up is negative
   if (s_->pointer) {
     const Point p = *s_->pointer;
@@ -269,7 +270,9 @@ void Tree::autoscroll(double time) const {
   const double delta = std::copysign(autoscroll_speed(std::abs(beyond)) * std::clamp(time - *last, 0.0, 0.1), beyond);
   if (delta == 0) return;
   const Point p = *s_->pointer;
-  scroll_by({p.x, std::clamp(p.y, 0.0, std::max(0.0, height - 1))}, delta);
+  // The scroll view under the pointer's place brought into the window (it may be past a corner).
+  scroll_by({std::clamp(p.x, 0.0, std::max(0.0, size.width - 1)), std::clamp(p.y, 0.0, std::max(0.0, height - 1))},
+            delta);
   update([&](Root root) {
     return s_->pointer_drop ? Gesture::hover(root, p) : Gesture::handle(root, p, os::Mouse_kind::Drag);
   });

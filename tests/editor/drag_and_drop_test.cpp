@@ -231,12 +231,12 @@ TEST_F(Drag_test, ADragPastTheWindowsEdgeScrollsFrameByFrame) {
   headless::frame(window(), t += 0.05);
   headless::frame(window(), t += 0.05);
   EXPECT_EQ(scroll_offset(), stopped);
-  // Past the top edge it scrolls back up.
-  headless::mouse_at(window(), Mouse::Drag, {100, -10});
+  // Past the top edge it scrolls back up, past a corner too.
+  headless::mouse_at(window(), Mouse::Drag, {-30, -10});
   headless::frame(window(), t += 0.05);
   headless::frame(window(), t += 0.05);
   EXPECT_LT(scroll_offset(), stopped);
-  headless::mouse_at(window(), Mouse::Up, {100, -10});
+  headless::mouse_at(window(), Mouse::Up, {-30, -10});
   headless::frame(window(), t += 0.05);
   const double released = scroll_offset();
   headless::frame(window(), t += 0.05);
