@@ -30,11 +30,13 @@ struct Editing {
   std::function<history::Time()> clock = [] { return history::Clock::now(); };
 };
 
-enum class Edit_command { Undo, Redo, Cut, Copy, Paste, Select_all };
+enum class Edit_command { Undo, Redo, Cut, Copy, Paste, Select_all, Zoom_in, Zoom_out, Zoom_reset, Go_to_line };
 
 // The editing command a key asks for, if any: Ctrl+Z, Ctrl+Shift+Z, Ctrl+Y, Ctrl+X,
-// Shift+Delete, Ctrl+C, Ctrl+Insert, Ctrl+V, Shift+Insert, Ctrl+A. Letters are taken from the
-// key's character when it has one (the layout's letter), otherwise from the physical key.
+// Shift+Delete, Ctrl+C, Ctrl+Insert, Ctrl+V, Shift+Insert, Ctrl+A; Ctrl+plus (or Ctrl+equal,
+// the key plus is on, and the keypad's plus), Ctrl+minus (and the keypad's), Ctrl+0 (and the
+// keypad's), Ctrl+I. Letters and signs are taken from the key's character when it has one (the
+// layout's), otherwise from the physical key.
 std::optional<Edit_command> edit_command_of_key(const std::optional<std::string> &key, os::Code code,
                                                 os::Modifiers modifiers);
 

@@ -1,10 +1,13 @@
 #include "bin/penlark.h"
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <utility>
 
 #include "bin/document.h"
 #include "bin/free_memory.h"
+#include "bin/go_to_line.h"
 #include "os/clipboard.h"
 #include "os/exceptions.h"
 #include "os/menu.h"
@@ -115,8 +118,15 @@ void open_window(App_state &state) {
     if (auto s = weak.lock()) on_window_closed(*s, tree.root());
   });
   // The window opens with the keyboard focus in the document, where its caret is drawn, so
-  // typing needs no click first.
-  handlers.opened = [](ui::Tree &tree) { focus_document(tree); };
+  // typing needs no click first, and in the session's zoom.
+  handlers.opened = [weak](ui::Tree &tree) {
+    focus_document(tree);
+    if (auto s = weak.lock(); s && s->zoom_level != zoom::default_level)
+      zoom::apply(tree, zoom::style(s->zoom_level));
+  };
+  handlers.zoom = [weak](ui::Tree &, double steps) {
+    if (auto s = weak.lock()) zoom_by(*s, steps);
+  };
   // Every key press is an action of its own; the editing commands' keys are taken here, before
   // the text input sees them.
   handlers.key_down = [weak, next = std::move(handlers.key_down)](ui::Tree &tree, const std::optional<std::string> &key,
@@ -225,6 +235,12 @@ void build_menus(const App_state &state) {
   edit_menu.add_item(command_item("Paste", Edit_command::Paste, "v"));
   edit_menu.add_separator();
   edit_menu.add_item(command_item("Select All", Edit_command::Select_all, "a"));
+  edit_menu.add_separator();
+  edit_menu.add_item(command_item("Zoom In", Edit_command::Zoom_in, "+"));
+  edit_menu.add_item(command_item("Zoom Out", Edit_command::Zoom_out, "-"));
+  edit_menu.add_item(command_item("Reset Zoom", Edit_command::Zoom_reset, "0"));
+  edit_menu.add_separator();
+  edit_menu.add_item(command_item("Go to Line...", Edit_command::Go_to_line, "i"));
   state.session->edit_menu = std::move(items);
   after_frame(*state.session);
   os::Menu_item edit_carrier = os::Menu_item::create_blank();
@@ -279,9 +295,45 @@ void perform(Session &session, Edit_command command) {
       ui::Text_field_handler::action(handler, command::Select_all{});
       break;
     }
+    case Edit_command::Zoom_in:
+    case Edit_command::Zoom_out:
+    case Edit_command::Zoom_reset: {
+      const int level = command == Edit_command::Zoom_reset ? zoom::default_level
+                        : command == Edit_command::Zoom_in  ? zoom::stepped(session.zoom_level, 1)
+                                                            : zoom::stepped(session.zoom_level, -1);
+      session.zoom_steps = 0;
+      if (level != session.zoom_level) {
+        session.zoom_level = level;
+        zoom::apply(*tree, zoom::style(level));
+      }
+      break;
+    }
+    case Edit_command::Go_to_line: {
+      const Line_of_caret at = line_of_caret(tree->root());
+      ui::Tree::Weak weak_tree = session.tree;
+      tree->window().ask_line_number(at.current, at.count, [weak_tree](std::optional<std::string> text) {
+        const std::optional<std::int64_t> line = text ? parse_line_number(*text) : std::nullopt;
+        if (auto t = weak_tree.lock(); t && line) go_to_line(*t, *line);
+      });
+      break;
+    }
   }
   end_action(session);
   after_frame(session);
+}
+
+void zoom_by(Session &session, double steps) {
+  if (!session.window_open || !std::isfinite(steps)) return;
+  session.zoom_steps += steps;
+  // Whole steps are taken; what is left waits for the next gesture in the same direction.
+  const double whole = std::trunc(session.zoom_steps);
+  if (whole == 0) return;
+  session.zoom_steps -= whole;
+  std::optional<ui::Tree> tree = session.tree.lock();
+  const int level = zoom::stepped(session.zoom_level, static_cast<int>(std::clamp(whole, -100.0, 100.0)));
+  if (!tree || level == session.zoom_level) return;
+  session.zoom_level = level;
+  zoom::apply(*tree, zoom::style(level));
 }
 
 namespace {

@@ -12,6 +12,7 @@
 
 #include "bin/editing.h"
 #include "bin/saver.h"
+#include "bin/zoom.h"
 #include "os/app.h"
 #include "os/menu.h"
 #include "os/sparkle.h"
@@ -64,6 +65,10 @@ struct Session : std::enable_shared_from_this<Session> {
   std::optional<Edit_menu_items> edit_menu;
   // The spans last offered as the PRIMARY selection.
   std::vector<std::pair<ui::Index, ui::Index>> offered_primary;
+  // The zoom level (bin/zoom.h), kept while the application runs: a window opened again keeps it.
+  int zoom_level = zoom::default_level;
+  // The zoom gesture's steps not yet taken (a smooth scroll gives fractions of one).
+  double zoom_steps = 0;
 };
 
 struct App_state {
@@ -103,6 +108,8 @@ void report_failed_save(const Session &session);
 void build_menus(const App_state &state);
 // Carries out an editing command on the open window's document; nothing without a window.
 void perform(Session &session, Edit_command command);
+// The zoom gesture: whole steps of it (accumulated from fractions) change the zoom level.
+void zoom_by(Session &session, double steps);
 // A middle click: the caret goes to the point and the PRIMARY selection is pasted there.
 void paste_primary_at(Session &session, Point point);
 // After each frame: the selected text is offered as PRIMARY when the selection changed, and the

@@ -16,12 +16,6 @@ namespace penlark::ui::Paint {
 
 namespace {
 
-constexpr Color background{1.0, 1.0, 1.0, 1.0};
-constexpr Color highlight_shadow{0.0, 0.0, 0.0, 0.045};
-constexpr Color highlight_fill{0.8, 0.937, 1.0, 1.0};
-constexpr Color highlight_outline{0.616, 0.878, 1.0, 1.0};
-constexpr Color caret_color{0.0, 0.678, 1.0, 1.0};
-
 struct Caret {
   Point top;  // top centre
   double height = 0;
@@ -91,7 +85,7 @@ std::vector<std::pair<std::size_t, std::size_t>> touched_lines(const os::Text &t
 }
 
 // `visible`: only what shows in that band needs drawing.
-void paint_text(const Visited_view &v, const Text_record &rec, const os::Draw_context &context,
+void paint_text(const Visited_view &v, const Text_record &rec, const os::Draw_context &context, const Palette &colors,
                 const std::optional<Band> &visible = std::nullopt) {
   // A paragraph with an estimated size is typeset for the frame (layout typesets what the window
   // shows, so this is rare).
@@ -117,11 +111,11 @@ void paint_text(const Visited_view &v, const Text_record &rec, const os::Draw_co
       next = std::max(next, last + 1);
     }
   }
-  for (const Rect &r : boxes) context.rect({r.x - 0.5, r.y + 2.5}, {r.width + 1.0, r.height}, highlight_shadow);
-  for (const Rect &r : boxes) context.rect(r.origin(), r.size(), highlight_fill);
-  for (const Rect &r : boxes) context.rect_outline(r.origin(), r.size(), highlight_outline, 1.0);
-  context.text(origin, typeset);
-  for (const Caret &c : carets) context.rect({c.top.x - 1.0, c.top.y - 1.0}, {2.0, c.height + 1.0}, caret_color);
+  for (const Rect &r : boxes) context.rect({r.x - 0.5, r.y + 2.5}, {r.width + 1.0, r.height}, colors.highlight_shadow);
+  for (const Rect &r : boxes) context.rect(r.origin(), r.size(), colors.highlight_fill);
+  for (const Rect &r : boxes) context.rect_outline(r.origin(), r.size(), colors.highlight_outline, 1.0);
+  context.text(origin, typeset, colors.text);
+  for (const Caret &c : carets) context.rect({c.top.x - 1.0, c.top.y - 1.0}, {2.0, c.height + 1.0}, colors.caret);
 }
 
 // ---- Painting only what the layer shows ---------------------------------------------------------
@@ -145,13 +139,13 @@ bool may_show(const Text_record &rec, Point origin, const Band &visible) {
   return !(bottom < visible.top || top > visible.bottom);
 }
 
-void paint_in(const Visited_view &v, const os::Draw_context &context, const Band &visible);
+void paint_in(const Visited_view &v, const os::Draw_context &context, const Palette &colors, const Band &visible);
 
 // A stack's children as Visited::stack_children gives them, but a paragraph that cannot show
 // is passed over before its context is made, and so is a run of children whose summary says
 // none of them can (with a point to spare, so that rounding never drops one that may_show keeps).
 void paint_stack_in(const Visited_view &v, const Stack_record &rec, const os::Draw_context &context,
-                    const Band &visible) {
+                    const Palette &colors, const Band &visible) {
   const Env &own = v.ctx.env;
   const Point parent_origin = own.parent_origin_from_root + rec.common.origin;
   Metrics prefix;
@@ -167,7 +161,7 @@ void paint_stack_in(const Visited_view &v, const Stack_record &rec, const os::Dr
           env.prefix = prefix;
           env.suffix = rec.metrics - prefix - m;
           env.parent_origin_from_root = parent_origin;
-          paint_in(Visited_view{child.view, Context::for_child(v.ctx, std::move(env))}, context, visible);
+          paint_in(Visited_view{child.view, Context::for_child(v.ctx, std::move(env))}, context, colors, visible);
         }
         prefix = prefix + m;
       },
@@ -180,39 +174,42 @@ void paint_stack_in(const Visited_view &v, const Stack_record &rec, const os::Dr
       });
 }
 
-void paint_in(const Visited_view &v, const os::Draw_context &context, const Band &visible) {
+void paint_in(const Visited_view &v, const os::Draw_context &context, const Palette &colors, const Band &visible) {
   if (const Text_record *text = text_val(v.view)) {
-    if (may_show(*text, Visited::origin_from_root(v), visible)) paint_text(v, *text, context, visible);
+    if (may_show(*text, Visited::origin_from_root(v), visible)) paint_text(v, *text, context, colors, visible);
     return;
   }
   if (const Stack_record *stack = stack_val(v.view)) {
-    paint_stack_in(v, *stack, context, visible);
+    paint_stack_in(v, *stack, context, colors, visible);
     return;
   }
-  for (const Visited_view &child : Visited::children(v)) paint_in(child, context, visible);
+  for (const Visited_view &child : Visited::children(v)) paint_in(child, context, colors, visible);
 }
 
 }  // namespace
 
-void apply(const os::Layer &layer, const Visited_view &root, Reuse reuse) {
-  layer.update(
-      [root, reuse](const os::Draw_context &context, const Rect &frame) { draw_frame(root, frame, context, reuse); });
+void apply(const os::Layer &layer, const Visited_view &root, Reuse reuse, Color_scheme scheme) {
+  layer.update([root, reuse, scheme](const os::Draw_context &context, const Rect &frame) {
+    draw_frame(root, frame, context, reuse, scheme);
+  });
 }
 
-void draw_frame(const Visited_view &root, const Rect &frame, const os::Draw_context &context, Reuse reuse) {
-  context.rect(Point::zero(), frame.size(), background);
+void draw_frame(const Visited_view &root, const Rect &frame, const os::Draw_context &context, Reuse reuse,
+                Color_scheme scheme) {
+  const Palette &colors = palette(scheme);
+  context.rect(Point::zero(), frame.size(), colors.background);
   if (reuse == Reuse::On)
-    paint_in(root, context, Band{0, frame.height});
+    paint_in(root, context, colors, Band{0, frame.height});
   else
-    paint(root, context);
+    paint(root, context, scheme);
 }
 
-void paint(const Visited_view &v, const os::Draw_context &context) {
+void paint(const Visited_view &v, const os::Draw_context &context, Color_scheme scheme) {
   if (const Text_record *text = text_val(v.view)) {
-    paint_text(v, *text, context);
+    paint_text(v, *text, context, palette(scheme));
     return;
   }
-  for (const Visited_view &child : Visited::children(v)) paint(child, context);
+  for (const Visited_view &child : Visited::children(v)) paint(child, context, scheme);
 }
 
 double snap(double v) { return std::floor(v * 2.0 + 0.5) / 2.0; }

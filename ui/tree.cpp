@@ -10,6 +10,7 @@
 #include "ui/gesture.h"
 #include "ui/layout.h"
 #include "ui/paint.h"
+#include "ui/scroll_position.h"
 #include "ui/surrounding.h"
 #include "ui/text_field_handler.h"
 #include "ui/view_for_layout.h"
@@ -32,6 +33,10 @@ struct Tree::State {
   std::optional<Rect> reported_caret = std::nullopt;
   std::optional<Surrounding> reported_surrounding = std::nullopt;
   std::function<void()> event_end = nullptr;
+  // The scroll view's position as last reported to the scrollbar.
+  std::optional<Scroll_position> reported_scroll = std::nullopt;
+  Color_scheme scheme = Color_scheme::Light;
+  Color_scheme painted_scheme = Color_scheme::Light;
 };
 
 namespace {}  // namespace
@@ -94,6 +99,13 @@ void Tree::report_caret() const {
   }
 }
 
+void Tree::report_scroll() const {
+  const std::optional<Scroll_position> now = main_scroll(s_->root);
+  if (!now || now == s_->reported_scroll) return;
+  s_->reported_scroll = now;
+  s_->window.set_vertical_scroll(now->offset, now->page, now->extent);
+}
+
 void Tree::switch_text_input(const std::optional<Id> &focus) const {
   std::optional<os::Text_field> handle;
   const auto focused = focus ? Visited::descendant(Visited::of_root(s_->root), *focus) : std::nullopt;
@@ -144,13 +156,16 @@ void Tree::draw(double) const {
   const Size size = s_->window.content_size();
   resize(size);
   // The layer already holds this very tree at this size: painting it again would draw the same.
+  report_scroll();
   const bool same = s_->reuse == Reuse::On && s_->painted && s_->painted_size == size &&
-                    s_->painted->view == s_->root.view && s_->painted->ctx == s_->root.ctx;
+                    s_->painted_scheme == s_->scheme && s_->painted->view == s_->root.view &&
+                    s_->painted->ctx == s_->root.ctx;
   if (same) return;
   s_->painted = s_->root;
   s_->painted_size = size;
+  s_->painted_scheme = s_->scheme;
   s_->layer.set_frame(Rect{0, 0, size.width, size.height});
-  Paint::apply(s_->layer, Visited::of_root(s_->root), s_->reuse);
+  Paint::apply(s_->layer, Visited::of_root(s_->root), s_->reuse, s_->scheme);
   s_->window.set_layers({s_->layer});
 }
 
@@ -199,6 +214,14 @@ void Tree::scroll(Point point, os::Scroll_phase, os::Scroll_delta, os::Scroll_de
   end_event();
 }
 
+void Tree::scroll_to(double offset) const {
+  if (!std::isfinite(offset)) return;
+  update([&](const Root &root) { return scrolled_to(root, offset); });
+  end_event();
+}
+
+void Tree::set_color_scheme(Color_scheme scheme) const { s_->scheme = scheme; }
+
 os::Window_handlers<Tree> Tree::handlers(std::function<void(Tree &)> close) {
   os::Window_handlers<Tree> h;
   h.opened = [](Tree &t) { t.opened(); };
@@ -211,6 +234,8 @@ os::Window_handlers<Tree> Tree::handlers(std::function<void(Tree &)> close) {
   h.scroll = [](Tree &t, Point p, os::Scroll_phase ph, os::Scroll_delta dx, os::Scroll_delta dy) {
     t.scroll(p, ph, dx, dy);
   };
+  h.scroll_to = [](Tree &t, double offset) { t.scroll_to(offset); };
+  h.color_scheme = [](Tree &t, Color_scheme scheme) { t.set_color_scheme(scheme); };
   h.close = std::move(close);
   return h;
 }

@@ -37,7 +37,8 @@ class Tree {
   // ---- Window handlers, in the order of the window callback record ----------------------------
   void opened() const {}
   void resized(Size) const {}
-  // Lays out when the content size changed, paints, installs the layer.
+  // Lays out when the content size changed, tells the scrollbar where the view is, paints,
+  // installs the layer.
   void draw(double time) const;
   // Every key goes on to the platform's text input.
   os::Key_result key_down(const std::optional<std::string> &key, os::Code code, os::Modifiers modifiers) const;
@@ -47,6 +48,11 @@ class Tree {
   // Moves the nearest scroll view at or above the point; only the vertical delta counts.
   void scroll(Point point, os::Scroll_phase phase, os::Scroll_delta dx, os::Scroll_delta dy) const;
   void close() const {}
+  // The window's scrollbar moved: the main scroll view (ui/scroll_position) goes to the offset
+  // (as far as its content reaches).
+  void scroll_to(double offset) const;
+  // Paints in the colours of the scheme from the next frame on.
+  void set_color_scheme(Color_scheme scheme) const;
 
   // The handler record for os::Window::create, with the application's own close handler.
   static os::Window_handlers<Tree> handlers(std::function<void(Tree &)> close);
@@ -78,6 +84,8 @@ class Tree {
   // Tells text input where the focused field's main caret is and the text around it, when
   // that changed.
   void report_caret() const;
+  // Tells the window's scrollbar where the main scroll view is, when that changed.
+  void report_scroll() const;
   void end_event() const;
   std::shared_ptr<State> s_;
 };

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -536,8 +537,17 @@ std::optional<Image> settled_shot(const std::string &window, Millis timeout) {
   return now;
 }
 
+bool same_page(const Image &a, const Image &b) {
+  if (a.width != b.width || a.height != b.height) return false;
+  const auto row = static_cast<std::ptrdiff_t>(a.width) * 3;
+  const auto kept = static_cast<std::ptrdiff_t>(std::max(0, a.width - scrollbar_strip)) * 3;
+  for (int y = 0; y < a.height; ++y)
+    if (!std::equal(a.rgb.begin() + y * row, a.rgb.begin() + y * row + kept, b.rgb.begin() + y * row)) return false;
+  return true;
+}
+
 int content_top(const Image &image) {
-  const int x = image.width - 3;
+  const int x = image.width - scrollbar_strip - 2;
   const Rgb white{255, 255, 255};
   for (int y = 1; y < image.height; ++y)
     if (image.at(x, y) == white && !(image.at(x, y - 1) == white)) return y;

@@ -190,8 +190,14 @@ struct Image {
 std::optional<Image> screenshot(const std::string &window);
 // The window's pixels once they stop changing (two equal screenshots in a row).
 std::optional<Image> settled_shot(const std::string &window, Millis timeout = Millis(8000));
+// The strip at the content's right edge where the overlay scrollbar shows while the view scrolls
+// or the pointer moves over it; the page's right margin is wider, so no text reaches into it.
+inline constexpr int scrollbar_strip = 20;
+// Whether the two pictures are the same but perhaps in the scrollbar's strip.
+bool same_page(const Image &a, const Image &b);
 // The first row of the editor's content area: the top edge of the white area under the menu bar
-// (found on the right edge, where neither text nor caret ever reaches); -1 when not found.
+// (found near the right edge, where neither text nor caret ever reaches, left of the scrollbar);
+// -1 when not found.
 int content_top(const Image &image);
 
 // A box of pixels: x, y, width, height.

@@ -201,7 +201,13 @@ TEST_F(Editor_test, TheMenuBarHasEveryItemWithItsTitleAndKey) {
                                                                   {"Copy", "c", true},
                                                                   {"Paste", "v", true},
                                                                   {"-", "", false},
-                                                                  {"Select All", "a", true}}));
+                                                                  {"Select All", "a", true},
+                                                                  {"-", "", false},
+                                                                  {"Zoom In", "+", true},
+                                                                  {"Zoom Out", "-", true},
+                                                                  {"Reset Zoom", "0", true},
+                                                                  {"-", "", false},
+                                                                  {"Go to Line...", "i", true}}));
 
   EXPECT_EQ(bar.entries[2].submenu->title, "Window");
   EXPECT_TRUE(bar.entries[2].submenu->entries.empty());

@@ -262,7 +262,7 @@ std::vector<uint32_t> drawn(const std::string &s, double width, bool fast, int w
   cairo_set_source_rgb(cr, 1, 1, 1);
   cairo_paint(cr);
   pl_draw_context context{cr};
-  draw_text(&context, {4.25, 3.5}, t.get());
+  draw_text(&context, {4.25, 3.5}, t.get(), {0, 0, 0, 1});
   cairo_surface_flush(surface);
   std::vector<uint32_t> out;
   for (int y = 0; y < h; ++y) {
@@ -366,7 +366,7 @@ void expect_long_paragraph_wrapped(const std::string &unit, bool fast) {
   cairo_set_source_rgb(cr, 1, 1, 1);
   cairo_paint(cr);
   pl_draw_context context{cr};
-  draw_text(&context, {30, -top}, t.get());
+  draw_text(&context, {30, -top}, t.get(), {0, 0, 0, 1});
   cairo_surface_flush(surface);
   auto inked_row = [&](int y, int x0, int x1) {
     auto *row = reinterpret_cast<uint32_t *>(cairo_image_surface_get_data(surface) +

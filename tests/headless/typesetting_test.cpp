@@ -173,7 +173,7 @@ TEST(Typesetter, EmptyParagraph) {
   for (Point p : {Point{-5, 0}, Point{0, 0}, Point{33, 7}, Point{1e9, 1e9}})
     EXPECT_EQ(ls[0].location(p), (std::pair<std::int64_t, double>{0, 0.0}));
   headless::Recorder r;
-  os::Draw_context(r.context()).text({3, 4}, t);
+  os::Draw_context(r.context()).text({3, 4}, t, Color{0, 0, 0, 1});
   EXPECT_TRUE(r.ops().empty());
 }
 
@@ -256,14 +256,16 @@ TEST(Typesetter, DrawTextRecordsOriginStringAndFrame) {
   Text t = set("hello world", 50);
   os::Draw_context d(r.context());
   d.rect({1, 2}, {3, 4}, Color{1, 0, 0, 1});
-  d.text({30, 40}, t);
+  d.text({30, 40}, t, Color{0.25, 0.5, 0.75, 1});
   d.rect_outline({5, 6}, {7, 8}, Color{0, 0, 1, 0.5}, 2);
   ASSERT_EQ(r.ops().size(), 3u);
   EXPECT_EQ(r.ops()[0], headless::Draw_op(headless::Rect_op{{1, 2}, {3, 4}, {1, 0, 0, 1}}));
-  EXPECT_EQ(r.ops()[1], headless::Draw_op(headless::Text_op{{30, 40}, "hello world", {0, 0, 50, 41}}));
+  EXPECT_EQ(r.ops()[1],
+            headless::Draw_op(headless::Text_op{{30, 40}, "hello world", {0, 0, 50, 41}, {0.25, 0.5, 0.75, 1}}));
   EXPECT_EQ(r.ops()[2], headless::Draw_op(headless::Outline_op{{5, 6}, {7, 8}, {0, 0, 1, 0.5}, 2}));
   EXPECT_EQ(headless::to_sexp(r.ops()[1]).to_string(),
-            "(text (origin ((x 30) (y 40))) (text \"hello world\") (frame ((x 0) (y 0) (width 50) (height 41))))");
+            "(text (origin ((x 30) (y 40))) (text \"hello world\") (frame ((x 0) (y 0) (width 50) (height 41)))"
+            " (color ((red 0.25) (green 0.5) (blue 0.75) (alpha 1))))");
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ std::vector<Draw_op> highlights(const std::vector<Rect> &boxes) {
 Draw_op caret_op(Point top, double height = 23) { return Rect_op{{top.x - 1, top.y - 1}, {2, height + 1}, caret_blue}; }
 
 Draw_op text_op(Point origin, const std::string &text, Size size) {
-  return Text_op{origin, text, {0, 0, size.width, size.height}};
+  return Text_op{origin, text, {0, 0, size.width, size.height}, {0, 0, 0, 1}};
 }
 
 std::vector<Draw_op> concat(std::vector<Draw_op> a, const std::vector<Draw_op> &b) {

@@ -40,6 +40,11 @@ class Owned_closure {
     c_ = c;
     set_ = true;
   }
+  // Hands the closure over without destroying it.
+  C release() {
+    set_ = false;
+    return c_;
+  }
   explicit operator bool() const { return set_; }
   const C &get() const { return c_; }
 
@@ -61,6 +66,9 @@ struct Layout {
   std::string text;
   std::vector<std::int64_t> cps;  // byte offset of each code point
   bool has_tabs = false;
+  // The metrics at the style's font size (headless.h).
+  double advance = headless::advance;
+  double line_box = line_box_height;
   // How far code points [first, end) reach when the first one starts a line.
   double span(std::size_t first, std::size_t end) const;
   std::vector<Line> lines;
