@@ -132,7 +132,7 @@ struct Stdout_to_null {
 
 // Where the store's start-up lines go: nowhere, as when a launcher starts the program (the
 // document line is then not made; a journal is given the document's size alone), or to a
-// terminal, which is given the whole document.
+// terminal, which is given the whole document up to 64 KiB and its size beyond.
 enum class Started { By_launcher, From_terminal };
 
 // The window's tree as the root tree keeps it, without a window; with saving, the end of every
@@ -522,7 +522,7 @@ void BM_paste(benchmark::State &state) {
       const auto &field = ui::text_field_val_exn(r.view);
       std::vector<std::pair<ui::Position, ui::Position>> spans;
       for (const auto &[sid, sel] : field.selections) spans.push_back(ui::to_position_range(sel));
-      return (*field.edit_handler)(ui::Edit{spans, editor::pasted_text(clipboard)}, r);
+      return (*field.edit_handler)(ui::Edit{spans, editor::pasted_text(clipboard), {}}, r);
     });
     state.PauseTiming();
     e.root = before;

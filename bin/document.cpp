@@ -275,17 +275,89 @@ Visited_view apply_range_in_stack(Index start, Index end, const std::vector<std:
   return s;
 }
 
-// The content cut at its paragraph breaks (a lone break: two empty pieces).
-std::vector<std::string_view> pieces_of_text(const Edit::Content &content) {
-  if (std::holds_alternative<Edit::Newline>(content)) return {std::string_view(), std::string_view()};
+// The text cut at its paragraph breaks.
+std::vector<std::string_view> pieces_of_text(std::string_view text) {
   std::vector<std::string_view> out;
-  std::string_view text = std::get<std::string>(content);
   for (;;) {
     const std::size_t nl = text.find('\n');
     out.push_back(text.substr(0, nl));
     if (nl == std::string_view::npos) return out;
     text.remove_prefix(nl + 1);
   }
+}
+
+// The content cut at its paragraph breaks (a lone break: two empty pieces).
+std::vector<std::string_view> pieces_of_text(const Edit::Content &content) {
+  if (std::holds_alternative<Edit::Newline>(content)) return {std::string_view(), std::string_view()};
+  return pieces_of_text(std::string_view(std::get<std::string>(content)));
+}
+
+// The edit's ranges in one pass over the stack when each lies within one paragraph, they come
+// in document order without overlapping, and no text holds a break (every match of a search
+// replaced): each paragraph is rewritten once for all its ranges and only the runs of children
+// holding one are visited, so that the cost follows the ranges and not their count times the
+// tree's depth. The steps for the selections are the ones range by range would note. None when
+// the edit is not of that kind.
+std::optional<Visited_view> apply_within_paragraphs(const Edit &edit, const Visited_view &s,
+                                                    std::vector<Edit_steps> &steps) {
+  const auto text_of = [&](std::size_t k) -> const std::string * {
+    if (!edit.contents.empty()) return &edit.contents.at(k);
+    return std::get_if<std::string>(&edit.content);
+  };
+  struct Place {
+    std::size_t paragraph;
+    Index start;  // the paragraph's first index
+  };
+  const Stack_record &stack = stack_val_exn(s.view);
+  const Index base = prefix_of(s);
+  std::vector<Place> places;
+  places.reserve(edit.ranges.size());
+  for (std::size_t k = 0; k < edit.ranges.size(); ++k) {
+    const std::string *text = text_of(k);
+    if (!text || text->find('\n') != std::string::npos) return std::nullopt;
+    const Index a = edit.ranges[k].first.index, b = edit.ranges[k].second.index;
+    if (b < a || a < base || (k > 0 && a < edit.ranges[k - 1].second.index)) return std::nullopt;
+    const auto found = stack.children.find_text_position(a - base);
+    if (!found) return std::nullopt;
+    const Index start = base + found->before.text_positions;
+    if (b > start + length_at(stack, found->index)) return std::nullopt;
+    places.push_back({found->index, start});
+  }
+  // Steps last range first, as one range after another makes them: a paragraph's end moves by
+  // what the ranges after it in the same paragraph changed.
+  Index shift = 0;
+  for (std::size_t k = edit.ranges.size(); k-- > 0;) {
+    if (k + 1 == edit.ranges.size() || places[k + 1].paragraph != places[k].paragraph) shift = 0;
+    const Index a = edit.ranges[k].first.index, b = edit.ranges[k].second.index;
+    const Index end = places[k].start + length_at(stack, places[k].paragraph) + shift;
+    const auto inserted = static_cast<Index>(text_of(k)->size());
+    steps.push_back(steps_of_edit({a, b, end, places[k].start, end}, {inserted}));
+    shift += inserted - (b - a);
+  }
+  // The paragraphs edited, in order, each with its first range.
+  std::vector<std::pair<std::size_t, std::size_t>> edited;
+  for (std::size_t k = 0; k < places.size(); ++k)
+    if (edited.empty() || edited.back().first != places[k].paragraph) edited.push_back({places[k].paragraph, k});
+  std::size_t next = 0;
+  return Stack::map_children(
+      s,
+      [&](std::size_t i, const Stack_child &) -> Visit_fn {
+        while (next < edited.size() && edited[next].first < i) ++next;
+        if (next == edited.size() || edited[next].first != i) return {};
+        const std::size_t first = edited[next].second;
+        const std::size_t last = next + 1 < edited.size() ? edited[next + 1].second : places.size();
+        return [&, first, last](Visited_view t) {
+          for (std::size_t k = last; k-- > first;) {
+            const Index p = places[k].start;
+            t = Text::replace(t, edit.ranges[k].first.index - p, edit.ranges[k].second.index - p, *text_of(k));
+          }
+          return t;
+        };
+      },
+      [&](const Children::Run &run) {
+        const auto it = std::lower_bound(edited.begin(), edited.end(), std::pair{run.first, std::size_t{0}});
+        return it == edited.end() || it->first >= run.first + run.count;
+      });
 }
 
 }  // namespace
@@ -298,17 +370,21 @@ Root apply_edit(const Edit &edit, const Root &root) {
         // them; they are carried through every range's steps at once afterwards.
         const Shared_selection_map selections = text_field_val_exn(top.view).selections;
         top = Text_field::update(top, Selection_map{}, std::nullopt, nullptr);
-        const std::vector<std::string_view> pieces = pieces_of_text(edit.content);
+        const std::vector<std::string_view> shared_pieces = pieces_of_text(edit.content);
+        std::vector<std::string_view> pieces;
         std::vector<Index> lengths;
-        for (std::string_view p : pieces) lengths.push_back(static_cast<Index>(p.size()));
         std::vector<Edit_steps> steps;
         steps.reserve(edit.ranges.size());
         // Every range in one visit of the paragraphs' stack.
         const Id stack = id(children(children(top.view).at(0)).at(0));
         top = value_exn(update_descendant(top, stack, [&](Visited_view s) {
-          for (auto it = edit.ranges.rbegin(); it != edit.ranges.rend(); ++it) {
+          if (auto done = apply_within_paragraphs(edit, s, steps)) return std::move(*done);
+          for (std::size_t k = edit.ranges.size(); k-- > 0;) {
+            pieces = edit.contents.empty() ? shared_pieces : pieces_of_text(std::string_view(edit.contents.at(k)));
+            lengths.clear();
+            for (std::string_view p : pieces) lengths.push_back(static_cast<Index>(p.size()));
             Edit_geometry g;
-            s = apply_range_in_stack(it->first.index, it->second.index, pieces, std::move(s), g);
+            s = apply_range_in_stack(edit.ranges[k].first.index, edit.ranges[k].second.index, pieces, std::move(s), g);
             steps.push_back(steps_of_edit(g, lengths));
           }
           return s;
@@ -326,7 +402,9 @@ Root apply_edit(const Edit &edit, const Root &root) {
 Root apply_edit_per_range(const Edit &edit, const Root &root) {
   return apply_root(
       [&](Visited_view top) {
-        for (auto it = edit.ranges.rbegin(); it != edit.ranges.rend(); ++it) top = apply_range(*it, edit.content, top);
+        for (std::size_t k = edit.ranges.size(); k-- > 0;)
+          top = apply_range(edit.ranges[k], edit.contents.empty() ? edit.content : Edit::Content(edit.contents.at(k)),
+                            top);
         return top;
       },
       root);
@@ -349,6 +427,7 @@ std::shared_ptr<const Edit_handler> on_document_edit(std::shared_ptr<Editing> ed
     }
     if (auto shared = weak_editing.lock()) {
       shared->changed = true;
+      ++shared->edits;
       history::Entry entry{shared->kind_override.value_or(history::kind_of(edit)), shared->clock(), shared->action,
                            text_field_val_exn(root.view).selections, text_field_val_exn(next.view).selections};
       shared->history = history::record(std::move(shared->history), root, entry);

@@ -42,7 +42,7 @@ ui::View template_of_document(Persist::Document document, std::shared_ptr<const 
 std::shared_ptr<const ui::Edit_handler> on_document_edit(std::shared_ptr<Editing> editing = nullptr);
 
 // The edit alone, without saving: every range, last first, is deleted and then replaced by the
-// content; each range names the text as the ranges after it in the list left it (ranges in
+// content (or by its own of the edit's contents); each range names the text as the ranges after it in the list left it (ranges in
 // document order need no carrying). A text holding "\n" becomes several paragraphs.
 // The text is edited range by range; the selections are carried through all ranges in one
 // pass at the end (see selection_replay.h), so their cost does not grow with ranges times

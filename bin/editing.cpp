@@ -47,6 +47,7 @@ bool go(Editing &editing, const ui::Tree &tree, Step (*step)(history::History, c
   });
   if (!result) return false;
   editing.changed = true;
+  ++editing.edits;
   follow(tree);
   return true;
 }
@@ -83,6 +84,7 @@ std::optional<Edit_command> edit_command_of_key(const std::optional<std::string>
   if (code == os::Code::Delete && m.shift && !m.control) return Edit_command::Cut;
   if (code == os::Code::Insert && m.shift && !m.control) return Edit_command::Paste;
   if (code == os::Code::Insert && m.control && !m.shift) return Edit_command::Copy;
+  if (code == os::Code::F3 && !m.control) return m.shift ? Edit_command::Find_previous : Edit_command::Find_next;
   if (!m.control) return std::nullopt;
   if (const auto zoom = zoom_of_key(key, code)) {
     // Plus takes Shift on most layouts; the others are asked for without it.
@@ -102,6 +104,12 @@ std::optional<Edit_command> edit_command_of_key(const std::optional<std::string>
       return m.shift ? std::nullopt : std::optional{Edit_command::Paste};
     case 'a':
       return m.shift ? std::nullopt : std::optional{Edit_command::Select_all};
+    case 'f':
+      return m.shift ? std::nullopt : std::optional{Edit_command::Find};
+    case 'g':
+      return m.shift ? Edit_command::Find_previous : Edit_command::Find_next;
+    case 'h':
+      return m.shift ? std::nullopt : std::optional{Edit_command::Replace};
     case 'i':
       return m.shift ? std::nullopt : std::optional{Edit_command::Go_to_line};
     default:
@@ -120,9 +128,9 @@ ui::Root restore(const ui::Root &stored, const ui::Root &current) {
 namespace {
 
 // Applies one edit over these spans through the field's edit handler, recorded as one step of
-// its own.
+// its own: every span replaced by `text`, or each by its own of `texts` when there are any.
 void edit_spans(Editing &editing, const ui::Tree &tree, std::vector<std::pair<ui::Position, ui::Position>> ranges,
-                const std::string &text) {
+                const std::string &text, std::vector<std::string> texts = {}) {
   if (ranges.empty()) return;
   ++editing.action;
   editing.kind_override = history::Kind::Other;
@@ -133,7 +141,7 @@ void edit_spans(Editing &editing, const ui::Tree &tree, std::vector<std::pair<ui
   tree.update([&](ui::Root root) {
     const auto handler = ui::text_field_val_exn(root.view).edit_handler;
     if (!handler) return root;
-    return (*handler)(ui::Edit{ranges, text}, root);
+    return (*handler)(ui::Edit{ranges, text, std::move(texts)}, root);
   });
   follow(tree);
   // The next typing starts a step of its own.
@@ -166,6 +174,15 @@ void replace_selections(Editing &editing, const ui::Tree &tree, const std::strin
       merged.push_back(span);
   }
   edit_spans(editing, tree, positions(merged), text);
+}
+
+void replace_spans(Editing &editing, const ui::Tree &tree, const std::vector<std::pair<ui::Index, ui::Index>> &spans,
+                   std::vector<std::string> texts) {
+  if (texts.size() == 1) {
+    edit_spans(editing, tree, positions(spans), texts.front());
+    return;
+  }
+  edit_spans(editing, tree, positions(spans), "", std::move(texts));
 }
 
 bool copy(const ui::Tree &tree) {

@@ -8,6 +8,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "bin/clipboard_text.h"
 #include "bin/history.h"
@@ -24,19 +26,37 @@ struct Editing {
   // Set by every edit of the document, undo and redo included; the end of the action hands the
   // tree to the saver once and clears it.
   bool changed = false;
+  // Counts every edit of the document, undo and redo included (a search restarts on a change).
+  std::uint64_t edits = 0;
   // When set, the edits of the current command are recorded as this kind (a paste, a cut).
   std::optional<history::Kind> kind_override;
   // The clock grouping typed characters; tests put their own.
   std::function<history::Time()> clock = [] { return history::Clock::now(); };
 };
 
-enum class Edit_command { Undo, Redo, Cut, Copy, Paste, Select_all, Zoom_in, Zoom_out, Zoom_reset, Go_to_line };
+enum class Edit_command {
+  Undo,
+  Redo,
+  Cut,
+  Copy,
+  Paste,
+  Select_all,
+  Find,
+  Find_next,
+  Find_previous,
+  Replace,
+  Zoom_in,
+  Zoom_out,
+  Zoom_reset,
+  Go_to_line
+};
 
 // The editing command a key asks for, if any: Ctrl+Z, Ctrl+Shift+Z, Ctrl+Y, Ctrl+X,
-// Shift+Delete, Ctrl+C, Ctrl+Insert, Ctrl+V, Shift+Insert, Ctrl+A; Ctrl+plus (or Ctrl+equal,
-// the key plus is on, and the keypad's plus), Ctrl+minus (and the keypad's), Ctrl+0 (and the
-// keypad's), Ctrl+I. Letters and signs are taken from the key's character when it has one (the
-// layout's), otherwise from the physical key.
+// Shift+Delete, Ctrl+C, Ctrl+Insert, Ctrl+V, Shift+Insert, Ctrl+A; Ctrl+F, Ctrl+G and F3,
+// Ctrl+Shift+G and Shift+F3, Ctrl+H; Ctrl+plus (or Ctrl+equal, the key plus is on, and the
+// keypad's plus), Ctrl+minus (and the keypad's), Ctrl+0 (and the keypad's), Ctrl+I. Letters
+// and signs are taken from the key's character when it has one (the layout's), otherwise from
+// the physical key.
 std::optional<Edit_command> edit_command_of_key(const std::optional<std::string> &key, os::Code code,
                                                 os::Modifiers modifiers);
 
@@ -52,6 +72,10 @@ bool redo(Editing &editing, const ui::Tree &tree);
 // Replaces every selection (carets included) by the text, as one edit: one save and one step
 // of the history. Nothing happens for an empty text.
 void replace_selections(Editing &editing, const ui::Tree &tree, const std::string &text);
+// Replaces each span (in document order, not overlapping) by its text, or every span by the
+// one text when one is given, as one edit: one save and one step of the history.
+void replace_spans(Editing &editing, const ui::Tree &tree, const std::vector<std::pair<ui::Index, ui::Index>> &spans,
+                   std::vector<std::string> texts);
 // Puts the selected text on the clipboard; false (the clipboard untouched) when nothing is
 // selected.
 bool copy(const ui::Tree &tree);

@@ -63,6 +63,7 @@ bool can_undo(const History &h) { return !h.undo.empty(); }
 bool can_redo(const History &h) { return !h.redo.empty(); }
 
 Kind kind_of(const ui::Edit &edit) {
+  if (!edit.contents.empty()) return Kind::Other;
   if (std::holds_alternative<ui::Edit::Newline>(edit.content)) return Kind::Line_break;
   return std::get<std::string>(edit.content).empty() ? Kind::Delete : Kind::Insert;
 }

@@ -10,6 +10,7 @@
 #include "os/app.h"
 #include "persist/directory_lock.h"
 #include "persist/persist.h"
+#include "persist/replace_file.h"
 #include "window/gtk/gtk_shell.h"
 
 int main(int argc, char **argv) {
@@ -51,7 +52,9 @@ int main(int argc, char **argv) {
   // The document is read once the application is set up, before its window.
   editor::run([&dir, lock = std::move(lock)]() mutable {
     try {
-      return editor::start_up(dir, std::move(lock));
+      // A save the lock refuses (the directory is no longer this editor's) keeps the document
+      // in the cache directory, where the report says.
+      return editor::start_up(dir, std::move(lock), os::App::cache_directory());
     } catch (const std::exception &e) {
       // An unreadable or damaged document stops the program before any window; the file is
       // left as it is.

@@ -24,21 +24,33 @@ std::string store_path(std::string_view support_directory) {
   return path;
 }
 
-Startup start_up(std::string_view support_directory, std::shared_ptr<Persist::Directory_lock> lock) {
+namespace {
+// A failed save ends the process as an error escaping a callback does, under the name of the
+// callback whose action made the change (as when saves were made inside it).
+[[noreturn]] void report(const Saver::Failure &failure) {
+  os::Exceptions::uncaught(failure.origin.empty() ? "document save" : failure.origin, failure.error);
+}
+}  // namespace
+
+Startup start_up(std::string_view support_directory, std::shared_ptr<Persist::Directory_lock> lock,
+                 std::string aside_directory) {
   Startup s;
   s.store_path = store_path(support_directory);
-  s.store = std::make_shared<Persist::Store>(Persist::create(s.store_path, std::move(lock)));
+  s.store = std::make_shared<Persist::Store>(
+      Persist::create(s.store_path, std::move(lock), std::move(aside_directory)));
   s.updater = os::Sparkle::create();
   s.editing = std::make_shared<Editing>();
   s.edit_handler = on_document_edit(s.editing);
   // The tree keeps the document from here on: the store does not keep a second copy.
   Persist::Document document = Persist::take(*s.store);
-  s.stored_selections = document.selections;
   s.initial_template = template_of_document(std::move(document), s.edit_handler);
   // The saver's thread reads the snapshot it is given and nothing else; the store is its own
   // from now on.
-  s.saver =
-      std::make_shared<Saver>([store = s.store](const ui::Root &root) { Persist::save(*store, root_to_parts(root)); });
+  s.saver = std::make_shared<Saver>(
+      [store = s.store](const ui::Root &root) { Persist::save(*store, root_to_parts(root)); }, Saver::default_hold,
+      // Reported at once: the window's next frame or event may be long in coming (a hidden
+      // window draws none, a paste from another program wakes none).
+      [](const Saver::Failure &failure) { report(failure); });
   return s;
 }
 
@@ -60,18 +72,14 @@ void focus_document(const ui::Tree &tree) {
   });
 }
 
-void on_window_closed(Session &session, const ui::Root &last) {
+void on_window_closed(Session &session, const os::App &app) {
   session.window_open = false;
-  if (!session.last_saved) session.closed_unsaved = last;
   finish_saving(session);
+  app.quit();
 }
 
 void report_failed_save(const Session &session) {
-  const auto failure = session.startup.saver->failure();
-  if (!failure) return;
-  // Under the name of the callback whose action made the change, as when saves were made
-  // inside it.
-  os::Exceptions::uncaught(failure->origin.empty() ? "document save" : failure->origin, failure->error);
+  if (const auto failure = session.startup.saver->failure()) report(*failure);
 }
 
 void hand_over(Session &session, const ui::Root &root) {
@@ -79,7 +87,6 @@ void hand_over(Session &session, const ui::Root &root) {
   Editing &editing = *session.startup.editing;
   if (!editing.changed) return;
   editing.changed = false;
-  session.last_saved = root;
   session.startup.saver->submit(root, std::string(os::Exceptions::running()));
 }
 
@@ -98,32 +105,17 @@ void finish_saving(Session &session) {
 
 void open_window(App_state &state) {
   Session &session = *state.session;
-  if (session.window_open) return;
-  // A window opened again after a close must not show (and then save over) an older document
-  // than the one last saved. The first window takes the start-up template; none is kept after
-  // it (a document's template is as large as its tree).
-  ui::View template_;
-  if (session.last_saved) {
-    template_ = template_of_document(root_to_document(*session.last_saved), session.startup.edit_handler);
-  } else if (session.closed_unsaved) {
-    // Nothing was saved since start-up: the document read then, whose text the window kept.
-    Persist::Document read = root_to_document(*std::exchange(session.closed_unsaved, std::nullopt));
-    read.selections = session.startup.stored_selections;
-    template_ = template_of_document(std::move(read), session.startup.edit_handler);
-  } else {
-    template_ = std::exchange(session.startup.initial_template, nullptr);
-  }
+  // The one window takes the start-up template (none is kept after it: a document's template
+  // is as large as its tree). Once it has closed the application is ending: nothing opens.
+  if (session.window_open || !session.startup.initial_template) return;
+  ui::View template_ = std::exchange(session.startup.initial_template, nullptr);
   std::weak_ptr<Session> weak = state.session;
-  auto handlers = ui::Tree::handlers([weak](ui::Tree &tree) {
-    if (auto s = weak.lock()) on_window_closed(*s, tree.root());
+  auto handlers = ui::Tree::handlers([weak, app = state.app](ui::Tree &) {
+    if (auto s = weak.lock()) on_window_closed(*s, app);
   });
   // The window opens with the keyboard focus in the document, where its caret is drawn, so
-  // typing needs no click first, and in the session's zoom.
-  handlers.opened = [weak](ui::Tree &tree) {
-    focus_document(tree);
-    if (auto s = weak.lock(); s && s->zoom_level != zoom::default_level)
-      zoom::apply(tree, zoom::style(s->zoom_level));
-  };
+  // typing needs no click first.
+  handlers.opened = [](ui::Tree &tree) { focus_document(tree); };
   handlers.zoom = [weak](ui::Tree &, double steps) {
     if (auto s = weak.lock()) zoom_by(*s, steps);
   };
@@ -154,13 +146,12 @@ void open_window(App_state &state) {
       // Frames keep coming while a save is waiting or being written, so that a failure is
       // reported within a frame of it (the window's clock stops once frames draw nothing).
       if (s->startup.saver->busy()) tree.window().request_frame();
+      if (s->find) s->find->after_frame();
     }
   };
   handlers.middle_click = [weak](ui::Tree &, Point point) {
     if (auto s = weak.lock()) paste_primary_at(*s, point);
   };
-  // The history holds states of one tree; a window opened anew starts a history of its own.
-  session.startup.editing->history = {};
   os::Window::create(std::move(handlers), state.app,
                      [held = std::make_shared<ui::View>(std::move(template_)), weak](os::Window window) {
                        // The tree is made from the template; the template is not kept.
@@ -169,7 +160,13 @@ void open_window(App_state &state) {
                        tree.set_event_end([weak] {
                          if (auto s = weak.lock()) end_action(*s);
                        });
-                       if (auto s = weak.lock()) s->tree = tree.weak();
+                       if (auto s = weak.lock()) {
+                         s->tree = tree.weak();
+                         s->find = std::make_shared<Find_session>(s->startup.editing, tree.weak(), [weak] {
+                           if (auto live = weak.lock()) end_action(*live);
+                         });
+                         s->find->attach();
+                       }
                        return tree;
                      });
   session.window_open = true;
@@ -196,8 +193,8 @@ void build_menus(const App_state &state) {
   services_item.add_submenu(services);
   app_menu.add_item(services_item);
   app_menu.add_separator();
-  app_menu.add_item(os::Menu_item::create(
-      "Hide Penlark", [app] { app.hide(); }, "h"));
+  // No key: on Linux Ctrl+H is Replace's.
+  app_menu.add_item(os::Menu_item::create("Hide Penlark", [app] { app.hide(); }));
   // Where the platform cannot hide other applications, the two items are shown inert.
   const bool others = app.can_hide_others();
   app_menu.add_item(os::Menu_item::create(
@@ -236,11 +233,15 @@ void build_menus(const App_state &state) {
   edit_menu.add_separator();
   edit_menu.add_item(command_item("Select All", Edit_command::Select_all, "a"));
   edit_menu.add_separator();
+  edit_menu.add_item(command_item("Find…", Edit_command::Find, "f"));
+  edit_menu.add_item(command_item("Find Next", Edit_command::Find_next, "g"));
+  edit_menu.add_item(command_item("Find Previous", Edit_command::Find_previous, "G"));
+  edit_menu.add_item(command_item("Replace…", Edit_command::Replace, "h"));
+  edit_menu.add_item(command_item("Go to Line…", Edit_command::Go_to_line, "i"));
+  edit_menu.add_separator();
   edit_menu.add_item(command_item("Zoom In", Edit_command::Zoom_in, "+"));
   edit_menu.add_item(command_item("Zoom Out", Edit_command::Zoom_out, "-"));
   edit_menu.add_item(command_item("Reset Zoom", Edit_command::Zoom_reset, "0"));
-  edit_menu.add_separator();
-  edit_menu.add_item(command_item("Go to Line...", Edit_command::Go_to_line, "i"));
   state.session->edit_menu = std::move(items);
   after_frame(*state.session);
   os::Menu_item edit_carrier = os::Menu_item::create_blank();
@@ -287,6 +288,14 @@ void perform(Session &session, Edit_command command) {
       break;
     case Edit_command::Paste:
       paste(session, os::Clipboard::Which::Clipboard);
+      break;
+    case Edit_command::Find:
+    case Edit_command::Replace:
+      if (session.find) session.find->open(command == Edit_command::Replace);
+      break;
+    case Edit_command::Find_next:
+    case Edit_command::Find_previous:
+      if (session.find) session.find->step(command == Edit_command::Find_next);
       break;
     case Edit_command::Select_all: {
       const ui::Id field = ui::id(tree->root().view);

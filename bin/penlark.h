@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bin/editing.h"
+#include "bin/find_session.h"
 #include "bin/saver.h"
 #include "bin/zoom.h"
 #include "os/app.h"
@@ -30,9 +31,8 @@ struct Startup {
   std::shared_ptr<Editing> editing;                      // the undo history and its clock
   std::shared_ptr<const ui::Edit_handler> edit_handler;  // captures `editing`
   std::shared_ptr<Saver> saver;                          // writes the document to the store
-  // The template of the first window, until it opens (the store does not keep the document).
+  // The template of the window, until it opens (the store does not keep the document).
   ui::View initial_template;
-  std::vector<Persist::Stored_selection> stored_selections;  // the document's, as read
 };
 
 // The data directory joined with "v1.data".
@@ -41,8 +41,12 @@ std::string store_path(std::string_view support_directory);
 // In this order: the store on the path (which reads the file and writes its diagnostic lines),
 // the updater, the paragraphs and selections of its document, the window template, the saver. Raises when
 // the stored file cannot be read or decoded; the file is then left untouched. The store keeps
-// `lock` (the support directory's) and confirms it before every save.
-Startup start_up(std::string_view support_directory, std::shared_ptr<Persist::Directory_lock> lock = nullptr);
+// `lock` (the support directory's) and confirms it before every save; a save the lock refuses
+// keeps the document in `aside_directory` (when given) instead. A save that fails ends the
+// process at once, from the saver's thread, as an error escaping the callback that made the
+// change would (see finish_saving).
+Startup start_up(std::string_view support_directory, std::shared_ptr<Persist::Directory_lock> lock = nullptr,
+                 std::string aside_directory = {});
 
 // The Edit menu's items whose enabling follows the document.
 struct Edit_menu_items {
@@ -54,18 +58,15 @@ struct Edit_menu_items {
 // What the application state shares with the window's close handler.
 struct Session : std::enable_shared_from_this<Session> {
   Startup startup;
-  // The state last handed to the saver: a window opened again starts from it.
-  std::optional<ui::Root> last_saved;
-  // The closed window's last state while nothing was saved: its text is the document read at
-  // start-up.
-  std::optional<ui::Root> closed_unsaved;
   bool window_open = false;
   bool startup_memory_returned = false;  // after the first frame
   ui::Tree::Weak tree;                   // the open window's tree
   std::optional<Edit_menu_items> edit_menu;
+  // Find and replace in the open window.
+  std::shared_ptr<Find_session> find;
   // The spans last offered as the PRIMARY selection.
   std::vector<std::pair<ui::Index, ui::Index>> offered_primary;
-  // The zoom level (bin/zoom.h), kept while the application runs: a window opened again keeps it.
+  // The zoom level (bin/zoom.h), for the session only.
   int zoom_level = zoom::default_level;
   // The zoom gesture's steps not yet taken (a smooth scroll gives fractions of one).
   double zoom_steps = 0;
@@ -83,15 +84,16 @@ struct App_state {
 App_state create(os::App app, Startup startup);
 // Writes the keyboard-access line, opens the window, builds the menu bar.
 void started(App_state &state);
+// The application is asked for again while no window shows (a second start): open_window.
 void reopen(App_state &state);
-// Opens the editor window unless one is open. The window starts from the store's current
-// document, so a window opened after a close shows every edit saved so far.
+// Opens the editor window from the start-up template, once: while it is open, and after it
+// closed (the application is ending then), this does nothing.
 void open_window(App_state &state);
 // Gives the document's text field the keyboard focus (and so the text input).
 void focus_document(const ui::Tree &tree);
-// The window's close handler: the pending save is finished; the application keeps running
-// without a window.
-void on_window_closed(Session &session, const ui::Root &last);
+// The window's close handler: the pending save is finished and the application quits, as
+// Linux editors end with their last window.
+void on_window_closed(Session &session, const os::App &app);
 
 // The end of a user action (a key, a text input, a mouse event, a command, a paste): when it
 // changed the document, the window's state is handed to the saver, once for the whole action.

@@ -7,8 +7,8 @@
 
 namespace penlark::editor {
 
-Saver::Saver(Write write, std::chrono::milliseconds hold)
-    : write_(std::move(write)), hold_(hold), thread_([this] { run(); }) {}
+Saver::Saver(Write write, std::chrono::milliseconds hold, Failed failed)
+    : write_(std::move(write)), hold_(hold), failed_(std::move(failed)), thread_([this] { run(); }) {}
 
 Saver::~Saver() {
   {
@@ -85,6 +85,7 @@ void Saver::run() {
     } catch (...) {
       error = std::current_exception();
     }
+    if (error && failed_) failed_(Failure{error, next.origin});
     lock.lock();
     writing_ = false;
     retired_.push_back(std::move(next.snapshot));

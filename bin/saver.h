@@ -35,10 +35,15 @@ class Saver {
     std::string origin;
   };
 
+  // Called on the saver's thread as soon as a save failed, before failure() shows it: a program
+  // that ends on a failed save ends then, whatever its window is doing (a window that draws no
+  // frames gets no event). When it returns, the failure is kept for failure().
+  using Failed = std::function<void(const Failure &)>;
+
   // About two frames at 60 Hz.
   static constexpr std::chrono::milliseconds default_hold{30};
 
-  explicit Saver(Write write, std::chrono::milliseconds hold = default_hold);
+  explicit Saver(Write write, std::chrono::milliseconds hold = default_hold, Failed failed = {});
   // Finishes the pending save, then ends the thread.
   ~Saver();
   Saver(const Saver &) = delete;
@@ -64,6 +69,7 @@ class Saver {
 
   Write write_;
   std::chrono::milliseconds hold_;
+  Failed failed_;
   mutable std::mutex mutex_;
   std::condition_variable wake_;  // something to write, or the end
   std::condition_variable idle_;  // nothing pending, nothing being written

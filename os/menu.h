@@ -14,8 +14,8 @@ class Menu;
 class Menu_item {
  public:
   explicit Menu_item(Handle<pl_menu_item> h) : h_(std::move(h)) {}
-  // An empty callback makes an item with no action. `key` is one character used with the
-  // command modifier, or "" for none.
+  // An empty callback makes an item with no action, shown greyed. `key` is one character used
+  // with the command modifier, or "" for none.
   static Menu_item create(std::string_view title, std::function<void()> callback, std::string_view key = "");
   // An empty item, used to carry a submenu in the menu bar.
   static Menu_item create_blank();

@@ -56,6 +56,9 @@ typedef struct pl_line_location {
   int64_t index;
   double fraction;
 } pl_line_location;
+typedef struct pl_span {
+  double x, width;
+} pl_span; /* a horizontal extent [x, x + width) */
 
 /* Modifier flags of key events (the same bit values on every shell). */
 enum {
@@ -149,6 +152,10 @@ typedef struct pl_window_callbacks {
   /* The desktop's colour scheme, PL_SCHEME_*: called before the window's first frame and again
    * whenever it changes. NULL to ignore it. */
   void (*color_scheme)(void *data, int scheme);
+  /* The window became the active window (the one the keyboard types into: `active` true) or
+   * stopped being it. A window counts as active when it opens; the shell reports at once when it
+   * is not. NULL to ignore it. */
+  void (*active_changed)(void *data, bool active);
 } pl_window_callbacks;
 
 /* Colour schemes of the desktop. */
@@ -211,7 +218,8 @@ char *cache_directory(void);
 
 pl_menu *menu_create(void);
 pl_menu *menu_create_with_title(const char *title, size_t title_len);
-/* `callback` may be NULL (an item with no action). `key` is one character or empty. */
+/* `callback` may be NULL: an item with no action, shown greyed as a disabled one. `key` is one
+ * character or empty. */
 pl_menu_item *menu_item_create(const char *title, size_t title_len, const pl_closure *callback, const char *key,
                                size_t key_len);
 pl_menu_item *menu_item_create_blank(void);
@@ -235,6 +243,19 @@ void window_set_cursor(pl_window *window, int cursor_code);
 /* Asks for one more frame (one more `update` callback) even if nothing is drawn. Without it the
    shell may stop calling `update` after a frame that draws nothing, until the next event. */
 void window_request_frame(pl_window *window);
+/* Asks for a frame (an `update` callback) whose target time is `time` or later, on the clock of
+   update's target times, even if nothing changes before then: the shell may let frames stop
+   until that time. A request replaces the one before it. */
+void window_request_frame_at(pl_window *window, double time);
+/* How a caret blinks in the window, as the platform's settings say. `blinks` false: a caret is
+   shown steadily. Otherwise it blinks with a period of `cycle` seconds, and stops blinking,
+   shown, once `timeout` seconds have passed since the user last typed or moved it. */
+typedef struct pl_caret_blink {
+  bool blinks;
+  double cycle;
+  double timeout;
+} pl_caret_blink;
+pl_caret_blink window_caret_blink(pl_window *window);
 /* Makes these layers, in order (later on top), the content's only layers. */
 void window_set_layers(pl_window *window, pl_layer *const *layers, size_t count);
 /* Where the content's scrolled view is, for the window's vertical scrollbar: the content shows
@@ -273,7 +294,9 @@ void draw_text(pl_draw_context *context, pl_point origin, pl_text *text, pl_colo
  * An empty paragraph measures as a zero-width box one line high with one line of range (0, 0).
  * Frames are relative to the paragraph's top left; a line's frame is relative to the paragraph;
  * points and locations of a line are relative to the paragraph's left edge (x) and the line's
- * top (y). */
+ * top (y). A paragraph whose first strong character runs right to left (Hebrew, Arabic) is
+ * right to left: its lines are aligned to the right of the width, so their frames (and the
+ * paragraph's) may start right of 0. */
 pl_text *typesetting_create(pl_text_style style, pl_size max_size, int line_break, const char *text, size_t text_len);
 /* Bytes the caller lends the shell: they stay in place and unchanged until the shell calls
  * destroy(data), which it does exactly once (at once when it copies them instead). */
@@ -310,11 +333,20 @@ int64_t typesetting_line_index_of(pl_text *text, int64_t index, bool last);
 size_t typesetting_line_nearest(pl_text *text, pl_point point);
 pl_rect typesetting_line_layout_frame(pl_line *line);
 pl_range typesetting_line_character_range(pl_line *line);
-/* The character under the point (byte offset of its first byte) and the fraction of the
- * distance through its glyph. */
+/* The user-perceived character (grapheme cluster) under the point, or the nearest one on the
+ * line: the byte offset of its first byte and the fraction of the distance through it from
+ * its leading edge (the left edge of a character that runs left to right, the right edge of
+ * one that runs right to left). */
 pl_line_location typesetting_line_location(pl_line *line, pl_point point);
-/* The caret point of a byte offset on the line. */
+/* The caret point of a byte offset on the line: where text of the line's own direction typed
+ * there would go (the trailing edge of the character before it when that runs in the line's
+ * direction, else the leading edge of the character at it). */
 pl_point typesetting_line_point(pl_line *line, int64_t index);
+/* The extents a selection of the line's bytes [start, end) covers (the range cut to the
+ * line's), left to right and relative to the paragraph's left edge as points are: one where
+ * the text runs one way, several where the range takes in pieces of runs of both directions.
+ * Fills up to `capacity` spans; the number there are, 0 for an empty range. */
+size_t typesetting_line_spans(pl_line *line, int64_t start, int64_t end, pl_span *spans, size_t capacity);
 
 /* ---- Text input ---------------------------------------------------------------------------- */
 
@@ -349,6 +381,47 @@ void clipboard_write_text(int which, const char *text, size_t text_len);
  * possibly before this returns, then destroyed. The text may come from another program and is
  * not guaranteed to be valid UTF-8. */
 void clipboard_read_text(int which, pl_text_closure callback);
+
+/* ---- Find bar ------------------------------------------------------------------------------ */
+
+/* A window's search bar: it floats over the top of the content (which does not move) and holds
+ * a search entry, the count of matches, previous and next buttons, toggles for case-sensitive,
+ * whole-word and regular-expression search, and a row for replacing. The core does the
+ * searching; the bar reports what the user asks of it and shows what the core tells it. */
+enum { PL_FIND_CASE_SENSITIVE = 1, PL_FIND_WHOLE_WORD = 2, PL_FIND_REGEX = 4 };
+/* What the user asks of the bar: the next match (Enter, Ctrl+G, F3, the next button), the
+ * previous one (Shift+Enter, Ctrl+Shift+G, Shift+F3, the previous button), "Replace",
+ * "Replace All", and closing it (Escape, the close button). */
+enum { PL_FIND_NEXT = 0, PL_FIND_PREVIOUS = 1, PL_FIND_REPLACE = 2, PL_FIND_REPLACE_ALL = 3, PL_FIND_CLOSE = 4 };
+typedef struct pl_find_callbacks {
+  void *data;
+  void (*destroy)(void *data);
+  /* The query or a toggle changed; `options` holds the PL_FIND_* flags of the toggles. */
+  void (*changed)(void *data, const char *query, size_t query_len, uint32_t options);
+  /* A request (PL_FIND_NEXT ...), with the replacement entry's text. By PL_FIND_CLOSE the bar is
+   * hidden already and the content has the keyboard focus again. */
+  void (*request)(void *data, int request, const char *replacement, size_t replacement_len);
+} pl_find_callbacks;
+/* Installs the window's find callbacks (replacing the previous ones). */
+void find_bar_set_callbacks(pl_window *window, pl_find_callbacks callbacks);
+/* Shows the bar (with the replace row when `replace`, without it otherwise), gives its search
+ * entry the keyboard focus and selects the entry's text. With a query (not NULL) the entry's
+ * text becomes it first, which reports `changed` when the text differs. */
+void find_bar_show(pl_window *window, bool replace, const char *query, size_t query_len);
+/* Hides the bar; the content has the keyboard focus again. */
+void find_bar_hide(pl_window *window);
+/* What the bar shows: the count ("3 of 12"), whether the entry wears the platform's error style
+ * (no match, an invalid pattern), a message (the pattern's error; empty for none) and, when
+ * `wrapped`, a brief hint that the search went round the document's end. */
+typedef struct pl_find_status {
+  const char *count;
+  size_t count_len;
+  bool error;
+  const char *message;
+  size_t message_len;
+  bool wrapped;
+} pl_find_status;
+void find_bar_set_status(pl_window *window, pl_find_status status);
 
 #ifdef __cplusplus
 }

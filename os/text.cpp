@@ -1,5 +1,7 @@
 #include "os/text.h"
 
+#include <algorithm>
+
 namespace penlark::os {
 
 Rect Line::layout_frame() const { return of_pl(typesetting_line_layout_frame(h_.get())); }
@@ -15,6 +17,21 @@ std::pair<std::int64_t, double> Line::location(Point p) const {
 }
 
 Point Line::point(std::int64_t index) const { return of_pl(typesetting_line_point(h_.get(), index)); }
+
+std::vector<Span> Line::spans(std::int64_t start, std::int64_t end) const {
+  pl_span few[4];
+  std::size_t n = typesetting_line_spans(h_.get(), start, end, few, 4);
+  std::vector<pl_span> raw(few, few + std::min<std::size_t>(n, 4));
+  if (n > 4) {
+    raw.resize(n);
+    n = typesetting_line_spans(h_.get(), start, end, raw.data(), n);
+    raw.resize(n);
+  }
+  std::vector<Span> out;
+  out.reserve(raw.size());
+  for (const pl_span &s : raw) out.push_back({s.x, s.width});
+  return out;
+}
 
 Text Text::create(Text_style style, Size max_size, int line_break, std::string_view text) {
   return Text(Handle<pl_text>::adopt(typesetting_create(pl_text_style{style.font_size, style.line_height},

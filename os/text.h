@@ -15,6 +15,12 @@
 
 namespace penlark::os {
 
+// A horizontal extent [x, x + width).
+struct Span {
+  double x = 0, width = 0;
+  friend bool operator==(const Span &, const Span &) = default;
+};
+
 class Line {
  public:
   explicit Line(Handle<pl_line> h) : h_(std::move(h)) {}
@@ -24,6 +30,9 @@ class Line {
   // (character index, fraction through its glyph).
   std::pair<std::int64_t, double> location(Point p) const;
   Point point(std::int64_t index) const;
+  // What a selection of [start, end) covers on the line, left to right: one span, or several
+  // where it takes in runs of both directions; none for an empty range.
+  std::vector<Span> spans(std::int64_t start, std::int64_t end) const;
   pl_line *raw() const { return h_.get(); }
 
  private:

@@ -158,6 +158,11 @@ pl_window_callbacks callbacks_of(Bound *b) {
         state.events.middle_click(flip_point(location, of_pl(window_content_size(state.window))));
     });
   };
+  c.active_changed = [](void *data, bool active) {
+    Exceptions::catch_("window active handler", [&] {
+      if (bound(data).events.active_changed) bound(data).events.active_changed(active);
+    });
+  };
   c.scroll = [](void *data, pl_scroll_event e) {
     Exceptions::catch_("window scroll handler", [&] {
       Bound &state = bound(data);
@@ -206,6 +211,12 @@ Window Window::open(const App &app, std::function<Window_events(Window)> setup) 
 Size Window::content_size() const { return of_pl(window_content_size(raw())); }
 void Window::set_cursor(int code) const { window_set_cursor(raw(), code); }
 void Window::request_frame() const { window_request_frame(raw()); }
+void Window::request_frame_at(double time) const { window_request_frame_at(raw(), time); }
+
+Caret_blink Window::caret_blink() const {
+  const pl_caret_blink b = window_caret_blink(raw());
+  return {b.blinks, b.cycle, b.timeout};
+}
 
 void Window::set_vertical_scroll(double offset, double page, double extent) const {
   window_set_vertical_scroll(raw(), offset, page, extent);

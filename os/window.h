@@ -71,6 +71,14 @@ enum class Cursor { Arrow = 0, I_beam = 1, Crosshair = 2, Closed_hand = 3, Open_
 
 // PL_SCHEME_DARK -> Dark, anything else Light.
 Color_scheme scheme_of_code(int code);
+// How a caret blinks in a window (the platform's settings): not at all, or with a period of
+// `cycle` seconds until `timeout` seconds after the user last typed or moved it.
+struct Caret_blink {
+  bool blinks = false;
+  double cycle = 1.2;
+  double timeout = 10;
+  friend bool operator==(const Caret_blink &, const Caret_blink &) = default;
+};
 
 // The key the core's key-down handler receives: the layout-independent key of the physical
 // key, else the characters when they form a valid key, else nothing.
@@ -110,6 +118,7 @@ struct Window_events {
   std::function<void(double)> scroll_to;
   std::function<void(double)> zoom;
   std::function<void(Color_scheme)> color_scheme;
+  std::function<void(bool)> active_changed;
 };
 
 // The core's handlers, in the order opened, resized, draw, key down, mouse, scroll, close;
@@ -131,6 +140,8 @@ struct Window_handlers {
   std::function<void(State &, double steps)> zoom;
   // The desktop's colour scheme, before the first frame and at every change.
   std::function<void(State &, Color_scheme)> color_scheme;
+  // The window became the active one (true) or stopped being it (false); it opens active.
+  std::function<void(State &, bool)> active_changed;
 };
 
 class Window {
@@ -159,6 +170,7 @@ class Window {
       if (h.scroll_to) e.scroll_to = [f = h.scroll_to, s](double offset) { f(*s, offset); };
       if (h.zoom) e.zoom = [f = h.zoom, s](double steps) { f(*s, steps); };
       if (h.color_scheme) e.color_scheme = [f = h.color_scheme, s](Color_scheme scheme) { f(*s, scheme); };
+      if (h.active_changed) e.active_changed = [f = h.active_changed, s](bool active) { f(*s, active); };
       return e;
     });
   }
@@ -170,6 +182,10 @@ class Window {
   void set_cursor(int code) const;
   // One more frame (draw handler call) even if nothing is drawn.
   void request_frame() const;
+  // A frame at `time` (on the clock of the draw handler's times) or later, even if nothing
+  // changes before then; replaces the request before it.
+  void request_frame_at(double time) const;
+  Caret_blink caret_blink() const;
   // These layers, in order (later on top), become the window's only layers.
   void set_layers(const std::vector<Layer> &layers) const;
   // The vertical scrollbar shows [offset, offset + page) of `extent`.

@@ -7,49 +7,64 @@
 
 #include <cerrno>
 #include <cstring>
-#include <string_view>
 
-#include "std/error.h"
+#include "persist/file_io.h"
 
 namespace penlark::Persist {
 
 namespace {
 
-[[noreturn]] void raise_system(int err, std::string_view op, const std::string &path) {
-  throw Error(std::strerror(err), {{"op", Sexp::atom(std::string(op))}, {"path", Sexp::atom(path)}});
-}
-
-// mkdir -p with 0700 for every directory made.
-void make_directories(const std::string &dir) {
-  for (std::size_t i = 1; i <= dir.size(); ++i) {
-    if (i < dir.size() && dir[i] != '/') continue;
-    const std::string prefix = dir.substr(0, i);
-    if (::mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST) raise_system(errno, "mkdir", prefix);
-  }
-}
-
-// A descriptor of `dir` (made when missing) holding its lock, or -1 when another process holds
-// it. Raises on any other failure.
-int open_locked(const std::string &dir) {
-  if (dir.empty()) raise_system(ENOENT, "open", dir);
-  make_directories(dir);
-  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) raise_system(errno, "open", dir);
+// Locks the open directory `fd` without waiting: false when another process holds it.
+bool lock_now(int fd, const std::string &dir) {
   int rc;
   do rc = ::flock(fd, LOCK_EX | LOCK_NB);
   while (rc != 0 && errno == EINTR);
-  if (rc == 0) return fd;
-  const int err = errno;
+  if (rc == 0) return true;
+  if (errno == EWOULDBLOCK) return false;
+  raise_system(errno, "flock", dir);
+}
+
+// Locks the open directory `fd`, closing it when that fails.
+bool lock_or_close(int fd, const std::string &dir) {
+  try {
+    if (lock_now(fd, dir)) return true;
+  } catch (...) {
+    ::close(fd);
+    throw;
+  }
   ::close(fd);
-  if (err == EWOULDBLOCK) return -1;
-  raise_system(err, "flock", dir);
+  return false;
+}
+
+[[noreturn]] void refuse_held(const std::string &dir) {
+  throw Directory_lock::Refused(std::strerror(EWOULDBLOCK), {{"op", Sexp::atom("flock")}, {"path", Sexp::atom(dir)}});
+}
+
+// The path names something other than the directory held. Whether another process holds what
+// it names only picks the message: a lock taken here is let go at once.
+[[noreturn]] void refuse_other(const std::string &dir) {
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) {
+    bool held = false;
+    try {
+      held = !lock_now(fd, dir);
+    } catch (const Error &) {
+    }
+    ::close(fd);
+    if (held) refuse_held(dir);
+  }
+  throw Directory_lock::Refused("data directory replaced", {{"path", Sexp::atom(dir)}});
 }
 
 }  // namespace
 
 std::unique_ptr<Directory_lock> Directory_lock::take(std::string dir) {
-  const int fd = open_locked(dir);
-  if (fd < 0) return nullptr;
+  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  if (dir.empty()) raise_system(ENOENT, "open", dir);
+  make_directories(dir);
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) raise_system(errno, "open", dir);
+  if (!lock_or_close(fd, dir)) return nullptr;
   return std::unique_ptr<Directory_lock>(new Directory_lock(std::move(dir), fd));
 }
 
@@ -62,11 +77,22 @@ void Directory_lock::confirm() {
   if (::stat(dir_.c_str(), &named) == 0) {
     // A removed directory has no links left; its inode number may already name a new one.
     if (held.st_nlink > 0 && named.st_dev == held.st_dev && named.st_ino == held.st_ino) return;
-  } else if (errno != ENOENT) {
-    raise_system(errno, "stat", dir_);
+    refuse_other(dir_);
   }
-  const int fd = open_locked(dir_);
-  if (fd < 0) raise_system(EWOULDBLOCK, "flock", dir_);
+  if (errno != ENOENT) raise_system(errno, "stat", dir_);
+  // Nothing there (a dangling link counts as something): the directory is made again here, and
+  // only a directory made here is taken.
+  make_directories(parent_directory(dir_));
+  if (::mkdir(dir_.c_str(), 0700) != 0) {
+    if (errno != EEXIST) raise_system(errno, "mkdir", dir_);
+    refuse_other(dir_);
+  }
+  const int fd = ::open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ELOOP || errno == ENOTDIR) refuse_other(dir_);
+    raise_system(errno, "open", dir_);
+  }
+  if (!lock_or_close(fd, dir_)) refuse_held(dir_);
   ::close(fd_);
   fd_ = fd;
 }

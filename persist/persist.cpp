@@ -1,6 +1,5 @@
 #include "persist/persist.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,10 +14,12 @@
 #include <capnp/serialize.h>
 #include <kj/exception.h>
 
+#include "persist/file_io.h"
+#include "persist/replace_file.h"
+#include "persist/saved_aside.h"
 #include "persist/storage.h"
 #include "std/diag.h"
 #include "std/error.h"
-#include "std/journal.h"
 
 namespace penlark::Persist {
 
@@ -40,8 +41,8 @@ Sexp to_sexp(const Document &document) {
       {{"contents", sexp::of_string(document.contents)}, {"selections", selections_sexp(document.selections)}});
 }
 
-Sexp document_line(const Document &document, bool to_journal) {
-  if (!to_journal) return sexp::list({Sexp::atom("doc"), to_sexp(document)});
+Sexp document_line(const Document &document, bool with_text) {
+  if (with_text) return sexp::list({Sexp::atom("doc"), to_sexp(document)});
   const auto bytes = static_cast<std::int64_t>(document.contents.size());
   return sexp::list({Sexp::atom("doc"), sexp::record({{"contents_bytes", sexp::of_int(bytes)},
                                                       {"selections", selections_sexp(document.selections)}})});
@@ -227,35 +228,6 @@ Document of_string(std::string &&bytes) { return decode(bytes, &bytes); }
 
 namespace {
 
-Error system_error(int err, std::string_view op, std::string_view path) {
-  return Error(std::strerror(err), {{"op", Sexp::atom(std::string(op))}, {"path", Sexp::atom(std::string(path))}});
-}
-
-[[noreturn]] void raise_system(int err, std::string_view op, std::string_view path) {
-  throw system_error(err, op, path);
-}
-
-Error combined(const Error &first, const Error &second) {
-  return Error::of_sexp(Sexp::list({first.to_sexp(), second.to_sexp()}));
-}
-
-// Closes `fd`; when `pending` holds an error already, raises it (together with a close error).
-void close_then_raise(int fd, const std::string &path, const std::optional<Error> &pending) {
-  if (::close(fd) != 0) {
-    Error close_error = system_error(errno, "close", path);
-    if (pending) throw combined(*pending, close_error);
-    throw close_error;
-  }
-  if (pending) throw *pending;
-}
-
-std::string parent_directory(const std::string &path) {
-  std::size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
 // Reads the input's first frame and nothing after it. A regular file shorter than what its
 // header announces is not read further: the frame is incomplete whatever the rest holds.
 std::string read_first_frame(int fd, const std::string &path) {
@@ -306,101 +278,9 @@ std::string read_file(const std::string &path) {
   return bytes;
 }
 
-// mkdir -p with 0700 for every directory made.
-void make_directories(const std::string &dir) {
-  for (std::size_t i = 1; i <= dir.size(); ++i) {
-    if (i < dir.size() && dir[i] != '/') continue;
-    std::string prefix = dir.substr(0, i);
-    if (::mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST) raise_system(errno, "mkdir", prefix);
-  }
-}
-
-void write_all(int fd, std::string_view bytes, const std::string &path) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      raise_system(errno, "write", path);
-    }
-    done += static_cast<std::size_t>(n);
-  }
-}
-
-void sync_directory(const std::string &dir) {
-  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) raise_system(errno, "open", dir);
-  std::optional<Error> failure;
-  // Some file systems cannot sync a directory (EINVAL); the rename stands there anyway.
-  if (::fsync(fd) != 0 && errno != EINVAL) failure = system_error(errno, "fsync", dir);
-  close_then_raise(fd, dir, failure);
-}
-
-// Whether the permission bits of the existing file `st` (at `path`) let this process write it.
-// The save renames a new file over it, which only the directory's permissions govern; a file
-// the user made read-only is refused here instead. Root passes every permission check, so the
-// write bits themselves decide as well: a file nobody may write is not written by root
-// either. Failures other than a refusal (a read-only file system, ...) are left to the write.
-bool may_write(const std::string &path, const struct stat &st) {
-  if ((st.st_mode & 0222) == 0) return false;
-  if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0) return true;
-  return errno != EACCES;
-}
-
-// Replaces the file at `path` with the pieces, one after the other, so that it holds the complete old or the complete
-// new contents at every moment: write a temporary file beside it, sync it, rename it over the
-// file, sync the directory. The file's permission bits are kept; a new file gets 0666 less the
-// process's file-creation mask. A file this process may not write is refused (EACCES).
-void replace_file(const std::string &path, const std::vector<std::string_view> &pieces) {
-  std::string dir = parent_directory(path);
-  std::optional<mode_t> keep_mode;
-  struct stat st;
-  if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-    if (!may_write(path, st)) raise_system(EACCES, "access", path);
-    keep_mode = st.st_mode & 07777;
-  }
-
-  // One temporary name per process, so two running copies never share one. A leftover of a
-  // run that died with the same process id is replaced.
-  std::string temp = path + ".tmp." + std::to_string(::getpid());
-  ::unlink(temp.c_str());
-  const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
-  int fd = ::open(temp.c_str(), flags, 0666);
-  if (fd < 0 && errno == ENOENT) {
-    make_directories(dir);
-    fd = ::open(temp.c_str(), flags, 0666);
-  }
-  if (fd < 0) raise_system(errno, "open", temp);
-
-  std::optional<Error> failure;
-  try {
-    if (keep_mode) {
-      struct stat now;
-      if (::fstat(fd, &now) != 0) raise_system(errno, "fstat", temp);
-      if ((now.st_mode & 07777) != *keep_mode && ::fchmod(fd, *keep_mode) != 0) raise_system(errno, "fchmod", temp);
-    }
-    for (std::string_view bytes : pieces) write_all(fd, bytes, temp);
-    if (::fsync(fd) != 0) raise_system(errno, "fsync", temp);
-  } catch (const Error &e) {
-    failure = e;
-  }
-  try {
-    close_then_raise(fd, temp, failure);
-  } catch (...) {
-    ::unlink(temp.c_str());
-    throw;
-  }
-  if (::rename(temp.c_str(), path.c_str()) != 0) {
-    Error e = system_error(errno, "rename", path);
-    ::unlink(temp.c_str());
-    throw e;
-  }
-  sync_directory(dir);
-}
-
 }  // namespace
 
-Store create(std::string path, std::shared_ptr<Directory_lock> lock) {
+Store create(std::string path, std::shared_ptr<Directory_lock> lock, std::string aside_directory) {
   Document document;
   struct stat st;
   if (::lstat(path.c_str(), &st) == 0) {
@@ -410,9 +290,14 @@ Store create(std::string path, std::shared_ptr<Directory_lock> lock) {
   } else {
     raise_system(errno, "stat", path);
   }
-  // The line prints the whole document: not made when it would go nowhere.
-  if (!diag_discarded()) diag_line(document_line(document, standard_output_is_journal()).to_string_hum());
-  return Store(std::move(path), std::move(document), std::move(lock));
+  // The text goes only to someone reading now, and only as much as one reads: a log keeps
+  // what it is given, and a terminal flooded with a large document shows nothing of use. The
+  // line is not made when it would go nowhere.
+  if (const Diag_reader reader = diag_reader(); reader != Diag_reader::nobody) {
+    const bool with_text = reader == Diag_reader::person && document.contents.size() <= document_line_text_limit;
+    diag_line(document_line(document, with_text).to_string_hum());
+  }
+  return Store(std::move(path), std::move(document), std::move(lock), std::move(aside_directory));
 }
 
 const Document &get(const Store &store) { return store.document_; }
@@ -420,40 +305,62 @@ const Document &get(const Store &store) { return store.document_; }
 Document take(Store &store) { return std::exchange(store.document_, default_document()); }
 
 namespace {
-void write_frame(const std::string &path, const std::shared_ptr<Directory_lock> &lock, const Frame &frame) {
-  // Two editors on one document would overwrite each other's saves.
-  if (lock) lock->confirm();
-  replace_file(path, frame.pieces());
+
+// The refusal, the document kept aside when there is somewhere to keep it, and where.
+Error kept_aside(const Directory_lock::Refused &refusal, const std::string &aside_directory, const std::string &name,
+                 const Frame &frame) {
+  if (aside_directory.empty()) return refusal;
+  try {
+    const std::string aside = save_aside(aside_directory, name, frame.pieces());
+    Error::Fields fields = refusal.fields();
+    fields.emplace_back("saved_aside", Sexp::atom(aside));
+    return Error(refusal.message(), std::move(fields));
+  } catch (const Error &e) {
+    return combined(refusal, e);
+  }
 }
+
+void write_frame(const std::string &path, const std::shared_ptr<Directory_lock> &lock,
+                 const std::string &aside_directory, const Frame &frame) {
+  const std::string name = file_name(path);
+  if (lock) {
+    // Two editors on one document would overwrite each other's saves, and a directory put in
+    // the place of this one is not this editor's to write.
+    try {
+      lock->confirm();
+    } catch (const Directory_lock::Refused &refusal) {
+      throw kept_aside(refusal, aside_directory, name, frame);
+    }
+    replace_file(lock->descriptor(), lock->directory(), name, frame.pieces());
+    return;
+  }
+  const std::string dir = parent_directory(path);
+  const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+  int fd = ::open(dir.c_str(), flags);
+  if (fd < 0 && errno == ENOENT) {
+    make_directories(dir);
+    fd = ::open(dir.c_str(), flags);
+  }
+  if (fd < 0) raise_system(errno, "open", dir);
+  std::optional<Error> failure;
+  try {
+    replace_file(fd, dir, name, frame.pieces());
+  } catch (const Error &e) {
+    failure = e;
+  }
+  close_then_raise(fd, dir, failure);
+}
+
 }  // namespace
 
 void save(Store &store, Document document) {
   const Frame frame(parts_of(document));
   store.document_ = std::move(document);
-  write_frame(store.path_, store.lock_, frame);
+  write_frame(store.path_, store.lock_, store.aside_directory_, frame);
 }
 
-void save(Store &store, const Document_parts &document) { write_frame(store.path_, store.lock_, Frame(document)); }
-
-void remove_leftover_temporaries(const std::string &path) {
-  const std::string dir = parent_directory(path);
-  const std::string prefix = path.substr(path.find_last_of('/') + 1) + ".tmp.";
-  DIR *d = ::opendir(dir.c_str());
-  if (d == nullptr) return;
-  std::vector<std::string> leftovers;
-  while (const dirent *e = ::readdir(d)) {
-    const std::string_view name = e->d_name;
-    if (name.size() <= prefix.size() || name.substr(0, prefix.size()) != prefix) continue;
-    const std::string_view digits = name.substr(prefix.size());
-    if (std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
-      leftovers.emplace_back(name);
-  }
-  ::closedir(d);
-  const int dir_fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir_fd < 0) return;
-  // unlinkat without AT_REMOVEDIR refuses directories, so only files and links go.
-  for (const auto &name : leftovers) ::unlinkat(dir_fd, name.c_str(), 0);
-  ::close(dir_fd);
+void save(Store &store, const Document_parts &document) {
+  write_frame(store.path_, store.lock_, store.aside_directory_, Frame(document));
 }
 
 }  // namespace penlark::Persist

@@ -38,9 +38,12 @@ Sexp to_sexp(const Stored_selection &selection);
 // ((contents S) (selections (X ...)))
 Sexp to_sexp(const Document &document);
 
-// The start-up line (doc ((contents S) (selections ...))). Bound for the system journal, the
-// text stays out of persistent logs: (doc ((contents_bytes N) (selections ...))).
-Sexp document_line(const Document &document, bool to_journal);
+// The start-up line (doc ((contents S) (selections ...))); without the text (for a log, which
+// keeps what it is given, or a document too long to read on a terminal)
+// (doc ((contents_bytes N) (selections ...))).
+Sexp document_line(const Document &document, bool with_text);
+// The longest text the start-up line holds.
+inline constexpr std::size_t document_line_text_limit = 64 * 1024;
 
 // Contents "" and one caret at 0: what a first start shows.
 Document default_document();
@@ -62,9 +65,12 @@ class Store {
   const std::string &path() const { return path_; }
 
  private:
-  Store(std::string path, Document document, std::shared_ptr<Directory_lock> lock)
-      : path_(std::move(path)), document_(std::move(document)), lock_(std::move(lock)) {}
-  friend Store create(std::string path, std::shared_ptr<Directory_lock> lock);
+  Store(std::string path, Document document, std::shared_ptr<Directory_lock> lock, std::string aside_directory)
+      : path_(std::move(path)),
+        document_(std::move(document)),
+        lock_(std::move(lock)),
+        aside_directory_(std::move(aside_directory)) {}
+  friend Store create(std::string path, std::shared_ptr<Directory_lock> lock, std::string aside_directory);
   friend const Document &get(const Store &store);
   friend Document take(Store &store);
   friend void save(Store &store, Document document);
@@ -73,36 +79,36 @@ class Store {
   std::string path_;
   Document document_;
   std::shared_ptr<Directory_lock> lock_;  // on the file's directory, when the store has one
+  std::string aside_directory_;           // where a save the lock refuses is kept, if anywhere
 };
 
 // Reads the file at `path` if anything is there (the default document otherwise; nothing is
-// written to disk) and writes the line (doc ...), the length for the text when standard output
-// is the system journal. Raises on unreadable or undecodable files, which are left as they are.
+// written to disk) and writes the line (doc ...). The line holds the text only when someone
+// reads the lines now (Diag_reader::person) and the text is at most document_line_text_limit
+// bytes; otherwise its length stands in its place, and when the lines go nowhere the line is not
+// made. Raises on unreadable or undecodable files, which are left as they are.
+//
 // With a lock (on the directory of `path`), every save first makes sure the lock is on the
-// directory the path names then (Directory_lock::confirm): a save that cannot have it fails,
-// writing nothing.
-Store create(std::string path, std::shared_ptr<Directory_lock> lock = nullptr);
+// directory the path names then (Directory_lock::confirm), and writes into the directory the
+// lock holds. A save the lock refuses writes nothing there; when `aside_directory` is given,
+// the document is kept in a file of its own there instead (save_aside), and the error names it:
+// (... (saved_aside PATH)).
+Store create(std::string path, std::shared_ptr<Directory_lock> lock = nullptr, std::string aside_directory = {});
 // The document last loaded or saved. Never touches the file.
 const Document &get(const Store &store);
 // Hands the current document over to the caller, for a program that keeps its document itself
 // from then on (and saves it by its parts): the store then holds the default document, until a
 // document is saved whole. Never touches the file.
 Document take(Store &store);
-// Makes `document` current, then replaces the file with it: the file holds either the old or
-// the new frame at every moment, a crash included. A missing directory is created (0700). A
-// file whose permission bits forbid this process to write it is not replaced ("Permission
-// denied"); for root that is a file with no write bit at all.
+// Makes `document` current, then replaces the file with it (replace_file): the file holds
+// either the old or the new frame at every moment, a crash included. Without a lock, a missing
+// directory is created (0700). A file whose permission bits forbid this process to write it is
+// not replaced ("Permission denied"); for root that is a file with no write bit at all.
 // Raises the system error on failure; the old file is then left as it was.
 void save(Store &store, Document document);
 // The same for a document given by its parts, which go into the message without being joined
 // first. The store's current document (`get`) is left as it is: a program that saves this way
 // keeps its document itself.
 void save(Store &store, const Document_parts &document);
-
-// Deletes what saves killed midway left beside the file at `path`: entries named
-// "<file name>.tmp.<digits>" that are files or links (a link is removed, not followed).
-// Anything else in the directory is left alone, and so are failures to delete. Only for a
-// process that knows no other process saves the same file (it holds the directory's lock).
-void remove_leftover_temporaries(const std::string &path);
 
 }  // namespace penlark::Persist

@@ -8,7 +8,8 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   capnproto libcapnp-dev
   libutf8proc-dev libicu-dev libtcmalloc-minimal4
-  libgtk-4-dev libpango1.0-dev libcairo2-dev
+  libre2-dev
+  libgtk-4-dev libpango1.0-dev libcairo2-dev libx11-dev libglib2.0-bin
   librsvg2-common desktop-file-utils appstream
   fonts-inter
   xvfb xdotool xclip imagemagick x11-utils x11-xkb-utils dbus-daemon weston

@@ -1,9 +1,12 @@
 #include "std/diag.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
+
+#include "std/journal.h"
 
 namespace penlark {
 namespace {
@@ -25,13 +28,19 @@ void diag_line(std::string_view line) {
 
 void diag(const Sexp &s) { diag_line(s.to_string()); }
 
-bool diag_discarded() {
-  if (sink()) return false;
+Diag_reader diag_reader() {
+  if (sink()) return Diag_reader::person;
   struct stat out {};
+  if (::fstat(STDOUT_FILENO, &out) != 0) return Diag_reader::nobody;
   struct stat null {};
-  return ::fstat(1, &out) == 0 && S_ISCHR(out.st_mode) && ::stat("/dev/null", &null) == 0 && S_ISCHR(null.st_mode) &&
-         out.st_rdev == null.st_rdev;
+  if (S_ISCHR(out.st_mode) && ::stat("/dev/null", &null) == 0 && S_ISCHR(null.st_mode) && out.st_rdev == null.st_rdev)
+    return Diag_reader::nobody;
+  if (standard_output_is_journal()) return Diag_reader::log;
+  if (S_ISFIFO(out.st_mode) || ::isatty(STDOUT_FILENO)) return Diag_reader::person;
+  return Diag_reader::log;
 }
+
+bool diag_discarded() { return diag_reader() == Diag_reader::nobody; }
 
 Diag_capture::Diag_capture(std::function<void(std::string_view)> s) : previous_(std::move(sink())) {
   sink() = std::move(s);

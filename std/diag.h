@@ -12,8 +12,19 @@ namespace penlark {
 void diag_line(std::string_view line);
 // Writes the one-line form of the S-expression as one line.
 void diag(const Sexp &s);
-// Whether lines written now go nowhere: no capture is set and standard output is the null
-// device (as when a launcher starts the program). A costly line can then be left unmade.
+// Who reads the lines written now.
+enum class Diag_reader {
+  // Nobody: no capture is set and standard output is the null device (as when a launcher
+  // starts the program) or closed. A costly line can then be left unmade.
+  nobody,
+  // Someone, now: a capture (a test), a terminal, or a pipe into another program (a pager).
+  person,
+  // A log, which keeps what it is given: a file (a session log such as ~/.xsession-errors), a
+  // socket, the system journal (even when it is a pipe), anything else.
+  log,
+};
+Diag_reader diag_reader();
+// diag_reader() == Diag_reader::nobody.
 bool diag_discarded();
 
 // Replaces the sink until the returned guard is destroyed (for tests).

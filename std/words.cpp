@@ -3,6 +3,7 @@
 #include <unicode/ubrk.h>
 #include <unicode/utext.h>
 
+#include <utility>
 #include <vector>
 
 #include "std/error.h"
@@ -47,6 +48,57 @@ std::vector<Segment> segments(std::string_view text) {
 }
 
 }  // namespace
+
+// Each object has an iterator of its own, cloned from one made per thread (cloning skips
+// loading the rules); the thread's spare clone is kept for the next object.
+struct Boundaries::Impl {
+  UBreakIterator *iterator = nullptr;
+  UText *text = nullptr;
+};
+
+namespace {
+thread_local UBreakIterator *spare = nullptr;
+
+UBreakIterator *clone_iterator() {
+  UErrorCode status = U_ZERO_ERROR;
+  thread_local UBreakIterator *prototype = ubrk_open(UBRK_WORD, "", nullptr, 0, &status);
+  if (!prototype) throw Error("word break iterator unavailable");
+  if (spare) return std::exchange(spare, nullptr);
+  status = U_ZERO_ERROR;
+  UBreakIterator *made = ubrk_clone(prototype, &status);
+  if (U_FAILURE(status) || !made) throw Error("word break iterator unavailable");
+  return made;
+}
+}  // namespace
+
+Boundaries::Boundaries(std::string_view text) : impl_(new Impl) {
+  impl_->iterator = clone_iterator();
+  UErrorCode status = U_ZERO_ERROR;
+  impl_->text = utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);
+  ubrk_setUText(impl_->iterator, impl_->text, &status);
+  if (U_FAILURE(status)) {
+    utext_close(impl_->text);
+    ubrk_close(impl_->iterator);
+    delete impl_;
+    throw Error("word break iterator failed");
+  }
+}
+
+Boundaries::~Boundaries() {
+  // The iterator must not keep a text that is about to go.
+  UErrorCode status = U_ZERO_ERROR;
+  UText *empty = utext_openUTF8(nullptr, "", 0, &status);
+  ubrk_setUText(impl_->iterator, empty, &status);
+  utext_close(impl_->text);
+  utext_close(empty);
+  if (spare)
+    ubrk_close(impl_->iterator);
+  else
+    spare = impl_->iterator;
+  delete impl_;
+}
+
+bool Boundaries::at(std::int64_t k) { return ubrk_isBoundary(impl_->iterator, static_cast<int32_t>(k)) != 0; }
 
 std::optional<std::int64_t> next_word_end(std::string_view text, std::int64_t k) {
   for (const Segment &s : segments(text))

@@ -19,4 +19,21 @@ std::optional<std::int64_t> previous_word_start(std::string_view text, std::int6
 // boundary the segment after it counts, except at the text's end, where the one before it does.
 std::pair<std::int64_t, std::int64_t> segment_at(std::string_view text, std::int64_t k);
 
+// Asks whether offsets of one text are word boundaries (the text's start and end always are),
+// each question costing what the rules need around the offset rather than a walk of the text.
+// The text must outlive the object.
+class Boundaries {
+ public:
+  explicit Boundaries(std::string_view text);
+  ~Boundaries();
+  Boundaries(const Boundaries &) = delete;
+  Boundaries &operator=(const Boundaries &) = delete;
+  // k must lie on a character start (or the end).
+  bool at(std::int64_t k);
+
+ private:
+  struct Impl;
+  Impl *impl_;
+};
+
 }  // namespace penlark::words

@@ -1,5 +1,5 @@
-// The paint pass. Only paragraphs draw: under their text the highlights of the selections that
-// touch their lines, over it the carets. Everything else only places paragraphs.
+// The paint pass. Only paragraphs draw: under their text the found matches and the highlights
+// of the selections that touch their lines, over it the carets. Everything else only places paragraphs.
 #include "ui/paint.h"
 
 #include <algorithm>
@@ -21,12 +21,14 @@ struct Caret {
   double height = 0;
 };
 
-// Highlight boxes and carets of one line of a paragraph drawn at `origin`.
+// Highlight boxes and carets of one line of a paragraph drawn at `origin`. Points and spans of a
+// line are relative to the paragraph's left edge, where its text is drawn from.
 void collect_line(const os::Line &line, std::int64_t start, std::int64_t end, bool first, bool last, Point origin,
                   const std::vector<Intersection> &intersections, std::vector<Rect> &boxes,
                   std::vector<Caret> &carets) {
   const std::int64_t len = end - start;
   const Rect f = line.layout_frame();
+  const double y = f.y + origin.y - 2.5, height = f.height + 5.0;
   for (const Intersection &whole : intersections) {
     const std::optional<Intersection> s = Intersection::slice(whole, start, len + 1);
     if (!s) continue;
@@ -35,14 +37,19 @@ void collect_line(const os::Line &line, std::int64_t start, std::int64_t end, bo
     if (s->stop && s->stop->affinity == Affinity::Upstream && s->stop->index == 0 && !first) continue;
     const std::int64_t a = s->start ? s->start->index : 0;
     const std::int64_t b = s->stop ? s->stop->index : len;
-    const double xa = line.point(start + a).x;
-    const double xb = line.point(start + b).x;
-    const Rect box{f.x + origin.x + xa, f.y + origin.y - 2.5, xb - xa, f.height + 5.0};
-    if (s->start && s->orientation == Intersection::Orientation::Extent_first)
-      carets.push_back({{snap(box.x), snap(box.y)}, box.height});
-    else if (s->stop && s->orientation == Intersection::Orientation::Anchor_first)
-      carets.push_back({{snap(box.x + box.width), snap(box.y)}, box.height});
-    boxes.push_back(snap_rect(box));
+    // The caret at the extent, when it is on this line.
+    std::optional<std::int64_t> extent;
+    if (s->start && s->orientation == Intersection::Orientation::Extent_first) extent = a;
+    if (s->stop && s->orientation == Intersection::Orientation::Anchor_first) extent = b;
+    if (extent) carets.push_back({{snap(origin.x + line.point(start + *extent).x), snap(y)}, height});
+    // One box per piece the range makes on the line (text of both directions may make several);
+    // an empty range, a box of no width at its place.
+    const std::vector<os::Span> spans = a < b ? line.spans(start + a, start + b) : std::vector<os::Span>{};
+    if (spans.empty()) {
+      boxes.push_back(snap_rect({origin.x + line.point(start + a).x, y, 0, height}));
+      continue;
+    }
+    for (const os::Span &span : spans) boxes.push_back(snap_rect({origin.x + span.x, y, span.width, height}));
   }
 }
 
@@ -84,8 +91,38 @@ std::vector<std::pair<std::size_t, std::size_t>> touched_lines(const os::Text &t
   return out;
 }
 
+// The boxes of the found matches on the paragraph's lines that can show in `visible` (all of
+// them without a band), one per match and line, as tall as the line.
+std::vector<Rect> match_boxes(const os::Text &typeset, std::string_view text, Point origin,
+                              const std::optional<Band> &visible, const Match_spans &matches) {
+  std::vector<Rect> boxes;
+  const std::size_t count = typeset.line_count();
+  if (count == 0 || text.empty()) return boxes;
+  std::size_t lo = 0, hi = count - 1;
+  if (visible) {
+    lo = typeset.line_nearest({0, visible->top - reach - origin.y});
+    hi = typeset.line_nearest({0, visible->bottom + reach - origin.y});
+  }
+  const std::int64_t from = value_exn(typeset.line(lo)).character_range().first;
+  const std::int64_t to = value_exn(typeset.line(hi)).character_range().second;
+  const auto spans = matches(text, from, to);
+  if (spans.empty()) return boxes;
+  for (std::size_t i = lo; i <= hi; ++i) {
+    const os::Line line = value_exn(typeset.line(i));
+    const auto [start, end] = line.character_range();
+    const Rect f = line.layout_frame();
+    for (const auto &[a, b] : spans) {
+      if (b <= start || a >= end) continue;
+      const double xa = line.point(std::max(a, start)).x;
+      const double xb = line.point(std::min(b, end)).x;
+      boxes.push_back(snap_rect({f.x + origin.x + xa, f.y + origin.y - 1.0, xb - xa, f.height + 2.0}));
+    }
+  }
+  return boxes;
+}
+
 // `visible`: only what shows in that band needs drawing.
-void paint_text(const Visited_view &v, const Text_record &rec, const os::Draw_context &context, const Palette &colors,
+void paint_text(const Visited_view &v, const Text_record &rec, const os::Draw_context &context, const Look &look,
                 const std::optional<Band> &visible = std::nullopt) {
   // A paragraph with an estimated size is typeset for the frame (layout typesets what the window
   // shows, so this is rare).
@@ -93,6 +130,7 @@ void paint_text(const Visited_view &v, const Text_record &rec, const os::Draw_co
   if (!layout) throw Error("paint was missing text layout data");
   const os::Text &typeset = *layout;
   const Point origin = Visited::origin_from_root(v);
+  const Palette &colors = palette(look.scheme);
   const std::vector<Intersection> intersections = Visited::selection_intersections(v);
   std::vector<Rect> boxes;
   std::vector<Caret> carets;
@@ -111,10 +149,16 @@ void paint_text(const Visited_view &v, const Text_record &rec, const os::Draw_co
       next = std::max(next, last + 1);
     }
   }
+  if (look.matches)
+    for (const Rect &r : match_boxes(typeset, rec.text.view(), origin, visible, *look.matches))
+      context.rect(r.origin(), r.size(), colors.match_fill);
   for (const Rect &r : boxes) context.rect({r.x - 0.5, r.y + 2.5}, {r.width + 1.0, r.height}, colors.highlight_shadow);
-  for (const Rect &r : boxes) context.rect(r.origin(), r.size(), colors.highlight_fill);
-  for (const Rect &r : boxes) context.rect_outline(r.origin(), r.size(), colors.highlight_outline, 1.0);
+  const Color fill = look.active ? colors.highlight_fill : colors.inactive_fill;
+  const Color outline = look.active ? colors.highlight_outline : colors.inactive_outline;
+  for (const Rect &r : boxes) context.rect(r.origin(), r.size(), fill);
+  for (const Rect &r : boxes) context.rect_outline(r.origin(), r.size(), outline, 1.0);
   context.text(origin, typeset, colors.text);
+  if (!look.active || !look.carets) return;
   for (const Caret &c : carets) context.rect({c.top.x - 1.0, c.top.y - 1.0}, {2.0, c.height + 1.0}, colors.caret);
 }
 
@@ -139,13 +183,13 @@ bool may_show(const Text_record &rec, Point origin, const Band &visible) {
   return !(bottom < visible.top || top > visible.bottom);
 }
 
-void paint_in(const Visited_view &v, const os::Draw_context &context, const Palette &colors, const Band &visible);
+void paint_in(const Visited_view &v, const os::Draw_context &context, const Look &look, const Band &visible);
 
 // A stack's children as Visited::stack_children gives them, but a paragraph that cannot show
 // is passed over before its context is made, and so is a run of children whose summary says
 // none of them can (with a point to spare, so that rounding never drops one that may_show keeps).
-void paint_stack_in(const Visited_view &v, const Stack_record &rec, const os::Draw_context &context,
-                    const Palette &colors, const Band &visible) {
+void paint_stack_in(const Visited_view &v, const Stack_record &rec, const os::Draw_context &context, const Look &look,
+                    const Band &visible) {
   const Env &own = v.ctx.env;
   const Point parent_origin = own.parent_origin_from_root + rec.common.origin;
   Metrics prefix;
@@ -161,7 +205,7 @@ void paint_stack_in(const Visited_view &v, const Stack_record &rec, const os::Dr
           env.prefix = prefix;
           env.suffix = rec.metrics - prefix - m;
           env.parent_origin_from_root = parent_origin;
-          paint_in(Visited_view{child.view, Context::for_child(v.ctx, std::move(env))}, context, colors, visible);
+          paint_in(Visited_view{child.view, Context::for_child(v.ctx, std::move(env))}, context, look, visible);
         }
         prefix = prefix + m;
       },
@@ -174,42 +218,41 @@ void paint_stack_in(const Visited_view &v, const Stack_record &rec, const os::Dr
       });
 }
 
-void paint_in(const Visited_view &v, const os::Draw_context &context, const Palette &colors, const Band &visible) {
+void paint_in(const Visited_view &v, const os::Draw_context &context, const Look &look, const Band &visible) {
   if (const Text_record *text = text_val(v.view)) {
-    if (may_show(*text, Visited::origin_from_root(v), visible)) paint_text(v, *text, context, colors, visible);
+    if (may_show(*text, Visited::origin_from_root(v), visible)) paint_text(v, *text, context, look, visible);
     return;
   }
   if (const Stack_record *stack = stack_val(v.view)) {
-    paint_stack_in(v, *stack, context, colors, visible);
+    paint_stack_in(v, *stack, context, look, visible);
     return;
   }
-  for (const Visited_view &child : Visited::children(v)) paint_in(child, context, colors, visible);
+  for (const Visited_view &child : Visited::children(v)) paint_in(child, context, look, visible);
 }
 
 }  // namespace
 
-void apply(const os::Layer &layer, const Visited_view &root, Reuse reuse, Color_scheme scheme) {
-  layer.update([root, reuse, scheme](const os::Draw_context &context, const Rect &frame) {
-    draw_frame(root, frame, context, reuse, scheme);
+void apply(const os::Layer &layer, const Visited_view &root, Reuse reuse, Look look) {
+  layer.update([root, reuse, look](const os::Draw_context &context, const Rect &frame) {
+    draw_frame(root, frame, context, reuse, look);
   });
 }
 
 void draw_frame(const Visited_view &root, const Rect &frame, const os::Draw_context &context, Reuse reuse,
-                Color_scheme scheme) {
-  const Palette &colors = palette(scheme);
-  context.rect(Point::zero(), frame.size(), colors.background);
+                Look look) {
+  context.rect(Point::zero(), frame.size(), palette(look.scheme).background);
   if (reuse == Reuse::On)
-    paint_in(root, context, colors, Band{0, frame.height});
+    paint_in(root, context, look, Band{0, frame.height});
   else
-    paint(root, context, scheme);
+    paint(root, context, look);
 }
 
-void paint(const Visited_view &v, const os::Draw_context &context, Color_scheme scheme) {
+void paint(const Visited_view &v, const os::Draw_context &context, Look look) {
   if (const Text_record *text = text_val(v.view)) {
-    paint_text(v, *text, context, palette(scheme));
+    paint_text(v, *text, context, look);
     return;
   }
-  for (const Visited_view &child : Visited::children(v)) paint(child, context, scheme);
+  for (const Visited_view &child : Visited::children(v)) paint(child, context, look);
 }
 
 double snap(double v) { return std::floor(v * 2.0 + 0.5) / 2.0; }

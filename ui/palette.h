@@ -15,6 +15,11 @@ struct Palette {
   Color highlight_fill;
   Color highlight_outline;
   Color caret;
+  // Found matches, under the selections: a warm yellow, apart from the selection's blue.
+  Color match_fill;
+  // A selection's box in an inactive window: the same boxes in grey.
+  Color inactive_fill;
+  Color inactive_outline;
 };
 
 const Palette &palette(Color_scheme scheme);

@@ -1,11 +1,10 @@
 #include "ui/selection.h"
 
-#include <utf8proc.h>
-
 #include <algorithm>
 
 #include "os/text.h"
 #include "std/error.h"
+#include "std/utf8.h"
 
 namespace penlark::ui {
 
@@ -80,31 +79,21 @@ Selection::Id Selection::Id::create() {
 
 // ---- Positions and selections ----------------------------------------------------------------
 
-namespace {
-
-// The byte offset just after the character that starts at byte i. A byte that does not start a
-// well-formed UTF-8 sequence counts as a character of its own.
-Index next_boundary(std::string_view text, Index i) {
-  if (i < 0 || i >= static_cast<Index>(text.size())) return i + 1;
-  utf8proc_int32_t cp = 0;
-  auto n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t *>(text.data()) + i,
-                            static_cast<utf8proc_ssize_t>(text.size()) - i, &cp);
-  return i + (n > 0 ? n : 1);
-}
-
-}  // namespace
-
 Position of_line_point(const os::Line &line, Point point, Index paragraph_start, std::string_view paragraph) {
   auto [range_start, range_end] = line.character_range();
-  // At or past the right edge of a line that runs left to right: after its last character.
-  // A wrapped line's frame ends before its trailing space, so a point there (where a point
-  // past the line is clamped to) would otherwise land before that space.
+  // At or past the edge where the line ends (its right edge when it runs left to right, its
+  // left edge when right to left): after its last character. A wrapped line's frame ends
+  // before its trailing space, so a point there (where a point past the line is clamped to)
+  // would otherwise land before that space.
   const Rect frame = line.layout_frame();
-  if (point.x >= frame.x + frame.width && line.point(range_end).x >= line.point(range_start).x)
+  const bool right_to_left = line.point(range_end).x < line.point(range_start).x;
+  if (right_to_left ? point.x <= frame.x : point.x >= frame.x + frame.width)
     return Position{paragraph_start + range_end, Affinity::Upstream};
+  // The nearer side of the user-perceived character under the point (never inside one: an
+  // accent and its letter, a flag, an emoji sequence are one); exactly half goes after it.
   auto [i, fraction] = line.location(point);
-  // The nearer side of the glyph; exactly half goes right.
-  Index side = fraction >= 0.5 ? next_boundary(paragraph, i) : i;
+  const Index first = std::clamp<Index>(utf8::previous_grapheme_boundary(paragraph, i + 1), range_start, range_end);
+  Index side = fraction >= 0.5 ? std::min<Index>(utf8::next_grapheme_boundary(paragraph, first), range_end) : first;
   return Position{paragraph_start + side, side == range_end ? Affinity::Upstream : Affinity::Downstream};
 }
 

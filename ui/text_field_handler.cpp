@@ -154,7 +154,7 @@ void replace_(const State &state, const Edit::Content &content, const Target &ta
   std::reverse(ranges.begin(), ranges.end());
   state.update([&](Root root) {
     if (ranges.empty()) return root;
-    return (*handler)(Edit{std::move(ranges), content}, root);
+    return (*handler)(Edit{std::move(ranges), content, {}}, root);
   });
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "std/error.h"
+#include "ui/caret_blink.h"
 #include "ui/follow_caret.h"
 #include "ui/gesture.h"
 #include "ui/layout.h"
@@ -29,17 +30,22 @@ struct Tree::State {
   std::optional<Root> painted;
   Size painted_size;
   Reuse reuse;
+  Paint::Look painted_look = {};
   // The main caret's rectangle and the text around it as last reported for input methods.
   std::optional<Rect> reported_caret = std::nullopt;
   std::optional<Surrounding> reported_surrounding = std::nullopt;
   std::function<void()> event_end = nullptr;
+  bool active = true;
+  // The caret's blinking: the window's settings and when it last started, read and set by the
+  // first frame after a restart.
+  bool blink_restart = true;
+  os::Caret_blink blink = {};
+  double blink_since = 0;
+  std::shared_ptr<const Paint::Match_spans> matches = nullptr;
   // The scroll view's position as last reported to the scrollbar.
   std::optional<Scroll_position> reported_scroll = std::nullopt;
   Color_scheme scheme = Color_scheme::Light;
-  Color_scheme painted_scheme = Color_scheme::Light;
 };
-
-namespace {}  // namespace
 
 // ---- Creation and the update cycle -----------------------------------------------------------
 
@@ -94,6 +100,8 @@ void Tree::report_caret() const {
   }
   std::optional<Surrounding> around = surrounding(s_->root, *focus, PL_SURROUNDING_MAX);
   if (around && around != s_->reported_surrounding) {
+    // The text at the caret or the caret itself changed: typing, a move, an edit.
+    restart_blink();
     os::Text_field::set_surrounding(s_->window, around->text, around->cursor, around->anchor, around->start);
     s_->reported_surrounding = std::move(around);
   }
@@ -150,31 +158,52 @@ void Tree::resize(Size size) const {
   report_caret();
 }
 
+void Tree::set_match_spans(std::shared_ptr<const Paint::Match_spans> matches) const {
+  s_->matches = std::move(matches);
+}
+
 // ---- Window handlers -------------------------------------------------------------------------
 
-void Tree::draw(double) const {
+void Tree::draw(double time) const {
   const Size size = s_->window.content_size();
   resize(size);
-  // The layer already holds this very tree at this size: painting it again would draw the same.
+  if (s_->blink_restart) {
+    s_->blink_restart = false;
+    s_->blink = s_->window.caret_blink();
+    s_->blink_since = time;
+  }
+  const Caret_phase caret = caret_phase(s_->blink, s_->blink_since, time);
+  const Paint::Look look{s_->active, s_->active && caret.shown, s_->matches, s_->scheme};
+  if (s_->active && caret.next_change) s_->window.request_frame_at(*caret.next_change);
   report_scroll();
-  const bool same = s_->reuse == Reuse::On && s_->painted && s_->painted_size == size &&
-                    s_->painted_scheme == s_->scheme && s_->painted->view == s_->root.view &&
-                    s_->painted->ctx == s_->root.ctx;
+  // The layer already holds this very tree at this size and look: painting it again would draw
+  // the same.
+  const bool same = s_->reuse == Reuse::On && s_->painted && s_->painted_size == size && s_->painted_look == look &&
+                    s_->painted->view == s_->root.view && s_->painted->ctx == s_->root.ctx;
   if (same) return;
   s_->painted = s_->root;
   s_->painted_size = size;
-  s_->painted_scheme = s_->scheme;
+  s_->painted_look = look;
   s_->layer.set_frame(Rect{0, 0, size.width, size.height});
-  Paint::apply(s_->layer, Visited::of_root(s_->root), s_->reuse, s_->scheme);
+  Paint::apply(s_->layer, Visited::of_root(s_->root), s_->reuse, look);
   s_->window.set_layers({s_->layer});
 }
 
+void Tree::restart_blink() const { s_->blink_restart = true; }
+
+void Tree::set_active(bool active) const {
+  if (active && !s_->active) restart_blink();
+  s_->active = active;
+}
+
 os::Key_result Tree::key_down(const std::optional<std::string> &, os::Code, os::Modifiers) const {
+  restart_blink();
   return os::Key_result::Continue_propagation;
 }
 
 void Tree::mouse(Point point, os::Mouse_kind kind, os::Click click) const {
   s_->window.set_cursor(os::Cursor::I_beam);
+  if (kind != os::Mouse_kind::Up) restart_blink();
   using mouse_action::Unit;
   const Unit unit = click.count >= 3 ? Unit::Paragraph : click.count == 2 ? Unit::Word : Unit::Character;
   update([&](Root root) { return Gesture::handle(root, point, kind, unit, click.modifiers.shift); });
@@ -237,6 +266,7 @@ os::Window_handlers<Tree> Tree::handlers(std::function<void(Tree &)> close) {
   h.scroll_to = [](Tree &t, double offset) { t.scroll_to(offset); };
   h.color_scheme = [](Tree &t, Color_scheme scheme) { t.set_color_scheme(scheme); };
   h.close = std::move(close);
+  h.active_changed = [](Tree &t, bool active) { t.set_active(active); };
   return h;
 }
 

@@ -11,6 +11,7 @@
 #include "os/handle.h"
 #include "os/text_field.h"
 #include "os/window.h"
+#include "ui/paint.h"
 #include "ui/reuse.h"
 #include "ui/view.h"
 
@@ -38,9 +39,12 @@ class Tree {
   void opened() const {}
   void resized(Size) const {}
   // Lays out when the content size changed, tells the scrollbar where the view is, paints,
-  // installs the layer.
+  // installs the layer. The caret blinks by the frames' times as the window's settings say: a
+  // frame asks for the one at which it next turns on or off, and none once it has stopped
+  // blinking, so that idle frames stop.
   void draw(double time) const;
-  // Every key goes on to the platform's text input.
+  // Every key goes on to the platform's text input; a key shows the caret (its blinking starts
+  // anew), as do a press or a drag, and every change of the text or the selection at the caret.
   os::Key_result key_down(const std::optional<std::string> &key, os::Code code, os::Modifiers modifiers) const;
   // I-beam cursor, then the gesture step inside the update cycle. A double (triple) click
   // selects by words (paragraphs); Shift extends the selection.
@@ -48,6 +52,9 @@ class Tree {
   // Moves the nearest scroll view at or above the point; only the vertical delta counts.
   void scroll(Point point, os::Scroll_phase phase, os::Scroll_delta dx, os::Scroll_delta dy) const;
   void close() const {}
+  // The window became the active one or stopped being it: an inactive window shows no caret
+  // and its selections muted; becoming active shows the caret and starts its blinking anew.
+  void set_active(bool active) const;
   // The window's scrollbar moved: the main scroll view (ui/scroll_position) goes to the offset
   // (as far as its content reaches).
   void scroll_to(double offset) const;
@@ -63,6 +70,9 @@ class Tree {
 
   // Gives the tree the window's content size; lays out only when it changed.
   void resize(Size size) const;
+
+  // The found matches the paint shows under the text (none: null); the next frame paints them.
+  void set_match_spans(std::shared_ptr<const Paint::Match_spans> matches) const;
 
   // A reference that does not keep the tree (and its window) alive.
   class Weak {
@@ -87,6 +97,8 @@ class Tree {
   // Tells the window's scrollbar where the main scroll view is, when that changed.
   void report_scroll() const;
   void end_event() const;
+  // The caret shows and starts blinking anew with the next frame, whose time is its start.
+  void restart_blink() const;
   std::shared_ptr<State> s_;
 };
 

@@ -54,6 +54,9 @@ struct Edit {
   using Content = std::variant<std::string, Newline>;
   std::vector<std::pair<Position, Position>> ranges;
   Content content;
+  // When not empty, one replacement per range, in the ranges' order, instead of `content` (a
+  // replacement of every match, each with its own text).
+  std::vector<std::string> contents;
 };
 
 enum class Button_event { Pressed, Canceled, Clicked };

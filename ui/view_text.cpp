@@ -94,9 +94,11 @@ std::optional<Position> paragraph_position(const Visited_view &p, Point q) {
   if (local.y < 0 && P == 0) return Position{0, Affinity::Upstream};
   if (local.y >= size.height && S == 0) return Position{P + n - 1, Affinity::Downstream};
   // A paragraph squeezed below zero width (a window narrower than its margins) is treated as
-  // empty rather than as an invalid rectangle.
-  const Point clamped = Rect::of_point_and_size(Point::zero(), Size::clamp_to_positive(size)).clamp_point(local);
+  // empty rather than as an invalid rectangle. The box is where the lines are: a
+  // right-to-left paragraph's are aligned to the right of the width.
   const os::Text typeset = value_exn(Visited::layout_data(rec));
+  const Point clamped =
+      Rect::of_point_and_size({typeset.layout_frame().x, 0}, Size::clamp_to_positive(size)).clamp_point(local);
   const std::optional<os::Line> line = typeset.line(typeset.line_nearest(clamped));
   if (!line) return Position{P, Affinity::Upstream};
   return of_line_point(*line, clamped, P, rec.text);

@@ -113,32 +113,6 @@ TEST_F(Editor_e2e, ArrowsShiftArrowsAndDeletionsChangeWhatIsStored) {
   EXPECT_TRUE(stored_becomes(store(), doc("replaced", 8)));
 }
 
-// The columns holding text in the rows [y0, y1), split into words at gaps of at least `min_gap`
-// blank columns (letters of one word stand closer).
-std::vector<std::pair<int, int>> words_on_line(const Image &img, int y0, int y1, int min_gap) {
-  std::vector<bool> dark(img.width, false);
-  for (int y = y0; y < y1; ++y)
-    for (int x = 0; x < img.width; ++x) {
-      // Grey text pixels, not the blue caret.
-      Rgb c = img.at(x, y);
-      if (std::max({c.r, c.g, c.b}) < 200) dark[x] = true;
-    }
-  std::vector<std::pair<int, int>> words;
-  int gap = min_gap;
-  for (int x = 0; x < img.width; ++x) {
-    if (!dark[x]) {
-      ++gap;
-      continue;
-    }
-    if (gap >= min_gap || words.empty())
-      words.push_back({x, x});
-    else
-      words.back().second = x;
-    gap = 0;
-  }
-  return words;
-}
-
 TEST_F(Editor_e2e, MouseDragSelectsAWord) {
   Program *p = start();
   ASSERT_NE(p, nullptr);
@@ -215,7 +189,6 @@ double rows_matching_shift(const Image &before, const Image &after, int top, int
   }
   return total ? static_cast<double>(same) / total : 0.0;
 }
-
 
 TEST_F(Editor_e2e, WheelScrollsALongDocumentAndStopsAtBothEnds) {
   std::string contents;
@@ -330,6 +303,31 @@ TEST_F(Editor_e2e, QuitThenStartAgainRestoresTextAndCaret) {
   status = second->wait_exit(Millis(15000));
   ASSERT_TRUE(status);
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "wait status " << *status;
+}
+
+// Closing the window ends the program, as other Linux editors end with their window: status 0
+// once the last edit is on disk; started again, it goes on where it was.
+TEST_F(Editor_e2e, ClosingTheWindowEndsTheProgramAndStartingAgainRestoresTextAndCaret) {
+  Program *first = start();
+  ASSERT_NE(first, nullptr);
+  ASSERT_TRUE(type_text("first line\nsecond"));
+  ASSERT_TRUE(keys("Left Left"));
+  ASSERT_TRUE(type_text("X"));
+  const Document expected = doc("first line\nsecoXnd", 16);
+
+  ASSERT_TRUE(close_window(first->window()));
+  auto status = first->wait_exit(Millis(15000));
+  ASSERT_TRUE(status) << "still running after its window closed";
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "wait status " << *status;
+  const Stored stored = read_stored(store());
+  ASSERT_TRUE(stored.document) << stored.problem;
+  EXPECT_EQ(*stored.document, expected) << "the last edit was not saved before the program ended";
+
+  Program *second = start();
+  ASSERT_NE(second, nullptr);
+  EXPECT_NE(second->output().find(doc_line(expected)), std::string::npos) << second->output();
+  ASSERT_TRUE(type_text("Y"));
+  EXPECT_TRUE(stored_becomes(store(), doc("first line\nsecoXYnd", 17)));
 }
 
 TEST_F(Editor_e2e, ASecondStartOnTheSameDirectoryExitsAndLeavesTheFileAlone) {

@@ -1,5 +1,6 @@
 #include "tests/e2e/harness.h"
 
+#include <X11/Xlib.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -136,7 +137,7 @@ Xvfb::~Xvfb() {
 // ---- Child -----------------------------------------------------------------------------------
 
 Child::Child(const std::vector<std::string> &argv, const std::vector<std::string> &env, const std::string &out_path,
-             const std::string &err_path) {
+             const std::string &err_path, bool output_through_pipe) {
   // Everything the child needs is built before fork: after it, only system calls.
   std::map<std::string, std::string> vars;
   for (char **e = environ; *e; ++e) {
@@ -176,16 +177,38 @@ Child::Child(const std::vector<std::string> &argv, const std::vector<std::string
       if (fd >= 0) ::close(fd);
     throw std::runtime_error("cannot open the child's output files: " + std::string(strerror(error)));
   }
+  int piped[2] = {-1, -1};
+  if (output_through_pipe) {
+    if (::pipe2(piped, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed: " + std::string(strerror(errno)));
+    copier_ = ::fork();
+    if (copier_ == 0) {
+      ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+      if (::dup2(piped[0], 0) < 0 || ::dup2(o, 1) < 0) ::_exit(126);
+      ::execlp("cat", "cat", static_cast<char *>(nullptr));
+      ::_exit(127);
+    }
+  }
   pid_ = ::fork();
   if (pid_ == 0) {
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (::dup2(in, 0) < 0 || ::dup2(o, 1) < 0 || ::dup2(e, 2) < 0) ::_exit(126);
+    if (::dup2(in, 0) < 0 || ::dup2(output_through_pipe ? piped[1] : o, 1) < 0 || ::dup2(e, 2) < 0) ::_exit(126);
     ::execvpe(args[0], args.data(), envp.data());
     ::_exit(127);
   }
   const int fork_error = errno;
-  for (int fd : {in, o, e}) ::close(fd);
+  for (int fd : {in, o, e, piped[0], piped[1]})
+    if (fd >= 0) ::close(fd);
   if (pid_ < 0) throw std::runtime_error("fork failed: " + std::string(strerror(fork_error)));
+}
+
+void Child::finish_copier() {
+  if (copier_ <= 0) return;
+  // The copier ends when the last writer of the pipe is gone.
+  if (!poll_until([&] { return ::waitpid(copier_, nullptr, WNOHANG) == copier_; }, Millis(2000), Millis(5))) {
+    ::kill(copier_, SIGKILL);
+    ::waitpid(copier_, nullptr, 0);
+  }
+  copier_ = -1;
 }
 
 Child::~Child() { kill_now(); }
@@ -195,6 +218,7 @@ bool Child::running() {
   int status;
   if (::waitpid(pid_, &status, WNOHANG) == pid_) {
     status_ = status;
+    finish_copier();
     return false;
   }
   return true;
@@ -210,6 +234,7 @@ void Child::kill_now() {
   ::kill(pid_, SIGKILL);
   int status;
   if (::waitpid(pid_, &status, 0) == pid_) status_ = status;
+  finish_copier();
 }
 
 // ---- Commands --------------------------------------------------------------------------------
@@ -224,6 +249,21 @@ std::string quote(std::string_view text) {
   }
   out += "'";
   return out;
+}
+
+Session_bus::Session_bus(const std::string &address_file) {
+  if (!on_path("dbus-daemon")) return;
+  daemon_ =
+      std::make_unique<Child>(std::vector<std::string>{"dbus-daemon", "--session", "--nofork", "--print-address=1"},
+                              std::vector<std::string>{}, address_file, "");
+  poll_until(
+      [&] {
+        const std::string text = read_file(address_file).value_or("");
+        if (text.find('\n') == std::string::npos) return false;
+        address_ = trim(text.substr(0, text.find('\n')));
+        return true;
+      },
+      Millis(10000));
 }
 
 Command_result shell(const std::string &command, int timeout_seconds) {
@@ -255,6 +295,21 @@ bool type_text(std::string_view text, int delay_ms) {
   }
 }
 
+bool close_window(const std::string &window) {
+  Display *display = XOpenDisplay(nullptr);
+  if (!display) return false;
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = std::stoul(window);
+  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  const bool sent = XSendEvent(display, event.xclient.window, False, NoEventMask, &event) != 0;
+  XCloseDisplay(display);  // flushes
+  return sent;
+}
+
 // ---- Program ---------------------------------------------------------------------------------
 
 Program::Program(std::string data_home, std::string out_path, Program_options options)
@@ -277,8 +332,11 @@ Program::Program(std::string data_home, std::string out_path, Program_options op
     env.push_back("GSK_RENDERER=");
     env.push_back("GDK_DEBUG=");
   }
+  const std::string config_home = out_path_ + ".config";
+  write_file(config_home + "/gtk-4.0/settings.ini", "[Settings]\n" + options.gtk_settings);
+  env.push_back("XDG_CONFIG_HOME=" + config_home);
   for (const std::string &setting : options.environment) env.push_back(setting);
-  child_ = std::make_unique<Child>(std::vector<std::string>{program_path()}, env, out_path_, err_path_);
+  child_ = std::make_unique<Child>(std::vector<std::string>{program_path()}, env, out_path_, err_path_, true);
 }
 
 std::string Program::output() const { return read_file(out_path_).value_or(""); }
@@ -304,7 +362,9 @@ bool Program::wait_for_output(std::string_view text, Millis timeout) {
 }
 
 std::string Program::wait_for_window(Millis timeout) {
-  const std::string search = "xdotool search --onlyvisible --pid " + std::to_string(pid()) + " --name '^Penlark$'";
+  // --all: the program's own window, not any window named Penlark.
+  const std::string search =
+      "xdotool search --all --onlyvisible --pid " + std::to_string(pid()) + " --name '^Penlark$'";
   std::string id;
   poll_until(
       [&] {
@@ -568,6 +628,30 @@ Box bounding_box(const Image &image, int y0, int y1, const std::function<bool(Rg
 
 bool near(Rgb a, Rgb b, int tolerance) {
   return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
+}
+
+std::vector<std::pair<int, int>> words_on_line(const Image &img, int y0, int y1, int min_gap) {
+  std::vector<bool> dark(img.width, false);
+  for (int y = y0; y < y1; ++y)
+    for (int x = 0; x < img.width; ++x) {
+      // Grey text pixels, not the blue caret.
+      Rgb c = img.at(x, y);
+      if (std::max({c.r, c.g, c.b}) < 200) dark[x] = true;
+    }
+  std::vector<std::pair<int, int>> words;
+  int gap = min_gap;
+  for (int x = 0; x < img.width; ++x) {
+    if (!dark[x]) {
+      ++gap;
+      continue;
+    }
+    if (gap >= min_gap || words.empty())
+      words.push_back({x, x});
+    else
+      words.back().second = x;
+    gap = 0;
+  }
+  return words;
 }
 
 // ---- The fixture -----------------------------------------------------------------------------

@@ -59,9 +59,11 @@ class Child {
  public:
   // `env` entries "NAME=value" replace or add to this process's environment; "NAME=" with
   // nothing after the sign removes NAME. Standard output and error go to the given files
-  // (/dev/null when empty).
+  // (/dev/null when empty); with `output_through_pipe`, standard output is a pipe whose reader
+  // copies it into its file, as when the output of a program started from a terminal goes
+  // into another program.
   Child(const std::vector<std::string> &argv, const std::vector<std::string> &env, const std::string &out_path,
-        const std::string &err_path);
+        const std::string &err_path, bool output_through_pipe = false);
   ~Child();
   Child(const Child &) = delete;
   Child &operator=(const Child &) = delete;
@@ -74,8 +76,25 @@ class Child {
   void kill_now();
 
  private:
+  // Once the child has ended: the copier has copied what it wrote, or is ended.
+  void finish_copier();
+
   pid_t pid_ = -1;
+  pid_t copier_ = -1;  // copies the pipe into the output file
   std::optional<int> status_;
+};
+
+// A session bus of its own (dbus-daemon), as a desktop session has; stopped when dropped. The
+// programs get it through DBUS_SESSION_BUS_ADDRESS=address() in their environment.
+class Session_bus {
+ public:
+  explicit Session_bus(const std::string &address_file);
+  bool ok() const { return !address_.empty(); }
+  const std::string &address() const { return address_; }
+
+ private:
+  std::unique_ptr<Child> daemon_;
+  std::string address_;
 };
 
 // A shell command's exit status (-1 when it could not run) and standard output. The command
@@ -94,19 +113,25 @@ bool xdotool(const std::string &args);
 bool keys(const std::string &names);
 // Types `text` with `delay_ms` between keys; each "\n" presses Return.
 bool type_text(std::string_view text, int delay_ms = 20);
+// Asks the X window (its id, as xdotool gives it) to close, as a window manager's close button
+// does: the WM_DELETE_WINDOW message. True when the message was sent.
+bool close_window(const std::string &window);
 
 // The editor program running on the current display with its own data directory.
 struct Program_options {
   // Draw with Cairo and leave OpenGL alone: the same pixels from the program's drawing calls at a
   // fraction of the start-up cost of GL on a software rasteriser. The look test turns it off.
   bool software_rendering = true;
+  // Lines of the [Settings] group of the program's own GTK settings file (its XDG_CONFIG_HOME).
+  // By default the caret does not blink, so that a picture shows it whenever it is there.
+  std::string gtk_settings = "gtk-cursor-blink = false\n";
   // More NAME=VALUE settings of the program's environment (they win over the ones above).
   std::vector<std::string> environment;
 };
 
 class Program {
  public:
-  // Standard output goes to `out_path` (emptied first), standard error beside it.
+  // Standard output goes to `out_path` (emptied first) through a pipe, standard error beside it.
   Program(std::string data_home, std::string out_path, Program_options options = {});
   ~Program() = default;
 
@@ -211,6 +236,9 @@ struct Box {
 Box bounding_box(const Image &image, int y0, int y1, const std::function<bool(Rgb)> &match);
 // Close to a colour within `tolerance` on every channel.
 bool near(Rgb a, Rgb b, int tolerance);
+// The columns holding text in the rows [y0, y1), split into words at gaps of at least `min_gap`
+// blank columns (letters of one word stand closer): each word's first and last column.
+std::vector<std::pair<int, int>> words_on_line(const Image &img, int y0, int y1, int min_gap);
 
 // ---- The fixture -----------------------------------------------------------------------------
 

@@ -9,7 +9,8 @@
 //   PENLARK_KILL_SEED   the random seed (printed, so that a failing run can be replayed)
 //
 // Termination signals (SIGTERM, SIGINT, SIGHUP) end the program as Quit does: the save of the
-// last keystroke, still being written when the signal comes, is finished first.
+// last keystroke, still being written when the signal comes, is finished first, and further
+// termination signals meanwhile do not cut it short.
 #include <dirent.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -201,36 +202,76 @@ ino_t inode_of(const std::string &path) {
   return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
 }
 
-class Signal_e2e : public E2e_test, public ::testing::WithParamInterface<int> {};
+// Whether a save is being written in `dir`: a temporary file of "v1.data" is there.
+bool saving_in(const std::string &dir) {
+  for (const std::string &name : leftovers(dir))
+    if (name.rfind("v1.data.tmp.", 0) == 0) return true;
+  return false;
+}
+
+// Termination signals while the save of the last keystroke is pending or being written.
+class Saving_e2e : public E2e_test {
+ protected:
+  // Starts the program on a document of `size` bytes, large enough that its save takes a while
+  // (write and sync), types one key, and waits until the program has taken it: the save of it
+  // has begun (its temporary file appears) or is done. Null (the test failed) otherwise.
+  Program *start_saving_a_keystroke(std::size_t size) {
+    text_ = typed_text(size);
+    write_file(store(), Persist::to_string(Document{text_, {{0, 0}}}));
+    Program *p = start();
+    if (!p) return nullptr;
+    const ino_t before = inode_of(store());
+    EXPECT_TRUE(keys("x"));
+    const bool taken =
+        poll_until([&] { return saving_in(data_home()) || inode_of(store()) != before; }, Millis(10000), Millis(1));
+    EXPECT_TRUE(taken) << "the keystroke was never saved";
+    return taken ? p : nullptr;
+  }
+  // The program ended with status 0, the keystroke saved and nothing left beside the file.
+  void expect_saved_and_ended(Program &p, const std::optional<int> &status) {
+    ASSERT_TRUE(status) << "still running after the signal";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << p.state();
+    Stored after = read_stored(store());
+    ASSERT_TRUE(after.document) << after.problem;
+    EXPECT_TRUE(*after.document == (Document{"x" + text_, {{1, 1}}})) << "the keystroke was not saved";
+    EXPECT_TRUE(leftovers(data_home()).empty());
+  }
+
+ private:
+  std::string text_;
+};
+
+class Signal_e2e : public Saving_e2e, public ::testing::WithParamInterface<int> {};
 
 TEST_P(Signal_e2e, ATerminationSignalRightAfterAKeystrokeKeepsIt) {
-  // Big enough that its save takes a while (write and sync): the signal lands while the save
-  // of the keystroke is pending or being written.
-  const std::string text = typed_text(1 << 20);
-  write_file(store(), Persist::to_string(Document{text, {{0, 0}}}));
-  Program *p = start();
+  Program *p = start_saving_a_keystroke(1 << 20);
   ASSERT_NE(p, nullptr);
-  const ino_t before = inode_of(store());
-
-  ASSERT_TRUE(keys("x"));
-  // The program has taken the key once the save of it begins (its temporary file appears) or
-  // is done.
-  const std::string temp = store() + ".tmp." + std::to_string(p->pid());
-  ASSERT_TRUE(poll_until([&] { return ::access(temp.c_str(), F_OK) == 0 || inode_of(store()) != before; },
-                         Millis(10000), Millis(1)));
   ASSERT_EQ(::kill(p->pid(), GetParam()), 0);
-  auto status = p->wait_exit(Millis(15000));
-  ASSERT_TRUE(status) << "still running after the signal";
-  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << p->state();
-
-  Stored after = read_stored(store());
-  ASSERT_TRUE(after.document) << after.problem;
-  EXPECT_TRUE(*after.document == (Document{"x" + text, {{1, 1}}})) << "the keystroke was not saved";
-  EXPECT_TRUE(leftovers(data_home()).empty());
+  expect_saved_and_ended(*p, p->wait_exit(Millis(15000)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, Signal_e2e, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
                          [](const auto &param_info) { return std::string(sigabbrev_np(param_info.param)); });
+
+// Once a termination signal has ended the event loop, further ones (a user pressing Ctrl+C
+// again, a session manager that repeats its SIGTERM) are absorbed until the final save is
+// written: here a signal every 2 ms, of each kind in turn, until the program ends.
+using Signals_during_the_final_save_e2e = Saving_e2e;
+
+TEST_F(Signals_during_the_final_save_e2e, AreAbsorbedAndTheSaveFinishes) {
+  Program *p = start_saving_a_keystroke(std::size_t{16} << 20);
+  ASSERT_NE(p, nullptr);
+  const int signals[] = {SIGTERM, SIGINT, SIGHUP};
+  int sent = 0;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+  while (p->running() && std::chrono::steady_clock::now() < until) {
+    ::kill(p->pid(), signals[sent++ % 3]);
+    sleep_for(Millis(2));
+  }
+  std::cout << sent << " termination signals sent before the program ended\n";
+  EXPECT_GT(sent, 1);
+  expect_saved_and_ended(*p, p->wait_exit(Millis(0)));
+}
 
 }  // namespace
 }  // namespace penlark::e2e

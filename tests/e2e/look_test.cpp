@@ -1,8 +1,12 @@
 // What the window shows, from screenshots of the real program drawn by GTK's default renderer:
 // a 600 x 400 white content area under the menu bar, the first paragraph 30 points from its
 // left and top, a 2-point blue caret, and the selection highlight in its fill and outline colours.
+#include <chrono>
 #include <cmath>
+#include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "tests/e2e/harness.h"
 
@@ -142,6 +146,96 @@ TEST_F(Look_e2e, WhitePageTextAtThePaddingCaretAndSelectionColours) {
   ASSERT_FALSE(caret_now.empty());
   EXPECT_GE(caret_now.x, outline.x - 3);
   EXPECT_LE(caret_now.right(), fill.x + 3);
+}
+
+// Another window takes the keyboard: this one shows no caret and its selection in grey; given
+// the keyboard back, the caret and the blue highlight return.
+TEST_F(Look_e2e, AnInactiveWindowHidesItsCaretAndGreysItsSelection) {
+  const Rgb muted_fill{225, 228, 231};  // (0.882, 0.894, 0.906)
+  Program *p = start();
+  ASSERT_NE(p, nullptr);
+  ASSERT_TRUE(type_text("Hello world"));
+  ASSERT_TRUE(keys("shift+Home"));
+  auto has = [](const Image &img, int top, Rgb colour, int tolerance) {
+    return !bounding_box(img, top, top + 400, [&](Rgb c) { return near(c, colour, tolerance); }).empty();
+  };
+  auto active = shot_when(*p, "active", [&](const Image &img, int top) {
+    return has(img, top, highlight_fill, 6) && has(img, top, caret_colour, 12);
+  });
+  ASSERT_TRUE(active);
+  EXPECT_FALSE(has(*active, content_top(*active), muted_fill, 2));
+
+  // A second editor (of another directory) beside it takes the keyboard.
+  Program *other = start(Program_options{.environment = {"XDG_DATA_HOME=" + scratch("other-data")}});
+  ASSERT_NE(other, nullptr);
+  ASSERT_TRUE(xdotool("windowmove " + other->window() + " 640 0"));
+  auto inactive = shot_when(*p, "inactive", [&](const Image &img, int top) {
+    return has(img, top, muted_fill, 2) && !has(img, top, caret_colour, 12) && !has(img, top, highlight_fill, 6);
+  });
+  ASSERT_TRUE(inactive);
+  const int top = content_top(*inactive);
+  EXPECT_FALSE(has(*inactive, top, caret_colour, 12)) << "an inactive window shows its caret";
+  EXPECT_FALSE(has(*inactive, top, highlight_fill, 6)) << "an inactive window's selection is blue";
+  EXPECT_TRUE(has(*inactive, top, muted_fill, 2)) << "no grey selection";
+  // The same text in the same place.
+  EXPECT_EQ(bounding_box(*inactive, top, top + 400, dark).width,
+            bounding_box(*active, content_top(*active), content_top(*active) + 400, dark).width);
+
+  ASSERT_TRUE(xdotool("windowfocus " + p->window()));
+  auto again = shot_when(*p, "active-again", [&](const Image &img, int top) {
+    return has(img, top, highlight_fill, 6) && has(img, top, caret_colour, 12);
+  });
+  EXPECT_TRUE(again) << "the caret and the highlight did not come back";
+}
+
+// The CPU time the process has used so far, in clock ticks.
+long cpu_ticks(pid_t pid) {
+  const std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat").value_or("");
+  std::istringstream in(stat.substr(stat.rfind(')') + 2));
+  std::string field;
+  long utime = 0, stime = 0;
+  for (int i = 3; i <= 15 && in >> field; ++i) {
+    if (i == 14) utime = std::stol(field);
+    if (i == 15) stime = std::stol(field);
+  }
+  return utime + stime;
+}
+
+// GTK's settings make the caret blink: it goes off and on again after a key, and stays on once
+// the timeout has passed, after which the program does no work at all.
+TEST_F(Look_e2e, TheCaretBlinksAsGtkSaysThenStaysAndTheProgramIdles) {
+  Program *p = start(Program_options{.gtk_settings = "gtk-cursor-blink = true\n"
+                                                     "gtk-cursor-blink-time = 600\n"
+                                                     "gtk-cursor-blink-timeout = 3\n"});
+  ASSERT_NE(p, nullptr);
+  ASSERT_TRUE(type_text("x"));
+  const auto typed = std::chrono::steady_clock::now();
+  auto since = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - typed).count(); };
+  // Samples of whether the caret shows, until well past the timeout.
+  std::vector<std::pair<double, bool>> samples;
+  while (since() < 4.5) {
+    const auto img = screenshot(p->window());
+    ASSERT_TRUE(img);
+    const int top = content_top(*img);
+    samples.push_back(
+        {since(), !bounding_box(*img, top, top + 400, [](Rgb c) { return near(c, caret_colour, 12); }).empty()});
+  }
+  int off_while_blinking = 0, on_while_blinking = 0, off_after = 0, after = 0;
+  for (const auto &[t, shown] : samples) {
+    if (t > 0.7 && t < 2.9) (shown ? on_while_blinking : off_while_blinking) += 1;
+    if (t > 3.3) {
+      ++after;
+      off_after += !shown;
+    }
+  }
+  EXPECT_GT(off_while_blinking, 0) << "the caret never went off";
+  EXPECT_GT(on_while_blinking, 0) << "the caret never came back on";
+  EXPECT_GT(after, 0);
+  EXPECT_EQ(off_after, 0) << "the caret was off after the timeout";
+  // Idle: no frames, no work.
+  const long before = cpu_ticks(p->pid());
+  sleep_for(Millis(1500));
+  EXPECT_LE(cpu_ticks(p->pid()) - before, 1) << "the program works while idle";
 }
 
 // The fraction of horizontally and vertically neighbouring pixel pairs in `box` that are equal,

@@ -124,7 +124,10 @@ class Wayland_e2e : public E2e_test {
   // Starts the program on Wayland and waits for its window, a 600 x 400 white page, in
   // weston's output; clicks into it so that it has the keyboard. The page's box in the output.
   Program *start_on_wayland(Box &page) {
-    Program *p = start(Program_options{.software_rendering = true, .environment = weston_->environment()}, false);
+    // The client's side of the protocol on standard error: what the compositor was told.
+    std::vector<std::string> environment = weston_->environment();
+    environment.push_back("WAYLAND_DEBUG=client");
+    Program *p = start(Program_options{.software_rendering = true, .environment = environment}, false);
     if (!p->wait_for_output("(keyboard_enabled", Millis(30000))) {
       ADD_FAILURE() << "did not start; stdout:\n" << p->output() << "\nstderr:\n" << p->errors();
       return nullptr;
@@ -169,6 +172,9 @@ TEST_F(Wayland_e2e, TypeSaveQuitReopenAndRefuseASecondStartUnderAWaylandComposit
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(page.width, 600);
   EXPECT_EQ(page.height, 400) << "the content below the menu bar is 600 x 400";
+  // The compositor knows the window by the desktop entry's name.
+  EXPECT_NE(first->errors().find("set_app_id(\"org.penlark.Penlark\")"), std::string::npos);
+  EXPECT_EQ(first->errors().find("set_app_id(\"penlark\")"), std::string::npos);
   ASSERT_TRUE(type_text("Hello\nWayland"));
   const bool typed = wait_for_document_equal(store(), Persist::Document{"Hello\nWayland", {{13, 13}}}, Millis(8000));
   if (!typed)

@@ -181,7 +181,7 @@ TEST_F(Editor_test, TheMenuBarHasEveryItemWithItsTitleAndKey) {
                                     {"-", "", false},
                                     {"Services", "", false},
                                     {"-", "", false},
-                                    {"Hide Penlark", "h", true},
+                                    {"Hide Penlark", "", true},  // Ctrl+H is Replace's
                                     {"Hide Others", "", true},
                                     {"Show All", "", true},
                                     {"-", "", false},
@@ -203,11 +203,15 @@ TEST_F(Editor_test, TheMenuBarHasEveryItemWithItsTitleAndKey) {
                                                                   {"-", "", false},
                                                                   {"Select All", "a", true},
                                                                   {"-", "", false},
+                                                                  {"Find…", "f", true},
+                                                                  {"Find Next", "g", true},
+                                                                  {"Find Previous", "G", true},
+                                                                  {"Replace…", "h", true},
+                                                                  {"Go to Line…", "i", true},
+                                                                  {"-", "", false},
                                                                   {"Zoom In", "+", true},
                                                                   {"Zoom Out", "-", true},
-                                                                  {"Reset Zoom", "0", true},
-                                                                  {"-", "", false},
-                                                                  {"Go to Line...", "i", true}}));
+                                                                  {"Reset Zoom", "0", true}}));
 
   EXPECT_EQ(bar.entries[2].submenu->title, "Window");
   EXPECT_TRUE(bar.entries[2].submenu->entries.empty());
@@ -245,72 +249,74 @@ TEST_F(Editor_test, HideOthersAndShowAllAreInertWhereThePlatformCannotHonourThem
   const headless::Menu_node bar = headless::menu_tree(headless::app_record().main_menu);
   const std::vector<Item> items = items_of(*bar.entries[0].submenu);
   ASSERT_EQ(items.size(), 10u);
-  EXPECT_EQ(items[5], (Item{"Hide Penlark", "h", true}));
+  EXPECT_EQ(items[5], (Item{"Hide Penlark", "", true}));
   EXPECT_EQ(items[6], (Item{"Hide Others", "", false}));
   EXPECT_EQ(items[7], (Item{"Show All", "", false}));
 }
 
 // ---- The window's life ---------------------------------------------------------------------------
 
-TEST_F(Editor_test, ClosingKeepsTheApplicationAndReopenOpensExactlyOneWindow) {
+// Closing the window ends the application, as Linux editors end with their last window: the
+// pending save is written before the close returns, and nothing opens a window again.
+TEST_F(Editor_test, ClosingTheWindowEndsTheApplicationAfterThePendingSave) {
   start();
+  type("abc");
   ASSERT_TRUE(app_->window_open());
   headless::close_window(window());
   EXPECT_TRUE(headless::windows().empty());
   EXPECT_FALSE(app_->window_open());
-  EXPECT_FALSE(headless::quit_requested());
-  EXPECT_NE(headless::app_record().main_menu, nullptr);  // the menu bar stays
+  EXPECT_TRUE(headless::quit_requested());
+  // Written by then, without waiting for the saver.
+  EXPECT_EQ(Persist::of_string(read_file(dir_.file())), doc("abc", {{3, 3}}));
 
+  // Asked for the window again while it is ending, the application opens none.
   EXPECT_TRUE(headless::reopen());
-  EXPECT_EQ(headless::windows().size(), 1u);
-  EXPECT_TRUE(app_->window_open());
-  EXPECT_FALSE(headless::reopen());  // a window is visible: nothing happens
-  EXPECT_EQ(headless::windows().size(), 1u);
-  EXPECT_EQ(headless::app_record().reopen, 1);
+  reopen(*app_);
+  open_window(*app_);
+  EXPECT_TRUE(headless::windows().empty());
+}
 
-  // Asked to open while its window is open (the platform may think none is visible), the
-  // application does nothing.
+TEST_F(Editor_test, WhileTheWindowIsOpenAskingForItAgainOpensNoOther) {
+  start();
+  EXPECT_FALSE(headless::reopen());  // a window is visible: the platform does not ask
+  // Asked while its window is open (the platform may think none is visible), the application
+  // does nothing.
   reopen(*app_);
   open_window(*app_);
   EXPECT_EQ(headless::windows().size(), 1u);
+  EXPECT_FALSE(headless::quit_requested());
 }
 
-TEST_F(Editor_test, AReopenedWindowShowsEveryEditSavedBeforeItClosed) {
-  start();
-  type("abc");
-  press("insertNewline:");
-  type("d");
-  headless::close_window(window());
-  ASSERT_TRUE(headless::reopen());
-  draw();
-  EXPECT_EQ(paragraphs(), (std::vector<std::string>{"abc", "d"}));
-  EXPECT_EQ(shown(), doc("abc\nd", {{5, 5}}));
-  // Its next edit goes on from there instead of overwriting the file with an older text.
-  type("e");
-  EXPECT_EQ(saved(), doc("abc\nde", {{6, 6}}));
-
-  // And a second round trip, with the document grown since.
-  headless::close_window(window());
-  ASSERT_TRUE(headless::reopen());
-  draw();
-  press("deleteBackward:");
-  EXPECT_EQ(saved(), doc("abc\nd", {{5, 5}}));
-
-  // Closed and opened again with no edit between: still the last document saved.
-  headless::close_window(window());
-  ASSERT_TRUE(headless::reopen());
-  draw();
-  EXPECT_EQ(shown(), doc("abc\nd", {{5, 5}}));
-}
-
-TEST_F(Editor_test, AWindowReopenedWithNoEditShowsTheStoredDocument) {
+// Closed and started again, the window shows the document as it was: every edit, with the
+// caret; and with no edit since the start, the stored document, its file untouched.
+TEST_F(Editor_test, StartedAgainAfterAClosePutsBackTheDocumentAsItWas) {
+  struct Round {
+    std::vector<std::string> edits;  // text to type, or a selector
+    Persist::Document shown;
+  };
   store(doc("one\ntwo", {{5, 6}}));
-  start();
-  for (int round = 0; round < 2; ++round) {
+  const std::vector<Round> rounds = {
+      {{}, doc("one\ntwo", {{5, 6}})},
+      {{"abc", "insertNewline:", "d"}, doc("one\ntabc\ndo", {{10, 10}})},  // typed over the "w"
+      {{"deleteBackward:", "deleteBackward:"}, doc("one\ntabco", {{8, 8}})},
+      {{}, doc("one\ntabco", {{8, 8}})},
+  };
+  for (const Round &round : rounds) {
+    SCOPED_TRACE(::testing::PrintToString(round.edits));
+    start();
+    const std::string before = read_file(dir_.file());
+    for (const std::string &e : round.edits)
+      if (e.back() == ':')
+        press(e);
+      else
+        type(e);
     headless::close_window(window());
-    ASSERT_TRUE(headless::reopen());
-    draw();
-    EXPECT_EQ(shown(), doc("one\ntwo", {{5, 6}})) << round;
+    ASSERT_TRUE(headless::quit_requested());
+    if (round.edits.empty()) EXPECT_EQ(read_file(dir_.file()), before);
+    stop();
+    start();
+    EXPECT_EQ(shown(), round.shown);
+    stop();
   }
 }
 

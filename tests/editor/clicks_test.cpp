@@ -1,4 +1,5 @@
-// Double and triple clicks select words and paragraphs (and their drags extend by them);
+// A click lands between whole characters, where the text is drawn (right-to-left lines too);
+// double and triple clicks select words and paragraphs (and their drags extend by them);
 // Shift+click extends the selection to the click.
 #include <gtest/gtest.h>
 
@@ -34,6 +35,53 @@ class Clicks_test : public Editor_test {
   }
   void release(Point p) const { headless::mouse_at(window(), Mouse::Up, p); }
 };
+
+// "ab 🇫🇷 é 가 cd": the flag (two code points, bytes 3..11) at x 20..40 of the paragraph, e with a
+// combining acute (bytes 12..15) at 50..70, Hangul jamo (bytes 16..22) at 80..100.
+const std::string clusters = "ab \U0001F1EB\U0001F1F7 e\u0301 \u1100\u1161 cd";
+
+TEST_F(Clicks_test, AClickOrADragLandsBetweenWholeCharacters) {
+  store(doc(clusters, {{0, 0}}));
+  start();
+  const std::pair<double, std::int64_t> cases[] = {
+      {37, 3},  {43, 11},  // the flag: the left half of its second code point is its right half
+      {68, 12}, {72, 15},  // the accented e: its accent's box is the right half
+      {98, 16}, {102, 22},  // the jamo
+  };
+  for (const auto &[x, expected] : cases) {
+    const Point p{30 + x, 35};
+    press_clicks(p, 1);
+    release(p);
+    EXPECT_EQ(pairs_of(selections()), (std::vector<Pair>{{expected, expected}})) << "x " << x;
+    // A drag from the start ends there too.
+    press_clicks({30, 35}, 1);
+    headless::mouse_at(window(), Mouse::Drag, p);
+    release(p);
+    EXPECT_EQ(pairs_of(selections()), (std::vector<Pair>{{0, expected}})) << "drag to x " << x;
+  }
+  // Typed after a click on the flag's right half, text goes after the flag.
+  press_clicks({30 + 43, 35}, 1);
+  release({30 + 43, 35});
+  type("X");
+  EXPECT_EQ(shown().contents, "ab \U0001F1EB\U0001F1F7X e\u0301 \u1100\u1161 cd");
+}
+
+TEST_F(Clicks_test, AClickOnARightToLeftLineLandsWhereItsTextIsDrawn) {
+  // "אבג דה" (bytes 0..11) is shown right to left, aligned to the right of the page: ה at x
+  // 510..520 of the window, then ד, the space, ג, ב, and א at 560..570.
+  store(doc("\u05D0\u05D1\u05D2 \u05D3\u05D4", {{0, 0}}));
+  start();
+  const std::pair<double, std::int64_t> cases[] = {
+      {568, 0},  {562, 2},  // the right and left part of א, which comes first
+      {545, 6},  {512, 11},  // ג's middle goes after it; the left part of ה, the last
+      {400, 11}, {590, 0},   // left of the line: its end; right of it: its start
+  };
+  for (const auto &[x, expected] : cases) {
+    press_clicks({x, 35}, 1);
+    release({x, 35});
+    EXPECT_EQ(pairs_of(selections()), (std::vector<Pair>{{expected, expected}})) << "x " << x;
+  }
+}
 
 TEST_F(Clicks_test, ADoubleClickSelectsTheWordOrTheRunBetweenWords) {
   const std::vector<std::pair<Point, Pair>> cases = {

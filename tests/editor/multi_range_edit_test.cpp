@@ -110,13 +110,54 @@ TEST(Multi_range_edit, AllRangesAtOnceMatchOneRangeAfterAnother) {
     // overlapping, touching and covering the text already inserted.
     Edit edit;
     edit.content = r.content();
+    // Now and then every range has a text of its own (as a replacement of every match does).
+    const bool own = r.below(3) == 0;
     const int n = 1 + r.below(5);
     for (int k = 0; k < n; ++k) {
       const Index a = r.between(0, positions - 1);
       const Index b = r.below(3) == 0 ? a : r.between(a, positions - 1);
       edit.ranges.insert(edit.ranges.begin(), {{a, Affinity::Upstream}, {b, Affinity::Downstream}});
-      positions += added_by(edit.content) - (b - a);
+      Edit::Content content = edit.content;
+      if (own) {
+        content = r.content();
+        const auto *text = std::get_if<std::string>(&content);
+        edit.contents.insert(edit.contents.begin(), text ? *text : std::string("\n"));
+        content = edit.contents.front();
+      }
+      positions += added_by(content) - (b - a);
     }
+    SCOPED_TRACE(::testing::Message() << "trial " << trial << ": " << to_sexp(root_to_document(before)).to_string());
+    expect_same(apply_edit(edit, before), apply_edit_per_range(edit, before));
+    if (::testing::Test::HasFailure()) break;
+  }
+}
+
+// Ranges in document order, each within one paragraph, with texts holding no break (every
+// match of a search replaced): the pass that rewrites each paragraph once for all its ranges
+// gives what one range after another gives.
+TEST(Multi_range_edit, RangesWithinParagraphsInDocumentOrderMatchOneRangeAfterAnother) {
+  Random r(31);
+  for (int trial = 0; trial < 2000; ++trial) {
+    const auto paragraphs = r.paragraphs();
+    const Root before =
+        For_tree::create_root(make_template(paragraphs, r.selections(positions_of(paragraphs)), nullptr));
+    Edit edit;
+    const bool own = r.below(2) == 0;
+    edit.content = std::string(own ? "" : "xy").substr(0, static_cast<std::size_t>(r.below(3)));
+    Index p = 0;
+    for (const std::string &para : paragraphs) {
+      Index at = p;
+      const Index end = p + static_cast<Index>(para.size());
+      while (at <= end && r.below(3) != 0) {
+        const Index a = r.between(at, end);
+        const Index b = r.between(a, end);
+        edit.ranges.push_back({{a, Affinity::Upstream}, {b, Affinity::Downstream}});
+        if (own) edit.contents.push_back(std::string("pqr").substr(0, static_cast<std::size_t>(r.below(4))));
+        at = b;
+      }
+      p = end + 1;
+    }
+    if (edit.ranges.empty()) continue;
     SCOPED_TRACE(::testing::Message() << "trial " << trial << ": " << to_sexp(root_to_document(before)).to_string());
     expect_same(apply_edit(edit, before), apply_edit_per_range(edit, before));
     if (::testing::Test::HasFailure()) break;

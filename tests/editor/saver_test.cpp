@@ -4,6 +4,8 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -202,6 +204,28 @@ TEST_F(Save_per_action_test, FramesAreAskedForOnlyWhileASaveIsInFlight) {
   draw();
   EXPECT_EQ(headless::frame_request_count(window()), idle);
   EXPECT_EQ(r.written, (std::vector<std::string>{"a"}));
+}
+
+// A failed save ends the program as soon as it fails, with no frame drawn and no event after the
+// action that handed it over: a window that draws nothing (hidden, or changed by a paste that
+// another program answered late) might never come round to it.
+TEST_F(Save_per_action_test, AFailedSaveEndsTheProcessWithoutAFrameOrAnEvent) {
+  const std::string moved = dir_.path() + ".moved";
+  auto result = run_in_child([&] {
+    start();
+    // The data directory goes away and a plain file takes its place: no save can succeed.
+    std::filesystem::rename(dir_.path(), moved);
+    write_file(dir_.path(), "not a directory");
+    type("b");
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    std::printf("still running\n");
+  });
+  EXPECT_EQ(result.status, 2);
+  EXPECT_NE(result.output.find("Uncaught exception in text field replace handler:"), std::string::npos)
+      << result.output;
+  EXPECT_EQ(result.output.find("still running"), std::string::npos);
+  std::filesystem::remove(dir_.path());
+  std::filesystem::rename(moved, dir_.path());
 }
 
 }  // namespace

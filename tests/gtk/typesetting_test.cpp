@@ -15,6 +15,7 @@
 
 #include "os/text.h"
 #include "std/diag.h"
+#include "std/utf8.h"
 #include "tests/support/line_queries.h"
 #include "window/gtk/shell_internal.h"
 
@@ -483,6 +484,191 @@ TEST(Drawing, RectFillsExactlyAndOutlineStraddlesTheEdges) {
   EXPECT_EQ(canvas.pixel(25, 25), 0xFFFFFFu);  // hollow
   EXPECT_EQ(canvas.pixel(30, 25), 0x0000FFu);
   EXPECT_EQ(canvas.pixel(22, 25), 0xFFFFFFu);
+}
+
+// ---- Right-to-left and mixed lines, clusters, separators ------------------------------------------
+
+std::vector<pl_span> spans(const Line &l, int64_t start, int64_t end) {
+  std::vector<pl_span> out(typesetting_line_spans(l.get(), start, end, nullptr, 0));
+  out.resize(typesetting_line_spans(l.get(), start, end, out.data(), out.size()));
+  return out;
+}
+
+double x_of(const Line &l, int64_t i) { return typesetting_line_point(l.get(), i).x; }
+
+// The byte offsets where the grapheme clusters of s[from, to) start.
+std::vector<int64_t> clusters(const std::string &s, int64_t from, int64_t to) {
+  std::vector<int64_t> out;
+  for (int64_t i = from; i < to; i = penlark::utf8::next_grapheme_boundary(s, i)) out.push_back(i);
+  return out;
+}
+
+// A Hebrew or Arabic letter (their two-byte sequences lead with 0xD6..0xDB).
+bool right_to_left_letter(const std::string &s, int64_t i) {
+  const auto b = static_cast<unsigned char>(s[static_cast<size_t>(i)]);
+  return b >= 0xD6 && b <= 0xDB;
+}
+
+// Where a paragraph's text is drawn, its spans, carets and locations are: the ink of every
+// line lies within the line's span, every letter's span holds ink and every cluster's lies in
+// the line's frame, the spans of the clusters tile the line, and a point in a letter finds it,
+// its fraction counted from the letter's leading edge (its right edge in Hebrew and Arabic).
+TEST(Typesetting, RightToLeftAndMixedLinesAnswerWhereTheirTextIsDrawn) {
+  struct Case {
+    const char *name;
+    std::string text;
+    double width;
+    bool right_to_left;
+  };
+  const Case cases[] = {
+      {"Hebrew", "\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD \u05D6\u05D4\u05D5 \u05D8\u05E7\u05E1\u05D8", 540, true},
+      {"Arabic", "\u0645\u0631\u062D\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645", 540, true},
+      {"Hebrew in a left-to-right line", "abc \u05E9\u05DC\u05D5\u05DD def", 540, false},
+      {"Latin in a right-to-left line", "\u05E9\u05DC\u05D5\u05DD abc \u05E2\u05D5\u05DC\u05DD", 540, true},
+      {"wrapped Hebrew", "\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD \u05D6\u05D4\u05D5 \u05D8\u05E7\u05E1\u05D8", 90, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Text t(c.text, c.width);
+    Canvas canvas(600, 120);
+    pl_draw_context context{canvas.cr};
+    draw_text(&context, {20, 10}, t.raw.get(), {0, 0, 0, 1});
+    auto lines = t.lines();
+    EXPECT_EQ(lines.size() > 1, c.width < 100);
+    for (const Line &l : lines) {
+      const pl_range r = range(l);
+      const pl_rect f = frame(l);
+      if (c.right_to_left) {
+        EXPECT_NEAR(f.x + f.width, c.width, 0.5) << "aligned to the right of the width";
+      }
+      const auto whole = spans(l, r.start, r.end);
+      ASSERT_EQ(whole.size(), 1u);
+      const double left = whole[0].x, right = whole[0].x + whole[0].width;
+      // The line starts at its start edge: the right one in a right-to-left line.
+      EXPECT_NEAR(x_of(l, r.start), c.right_to_left ? right : left, 0.01);
+      // Ink of the line's band only within its span (glyphs may overhang their advance a little).
+      const int top = 10 + static_cast<int>(f.y) + 2, bottom = 10 + static_cast<int>(f.y + f.height) - 2;
+      for (int y = top; y < bottom; ++y)
+        for (int x = 0; x < 600; ++x)
+          if (canvas.inked(x, y)) {
+            ASSERT_GE(x, 20 + left - 2) << "ink left of the line's span, row " << y;
+            ASSERT_LE(x, 20 + right + 2) << "ink right of the line's span, row " << y;
+          }
+      double covered = 0;
+      std::vector<std::pair<double, double>> seen;
+      for (int64_t k : clusters(c.text, r.start, r.end)) {
+        const int64_t next = std::min<int64_t>(penlark::utf8::next_grapheme_boundary(c.text, k), r.end);
+        const auto own = spans(l, k, next);
+        ASSERT_EQ(own.size(), 1u) << "byte " << k;
+        const double x0 = own[0].x, x1 = own[0].x + own[0].width;
+        EXPECT_GE(x0, left - 0.01);
+        EXPECT_LE(x1, right + 0.01);
+        for (const auto &[a, b] : seen) EXPECT_TRUE(x1 <= a + 0.01 || x0 >= b - 0.01) << "byte " << k << " overlaps";
+        seen.emplace_back(x0, x1);
+        covered += x1 - x0;
+        if (c.text[static_cast<size_t>(k)] == ' ') continue;
+        bool ink = false;
+        for (int x = static_cast<int>(20 + x0); x <= static_cast<int>(20 + x1) && !ink; ++x)
+          for (int y = top; y < bottom && !ink; ++y) ink = canvas.inked(x, y);
+        EXPECT_TRUE(ink) << "no ink in the span of byte " << k;
+        const bool rtl = right_to_left_letter(c.text, k);
+        const pl_line_location near_left = typesetting_line_location(l.get(), {x0 + 0.3 * (x1 - x0), 5});
+        EXPECT_EQ(near_left.index, k);
+        EXPECT_NEAR(near_left.fraction, rtl ? 0.7 : 0.3, 0.02) << "byte " << k;
+      }
+      EXPECT_NEAR(covered, right - left, 0.05);
+    }
+  }
+}
+
+// A caret goes where text of its line's direction typed there would go (Pango's strong
+// cursor): after a run of the line's direction, at that run's end; after a run of the other
+// direction, before the next character or at the line's far end.
+TEST(Typesetting, ACaretIsWhereTextOfTheLinesDirectionTypedThereWouldGo) {
+  const std::string hebrew = "\u05E9\u05DC\u05D5\u05DD";  // 8 bytes
+  auto only_line = [](const Text &t) {
+    auto lines = t.lines();
+    EXPECT_EQ(lines.size(), 1u);
+    return std::move(lines.front());
+  };
+  // After "abc " and before Hebrew: where "abc " ends, not at the Hebrew's right end.
+  const Line before_hebrew = only_line(Text("abc " + hebrew + " def", 540));
+  EXPECT_NEAR(x_of(before_hebrew, 4), x_of(only_line(Text("abc ", 540)), 4), 0.01);
+  // After Hebrew at the end of a left-to-right line: its right edge; after Latin at the end of
+  // a right-to-left line: its left edge.
+  const Line ends_hebrew = only_line(Text("abc " + hebrew, 540));
+  EXPECT_NEAR(x_of(ends_hebrew, 12), frame(ends_hebrew).x + frame(ends_hebrew).width, 0.01);
+  const Line ends_latin = only_line(Text(hebrew + " abc", 540));
+  EXPECT_NEAR(x_of(ends_latin, 12), frame(ends_latin).x, 0.01);
+  // In a right-to-left line: after the space that ends a Hebrew word and before Latin, left of
+  // that space; after the Latin and before a space, right of that space.
+  const Line inside = only_line(Text(hebrew + " abc " + hebrew, 540));
+  EXPECT_NEAR(x_of(inside, 9), spans(inside, 8, 9).front().x, 0.01);
+  EXPECT_NEAR(x_of(inside, 12), spans(inside, 12, 13).front().x + spans(inside, 12, 13).front().width, 0.01);
+}
+
+// A selection across both directions covers the pieces it takes in, and only those.
+TEST(Typesetting, ARangeOverBothDirectionsHasASpanPerPiece) {
+  // "abc " then Hebrew (bytes 4..12, drawn right to left), then " def".
+  const std::string s = "abc \u05E9\u05DC\u05D5\u05DD def";
+  Text t(s, 540);
+  auto lines = t.lines();
+  ASSERT_EQ(lines.size(), 1u);
+  // "c " and the first two Hebrew letters: the Latin on the left of the Hebrew run, the two
+  // letters at its right end; the Hebrew letters left of them are not covered.
+  const auto both = spans(lines[0], 2, 8);
+  ASSERT_EQ(both.size(), 2u);
+  EXPECT_NEAR(both[0].x, x_of(lines[0], 2), 0.01);
+  EXPECT_NEAR(both[0].x + both[0].width, spans(lines[0], 3, 4)[0].x + spans(lines[0], 3, 4)[0].width, 0.01);
+  const auto first_two = spans(lines[0], 4, 8);
+  ASSERT_EQ(first_two.size(), 1u);
+  EXPECT_NEAR(both[1].x, first_two[0].x, 0.01);
+  EXPECT_NEAR(both[1].width, first_two[0].width, 0.01);
+  const auto last_two = spans(lines[0], 8, 12);
+  EXPECT_LE(last_two[0].x + last_two[0].width, first_two[0].x + 0.01);
+  EXPECT_TRUE(spans(lines[0], 5, 5).empty());
+}
+
+// A flag, a family emoji, an accented letter and Hangul jamo are one cluster each: a point in
+// it finds its first byte and the fraction through all of it, and a caret inside it is at its
+// start.
+TEST(Typesetting, AClusterOfSeveralCodePointsIsLocatedAsOne) {
+  const std::string flag = "\U0001F1EB\U0001F1F7", family = "\U0001F468\u200D\U0001F469\u200D\U0001F467",
+                    accented = "e\u0301", jamo = "\u1100\u1161\u11A8";
+  for (const std::string &cluster : {flag, family, accented, jamo}) {
+    const std::string s = "ab " + cluster + " cd";
+    Text t(s);
+    auto lines = t.lines();
+    ASSERT_EQ(lines.size(), 1u);
+    const int64_t start = 3, end = 3 + static_cast<int64_t>(cluster.size());
+    const auto own = spans(lines[0], start, end);
+    ASSERT_EQ(own.size(), 1u) << cluster;
+    EXPECT_NEAR(own[0].x, x_of(lines[0], start), 0.01);
+    EXPECT_NEAR(own[0].x + own[0].width, x_of(lines[0], end), 0.01) << cluster;
+    for (double part : {0.1, 0.4, 0.6, 0.9}) {
+      const pl_line_location at = typesetting_line_location(lines[0].get(), {own[0].x + part * own[0].width, 5});
+      EXPECT_EQ(at.index, start) << cluster << " at " << part;
+      EXPECT_NEAR(at.fraction, part, 0.02) << cluster << " at " << part;
+    }
+    for (int64_t inside = start + 1; inside < end; ++inside) EXPECT_EQ(x_of(lines[0], inside), x_of(lines[0], start));
+  }
+}
+
+// A carriage return, a line separator or a paragraph separator inside a paragraph (a stored
+// file may hold one) is drawn on its line, with a caret on either side of it.
+TEST(Typesetting, ALineBreakingCharacterInsideAParagraphStaysOnItsLine) {
+  for (const std::string separator : {"\r", "\u2028", "\u2029"}) {
+    const std::string s = "ab" + separator + "cd";
+    Text t(s, 540);
+    auto lines = t.lines();
+    ASSERT_EQ(lines.size(), 1u) << "breaks at " << separator.size() << "-byte separator";
+    EXPECT_EQ(range(lines[0]).end, int64_t(s.size()));
+    const int64_t after = 2 + static_cast<int64_t>(separator.size());
+    EXPECT_GT(x_of(lines[0], after), x_of(lines[0], 2));
+    EXPECT_GT(x_of(lines[0], after + 1), x_of(lines[0], after));
+    const pl_line_location c = typesetting_line_location(lines[0].get(), {x_of(lines[0], after) + 1, 5});
+    EXPECT_EQ(c.index, after);
+  }
 }
 
 }  // namespace

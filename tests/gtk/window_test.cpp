@@ -147,6 +147,9 @@ struct Recorder {
   int undo = 0, quit = 0;
   bool prevent_next_key = false;
   bool leave_running = false;  // the scenario expects the application to end by itself
+  bool idle = false;           // updates draw nothing (the frame clock may stop)
+  std::vector<double> update_times;
+  std::vector<bool> active;  // what active_changed reported, in order
   std::vector<pl_size> sizes_at_open, resized;
   std::vector<std::string> events;
   std::vector<std::string> presses;  // click count and modifier flags of each press
@@ -173,6 +176,8 @@ void draw_content(void *, pl_draw_context *cx) {
 void update(void *, double target) {
   ++rec->updates;
   EXPECT_GT(target, 0.0);
+  rec->update_times.push_back(target);
+  if (rec->idle) return;
   pl_size s = window_content_size(rec->window);
   layer_set_frame(rec->layer, {0, 0, s.width, s.height});
   ++rec->draw_closures;
@@ -190,6 +195,7 @@ pl_window_callbacks setup(void *, pl_window *) {
   cb.resized = [](void *, pl_size s) { rec->resized.push_back(s); };
   cb.update = update;
   cb.close = [](void *) { ++rec->closes; };
+  cb.active_changed = [](void *, bool active) { rec->active.push_back(active); };
   cb.key_down = [](void *, uint16_t code, const char *chars, size_t len, uint32_t mods) {
     char buf[96];
     std::snprintf(buf, sizeof buf, "key %u \"%.*s\" %x", code, int(len), chars, mods);
@@ -383,8 +389,10 @@ TEST(Gtk_window, OpensWithA600By400ContentThatDrawsItsLayersEveryFrame) {
     GMenuModel *app_menu = g_menu_model_get_item_link(bar, 0, G_MENU_LINK_SUBMENU);
     EXPECT_EQ(g_menu_model_get_n_items(app_menu), 3) << "three sections around the separators";
     GMenuModel *first = g_menu_model_get_item_link(app_menu, 0, G_MENU_LINK_SECTION);
-    EXPECT_FALSE(g_menu_model_get_item_attribute(first, 1, G_MENU_ATTRIBUTE_ACTION, "s", &action))
+    ASSERT_TRUE(g_menu_model_get_item_attribute(first, 1, G_MENU_ATTRIBUTE_ACTION, "s", &action));
+    EXPECT_FALSE(g_action_group_get_action_enabled(G_ACTION_GROUP(gtk), action + strlen("app.")))
         << "Automatic updates disabled is inert";
+    g_free(action);
     g_object_unref(first);
     g_object_unref(app_menu);
 
@@ -515,6 +523,31 @@ TEST(Gtk_window, InputMethodsReadAndDeleteTheTextAroundTheCaret) {
   });
 }
 
+// The first widget of that type at or under `widget`, or nullptr.
+GtkWidget *widget_of_type(GtkWidget *widget, GType type) {
+  if (G_TYPE_CHECK_INSTANCE_TYPE(widget, type)) return widget;
+  for (GtkWidget *c = gtk_widget_get_first_child(widget); c; c = gtk_widget_get_next_sibling(c))
+    if (GtkWidget *found = widget_of_type(c, type)) return found;
+  return nullptr;
+}
+
+// The text view under `widget` whose text is `text`, or nullptr.
+GtkTextView *text_view_showing(GtkWidget *widget, const char *text) {
+  if (GTK_IS_TEXT_VIEW(widget)) {
+    GtkTextBuffer *buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(widget));
+    GtkTextIter start, end;
+    gtk_text_buffer_get_bounds(buffer, &start, &end);
+    gchar *shown = gtk_text_buffer_get_text(buffer, &start, &end, FALSE);
+    const bool same = std::strcmp(shown, text) == 0;
+
+    g_free(shown);
+    if (same) return GTK_TEXT_VIEW(widget);
+  }
+  for (GtkWidget *c = gtk_widget_get_first_child(widget); c; c = gtk_widget_get_next_sibling(c))
+    if (GtkTextView *found = text_view_showing(c, text)) return found;
+  return nullptr;
+}
+
 // The About dialog: the program's icon from its built-in resources (nothing is installed
 // here), the version it was built as, a description, the licence and no website.
 TEST(Gtk_window, AboutShowsTheBuiltInIconVersionAndLicence) {
@@ -535,6 +568,27 @@ TEST(Gtk_window, AboutShowsTheBuiltInIconVersionAndLicence) {
     EXPECT_EQ(gtk_about_dialog_get_website(about), nullptr);
     const char *license = gtk_about_dialog_get_license(about);
     EXPECT_TRUE(gtk_about_dialog_get_license_type(about) != GTK_LICENSE_UNKNOWN || (license && *license));
+    if (gtk_about_dialog_get_license_type(about) == GTK_LICENSE_CUSTOM) {
+      // The licence's page shows the whole text inside the dialog: its line wraps.
+      GtkStack *pages = GTK_STACK(widget_of_type(GTK_WIDGET(about), GTK_TYPE_STACK));
+      ASSERT_NE(pages, nullptr);
+      gtk_stack_set_visible_child_name(pages, "license");
+      GtkTextView *view = nullptr;
+      ASSERT_TRUE(pump_until([&] {
+        view = text_view_showing(GTK_WIDGET(about), license);
+        return view && gtk_widget_get_mapped(GTK_WIDGET(view)) && gtk_widget_get_width(GTK_WIDGET(view)) > 0;
+      }));
+      pump_for(100);
+      GtkTextIter line_end, end;
+      gtk_text_buffer_get_start_iter(gtk_text_view_get_buffer(view), &line_end);
+      gtk_text_buffer_get_end_iter(gtk_text_view_get_buffer(view), &end);
+      gtk_text_view_forward_display_line_end(view, &line_end);
+      EXPECT_LT(gtk_text_iter_get_offset(&line_end), gtk_text_iter_get_offset(&end))
+          << "the licence is one unbroken line";
+      GdkRectangle last{};
+      gtk_text_view_get_iter_location(view, &end, &last);
+      EXPECT_LE(last.x, gtk_widget_get_width(GTK_WIDGET(view))) << "the licence runs past the dialog's edge";
+    }
 
     const char *icon = gtk_about_dialog_get_logo_icon_name(about);
     ASSERT_NE(icon, nullptr);
@@ -550,6 +604,73 @@ TEST(Gtk_window, AboutShowsTheBuiltInIconVersionAndLicence) {
       if (file) g_object_unref(file);
       g_object_unref(found);
     }
+  });
+}
+
+// The window tells the core when it stops being the active window and when it is again; the
+// caret's blinking follows GTK's settings.
+TEST(Gtk_window, ReportsTheActiveWindowAndTheCaretBlinkSettings) {
+  REQUIRE_DISPLAY();
+  Recorder r;
+  run_app(r, [&] {
+    GtkWindow *window = gtk_window_of(rec->window);
+    ASSERT_TRUE(pump_until([&] { return gtk_window_is_active(window); })) << "the window never became active";
+    pump_for(50);
+    rec->active.clear();
+    // Another window takes the keyboard, then this one gets it back.
+    GtkWidget *other = gtk_window_new();
+    gtk_window_present(GTK_WINDOW(other));
+    EXPECT_TRUE(pump_until([&] { return !rec->active.empty() && !rec->active.back(); }))
+        << "no report of the window becoming inactive";
+    EXPECT_FALSE(gtk_window_is_active(window));
+    gtk_window_present(window);
+    EXPECT_TRUE(pump_until([&] { return !rec->active.empty() && rec->active.back(); }))
+        << "no report of the window becoming active again";
+    gtk_window_destroy(GTK_WINDOW(other));
+
+    GtkSettings *settings = gtk_widget_get_settings(penlark::gtk::window_content_widget(rec->window));
+    g_object_set(settings, "gtk-cursor-blink", TRUE, "gtk-cursor-blink-time", 800, "gtk-cursor-blink-timeout", 3,
+                 nullptr);
+    pl_caret_blink blink = window_caret_blink(rec->window);
+    EXPECT_TRUE(blink.blinks);
+    EXPECT_DOUBLE_EQ(blink.cycle, 0.8);
+    EXPECT_DOUBLE_EQ(blink.timeout, 3);
+    g_object_set(settings, "gtk-cursor-blink", FALSE, nullptr);
+    EXPECT_FALSE(window_caret_blink(rec->window).blinks);
+  });
+}
+
+// A frame asked for at a time comes then, though the frame clock stopped when frames drew
+// nothing, and none comes before it.
+TEST(Gtk_window, AFrameAskedForAtATimeComesThen) {
+  REQUIRE_DISPLAY();
+  Recorder r;
+  run_app(r, [&] {
+    ASSERT_TRUE(pump_until([] { return rec->draws >= 1; }));
+    rec->idle = true;
+    // The clock stops once frames draw nothing.
+    int updates = -1;
+    ASSERT_TRUE(pump_until([&] {
+      const int before = rec->updates;
+      pump_for(100);
+      return std::exchange(updates, rec->updates) == before && rec->updates == before;
+    }));
+    rec->update_times.clear();
+    const double now = double(g_get_monotonic_time()) / G_USEC_PER_SEC;
+    window_request_frame_at(rec->window, now + 0.3);
+    pump_for(200);
+    EXPECT_TRUE(rec->update_times.empty()) << "a frame came " << rec->update_times.front() - now << " s after";
+    ASSERT_TRUE(pump_until([] { return !rec->update_times.empty(); }, 2000)) << "the frame asked for never came";
+    EXPECT_GE(rec->update_times.front(), now + 0.3);
+    // A request replaced by a later one: only the later one's frame comes.
+    rec->update_times.clear();
+    const double then = double(g_get_monotonic_time()) / G_USEC_PER_SEC;
+    window_request_frame_at(rec->window, then + 0.2);
+    window_request_frame_at(rec->window, then + 0.5);
+    pump_for(350);
+    EXPECT_TRUE(rec->update_times.empty());
+    ASSERT_TRUE(pump_until([] { return !rec->update_times.empty(); }, 2000));
+    EXPECT_GE(rec->update_times.front(), then + 0.5);
   });
 }
 
@@ -629,7 +750,9 @@ TEST(Gtk_window, PlatformMenusOfferMinimiseTheWindowAndKeyboardShortcuts) {
     const Menu_entry *services = entry_named(app_items, "Services");
     ASSERT_NE(services, nullptr);
     EXPECT_EQ(services->submenu, nullptr) << "an empty Services submenu";
-    EXPECT_EQ(services->action, "");
+    ASSERT_EQ(services->action.rfind("app.", 0), 0u) << services->action;
+    EXPECT_FALSE(g_action_group_get_action_enabled(G_ACTION_GROUP(penlark::gtk::app_gtk(rec->app)),
+                                                   services->action.c_str() + 4));
 
     const Menu_entry *window_menu = entry_named(top, "Window");
     ASSERT_TRUE(window_menu && window_menu->submenu);
@@ -672,6 +795,7 @@ TEST(Gtk_window, PlatformMenusOfferMinimiseTheWindowAndKeyboardShortcuts) {
     for (const penlark::gtk::Key_binding &b : penlark::gtk::key_bindings())
       EXPECT_NE(listed.find(" " + b.accelerator + " "), std::string::npos) << b.accelerator << " " << b.selector;
     EXPECT_EQ(rows["New paragraph"], "Return <Shift>Return");
+    EXPECT_EQ(rows["Previous match"], "<Shift>F3 <Shift>Return");
 
     // Minimise asks for the window to be minimised (there is no window manager here to do it).
     activate(window_items[0].action);
@@ -679,34 +803,38 @@ TEST(Gtk_window, PlatformMenusOfferMinimiseTheWindowAndKeyboardShortcuts) {
   });
 }
 
-// Nothing could open the window again without a session bus: closing it ends the
-// application by itself, as Quit does.
-TEST(Gtk_window, WithoutASessionBusClosingTheWindowEndsTheApplication) {
-  REQUIRE_DISPLAY();
-  if (GDBusConnection *connected = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)) {
-    g_object_unref(connected);
-    GTEST_SKIP() << "this process is already connected to a session bus (run the test alone)";
+// The menu rows of a window's menubar (the buttons inside its menus' popovers), by label.
+void menu_rows(GtkWidget *widget, std::map<std::string, GtkWidget *> &rows) {
+  if (std::strcmp(G_OBJECT_TYPE_NAME(widget), "GtkModelButton") == 0) {
+    gchar *text = nullptr;
+    g_object_get(widget, "text", &text, nullptr);
+    if (text) rows[text] = widget;
+    g_free(text);
   }
+  for (GtkWidget *c = gtk_widget_get_first_child(widget); c; c = gtk_widget_get_next_sibling(c)) menu_rows(c, rows);
+}
+
+// An item that does nothing is drawn greyed, as GTK draws an insensitive row; one that works
+// is not.
+TEST(Gtk_window, MenuItemsThatDoNothingAreGreyed) {
+  REQUIRE_DISPLAY();
   Recorder r;
-  bool timed_out = false;
-  guint timeout = 0;
   run_app(r, [&] {
     ASSERT_TRUE(pump_until([] { return rec->draws >= 1; }));
-    timeout = g_timeout_add(
-        5000,
-        [](gpointer flag) {
-          *static_cast<bool *>(flag) = true;
-          app_quit(rec->app);
-          return G_SOURCE_REMOVE;
-        },
-        &timed_out);
-    gtk_window_close(gtk_window_of(rec->window));
-    rec->leave_running = true;  // no Quit from the test: the application must end by itself
+    pump_for(50);  // the menubar is rebuilt when idle
+    std::map<std::string, GtkWidget *> rows;
+    ASSERT_TRUE(pump_until([&] {
+      rows.clear();
+      menu_rows(GTK_WIDGET(gtk_window_of(rec->window)), rows);
+      return rows.count("Quit") > 0;
+    }));
+    const std::pair<const char *, bool> cases[] = {
+        {"About Penlark...", true}, {"Automatic updates disabled", false}, {"Services", false}, {"Quit", true}};
+    for (const auto &[label, works] : cases) {
+      ASSERT_EQ(rows.count(label), 1u) << label;
+      EXPECT_EQ(gtk_widget_is_sensitive(rows[label]), works) << label;
+    }
   });
-  if (!timed_out) g_source_remove(timeout);
-  EXPECT_FALSE(timed_out) << "the application kept running without a window";
-  EXPECT_EQ(r.closes, 1);
-  EXPECT_EQ(r.quit, 0);
 }
 
 // A private session bus, started once per process: GLib keeps its connection to the session
@@ -751,6 +879,19 @@ class Session_bus {
   pid_t pid_ = -1;
 };
 
+// The unique name of the connection that owns `name` on the bus, or "" when none does.
+std::string name_owner(GDBusConnection *connection, const std::string &name) {
+  GVariant *reply = g_dbus_connection_call_sync(
+      connection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetNameOwner",
+      g_variant_new("(s)", name.c_str()), G_VARIANT_TYPE("(s)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+  if (!reply) return "";
+  const gchar *owner = nullptr;
+  g_variant_get(reply, "(&s)", &owner);
+  std::string out = owner;
+  g_variant_unref(reply);
+  return out;
+}
+
 // Starts this test program as a second editor of `dir` (see lock_test.cpp).
 pid_t start_second_editor(const std::string &dir, const std::string &bus) {
   pid_t pid = fork();
@@ -763,12 +904,49 @@ pid_t start_second_editor(const std::string &dir, const std::string &bus) {
   return pid;
 }
 
-TEST(Gtk_window, ClosingKeepsTheApplicationAndActivationReopens) {
+// Nothing holds the application: closing its window ends it by itself, as other Linux editors
+// end with their last window, whether or not a session bus could reach it. (Without a bus
+// first: GLib keeps the first bus it connects to for the life of the process.)
+TEST(Gtk_window, ClosingTheWindowEndsTheApplicationWithOrWithoutASessionBus) {
   REQUIRE_DISPLAY();
-  // Reachable on a session bus, the application outlives its window.
+  if (GDBusConnection *connected = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)) {
+    g_object_unref(connected);
+    GTEST_SKIP() << "this process is already connected to a session bus (run the test alone)";
+  }
   const std::string &bus = Session_bus::address();
   if (bus.empty()) GTEST_SKIP() << "no dbus-daemon";
-  setenv("DBUS_SESSION_BUS_ADDRESS", bus.c_str(), 1);
+  for (const bool on_a_bus : {false, true}) {
+    SCOPED_TRACE(on_a_bus ? "on a session bus" : "without a session bus");
+    if (on_a_bus) setenv("DBUS_SESSION_BUS_ADDRESS", bus.c_str(), 1);
+    Recorder r;
+    bool timed_out = false;
+    guint timeout = 0;
+    run_app(r, [&] {
+      ASSERT_TRUE(pump_until([] { return rec->draws >= 1; }));
+      EXPECT_EQ(g_application_get_dbus_connection(G_APPLICATION(penlark::gtk::app_gtk(rec->app))) != nullptr, on_a_bus);
+      timeout = g_timeout_add(
+          5000,
+          [](gpointer flag) {
+            *static_cast<bool *>(flag) = true;
+            app_quit(rec->app);
+            return G_SOURCE_REMOVE;
+          },
+          &timed_out);
+      gtk_window_close(gtk_window_of(rec->window));
+      rec->leave_running = true;  // no Quit from the test: the application must end by itself
+    });
+    if (!timed_out) g_source_remove(timeout);
+    EXPECT_FALSE(timed_out) << "the application kept running without a window";
+    EXPECT_EQ(r.closes, 1);
+    EXPECT_EQ(r.quit, 0);
+  }
+  setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/penlark-test-bus", 1);
+}
+
+// Launching the program again activates the application: a visible window comes forward; with
+// none visible, the core is asked for one (reopen).
+TEST(Gtk_window, ActivationBringsTheWindowForwardOrAsksTheCoreForOne) {
+  REQUIRE_DISPLAY();
   Recorder r;
   run_app(r, [&] {
     ASSERT_TRUE(pump_until([] { return rec->draws >= 1 && content_is(600, 400); }));
@@ -850,7 +1028,6 @@ TEST(Gtk_window, ClosingKeepsTheApplicationAndActivationReopens) {
     EXPECT_TRUE(app_is_full_keyboard_access_enabled(rec->app));
     app_quit(rec->app);
   });
-  setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/penlark-test-bus", 1);
   EXPECT_EQ(r.records_destroyed, 2);
   EXPECT_EQ(r.closes, 1);
 }
@@ -870,6 +1047,14 @@ TEST(Gtk_window, SecondLaunchOfTheSameDocumentHandsOverToTheRunningEditor) {
   std::vector<int> results;
   run_app(r, [&] {
     ASSERT_TRUE(pump_until([] { return rec->draws >= 1; }));
+    // Registered under the desktop entry's name, and reached for this directory by its own.
+    GApplication *application = G_APPLICATION(penlark::gtk::app_gtk(rec->app));
+    EXPECT_STREQ(g_application_get_application_id(application), "org.penlark.Penlark");
+    GDBusConnection *connection = g_application_get_dbus_connection(application);
+    ASSERT_NE(connection, nullptr);
+    for (const std::string &name :
+         {std::string("org.penlark.Penlark"), penlark::gtk::bus_name_for_data_dir(dir.c_str())})
+      EXPECT_EQ(name_owner(connection, name), g_dbus_connection_get_unique_name(connection)) << name;
     auto second = [&] {
       pid_t pid = start_second_editor(dir, bus);
       int status = -1;
@@ -936,8 +1121,8 @@ TEST(Gtk_window, SecondLaunchHandsOverOnlyToTheEditorOfTheSameDirectory) {
   const auto lock = penlark::Persist::Directory_lock::take(x);
   ASSERT_TRUE(lock);
   penlark::gtk::edit_data_dir(x.c_str());
-  EXPECT_NE(penlark::gtk::application_id_for_data_dir(x.c_str()), penlark::gtk::application_id_for_data_dir(y.c_str()));
-  EXPECT_EQ(penlark::gtk::application_id_for_data_dir(nobody.c_str()), "") << "no directory yet: nobody edits it";
+  EXPECT_NE(penlark::gtk::bus_name_for_data_dir(x.c_str()), penlark::gtk::bus_name_for_data_dir(y.c_str()));
+  EXPECT_EQ(penlark::gtk::bus_name_for_data_dir(nobody.c_str()), "") << "no directory yet: nobody edits it";
 
   Recorder r;
   std::vector<int> results;
@@ -955,6 +1140,99 @@ TEST(Gtk_window, SecondLaunchHandsOverOnlyToTheEditorOfTheSameDirectory) {
   setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/penlark-test-bus", 1);
   EXPECT_EQ(results, (std::vector<int>{static_cast<int>(penlark::gtk::Data_dir_lock::refused),
                                        static_cast<int>(penlark::gtk::Data_dir_lock::acquired)}));
+}
+
+// Run in a fresh process of this program: an editor of the directory PENLARK_TEST_EDITOR_DIR,
+// with a window, on the bus of its environment. It exits with status 7 when the application is
+// activated again (a second start handed over to it), 10 when it cannot take the directory and
+// 11 when it is registered under another id.
+struct Editor_child {
+  Editor_child() {
+    const char *dir = std::getenv("PENLARK_TEST_EDITOR_DIR");
+    if (!dir) return;
+    static auto lock = penlark::Persist::Directory_lock::take(dir);
+    if (!lock) _exit(10);
+    penlark::gtk::edit_data_dir(dir);
+    pl_start_closure start{};
+    start.fn = [](void *, pl_app *app, pl_closure *started, pl_closure *) {
+      GtkApplication *gtk = penlark::gtk::app_gtk(app);
+      if (std::strcmp(g_application_get_application_id(G_APPLICATION(gtk)), "org.penlark.Penlark") != 0) _exit(11);
+      // The first activation is the launch; the next comes from a second start.
+      static int activations = 0;
+      g_signal_connect(gtk, "activate", G_CALLBACK(+[](GApplication *application) {
+                         if (++activations < 2) return;
+                         // Once the answer has left: the second start waits for it.
+                         g_idle_add(
+                             [](gpointer connection) {
+                               g_dbus_connection_flush_sync(static_cast<GDBusConnection *>(connection), nullptr,
+                                                            nullptr);
+                               _exit(7);
+                               return G_SOURCE_REMOVE;
+                             },
+                             g_application_get_dbus_connection(application));
+                       }),
+                       nullptr);
+      *started = {
+          [](void *data) {
+            pl_release(app_open_window(static_cast<pl_app *>(data),
+                                       {[](void *, pl_window *) { return pl_window_callbacks{}; }, nullptr, nullptr}));
+          },
+          app, nullptr};
+    };
+    app_run(start);
+    _exit(0);
+  }
+} editor_child;
+
+// Two editors of two data directories on one session bus: the second runs beside the first
+// under the same application id, and a start for its directory reaches it, not the first.
+TEST(Gtk_window, AnEditorOfAnotherDirectoryRunsBesideAndIsReachedForItsOwn) {
+  REQUIRE_DISPLAY();
+  const std::string &bus = Session_bus::address();
+  if (bus.empty()) GTEST_SKIP() << "no dbus-daemon";
+  setenv("DBUS_SESSION_BUS_ADDRESS", bus.c_str(), 1);
+  const penlark::testing::Temp_dir scratch("penlark-beside");
+  const std::string x = scratch.path() + "/x", y = scratch.path() + "/y";
+  const auto lock = penlark::Persist::Directory_lock::take(x);
+  ASSERT_TRUE(lock);
+  penlark::gtk::edit_data_dir(x.c_str());
+  std::filesystem::create_directories(y);
+
+  Recorder r;
+  int ours = 0, handed = -1, other = -1;
+  run_app(r, [&] {
+    ASSERT_TRUE(pump_until([] { return rec->draws >= 1; }));
+    GApplication *application = G_APPLICATION(penlark::gtk::app_gtk(rec->app));
+    GDBusConnection *connection = g_application_get_dbus_connection(application);
+    ASSERT_NE(connection, nullptr);
+    g_signal_connect(application, "activate", G_CALLBACK(+[](GApplication *, gpointer n) { ++*static_cast<int *>(n); }),
+                     &ours);
+    pid_t beside = fork();
+    if (beside == 0) {
+      setenv("PENLARK_TEST_EDITOR_DIR", y.c_str(), 1);
+      execl("/proc/self/exe", "test_gtk", static_cast<char *>(nullptr));
+      _exit(127);
+    }
+    const std::string y_name = penlark::gtk::bus_name_for_data_dir(y.c_str());
+    int status = -1;
+    EXPECT_TRUE(pump_until(
+        [&] { return !name_owner(connection, y_name).empty() || waitpid(beside, &status, WNOHANG) == beside; }, 10000))
+        << "the editor of the other directory did not start";
+    EXPECT_EQ(name_owner(connection, "org.penlark.Penlark"), g_dbus_connection_get_unique_name(connection));
+
+    pid_t second = start_second_editor(y, bus);
+    EXPECT_TRUE(pump_until([&] { return waitpid(second, &status, WNOHANG) == second; }, 10000));
+    handed = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    EXPECT_TRUE(pump_until([&] { return waitpid(beside, &status, WNOHANG) == beside; }, 10000));
+    other = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (other == -1) kill(beside, SIGKILL), waitpid(beside, nullptr, 0);
+    pump_for(100);
+  });
+  setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/penlark-test-bus", 1);
+  EXPECT_EQ(handed, static_cast<int>(penlark::gtk::Data_dir_lock::handed_over));
+  EXPECT_EQ(other, 7) << "the other directory's editor was not activated";
+  EXPECT_EQ(ours, 0) << "the start for the other directory reached this editor";
+  EXPECT_EQ(r.reopened, 0);
 }
 
 // Run in a fresh process of this program with no display: app_run must stop with one line

@@ -241,6 +241,91 @@ TEST(Typesetter, LocationsNeverInsideACharacter) {
   }
 }
 
+// Right-to-left and mixed lines, exactly (the rules in headless.h). Hebrew letters are two
+// bytes each.
+TEST(Typesetter, RightToLeftAndMixedLinesAreShownInBidirectionalOrder) {
+  using L = std::pair<std::int64_t, double>;
+  struct Span_case {
+    std::int64_t start, end;
+    std::vector<os::Span> spans;
+  };
+  struct Case {
+    const char *name;
+    std::string text;
+    double width;
+    std::size_t line;
+    Rect frame;
+    std::vector<std::pair<std::int64_t, double>> points;
+    std::vector<Span_case> spans;
+    std::vector<std::pair<double, L>> locations;
+  };
+  const Case cases[] = {
+      // Shown right to left, aligned right in 100: ד 50..60, ג 60..70, space 70..80, ב, א 90..100.
+      {"Hebrew",
+       "\u05D0\u05D1 \u05D2\u05D3",
+       100,
+       0,
+       {50, 0, 50, 18},
+       {{0, 100}, {2, 90}, {4, 80}, {5, 70}, {9, 50}, {3, 90} /* inside ב */},
+       {{0, 9, {{50, 50}}}, {2, 7, {{60, 30}}}, {4, 4, {}}},
+       {{95, {0, 0.5}}, {99, {0, 0.1}}, {52, {7, 0.8}}, {10, {7, 1.0}}, {200, {0, 0.0}}}},
+      // a b space [ב א] space c d: the Hebrew pair shown reversed at 30..50.
+      {"Hebrew in a left-to-right line",
+       "ab \u05D0\u05D1 cd",
+       1000,
+       0,
+       {0, 0, 80, 18},
+       {{3, 30} /* after the space */, {5, 40} /* between the letters */, {7, 50} /* before the space */, {10, 80}},
+       {{1, 5, {{10, 20}, {40, 10}}}, {3, 7, {{30, 20}}}},
+       {{45, {3, 0.5}}, {33, {5, 0.7}}, {65, {8, 0.5}}}},
+      // Shown: ד ג space c d space ב א, from 20 (80 wide in 100); the Latin pair runs left to right.
+      {"Latin in a right-to-left line",
+       "\u05D0\u05D1 cd \u05D2\u05D3",
+       100,
+       0,
+       {20, 0, 80, 18},
+       {{0, 100}, {5, 70} /* after the space, before c */, {7, 50} /* after d */, {12, 20}},
+       {{4, 8, {{40, 40}}}, {5, 7, {{50, 20}}}, {0, 6, {{50, 10}, {70, 30}}}},
+       {{52, {5, 0.2}}, {95, {0, 0.5}}}},
+      // Wrapped: "אב " is 20 wide, aligned right in 30 from 10, its hanging space shown left of it.
+      {"a wrapped right-to-left line",
+       "\u05D0\u05D1 \u05D2\u05D3",
+       30,
+       0,
+       {10, 0, 20, 18},
+       {{0, 30}, {4, 10}, {5, 0}},
+       {{4, 5, {{0, 10}}}, {0, 5, {{0, 30}}}},
+       {{5, {4, 0.5}}, {29, {0, 0.1}}}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Text t = set(c.text, c.width);
+    const os::Line l = t.lines()[c.line];
+    EXPECT_EQ(l.layout_frame(), c.frame);
+    for (const auto &[i, x] : c.points) EXPECT_EQ(l.point(i).x, x) << "index " << i;
+    for (const Span_case &s : c.spans) EXPECT_EQ(l.spans(s.start, s.end), s.spans) << s.start << ".." << s.end;
+    for (const auto &[x, expected] : c.locations) EXPECT_EQ(l.location({x, 0}), expected) << "x " << x;
+  }
+  // The paragraph's frame holds its lines.
+  EXPECT_EQ(set("\u05D0\u05D1 \u05D2\u05D3", 30).layout_frame(), (Rect{10, 0, 20, 41}));
+  // Without a width, aligned in the widest line: at 0.
+  EXPECT_EQ(set("\u05D0\u05D1", inf).layout_frame(), (Rect{0, 0, 20, 18}));
+}
+
+// A cluster of several code points is located as one: its first byte and the fraction of the
+// whole cluster; a point inside it is at its start.
+TEST(Typesetter, ClustersOfSeveralCodePointsAreLocatedAsOne) {
+  // a, then e + combining acute (bytes 1..3, 10..30), then b.
+  Text t = set("ae\u0301b", 1000);
+  const os::Line l = t.lines()[0];
+  using L = std::pair<std::int64_t, double>;
+  EXPECT_EQ(l.location({14, 0}), (L{1, 0.2}));
+  EXPECT_EQ(l.location({26, 0}), (L{1, 0.8}));
+  EXPECT_EQ(l.point(2).x, 10);
+  EXPECT_EQ(l.point(4).x, 30);
+  EXPECT_EQ(l.spans(1, 4), (std::vector<os::Span>{{10, 20}}));
+}
+
 TEST(Typesetter, LinesOutliveTheirText) {
   std::vector<os::Line> lines;
   {

@@ -573,7 +573,8 @@ Action Generator::next(const Situation &s) {
   a.draw = !chance(0.1);
   if (!s.window_open) {
     const double r = uniform(0, 1);
-    a.kind = r < 0.7 ? Action::Kind::Reopen : r < 0.9 ? Action::Kind::Restart : Action::Kind::Restart_with;
+    // Closing ended the application: it starts again (a reopen opens nothing).
+    a.kind = r < 0.1 ? Action::Kind::Reopen : r < 0.7 ? Action::Kind::Restart : Action::Kind::Restart_with;
     if (a.kind == Action::Kind::Restart_with) {
       bool draw = a.draw;
       a = restart_with(s);

@@ -73,7 +73,7 @@ Paragraph_box typeset(std::string_view text, double max_width) {
   const std::vector<Index> cps = code_points(text);
   const std::size_t n = cps.size();
   if (n == 0) {
-    box.lines.push_back(Line_box{0, 0, 0, 0, {}, {0.0}});
+    box.lines.push_back(Line_box{0, 0, 0, 0, {}, {0.0}, {}});
     box.height = line_box_height;
     return box;
   }
@@ -155,6 +155,15 @@ Paragraph_box typeset(std::string_view text, double max_width) {
     b.code_points.assign(cps.begin() + static_cast<std::ptrdiff_t>(l.first),
                          cps.begin() + static_cast<std::ptrdiff_t>(l.end));
     for (std::size_t k = l.first; k <= l.end; ++k) b.xs.push_back(reach(l.first, k));
+    utf8proc_int32_t state = 0, previous = -1;
+    for (std::size_t k = l.first; k < l.end; ++k) {
+      const utf8proc_int32_t cp = code_point_at(text, cps[k]);
+      if (k == l.first || previous < 0 || cp < 0 || utf8proc_grapheme_break_stateful(previous, cp, &state)) {
+        b.clusters.push_back(cps[k]);
+        state = 0;
+      }
+      previous = cp;
+    }
     top += line_box_height + line_gap;
     box.width = std::max(box.width, b.width);
     box.lines.push_back(std::move(b));
@@ -164,20 +173,43 @@ Paragraph_box typeset(std::string_view text, double max_width) {
   return box;
 }
 
+namespace {
+
+// The start of the grapheme cluster holding byte i of a line (i itself at the line's end).
+Index cluster_at(const Line_box &line, Index i) {
+  if (i >= line.end || line.clusters.empty()) return i;
+  return *(std::upper_bound(line.clusters.begin(), line.clusters.end(), i) - 1);
+}
+
+// Where byte b of a line (a code point's start, or the line's end) is drawn from.
+double x_at(const Line_box &line, Index b) {
+  const auto k = std::lower_bound(line.code_points.begin(), line.code_points.end(), b) - line.code_points.begin();
+  return line.xs[static_cast<std::size_t>(k)];
+}
+
+// The end of the grapheme cluster that starts at byte b of a line.
+Index cluster_end(const Line_box &line, Index b) {
+  const auto next = std::upper_bound(line.clusters.begin(), line.clusters.end(), b);
+  return next == line.clusters.end() ? line.end : *next;
+}
+
+}  // namespace
+
 double line_x(const Line_box &line, std::string_view text, Index i) {
   i = std::clamp(i, line.start, line.end);
   while (i > line.start && i < static_cast<Index>(text.size()) &&
          (static_cast<unsigned char>(text[static_cast<std::size_t>(i)]) & 0xC0) == 0x80)
     --i;
-  const auto before = std::lower_bound(line.code_points.begin(), line.code_points.end(), i) - line.code_points.begin();
-  return line.xs[static_cast<std::size_t>(before)];
+  return x_at(line, cluster_at(line, i));
 }
 
 std::pair<Index, double> line_location(const Line_box &line, double x) {
   if (line.code_points.empty() || !(x >= 0)) return {line.start, 0.0};
-  if (x >= line.xs.back()) return {line.code_points.back(), 1.0};
+  if (x >= line.xs.back()) return {line.clusters.back(), 1.0};
   const auto k = static_cast<std::size_t>(std::upper_bound(line.xs.begin(), line.xs.end(), x) - line.xs.begin()) - 1;
-  return {line.code_points[k], (x - line.xs[k]) / (line.xs[k + 1] - line.xs[k])};
+  const Index start = cluster_at(line, line.code_points[k]);
+  const double x0 = x_at(line, start), x1 = x_at(line, cluster_end(line, start));
+  return {start, (x - x0) / (x1 - x0)};
 }
 
 // ---- The page ------------------------------------------------------------------------------------
@@ -234,17 +266,12 @@ double Layout::inset(Pos p) const {
   return margin + line_x(boxes[q].lines[static_cast<std::size_t>(line)], texts[q], p.index - prefixes[q]);
 }
 
-// The nearer side of the character under x: after it from its middle on.
+// The nearer side of the grapheme cluster under x: after it from its middle on.
 // At or right of the line's frame (which leaves hanging spaces out): the line's end.
 Pos Layout::on_line(std::size_t paragraph, const Line_box &line, double x) const {
   if (x >= line.width) return Pos{prefixes[paragraph] + line.end, false};
   auto [i, fraction] = line_location(line, x);
-  Index side = i;
-  if (fraction >= 0.5) {
-    const auto at = std::lower_bound(line.code_points.begin(), line.code_points.end(), i);
-    side = at + 1 < line.code_points.end() ? *(at + 1) : line.end;
-    if (at == line.code_points.end()) side = i + 1;
-  }
+  const Index side = fraction >= 0.5 && !line.clusters.empty() ? cluster_end(line, i) : i;
   return Pos{prefixes[paragraph] + side, side != line.end};
 }
 

@@ -33,6 +33,7 @@ struct Line_box {
   double top = 0;
   std::vector<Index> code_points;  // byte offset of each code point on the line
   std::vector<double> xs;          // where each code point starts, and where the last one ends
+  std::vector<Index> clusters;     // byte offset of each grapheme cluster on the line
 };
 
 struct Paragraph_box {
@@ -52,9 +53,9 @@ inline constexpr double tab_stop = 40.0;  // a tab goes on to the next multiple,
 // Word wrap at `max_width` (<= 0: a code point per line; infinite: one line).
 Paragraph_box typeset(std::string_view text, double max_width);
 
-// The x of a byte index on a line (clamped to the line; inside a character: its start).
+// The x of a byte index on a line (clamped to the line; inside a grapheme cluster: its start).
 double line_x(const Line_box &line, std::string_view text, Index i);
-// The character under x on a line and how far through it: (byte offset, fraction).
+// The grapheme cluster under x on a line and how far through it: (byte offset, fraction).
 std::pair<Index, double> line_location(const Line_box &line, double x);
 
 // The whole page at one window size.

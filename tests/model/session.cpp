@@ -508,16 +508,12 @@ std::optional<Failure> Session::Impl::apply(const Action &a, Reference &m, Outco
       m.window_open = false;
       m.drag.reset();
       break;
-    case Kind::Reopen: {
-      const bool reopened = headless::reopen();
-      if (reopened == open)
-        return Failure{"reopen", open ? "reopen opened a second window" : "reopen opened no window"};
-      if (!open) {
-        m.show(m.store);
-        m.window_open = true;
-      }
+    case Kind::Reopen:
+      // With the window open nothing happens; once it has closed the application is ending,
+      // and no window opens again.
+      headless::reopen();
+      if (!headless::windows().empty() != open) return Failure{"reopen", "reopen opened a window"};
       break;
-    }
     case Kind::Restart_with: {
       Persist::Document d{m.contents, a.stored};
       write_bytes(file, Persist::to_string(d));
@@ -618,6 +614,10 @@ std::optional<Failure> Session::Impl::check_diag_lines(const std::vector<std::st
 std::optional<Failure> Session::Impl::check_window_state(const Reference &m) const {
   if (app->window_open() != m.window_open || headless::windows().size() != (m.window_open ? 1u : 0u))
     return Failure{"window state", std::string("the model has the window ") + (m.window_open ? "open" : "closed")};
+  // Closing the window ends the application.
+  if (headless::quit_requested() == m.window_open)
+    return Failure{"window state", m.window_open ? "the application quit with its window open"
+                                                 : "the application kept running without its window"};
   return std::nullopt;
 }
 

@@ -1,8 +1,10 @@
 // The data directory's lock: one holder at a time, across processes; kept on the directory the
 // path names when that directory is removed or renamed away; and the store's saves, which
-// fail rather than write into a directory another editor holds.
+// fail rather than write into a directory another editor holds or one put in the place of the
+// directory held, and then keep the document aside.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +17,7 @@
 #include "persist/directory_lock.h"
 #include "persist/persist.h"
 #include "std/error.h"
+#include "tests/hostile/sandbox.h"
 #include "tests/persist/test_util.h"
 
 namespace penlark::Persist {
@@ -100,6 +103,26 @@ std::optional<Error> error_of(const std::function<void()> &f) {
   return std::nullopt;
 }
 
+// The error's named value, as printed ("" when it has none).
+std::string field(const Error &e, std::string_view name) {
+  for (const auto &[n, value] : e.fields())
+    if (n == name) return value.to_string();
+  return "";
+}
+
+// The refused save kept `document` in a file of its own in `aside`, named in the error, that
+// only its owner may read.
+void expect_kept_aside(const Error &e, const std::string &aside, const Document &document) {
+  const std::string kept = field(e, "saved_aside");
+  ASSERT_EQ(kept.rfind(aside + "/v1.data.", 0), 0u) << e.what();
+  EXPECT_EQ(kept.substr(kept.size() - 12), ".saved-aside") << kept;
+  EXPECT_EQ(list_dir(aside), std::vector<std::string>{fs::path(kept).filename().string()});
+  EXPECT_EQ(read_whole(kept), to_string(document));
+  struct stat st {};
+  ASSERT_EQ(::stat(kept.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+}
+
 TEST(Directory_lock, OneHolderAtATimeAndNothingBesideTheDocument) {
   Scratch_dir top;
   const std::string dir = top / "share/penlark";  // made, parents too
@@ -172,21 +195,24 @@ TEST_P(Gone_directory, ConfirmFailsWhenAnotherEditorTookTheNewOne) {
 // editor took the new one and saved there, a save fails and writes nothing; with nobody else
 // there, the save re-creates the directory and holds it again.
 TEST_P(Gone_directory, SavesNeverGoIntoADirectoryAnotherEditorHolds) {
-  Scratch_dir top;
+  Scratch_dir top, aside;
   const std::string dir = top / "data", path = dir + "/v1.data";
   Lines quiet;
-  Store store = create(path, Directory_lock::take(dir));
+  Store store = create(path, Directory_lock::take(dir), aside / "cache");
   save(store, Document{"mine", {{4, 4}}});
   make_it_go(dir);
   {
     Other_editor other(dir, Document{"theirs", {{0, 0}}});
     ASSERT_TRUE(other.holds());
     const std::string theirs = read_whole(path);
-    const auto e = error_of([&] { save(store, Document{"mine again", {}}); });
+    const Document refused{"mine again", {}};
+    const auto e = error_of([&] { save(store, refused); });
     ASSERT_TRUE(e);
     EXPECT_EQ(e->message(), std::strerror(EWOULDBLOCK));
     EXPECT_EQ(read_whole(path), theirs);
     EXPECT_EQ(list_dir(dir), std::vector<std::string>{"v1.data"});
+    // The text the save could not write is not lost.
+    expect_kept_aside(*e, aside / "cache", refused);
   }
   fs::remove_all(dir);
   save(store, Document{"mine", {{4, 4}}});
@@ -198,6 +224,82 @@ INSTANTIATE_TEST_SUITE_P(Directory_lock, Gone_directory, ::testing::Values(Gone:
                          [](const auto &param_info) {
                            return param_info.param == Gone::removed ? "removed" : "renamed";
                          });
+
+// Something is put in the place of the data directory while the editor runs (the directory the
+// lock holds is removed or moved away first). What the path names now is not the editor's: the
+// save writes nothing there, nor anywhere under the data directory's parent, and keeps the
+// document aside instead. Nobody else holds what the path names, so nothing is re-created.
+struct Replaced_case {
+  const char *name;
+  // Puts something in the place of `dir`; `elsewhere` is another directory with a document.
+  void (*replace)(const std::string &dir, const std::string &elsewhere);
+};
+
+void PrintTo(const Replaced_case &c, std::ostream *os) { *os << c.name; }
+
+class Replaced_directory : public ::testing::TestWithParam<Replaced_case> {};
+
+TEST_P(Replaced_directory, ASaveWritesNothingThereAndKeepsTheDocumentAside) {
+  Scratch_dir top, aside;
+  const std::string dir = top / "data", path = dir + "/v1.data", elsewhere = top / "elsewhere";
+  ASSERT_TRUE(fs::create_directory(elsewhere));
+  persist_test::write_whole(elsewhere + "/v1.data", to_string(Document{"theirs", {{0, 0}}}));
+  Lines quiet;
+  Store store = create(path, Directory_lock::take(dir), aside / "cache");
+  save(store, Document{"mine", {{4, 4}}});
+  GetParam().replace(dir, elsewhere);
+  const hostile::Snapshot before = hostile::snapshot(top.path());
+
+  const Document refused{"typed after the swap", {{2, 2}}};
+  const auto e = error_of([&] { save(store, refused); });
+  ASSERT_TRUE(e);
+  EXPECT_EQ(e->message(), "data directory replaced") << e->what();
+  EXPECT_EQ(field(*e, "path"), dir);
+  EXPECT_EQ(hostile::diff(before, hostile::snapshot(top.path())), "");
+  expect_kept_aside(*e, aside / "cache", refused);
+  EXPECT_TRUE(free_elsewhere(elsewhere)) << "the lock went to the other directory";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Directory_lock, Replaced_directory,
+    ::testing::Values(Replaced_case{"link_to_another_directory",
+                                    [](const std::string &dir, const std::string &elsewhere) {
+                                      fs::remove_all(dir);
+                                      fs::create_directory_symlink(elsewhere, dir);
+                                    }},
+                      Replaced_case{"another_directory_moved_in",
+                                    [](const std::string &dir, const std::string &elsewhere) {
+                                      fs::rename(dir, dir + ".old");
+                                      fs::create_directory(dir);
+                                      persist_test::write_whole(dir + "/v1.data", read_whole(elsewhere + "/v1.data"));
+                                    }},
+                      Replaced_case{"a_file",
+                                    [](const std::string &dir, const std::string &) {
+                                      fs::remove_all(dir);
+                                      persist_test::write_whole(dir, "not a directory");
+                                    }},
+                      Replaced_case{"dangling_link",
+                                    [](const std::string &dir, const std::string &elsewhere) {
+                                      fs::remove_all(dir);
+                                      fs::create_directory_symlink(elsewhere + "/nothing", dir);
+                                    }}),
+    [](const auto &param_info) { return std::string(param_info.param.name); });
+
+// Moved away and reached through a link at its old path, the directory held is still the one
+// the path names: saves go on, into it.
+TEST(Directory_lock, ALinkToTheDirectoryHeldIsTheSameDirectory) {
+  Scratch_dir top;
+  const std::string dir = top / "data", moved = top / "moved";
+  Lines quiet;
+  Store store = create(dir + "/v1.data", Directory_lock::take(dir));
+  save(store, Document{"before", {}});
+  fs::rename(dir, moved);
+  fs::create_directory_symlink(moved, dir);
+  const Document after{"after the move", {{1, 1}}};
+  save(store, after);
+  EXPECT_EQ(read_whole(moved + "/v1.data"), to_string(after));
+  EXPECT_EQ(list_dir(moved), std::vector<std::string>{"v1.data"});
+}
 
 }  // namespace
 }  // namespace penlark::Persist

@@ -4,12 +4,16 @@
 
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -17,6 +21,7 @@
 #include <random>
 
 #include "persist/persist.h"
+#include "persist/replace_file.h"
 #include "std/error.h"
 #include "tests/persist/test_util.h"
 #include "tests/support/child_process.h"
@@ -31,6 +36,8 @@ using persist_test::Scratch_dir;
 using persist_test::write_whole;
 
 const char *const default_doc_line = "(doc ((contents \"\") (selections (((anchor 0) (extent 0))))))";
+
+std::string file_name_of(const std::string &path) { return path.substr(path.find_last_of('/') + 1); }
 
 struct stat stat_of(const std::string &path) {
   struct stat st {};
@@ -110,6 +117,91 @@ TEST_F(Store_test, StartUpLineKeepsTheTextOutOfTheJournal) {
     EXPECT_EQ(r.output, selections + (c.text_shown ? shown
                                                    : "(doc ((contents_bytes 16) " +
                                                          selections.substr(0, selections.size() - 1) + "))\n"));
+  }
+}
+
+// Where standard output goes when the program starts.
+enum class Output { pipe, terminal, file, socket };
+
+// What a start-up on `path` writes to standard output when that is `output`.
+std::string start_up_output(Output output, const std::string &path, const std::string &scratch) {
+  std::fflush(stdout);
+  int reader = -1, writer = -1;
+  std::string slave;
+  const std::string file = scratch + "/stdout";
+  switch (output) {
+    case Output::pipe: {
+      int fds[2];
+      if (::pipe(fds) != 0) return "no pipe";
+      reader = fds[0], writer = fds[1];
+      break;
+    }
+    case Output::socket: {
+      int fds[2];
+      if (::socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) return "no socket";
+      reader = fds[0], writer = fds[1];
+      break;
+    }
+    case Output::terminal:
+      reader = ::posix_openpt(O_RDWR | O_NOCTTY);
+      if (reader < 0 || ::grantpt(reader) != 0 || ::unlockpt(reader) != 0) return "no terminal";
+      slave = ::ptsname(reader);
+      break;
+    case Output::file:
+      writer = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      break;
+  }
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (output == Output::terminal) {
+      writer = ::open(slave.c_str(), O_WRONLY | O_NOCTTY);
+      termios raw{};
+      ::tcgetattr(writer, &raw);
+      ::cfmakeraw(&raw);  // no "\r\n" for "\n"
+      ::tcsetattr(writer, TCSANOW, &raw);
+    }
+    ::dup2(writer, STDOUT_FILENO);
+    ::unsetenv("JOURNAL_STREAM");
+    try {
+      create(path);
+    } catch (...) {
+      ::_exit(1);
+    }
+    std::fflush(stdout);
+    ::_exit(0);
+  }
+  if (writer >= 0) ::close(writer);
+  if (output == Output::file) {
+    ::waitpid(pid, nullptr, 0);
+    return read_whole(file);
+  }
+  return penlark::testing::collect(reader, pid).output;
+}
+
+// The line holds the text only for someone reading it now (a terminal, a pipe into a pager)
+// and only up to 64 KiB: a log (a file such as a session's ~/.xsession-errors, a socket) and a
+// longer document get the text's length instead, as the journal does.
+TEST_F(Store_test, StartUpLineHoldsTheTextOnlyForAReaderAndOnlyUpTo64KiB) {
+  struct Case {
+    Output output;
+    std::size_t size;
+    bool with_text;
+  };
+  const Case cases[] = {
+      {Output::terminal, 12, true},     {Output::terminal, 65537, false}, {Output::pipe, 65536, true},
+      {Output::pipe, 65537, false},     {Output::file, 12, false},        {Output::socket, 12, false},
+  };
+  for (const Case &c : cases) {
+    const char *const names[] = {"pipe", "terminal", "file", "socket"};
+    SCOPED_TRACE(::testing::Message() << names[static_cast<int>(c.output)] << ", " << c.size << " bytes");
+    std::string text;
+    while (text.size() < c.size) text += text.size() % 40 == 39 ? '\n' : static_cast<char>('a' + text.size() % 26);
+    const Document stored{text, {{0, 0}}};
+    write_whole(path, to_string(stored));
+    const std::string selections = "(selections (((anchor 0) (extent 0))))";
+    const std::string line = c.with_text ? sexp::list({Sexp::atom("doc"), to_sexp(stored)}).to_string_hum()
+                                         : "(doc ((contents_bytes " + std::to_string(c.size) + ") " + selections + "))";
+    EXPECT_EQ(start_up_output(c.output, path, dir.path()), selections + "\n" + line + "\n");
   }
 }
 
@@ -306,21 +398,35 @@ TEST_F(Store_test, SymbolicLinkInPlaceOfTheFile) {
   EXPECT_EQ(read_whole(target), target_bytes);
 }
 
-// A leftover temporary file of this process id (from a run that died) is not written through
-// when it is a link, and is replaced.
-TEST_F(Store_test, LeftoverTemporaryLinkIsNotFollowed) {
+// Whatever takes the name a temporary file once had (this process's id) — a link to a file
+// elsewhere, a directory, a named pipe, left by a run that died or put there by someone who may
+// write the directory — neither blocks a save nor is written through.
+TEST_F(Store_test, ANameTakenBesideTheFileBlocksNoSave) {
   Scratch_dir elsewhere;
-  std::string target = elsewhere / "target";
+  const std::string target = elsewhere / "target";
   write_whole(target, "precious");
-  std::string temp = path + ".tmp." + std::to_string(::getpid());
-  ASSERT_EQ(::symlink(target.c_str(), temp.c_str()), 0);
-  Lines quiet;
-  Store store = create(path);
-  Document d{"doc", {{1, 1}}};
-  save(store, d);
-  EXPECT_EQ(read_whole(target), "precious");
-  EXPECT_EQ(read_whole(path), to_string(d));
-  EXPECT_EQ(list_dir(dir.path()), std::vector<std::string>{"v1.data"});
+  const std::string taken = path + ".tmp." + std::to_string(::getpid());
+  struct Case {
+    const char *name;
+    std::function<int()> make;
+  };
+  const Case cases[] = {
+      {"link", [&] { return ::symlink(target.c_str(), taken.c_str()); }},
+      {"directory", [&] { return ::mkdir(taken.c_str(), 0700); }},
+      {"named pipe", [&] { return ::mkfifo(taken.c_str(), 0600); }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(c.make(), 0);
+    Lines quiet;
+    Store store = create(path);
+    Document d{std::string("doc beside a ") + c.name, {{1, 1}}};
+    save(store, d);
+    EXPECT_EQ(read_whole(target), "precious");
+    EXPECT_EQ(read_whole(path), to_string(d));
+    EXPECT_EQ(list_dir(dir.path()), (std::vector<std::string>{"v1.data", file_name_of(taken)}));
+    std::filesystem::remove(taken);
+  }
 }
 
 // Saves killed midway leave "v1.data.tmp.<pid>" files; the next owner of the directory

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "os/handle.h"
+#include "os/text.h"
 #include "os/window.h"
 #include "std/error.h"
 #include "tests/ui/tree_util.h"
@@ -110,6 +111,83 @@ TEST(Paint, SelectionOverThreeLines) {
   EXPECT_EQ(ops, expected) << show(ops);
 }
 
+// An inactive window draws its selections in grey and no caret; an active one whose caret is
+// blinking off draws the usual highlight and no caret; with reuse and without, the same.
+TEST(Paint, TheWindowsLookChangesTheHighlightsColoursAndTheCarets) {
+  constexpr Color muted_fill{0.882, 0.894, 0.906, 1};
+  constexpr Color muted_outline{0.784, 0.8, 0.816, 1};
+  const Root r = laid_out(editor_template({"hello world", "two"}, {range(2, 8), caret(14)}), {600, 400});
+  // Each paragraph's highlight (the selection's, then the caret's empty box), then its text.
+  auto with = [&](Color f, Color o) {
+    const std::pair<Rect, Draw_op> paragraphs[] = {{{50, 27.5, 60, 23}, text_op({30, 30}, "hello world", {110, 18})},
+                                                   {{50, 57.5, 0, 23}, text_op({30, 60}, "two", {30, 18})}};
+    std::vector<Draw_op> ops;
+    for (const auto &[b, text] : paragraphs) {
+      ops.push_back(Rect_op{{b.x - 0.5, b.y + 2.5}, {b.width + 1, b.height}, shadow});
+      ops.push_back(Rect_op{b.origin(), b.size(), f});
+      ops.push_back(Outline_op{b.origin(), b.size(), o, 1.0});
+      ops.push_back(text);
+    }
+    return ops;
+  };
+  struct Case {
+    const char *name;
+    Paint::Look look;
+    std::vector<Draw_op> expected;
+  };
+  const std::vector<Case> cases = {
+      {"active, caret on", {true, true}, painted(r)},
+      {"active, caret blinking off", {true, false}, with(fill, outline)},
+      {"inactive", {false, true}, with(muted_fill, muted_outline)},
+  };
+  ASSERT_EQ(carets_in(painted(r)), (std::vector<Point>{{110, 27.5}, {50, 57.5}}));
+  for (const Case &c : cases)
+    for (const Reuse reuse : {Reuse::Off, Reuse::On}) {
+      headless::Recorder recorder;
+      Paint::draw_frame(Visited::of_root(r), {0, 0, 600, 400}, os::Draw_context(recorder.context()), reuse, c.look);
+      std::vector<Draw_op> expected = c.expected;
+      expected.insert(expected.begin(), Rect_op{{0, 0}, {600, 400}, white});
+      EXPECT_EQ(recorder.ops(), expected) << c.name << show(recorder.ops());
+    }
+}
+
+// Found matches: a box as tall as the line (a point more above and below) under each match,
+// before the paragraph's selections and text, the same from both passes; with reuse, only the
+// paragraphs that can show are asked for theirs.
+TEST(Paint, FoundMatchesLieUnderTheTextOfTheParagraphsThatShow) {
+  constexpr Color match{1.0, 0.898, 0.482, 1.0};
+  const Root r = laid_out(editor_template({"ab cab", "xx", "ab"}, {range(8, 8)}), {600, 400});
+  int asked = 0;
+  Paint::Look look;
+  look.matches = std::make_shared<const Paint::Match_spans>([&](std::string_view text, std::int64_t from, std::int64_t to) {
+    ++asked;
+    std::vector<std::pair<std::int64_t, std::int64_t>> out;
+    for (auto at = text.find("ab"); at != std::string_view::npos; at = text.find("ab", at + 2))
+      if (static_cast<std::int64_t>(at) < to && static_cast<std::int64_t>(at) + 2 > from)
+        out.push_back({static_cast<std::int64_t>(at), static_cast<std::int64_t>(at) + 2});
+    return out;
+  });
+  auto frame = [&](Reuse reuse, double height) {
+    headless::Recorder recorder;
+    Paint::draw_frame(Visited::of_root(r), {0, 0, 600, height}, os::Draw_context(recorder.context()), reuse, look);
+    return recorder.ops();
+  };
+  const std::vector<Draw_op> full = frame(Reuse::Off, 400);
+  EXPECT_EQ(frame(Reuse::On, 400), full);
+  std::vector<Draw_op> boxes;
+  for (const Draw_op &op : full)
+    if (const auto *rect = std::get_if<Rect_op>(&op); rect && rect->color == match) boxes.push_back(op);
+  EXPECT_EQ(boxes, (std::vector<Draw_op>{Rect_op{{30, 29}, {20, 20}, match}, Rect_op{{70, 29}, {20, 20}, match},
+                                         Rect_op{{30, 89}, {20, 20}, match}}))
+      << show(full);
+  // The first paragraph's boxes come before its text.
+  EXPECT_EQ(full.at(1), boxes[0]);
+  EXPECT_EQ(full.at(3), text_op({30, 30}, "ab cab", {60, 18}));
+  asked = 0;
+  frame(Reuse::On, 40);
+  EXPECT_EQ(asked, 1);
+}
+
 TEST(Paint, CaretAtTheExtentEnd) {
   // Backward: extent 2 before anchor 8, caret at the left end; forward at the right end.
   auto backward = painted({"hello world"}, {range(8, 2)});
@@ -117,6 +195,36 @@ TEST(Paint, CaretAtTheExtentEnd) {
                              {text_op({30, 30}, "hello world", {110, 18}), caret_op({50, 27.5})}))
       << show(backward);
   EXPECT_EQ(carets_in(painted({"hello world"}, {range(2, 8)})), (std::vector<Point>{{110, 27.5}}));
+}
+
+// Carets and highlights lie over the text where it is drawn: a right-to-left paragraph's line
+// aligned to the right of the 540 points offered, a range over both directions in a box per
+// piece. The paragraph is drawn at x 30.
+TEST(Paint, CaretsAndHighlightsLieOverTextOfEitherDirection) {
+  // Hebrew "אבג דה", shown right to left at 480..540 of the paragraph: ה, ד, space, ג, ב, א.
+  const std::string hebrew = "\u05D0\u05D1\u05D2 \u05D3\u05D4";
+  // Latin with two Hebrew letters (bytes 3..7) shown reversed at 30..50.
+  const std::string mixed = "ab \u05D0\u05D1 cd";
+  struct Case {
+    const char *name;
+    std::string text;
+    Selection selection;
+    std::vector<Rect> boxes;
+    Point caret;
+  };
+  const Case cases[] = {
+      {"caret at the end, left of the last letter", hebrew, caret(11), {{510, 27.5, 0, 23}}, {510, 27.5}},
+      {"caret at the start, right of the first letter", hebrew, caret(0), {{570, 27.5, 0, 23}}, {570, 27.5}},
+      {"selected back to the start", hebrew, range(11, 0), {{510, 27.5, 60, 23}}, {570, 27.5}},
+      {"the first word", hebrew, range(0, 6), {{540, 27.5, 30, 23}}, {540, 27.5}},
+      {"Latin and one Hebrew letter", mixed, range(1, 5), {{40, 27.5, 20, 23}, {70, 27.5, 10, 23}}, {70, 27.5}},
+  };
+  for (const Case &c : cases) {
+    auto ops = painted({c.text}, {c.selection});
+    const Rect frame = os::Text::create(Text_style::default_(), {540, 1e9}, 0, c.text).layout_frame();
+    EXPECT_EQ(ops, concat(highlights(c.boxes), {Text_op{{30, 30}, c.text, frame, {0, 0, 0, 1}}, caret_op(c.caret)}))
+        << c.name << show(ops);
+  }
 }
 
 TEST(Paint, EmptyParagraphCaretAtItsLeftEdge) {

@@ -345,5 +345,28 @@ TEST(Of_line_point, WrappedLinesAndEmptyParagraph) {
   EXPECT_EQ(of_line_point(empty[0], Point{40, 0}, 7, ""), (Position{7, Up}));
 }
 
+TEST(Of_line_point, ARightToLeftLineEndsAtItsLeftEdge) {
+  // "אב גד" in 30: "אב " (bytes 0..5) aligned right at 10..30, its hanging space shown at 0..10;
+  // "גד" at 10..30.
+  const std::string text = "\u05D0\u05D1 \u05D2\u05D3";
+  auto lines = typeset(text, 30);
+  ASSERT_EQ(lines.size(), 2u);
+  ASSERT_EQ(lines[0].layout_frame(), (Rect{10, 0, 20, 18}));
+  struct Case {
+    int line;
+    double x;
+    Position expected;
+  };
+  const Case cases[] = {
+      {0, 29, {0, Down}},  {0, 24, {2, Down}},  // the right and left part of א
+      {0, 10, {5, Up}},    {0, 4, {5, Up}},     // at the frame's left edge and on the hanging space
+      {0, 11, {4, Down}},                       // the left part of ב: before the space
+      {1, 10, {9, Up}},    {1, 29, {5, Down}},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(of_line_point(lines[static_cast<std::size_t>(c.line)], Point{c.x, 0}, 0, text), c.expected)
+        << "line " << c.line << " x " << c.x;
+}
+
 }  // namespace
 }  // namespace penlark::ui

@@ -1,6 +1,5 @@
-// The application: a GtkApplication held for the whole run when a second start can reach it
-// (closing the window does not quit then), its launch and reopen callbacks, the menubar, the About dialog and the
-// directories.
+// The application: a GtkApplication that ends with its window, its launch and activation
+// callbacks, the menubar, the About dialog and the directories.
 #include <glib-unix.h>
 
 #include <csignal>
@@ -154,20 +153,16 @@ void add_platform_actions(pl_app *app) {
       {shortcuts_action, on_keyboard_shortcuts, nullptr, nullptr, nullptr, {}},
   };
   g_action_map_add_action_entries(G_ACTION_MAP(app->gtk), entries, G_N_ELEMENTS(entries), app);
+  GSimpleAction *inert = g_simple_action_new(inert_action, nullptr);
+  g_simple_action_set_enabled(inert, FALSE);
+  g_action_map_add_action(G_ACTION_MAP(app->gtk), G_ACTION(inert));
+  g_object_unref(inert);
   for (auto [action, accel] :
        {std::pair{minimise_action, minimise_accelerator}, std::pair{shortcuts_action, shortcuts_accelerator}}) {
     const std::string detailed = std::string("app.") + action;
     const char *accels[] = {accel, nullptr};
     gtk_application_set_accels_for_action(app->gtk, detailed.c_str(), accels);
   }
-}
-
-GtkApplication *new_application(GApplicationFlags flags) {
-  GtkApplication *gtk = gtk_application_new(running_application_id().c_str(), flags);
-  // Whatever the id, the resources live under the plain one: the icon theme searches
-  // <base>/icons, where the program's own icon is.
-  g_application_set_resource_base_path(G_APPLICATION(gtk), "/org/penlark/Penlark");
-  return gtk;
 }
 
 void register_resources() {
@@ -202,6 +197,10 @@ gboolean on_termination_signal(gpointer data) {
   return G_SOURCE_CONTINUE;
 }
 
+// Once the loop has ended, the program finishes the pending save and exits: a further
+// termination signal must not cut the save short (only SIGKILL ends it then).
+gboolean absorb_termination_signal(gpointer) { return G_SOURCE_CONTINUE; }
+
 }  // namespace
 
 extern "C" void app_run(pl_start_closure start) {
@@ -211,23 +210,17 @@ extern "C" void app_run(pl_start_closure start) {
   register_resources();
   gtk_window_set_default_icon_name(application_id);
   auto *app = new pl_app;
-  // The primary instance owns the id of its data directory on the session bus, so that
-  // launching the program again for that directory reaches it (see edit_data_dir).
-  // When another primary already owns the id (only possible without the directory's lock,
-  // as in tests), this one runs on its own.
-  GtkApplication *gtk = new_application(G_APPLICATION_DEFAULT_FLAGS);
-  bool reachable = g_application_register(G_APPLICATION(gtk), nullptr, nullptr);
-  if (reachable && g_application_get_is_remote(G_APPLICATION(gtk))) {
-    g_object_unref(gtk);
-    gtk = new_application(G_APPLICATION_NON_UNIQUE);
-    g_application_register(G_APPLICATION(gtk), nullptr, nullptr);
-    reachable = false;
-  }
-  reachable = reachable && g_application_get_dbus_connection(G_APPLICATION(gtk));
-  // Closing the window keeps the application only when a later start can reach it to open
-  // the window again. Otherwise the application ends with its last window: the pending save
-  // is finished as on Quit, and no invisible editor keeps the directory's lock.
-  if (reachable) g_application_hold(G_APPLICATION(gtk));
+  // Every Penlark registers under the application id, by which the desktop knows its window.
+  // GApplication's own uniqueness would hand every start to the first Penlark on the session
+  // bus, whatever its data directory: each runs on its own instead, and owns its data
+  // directory's name, by which a second start for that directory reaches it (edit_data_dir);
+  // the first also owns the id.
+  // (Its resources, the icon among them, are under the id's path, /org/penlark/Penlark.)
+  GtkApplication *gtk = gtk_application_new(application_id, G_APPLICATION_NON_UNIQUE);
+  g_application_register(G_APPLICATION(gtk), nullptr, nullptr);
+  claim_bus_names(G_APPLICATION(gtk));
+  // Nothing holds the application: it ends when its window closes, once the pending save is
+  // finished, as other Linux editors do.
   app->gtk = gtk;
   add_platform_actions(app);
   app->menubar = g_menu_new();
@@ -248,8 +241,10 @@ extern "C" void app_run(pl_start_closure start) {
 
   g_application_run(G_APPLICATION(gtk), 0, nullptr);
 
-  // Until the process ends, a further signal finds the sources gone and ends it as it would
-  // have without them.
+  // Sources that do nothing take the signals over until the process ends. They come first:
+  // GLib puts a signal's default action (the end of the process) back when its last source
+  // goes, and no instant may be left in which a signal ends the program before the save.
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) g_unix_signal_add(signal, absorb_termination_signal, nullptr);
   for (guint id : signal_sources) g_source_remove(id);
 
   // The loop has ended (Quit): close what is left without running the close callbacks.
@@ -304,7 +299,7 @@ extern "C" void app_set_main_menu(pl_app *app, pl_menu *menu) {
   rebuild_menubar(app);
 }
 
-// The platform's menus: the services menu is shown inert (there are no services here), the
+// The platform's menus: the services menu is shown greyed (there are no services here), the
 // windows menu gets Minimise and the window, the help menu Keyboard Shortcuts.
 namespace {
 void set_platform_menu(pl_app *app, Ref<pl_menu> &slot, pl_menu *menu) {
@@ -362,6 +357,8 @@ extern "C" void app_show_about(pl_app *app) {
     // The icon built into the program (found through the application's resource path).
     gtk_about_dialog_set_logo_icon_name(d, application_id);
     set_license(d, PENLARK_LICENSE);
+    // A licence of the program's own is one long line: wrapped, it stays inside the dialog.
+    gtk_about_dialog_set_wrap_license(d, TRUE);
     // The project has no website: the field stays empty and is not shown.
     gtk_window_set_hide_on_close(GTK_WINDOW(about), TRUE);
     if (GtkWindow *active = gtk_application_get_active_window(app->gtk))

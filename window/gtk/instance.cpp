@@ -1,4 +1,4 @@
-// One editor per document: the id of the data directory on the session bus, the hand-over to
+// One editor per document: the data directory's own name on the session bus, the hand-over to
 // its running editor when the directory is taken, and the display check done before anything
 // else.
 #include <fcntl.h>
@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "window/gtk/gtk_shell.h"
 #include "window/gtk/shell_internal.h"
@@ -22,6 +23,10 @@ bool open_display_or_explain() {
     else
       g_setenv("GTK_A11Y", "none", TRUE);
   }
+  // The program's name, which is the window's class on X11 and its application id on Wayland,
+  // is the application id, the desktop entry's name: by it the desktop ties the window to the
+  // launcher and the icon.
+  g_set_prgname(application_id);
   if (gtk_init_check()) return true;
   const char *display = g_getenv("WAYLAND_DISPLAY");
   if (!display || !*display) display = g_getenv("DISPLAY");
@@ -34,58 +39,76 @@ bool open_display_or_explain() {
 
 namespace {
 
-// The id of the directory this process edits, once it holds the directory's lock.
-std::string &locked_directory_id() {
-  static std::string id;
-  return id;
+// The bus name of the directory this process edits, once it holds the directory's lock.
+std::string &edited_directory_name() {
+  static std::string name;
+  return name;
 }
 
-// The id of the directory open as `fd`: its device and inode, so that every path naming
-// the directory (symbolic links, bind mounts, a rename) gives the same id.
-std::string application_id_of(int fd) {
+// The name of the directory open as `fd`: its device and inode, so that every path naming
+// the directory (symbolic links, bind mounts, a rename) gives the same name.
+std::string bus_name_of(int fd) {
   struct stat st {};
-  if (::fstat(fd, &st) != 0) return application_id;
-  char id[128];
-  std::snprintf(id, sizeof id, "%s.Document_%llx_%llx", application_id, static_cast<unsigned long long>(st.st_dev),
+  if (::fstat(fd, &st) != 0) return {};
+  char name[128];
+  std::snprintf(name, sizeof name, "%s.Document_%llx_%llx", application_id, static_cast<unsigned long long>(st.st_dev),
                 static_cast<unsigned long long>(st.st_ino));
-  return id;
+  return name;
 }
 
-// Asks the primary instance editing the document with this id to show its window. False
-// when there is no session bus or no such instance on it.
-bool hand_over_to_running_instance(const std::string &id) {
-  GApplication *probe = g_application_new(id.c_str(), G_APPLICATION_DEFAULT_FLAGS);
-  bool handed = false;
-  if (g_application_register(probe, nullptr, nullptr) && g_application_get_is_remote(probe)) {
-    g_application_activate(probe);
-    GDBusConnection *bus = g_application_get_dbus_connection(probe);
-    if (bus) g_dbus_connection_flush_sync(bus, nullptr, nullptr);
-    handed = true;
-  }
-  g_object_unref(probe);
+// Asks the editor that owns `name` on the session bus to show its window, as launching the
+// application again asks it (the activation token lets it take the focus). False when there is
+// no session bus or nobody owns the name.
+bool hand_over_to_running_instance(const std::string &name) {
+  GDBusConnection *bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+  if (!bus) return false;
+  GVariantBuilder platform;
+  g_variant_builder_init(&platform, G_VARIANT_TYPE_VARDICT);
+  for (auto [variable, key] :
+       {std::pair{"XDG_ACTIVATION_TOKEN", "activation-token"}, std::pair{"DESKTOP_STARTUP_ID", "desktop-startup-id"}})
+    if (const char *token = g_getenv(variable); token && *token)
+      g_variant_builder_add(&platform, "{sv}", key, g_variant_new_string(token));
+  GVariant *reply = g_dbus_connection_call_sync(
+      bus, name.c_str(), application_object_path, "org.freedesktop.Application", "Activate",
+      g_variant_new("(a{sv})", &platform), nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START, -1, nullptr, nullptr);
+  const bool handed = reply != nullptr;
+  if (reply) g_variant_unref(reply);
+  g_object_unref(bus);
   return handed;
 }
 
 }  // namespace
 
-std::string application_id_for_data_dir(const char *dir) {
+std::string bus_name_for_data_dir(const char *dir) {
   int fd = dir ? ::open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
   if (fd < 0) return {};
-  std::string id = application_id_of(fd);
+  std::string name = bus_name_of(fd);
   ::close(fd);
-  return id;
+  return name;
 }
 
-std::string running_application_id() {
-  const std::string &id = locked_directory_id();
-  return id.empty() ? application_id : id;
-}
+void edit_data_dir(const char *dir) { edited_directory_name() = bus_name_for_data_dir(dir); }
 
-void edit_data_dir(const char *dir) { locked_directory_id() = application_id_for_data_dir(dir); }
+void claim_bus_names(GApplication *app) {
+  GDBusConnection *bus = g_application_get_dbus_connection(app);
+  if (!bus) return;
+  // Not queued: a name already taken stays with its owner (the application id with the first
+  // Penlark on the bus; a directory's name only with an editor without the directory's lock, as
+  // in tests).
+  constexpr guint32 do_not_queue = 0x4;
+  for (const std::string &name : {std::string(application_id), edited_directory_name()}) {
+    if (name.empty()) continue;
+    GVariant *reply =
+        g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                    "RequestName", g_variant_new("(su)", name.c_str(), do_not_queue),
+                                    G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+    if (reply) g_variant_unref(reply);
+  }
+}
 
 Data_dir_lock hand_over_or_refuse(const char *dir) {
-  const std::string id = application_id_for_data_dir(dir);
-  if (!id.empty() && hand_over_to_running_instance(id)) return Data_dir_lock::handed_over;
+  const std::string name = bus_name_for_data_dir(dir);
+  if (!name.empty() && hand_over_to_running_instance(name)) return Data_dir_lock::handed_over;
   std::fprintf(stderr, "penlark: another Penlark is already editing the document in %s; not starting a second one\n",
                dir ? dir : "");
   return Data_dir_lock::refused;

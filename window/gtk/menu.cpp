@@ -43,22 +43,28 @@ void activate_item(GSimpleAction *, GVariant *, gpointer data) {
 
 void release_item(gpointer data) { pl_release(data); }
 
+// An item that does nothing. GTK draws an item without an action as if it worked, so it names
+// the application's one disabled action and is drawn greyed.
+GMenuItem *inert_item(const std::string &label) {
+  return g_menu_item_new(label.c_str(), (std::string("app.") + inert_action).c_str());
+}
+
 GMenu *menu_model(pl_menu *menu, GtkApplication *app, std::vector<std::string> &actions,
                   const Platform_menus &platform);
 
 GMenuItem *item_model(pl_menu_item *item, GtkApplication *app, std::vector<std::string> &actions,
                       const std::string &label, const Platform_menus &platform) {
   // There are no services on this platform to fill the services menu: the item that would
-  // open it stays, inert.
+  // open it stays, greyed.
   if (item->submenu && item->submenu.get() == platform.services && item->submenu->entries.empty())
-    return g_menu_item_new(label.c_str(), nullptr);
+    return inert_item(label);
   if (item->submenu) {
     GMenu *sub = menu_model(item->submenu.get(), app, actions, platform);
     GMenuItem *mi = g_menu_item_new_submenu(label.c_str(), G_MENU_MODEL(sub));
     g_object_unref(sub);
     return mi;
   }
-  if (!item->callback.has() && !item->has_state) return g_menu_item_new(label.c_str(), nullptr);  // inert
+  if (!item->callback.has() && !item->has_state) return inert_item(label);
 
   std::string name = "menu-item-" + std::to_string(++next_action);
   GSimpleAction *action = item->has_state

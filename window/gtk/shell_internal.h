@@ -162,6 +162,10 @@ GtkWindow *shortcuts_window_new(const std::vector<Shortcut_group> &groups);
 
 // ---- Application and windows -----------------------------------------------------------------
 
+// Owns, on the application's connection to the session bus, the application id (unless another
+// Penlark has it) and the name of the data directory this process edits (edit_data_dir): the
+// application's own interface there answers a second start. Nothing without a bus.
+void claim_bus_names(GApplication *app);
 // The running application, or nullptr outside app_run.
 pl_app *current_app();
 GtkApplication *app_gtk(pl_app *app);
@@ -178,12 +182,16 @@ struct Platform_menus {
 inline constexpr const char *minimise_action = "minimise-window";
 inline constexpr const char *show_window_action = "show-window";
 inline constexpr const char *shortcuts_action = "keyboard-shortcuts";
+// The action of every menu item that does nothing (no callback, or a services menu with no
+// services): always disabled, so that GTK draws those items greyed.
+inline constexpr const char *inert_action = "inert-item";
 inline constexpr const char *minimise_accelerator = "<Control>m";
 inline constexpr const char *shortcuts_accelerator = "<Control>question";
 // The menubar model of a main menu: one submenu per item, separators as sections. Every item
 // with a callback becomes an action "app.<name>" of the application, with its key equivalent
-// as a Ctrl accelerator; the names of the actions added are appended to `actions`. The
-// services menu, which this platform has nothing to fill with, is shown as an inert item; the
+// as a Ctrl accelerator; the names of the actions added are appended to `actions`. Items
+// without a callback, and the services menu, which this platform has nothing to fill with,
+// are shown greyed (inert_action); the
 // windows menu ends with Minimise and the window, the help menu with Keyboard Shortcuts.
 GMenu *menubar_model(pl_menu *main_menu, GtkApplication *app, std::vector<std::string> &actions,
                      const Platform_menus &platform);

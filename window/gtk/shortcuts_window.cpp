@@ -92,6 +92,14 @@ std::vector<Shortcut_group> editing_shortcut_groups() {
   }
   // A binding with no description is still listed, by its selector.
   for (auto &[selector, accels] : keys) groups.back().shortcuts.push_back({selector, accels});
+  // The search bar's own keys (its menu keys are the Edit menu's).
+  groups.push_back({"Finding",
+                    {{"Next match", {"F3", "Return"}},
+                     {"Previous match", {"<Shift>F3", "<Shift>Return"}},
+                     {"Case sensitive", {"<Alt>c"}},
+                     {"Whole words", {"<Alt>w"}},
+                     {"Regular expression", {"<Alt>r"}},
+                     {"Close the search bar", {"Escape"}}}});
   return groups;
 }
 

@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "os/nearest_line.h"
+#include "std/utf8.h"
 #include "window/gtk/fast_paragraph.h"
 #include "window/gtk/incremental_breaking.h"
 #include "window/gtk/shaping_cache.h"
@@ -278,6 +279,10 @@ PangoLayout *make_layout(const pl_text &t, int start, int end) {
       pango_tab_array_new_with_positions(1, FALSE, PANGO_TAB_LEFT, static_cast<int>(PL_TAB_WIDTH * PANGO_SCALE));
   pango_layout_set_tabs(layout, tabs);
   pango_tab_array_free(tabs);
+  // A paragraph is one paragraph to Pango too: a carriage return or a line or paragraph
+  // separator inside it (a stored file may hold one) is drawn as a glyph on the line rather
+  // than breaking it, so that every byte keeps a place on a line.
+  pango_layout_set_single_paragraph_mode(layout, TRUE);
   pango_layout_set_text(layout, t.text.data() + start, end - start);
   // A word broken between graphemes gets no hyphen: it may be a URL or a number.
   PangoAttrList *attrs = pango_attr_list_new();
@@ -673,13 +678,102 @@ extern "C" pl_range typesetting_line_character_range(pl_line *line) {
   return {l.start, l.start + l.length};
 }
 
+namespace {
+
+// A line Pango set, as its queries need it: the Pango line (in its chunk's layout, made again
+// if it was dropped), the chunk's first byte, from which Pango counts, and the line's runs.
+struct Pango_line {
+  // A run of one direction: bytes [start, end) of the paragraph, x [left, right) from the line's
+  // left edge.
+  struct Run {
+    int start = 0, end = 0;
+    bool right_to_left = false;
+    int left = 0, right = 0;
+    int leading() const { return right_to_left ? right : left; }
+    int trailing() const { return right_to_left ? left : right; }
+  };
+  PangoLayoutLine *line;
+  int base;
+  std::vector<Run> runs;  // left to right
+  bool right_to_left;     // the line's direction
+
+  Pango_line(pl_line *l, const Typeset_line &typeset) {
+    chunk_layout(l->text.get(), typeset.chunk);
+    line = typeset.pango;
+    base = l->text->chunks[typeset.chunk].start;
+    right_to_left = line->resolved_dir == PANGO_DIRECTION_RTL;
+    int x = 0;
+    for (const GSList *r = line->runs; r; r = r->next) {
+      const auto *run = static_cast<const PangoLayoutRun *>(r->data);
+      const int width = pango_glyph_string_get_width(run->glyphs);
+      runs.push_back({base + run->item->offset, base + run->item->offset + run->item->length,
+                      run->item->analysis.level % 2 == 1, x, x + width});
+      x += width;
+    }
+  }
+
+  // The run holding byte i of the paragraph; none past the line's characters.
+  const Run *run_at(int i) const {
+    for (const Run &r : runs)
+      if (i >= r.start && i < r.end) return &r;
+    return nullptr;
+  }
+  // Whether the character at byte i runs right to left (the line's direction when it is in no run).
+  bool runs_right_to_left(int i) const {
+    const Run *r = run_at(i);
+    return r ? r->right_to_left : right_to_left;
+  }
+  // The leading edge of the cluster at byte i (a character's first byte): x from the line's
+  // left edge.
+  int leading(int i) const {
+    int x = 0;
+    pango_layout_line_index_to_x(line, i - base, FALSE, &x);
+    return x;
+  }
+  // The edge of the text before byte i where it meets i, in the run of the character before i
+  // (which is `before`): i's leading edge inside the run, the run's trailing edge at its end.
+  // (Pango's trailing edge of a character is a share of its cluster when the cluster has
+  // glyphs of several characters, as a flag does in a face without one: so edges come from
+  // leading edges and whole runs.)
+  int edge_after(int before, int i) const {
+    const Run *r = run_at(before);
+    if (!r) return leading(i);
+    return i < r->end ? leading(i) : r->trailing();
+  }
+};
+
+// The line's spans over the bytes [from, to) of the paragraph, in Pango units from the
+// paragraph's left edge, left to right, touching ones joined: each run's part of the range.
+std::vector<std::pair<int, int>> pango_spans(const Pango_line &p, const Typeset_line &l, int from, int to) {
+  const int offset = static_cast<int>(std::lround(l.frame.x * PANGO_SCALE));
+  std::vector<std::pair<int, int>> found;
+  for (const Pango_line::Run &r : p.runs) {
+    const int a = std::max(from, r.start), b = std::min(to, r.end);
+    if (a >= b) continue;
+    const int x0 = a == r.start ? r.leading() : p.leading(a), x1 = b == r.end ? r.trailing() : p.leading(b);
+    found.emplace_back(offset + std::min(x0, x1), offset + std::max(x0, x1));
+  }
+  std::sort(found.begin(), found.end());
+  std::vector<std::pair<int, int>> out;
+  for (const auto &span : found) {
+    if (!out.empty() && span.first <= out.back().second)
+      out.back().second = std::max(out.back().second, span.second);
+    else
+      out.push_back(span);
+  }
+  return out;
+}
+
+}  // namespace
+
 extern "C" pl_line_location typesetting_line_location(pl_line *line, pl_point point) {
   if (line->text->was_empty) return {0, 0.0};
   const Typeset_line &l = line->line();
   double x = std::isnan(point.x) ? 0.0 : point.x - l.frame.x;
   int x_units = static_cast<int>(std::clamp(x * PANGO_SCALE, double(INT_MIN / 2), double(INT_MAX / 2)));
   if (line->text->fast) {
-    // The character whose glyph holds x: clamped to the line's first and last characters.
+    // The character whose glyph holds x: clamped to the line's first and last characters. (The
+    // fast path sets no cluster of several code points, nor text that runs right to left.)
     const Line_carets &c = carets_of(line);
     const std::size_t chars = c.offsets.size() - 1;
     if (chars == 0) return {l.start, 0.0};
@@ -693,29 +787,35 @@ extern "C" pl_line_location typesetting_line_location(pl_line *line, pl_point po
       fraction = 1.0;
     return {c.offsets[k], std::clamp(fraction, 0.0, 1.0)};
   }
-  chunk_layout(line->text.get(), l.chunk);
-  const int base = line->text->chunks[l.chunk].start;  // Pango counts from its chunk's start
+  const Pango_line p(line, l);
   int index = 0, trailing = 0;
-  pango_layout_line_x_to_index(l.pango, x_units, &index, &trailing);
-  index += base;
+  pango_layout_line_x_to_index(p.line, x_units, &index, &trailing);
+  index += p.base;
   // The character under the point: keep it on this line and on a character's first byte.
   const std::string_view s = line->text->text;
-  int last = l.start + l.length;
+  const int end = l.start + l.length;
+  int last = end;
   if (l.length > 0) {
     const char *last_char = g_utf8_find_prev_char(s.data() + l.start, s.data() + last);
     last = last_char ? static_cast<int>(last_char - s.data()) : l.start;
   }
   index = clamp_int(index, l.start, last);
-  if (const char *p = g_utf8_find_prev_char(s.data(), s.data() + index + 1)) index = static_cast<int>(p - s.data());
+  if (const char *q = g_utf8_find_prev_char(s.data(), s.data() + index + 1)) index = static_cast<int>(q - s.data());
 
-  int leading = 0, trailing_x = 0;
-  pango_layout_line_index_to_x(l.pango, index - base, FALSE, &leading);
-  pango_layout_line_index_to_x(l.pango, index - base, TRUE, &trailing_x);
+  // The fraction through the whole cluster (an accented letter, a flag, an emoji sequence is
+  // one) from its leading edge, whichever way it runs.
+  const int cluster_end = std::clamp<int>(static_cast<int>(penlark::utf8::next_grapheme_boundary(s, index)),
+                                          std::min(index + 1, end), end);
   double fraction = 0.0;
-  if (trailing_x != leading)
-    fraction = (x_units - leading) / double(trailing_x - leading);
-  else if (x_units > leading)
-    fraction = 1.0;  // past a glyph of no width (the trailing space of a wrapped line)
+  if (cluster_end > index) {
+    const char *cluster_last = g_utf8_find_prev_char(s.data() + index, s.data() + cluster_end);
+    const int leading = p.leading(index);
+    const int trailing_x = p.edge_after(cluster_last ? static_cast<int>(cluster_last - s.data()) : index, cluster_end);
+    if (trailing_x != leading)
+      fraction = (x_units - leading) / double(trailing_x - leading);
+    else if (p.runs_right_to_left(index) ? x_units < leading : x_units > leading)
+      fraction = 1.0;  // past a glyph of no width (the trailing space of a wrapped line)
+  }
   return {index, std::clamp(fraction, 0.0, 1.0)};
 }
 
@@ -732,20 +832,52 @@ extern "C" pl_point typesetting_line_point(pl_line *line, int64_t index) {
     const auto k = static_cast<std::size_t>(after - c.offsets.begin()) - 1;
     return {l.frame.x + static_cast<double>(c.x[k]) / PANGO_SCALE, 0};
   }
-  chunk_layout(line->text.get(), l.chunk);
-  const int base = line->text->chunks[l.chunk].start;  // Pango counts from its chunk's start
+  const Pango_line p(line, l);
+  // An index inside a character means that character's first byte.
+  if (i < end)
+    if (const char *q = g_utf8_find_prev_char(s.data(), s.data() + i + 1)) i = static_cast<int>(q - s.data());
+  // The line's edges: where it starts and where it ends in its own direction.
+  const int width = p.runs.empty() ? 0 : p.runs.back().right;
+  const int start_edge = p.right_to_left ? width : 0, end_edge = p.right_to_left ? 0 : width;
+  // The character before i, if any, and whether it runs the line's way; the same of i's.
+  int before = -1;
+  if (i > l.start)
+    if (const char *q = g_utf8_find_prev_char(s.data() + l.start, s.data() + i)) before = static_cast<int>(q - s.data());
+  const bool before_with_line = before < 0 || p.runs_right_to_left(before) == p.right_to_left;
+  const bool at_with_line = i < end && p.runs_right_to_left(i) == p.right_to_left;
   int x = 0;
-  if (i == end && l.length > 0) {
-    // The end of the line (on a wrapped line also the next line's start): the trailing edge
-    // of its last character.
-    const char *last = g_utf8_find_prev_char(s.data() + l.start, s.data() + end);
-    pango_layout_line_index_to_x(l.pango, (last ? static_cast<int>(last - s.data()) : l.start) - base, TRUE, &x);
-  } else {
-    // An index inside a character means that character's first byte.
-    if (const char *p = g_utf8_find_prev_char(s.data(), s.data() + i + 1)) i = static_cast<int>(p - s.data());
-    pango_layout_line_index_to_x(l.pango, i - base, FALSE, &x);
-  }
+  if (at_with_line && before_with_line)
+    // Inside a run of the line's direction (or at its start): i's leading edge.
+    x = p.leading(i);
+  else if (before < 0)
+    x = start_edge;
+  else if (before_with_line)
+    // After a run of the line's direction: where its last character ends.
+    x = p.edge_after(before, i);
+  else
+    // After a run of the other direction: text of the line's goes before the character at i,
+    // or past the line's end.
+    x = i < end ? p.leading(i) : end_edge;
   return {l.frame.x + units(x), 0};
+}
+
+extern "C" size_t typesetting_line_spans(pl_line *line, int64_t start, int64_t end, pl_span *spans,
+                                         size_t capacity) {
+  if (line->text->was_empty) return 0;
+  const Typeset_line &l = line->line();
+  const int64_t from = std::clamp<int64_t>(start, l.start, l.start + l.length);
+  const int64_t to = std::clamp<int64_t>(end, from, l.start + l.length);
+  if (from == to) return 0;
+  if (line->text->fast) {
+    // Left to right: from one caret to the other.
+    const double x0 = typesetting_line_point(line, from).x, x1 = typesetting_line_point(line, to).x;
+    if (capacity > 0) spans[0] = {x0, x1 - x0};
+    return 1;
+  }
+  const auto found = pango_spans(Pango_line(line, l), l, static_cast<int>(from), static_cast<int>(to));
+  for (std::size_t k = 0; k < found.size() && k < capacity; ++k)
+    spans[k] = {units(found[k].first), units(found[k].second - found[k].first)};
+  return found.size();
 }
 
 extern "C" void draw_text(pl_draw_context *context, pl_point origin, pl_text *text, pl_color color) {

@@ -53,6 +53,10 @@ struct pl_window final : penlark::gtk::Object {
   guint tick_id = 0;
   bool draw_asked = false;   // a redraw was asked since the last tick
   bool frame_asked = false;  // the core asked for another frame since the last tick
+  // The frame the core asked for at a time (window_request_frame_at): a timeout that starts the
+  // ticks again then.
+  guint frame_at_source = 0;
+  double frame_at = 0;
 };
 
 namespace penlark::gtk {
@@ -385,12 +389,17 @@ bool watch_open_menus(pl_window *w, GtkWidget *widget) {
   return open;
 }
 
+// A widget floating over the content (the search bar's entries) keeps the focus it takes.
+bool over_content(pl_window *w, GtkWidget *focus) {
+  return focus && w->overlay && focus != w->content && gtk_widget_is_ancestor(focus, w->overlay);
+}
+
 gboolean restore_focus(gpointer data) {
   auto *w = static_cast<pl_window *>(data);
   w->focus_source = 0;
   if (!w->window || !w->content) return G_SOURCE_REMOVE;
   GtkWidget *focus = gtk_window_get_focus(GTK_WINDOW(w->window));
-  if (focus == w->content) return G_SOURCE_REMOVE;
+  if (focus == w->content || over_content(w, focus)) return G_SOURCE_REMOVE;
   if (!watch_open_menus(w, w->window)) gtk_widget_grab_focus(w->content);
   return G_SOURCE_REMOVE;
 }
@@ -399,6 +408,26 @@ void on_focus_widget(GObject *, GParamSpec *, gpointer data) {
   auto *w = static_cast<pl_window *>(data);
   if (!w->window || !w->content) return;
   if (gtk_window_get_focus(GTK_WINDOW(w->window)) != w->content) schedule_focus_restore(w);
+}
+
+// ---- Active window ----------------------------------------------------------------------------
+
+void report_active(pl_window *w) {
+  if (!w->window || !w->callbacks.has() || !cb(w).active_changed) return;
+  cb(w).active_changed(cb(w).data, gtk_window_is_active(GTK_WINDOW(w->window)));
+}
+
+void on_active_notify(GObject *, GParamSpec *, gpointer data) {
+  Ref<pl_window> w = Ref<pl_window>::retain(static_cast<pl_window *>(data));
+  window_wake(w.get());  // what the window draws depends on it
+  report_active(w.get());
+}
+
+gboolean on_frame_at(gpointer data) {
+  auto *w = static_cast<pl_window *>(data);
+  w->frame_at_source = 0;
+  window_wake(w);
+  return G_SOURCE_REMOVE;
 }
 
 // ---- Life -----------------------------------------------------------------------------------
@@ -426,7 +455,8 @@ void on_destroy(GtkWidget *, gpointer data) {
   Ref<pl_window> w = Ref<pl_window>::retain(static_cast<pl_window *>(data));
   if (w->focus_source) g_source_remove(w->focus_source);
   if (w->fit_source) g_source_remove(w->fit_source);
-  w->focus_source = w->fit_source = 0;
+  if (w->frame_at_source) g_source_remove(w->frame_at_source);
+  w->focus_source = w->fit_source = w->frame_at_source = 0;
   w->window = nullptr;
   color_scheme_remove_window(w.get());
   for (const Ref<pl_layer> &layer : w->layers)
@@ -529,6 +559,7 @@ extern "C" pl_window *app_open_window(pl_app *app, pl_window_setup setup) {
   g_signal_connect(window, "close-request", G_CALLBACK(on_close_request), w);
   g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), w);
   g_signal_connect(window, "notify::focus-widget", G_CALLBACK(on_focus_widget), w);
+  g_signal_connect(window, "notify::is-active", G_CALLBACK(on_active_notify), w);
 
   if (setup.fn) w->callbacks.reset(setup.fn(setup.data, w));
   setup_closure.reset();
@@ -538,6 +569,8 @@ extern "C" pl_window *app_open_window(pl_app *app, pl_window_setup setup) {
   gtk_window_set_focus(GTK_WINDOW(window), content);
   gtk_window_present(GTK_WINDOW(window));
   if (w->callbacks.has() && cb(w).opened) cb(w).opened(cb(w).data);
+  // The core takes a new window for active; until the platform makes it so, it is not.
+  if (!gtk_window_is_active(GTK_WINDOW(window))) report_active(w);
   return w;
 }
 
@@ -553,6 +586,32 @@ extern "C" void window_set_cursor(pl_window *window, int cursor_code) {
 extern "C" void window_request_frame(pl_window *window) {
   window->frame_asked = true;
   window_wake(window);
+}
+
+extern "C" void window_request_frame_at(pl_window *window, double time) {
+  if (window->frame_at_source && window->frame_at == time) return;
+  if (window->frame_at_source) g_source_remove(window->frame_at_source);
+  window->frame_at_source = 0;
+  if (!window->content) return;
+  // The frames' target times are on the monotonic clock.
+  const double delay = time - double(g_get_monotonic_time()) / G_USEC_PER_SEC;
+  if (delay <= 0) {
+    window_request_frame(window);
+    return;
+  }
+  window->frame_at = time;
+  window->frame_at_source = g_timeout_add(static_cast<guint>(std::ceil(delay * 1000)), on_frame_at, window);
+}
+
+extern "C" pl_caret_blink window_caret_blink(pl_window *window) {
+  GtkSettings *settings = window->content ? gtk_widget_get_settings(window->content) : gtk_settings_get_default();
+  gboolean blink = TRUE;
+  int cycle_ms = 1200, timeout_s = 10;
+  if (settings)
+    g_object_get(settings, "gtk-cursor-blink", &blink, "gtk-cursor-blink-time", &cycle_ms, "gtk-cursor-blink-timeout",
+                 &timeout_s, nullptr);
+  // A timeout of zero means no blinking, as in GTK's own text views.
+  return {blink && cycle_ms > 0 && timeout_s > 0, cycle_ms / 1000.0, double(timeout_s)};
 }
 
 extern "C" void window_set_layers(pl_window *window, pl_layer *const *layers, size_t count) {

@@ -89,7 +89,7 @@ void draw_text(pl_draw_context *context, pl_point origin, pl_text *text, pl_colo
   if (layout.empty) return;  // an empty paragraph draws nothing
   context->ops.push_back(penlark::headless::Text_op{{origin.x, origin.y},
                                                     layout.text,
-                                                    {0, 0, layout.width, layout.height},
+                                                    {layout.left, 0, layout.width, layout.height},
                                                     {color.red, color.green, color.blue, color.alpha}});
 }
 

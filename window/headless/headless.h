@@ -33,22 +33,51 @@
 //   Codes 2, 3, 4, 5 (clip and the truncations): one line, never broken or shortened; its
 //   width is the full width of the text (trailing spaces hang as above).
 //
+// Direction. A code point of U+0590..U+08FF (Hebrew, Arabic and the scripts between them),
+// U+FB1D..U+FDFF or U+FE70..U+FEFF runs right to left; a space or a tab is neutral; every
+// other code point runs left to right. A grapheme cluster takes the direction of its first
+// code point. The paragraph runs right to left when its first cluster that is not neutral
+// does. Without a right-to-left code point in the paragraph every line is left to right and
+// the rules below reduce to x counted from the line's left edge. Otherwise, per line: a run
+// of neutral clusters between two clusters of one direction takes that direction, any other
+// takes the paragraph's; clusters of the paragraph's direction are at level 0 (left to
+// right) or 1 (right to left), the others one level up; the line is shown in the order of
+// the bidirectional algorithm's rule L2 (from the highest level down to 1, every run at that
+// level or above reversed). Each cluster keeps the width it has in reading order (10 per code
+// point, a tab to its stop counted in reading order from the line's start) and is placed
+// left to right in shown order. A right-to-left paragraph's lines are aligned right: a
+// line's frame starts at max(0, W - its width), W being the maximum width when it is finite
+// (and the line-break code is not 2), else the widest line's width; its hanging spaces lie
+// left of its frame (they are shown first).
+//
 // Font size. Those are the metrics at style.font_size 15 (`default_font_size`). At another size
 // the advance and the line's height scale with it, each rounded to the nearest 1/1024 point:
-// at 30, 20 and 36. (A size that is not a positive finite number counts as 15.)
+// at 30, 20 and 36 (and a tab's stops stay where they are). A size that is not a positive
+// finite number counts as 15.
 //
-// Frames. Line frame = (0, top, width of its non-hanging code points, 18). Paragraph layout
-// frame = (0, 0, widest line's width, n * 18 + (n - 1) * spacing). Render frame = layout frame.
+// Frames. Line frame = (x, top, width of its non-hanging code points, 18), x = 0 but for a
+// right-to-left paragraph (above). Paragraph layout frame = (least x, 0, greatest x + width
+// less the least x, n * 18 + (n - 1) * spacing). Render frame = layout frame.
 // Character ranges are byte offsets, end exclusive, contiguous, covering the paragraph.
 //
 // typesetting_line_point(line, i): i is clamped into the line's [start, end]; a byte offset
-// inside a UTF-8 sequence counts as the start of that character; x = 10 * (code points from
-// the line start to i), y = 0.
+// inside a grapheme cluster counts as the cluster's start. x: the leading edge of the
+// cluster at i when it and the cluster before it (if any) run the line's way; else at the
+// line's start its start edge (left when it runs left to right, right when right to left);
+// else the trailing edge of the cluster before i when that runs the line's way; else the
+// leading edge of the cluster at i, or past the last the line's end edge (the caret rule of
+// Pango's strong cursor). In left-to-right text x = 10 * (code points from the line start to
+// i), tabs reaching to their stops. y = 0.
 //
-// typesetting_line_location(line, p): only p.x matters. x < 0 (or NaN): (start, 0.0). x inside
-// code point k, i.e. 10k <= x < 10(k+1) counted from the line start: (byte offset of k,
-// (x - 10k) / 10). x at or beyond the end of the line's last code point (hanging spaces
-// included): (byte offset of the last code point, 1.0). Never an index inside a character.
+// typesetting_line_location(line, p): only p.x matters. x NaN, or a line without characters:
+// (start, 0.0). Otherwise x is clamped into the line's shown extent (hanging spaces
+// included) and the cluster whose box holds it is the answer (at the right end, the rightmost
+// cluster): (byte offset of its first code point, the fraction of its width from its leading
+// edge to x). In left-to-right text: x < 0 gives (start, 0.0), x at or beyond the end of the
+// last cluster (1.0). Never an index inside a cluster.
+//
+// typesetting_line_spans(line, start, end): the boxes of the clusters of the line that
+// overlap [start, end), left to right, touching boxes joined; none for an empty range.
 //
 // Empty paragraph: layout and render frame (0, 0, 0, 18), exactly one line with range (0, 0)
 // and frame (0, 0, 0, 18); its point is (0, 0) for any index and its location (0, 0.0) for
@@ -91,11 +120,18 @@
 // `selected_range` (the field's selection callback). `type_text` and `press` combine a key
 // down with the text input that follows it when the core lets the key through.
 //
+// Active window. A window opens active; `set_active` tells the core it became inactive (or
+// active again), as the platform does when another window takes the keyboard.
+//
+// Caret blinking. `window_caret_blink` answers what `set_caret_blink` set (by default no
+// blinking), for every window.
+//
 // Frames. `frame(window, time)` calls `update(time)`, then draws every layer of the window
 // (those given to the last window_set_layers) whose callback was installed or replaced since
 // its last draw, each into a fresh recording context; the returned Frame lists every layer in
 // order with its frame and its current contents (re-recorded or kept from before, `redrawn`
-// says which).
+// says which). A frame forgets the request of window_request_frame_at made before it (the core
+// asks again while it needs one): `requested_frame_at` is the time asked for since.
 //
 // Recorded state. `cursor_code`/`cursor_shape` (the last window_set_cursor), `layers`,
 // `set_layers_count`, `app_record()` (hide, hide others, unhide, about, quit counts and the
@@ -183,6 +219,8 @@ bool quit_requested();
 void set_full_keyboard_access(bool enabled);
 // Whether the platform lets the program hide other applications (true unless set).
 void set_can_hide_others(bool can);
+// What window_caret_blink answers (until reset: no blinking).
+void set_caret_blink(pl_caret_blink blink);
 
 // Counts of the application requests, and the menus installed.
 struct App_record {
@@ -257,6 +295,9 @@ void click_at(pl_window *window, Point top_left);
 void middle_click_at(pl_window *window, Point top_left);
 void scroll(pl_window *window, pl_scroll_event event);
 void scroll_at(pl_window *window, Point top_left, double delta_x, double delta_y, bool precise = true, int phase = 0);
+// The window's active_changed callback: another window took the keyboard (false) or this one
+// got it back (true).
+void set_active(pl_window *window, bool active);
 
 // The scrollbar: where the core last said the view is (window_set_vertical_scroll), and the user
 // moving it (the scroll_to callback).
@@ -325,6 +366,32 @@ void set_clipboard_text(int which, std::optional<std::string> bytes);
 int clipboard_write_count(int which);
 void reset_clipboards();
 
+// ---- Find bar --------------------------------------------------------------------------------
+
+// A window's search bar as the core left it, and what a user typed and toggled in it.
+struct Find_bar {
+  bool shown = false;
+  bool replace = false;  // the replace row shows
+  bool focused = false;  // its search entry has the keyboard focus (from a show until a hide)
+  std::string query;
+  std::uint32_t options = 0;  // PL_FIND_* flags
+  std::string replacement;
+  std::string count;
+  bool error = false;
+  std::string message;
+  bool wrapped = false;
+  int wraps = 0;  // statuses that were wrapped
+  int shows = 0;  // find_bar_show calls
+};
+const Find_bar &find_bar(pl_window *window);
+// The entry's text becomes `query` as typing makes it; `changed` runs when it differs.
+void find_bar_type(pl_window *window, std::string_view query);
+// The toggles become these flags; `changed` runs when they differ.
+void find_bar_set_options(pl_window *window, std::uint32_t options);
+void find_bar_set_replacement(pl_window *window, std::string_view replacement);
+// A request with the replacement entry's text; PL_FIND_CLOSE hides the bar first.
+void find_bar_request(pl_window *window, int request);
+
 // ---- Frames, layers, cursor -------------------------------------------------------------------
 
 struct Layer_drawing {
@@ -352,5 +419,7 @@ Cursor cursor_shape(pl_window *window);
 int cursor_set_count(pl_window *window);
 // How many times the core asked for one more frame (window_request_frame).
 int frame_request_count(pl_window *window);
+// The time of the frame the core asked for (window_request_frame_at) since the last frame.
+std::optional<double> requested_frame_at(pl_window *window);
 
 }  // namespace penlark::headless

@@ -62,6 +62,15 @@ struct Layout {
     std::size_t end_cp = 0;
     double width = 0;
     double top = 0;
+    double x = 0;  // of its frame: above 0 for a right-to-left paragraph's line
+  };
+  // One grapheme cluster of a line, in reading order, with its box as the line shows it.
+  struct Cluster {
+    std::int64_t start = 0, end = 0;  // byte offsets
+    bool right_to_left = false;
+    double x0 = 0, x1 = 0;
+    double leading() const { return right_to_left ? x1 : x0; }
+    double trailing() const { return right_to_left ? x0 : x1; }
   };
   std::string text;
   std::vector<std::int64_t> cps;  // byte offset of each code point
@@ -69,14 +78,26 @@ struct Layout {
   // The metrics at the style's font size (headless.h).
   double advance = headless::advance;
   double line_box = line_box_height;
+  bool bidirectional = false;  // some code point runs right to left
+  bool right_to_left = false;  // the paragraph's direction
+  // The clusters of line `index` (only asked of a bidirectional paragraph).
+  std::vector<Cluster> clusters(std::size_t index) const;
   // How far code points [first, end) reach when the first one starts a line.
   double span(std::size_t first, std::size_t end) const;
   std::vector<Line> lines;
+  double left = 0;  // x of the layout frame
   double width = 0;
   double height = 0;
   bool empty = false;
   bool ordered = true;  // no line spacing below zero: no line starts above the end of the one before
 };
+
+// A window's search bar: what the test API shows and the core's callbacks.
+struct Find_bar_native {
+  Find_bar state;
+  Owned_closure<pl_find_callbacks> callbacks;
+};
+Find_bar_native &find_bar_native(pl_window *window);
 
 }  // namespace penlark::headless
 

@@ -26,16 +26,19 @@ struct pl_window : penlark::headless::Object {
   int cursor = -1;
   int cursor_sets = 0;
   int frame_requests = 0;
+  std::optional<double> frame_at;  // the request of window_request_frame_at since the last frame
   pl_text_field *field = nullptr;  // referenced
   bool input_active = false;
   std::optional<pl_rect> caret_rect;                          // as the core last reported it
   std::optional<penlark::headless::Surrounding> surrounding;  // likewise, for the active field
+  penlark::headless::Find_bar_native find_bar;
   std::optional<penlark::headless::Vertical_scroll> scroll;   // likewise
   // The line-number entry, while one is asked for.
   std::optional<penlark::headless::Line_request> line_request;
   penlark::headless::Owned_closure<pl_text_closure> line_answer;
 
   void destroy_callbacks() {
+    find_bar.callbacks.reset();
     if (!has_callbacks) return;
     has_callbacks = false;
     pl_window_callbacks c = callbacks;
@@ -66,6 +69,7 @@ struct State {
   bool quit = false;
   bool full_keyboard_access = false;
   bool can_hide_others = true;
+  pl_caret_blink caret_blink{false, 1.2, 10};
   App_record record;                 // menus referenced
   std::vector<pl_window *> windows;  // open windows, referenced
 };
@@ -174,6 +178,7 @@ void reset() {
   s.quit = false;
   s.full_keyboard_access = false;
   s.can_hide_others = true;
+  s.caret_blink = {false, 1.2, 10};
   for (pl_menu **m : {&s.record.main_menu, &s.record.services_menu, &s.record.help_menu, &s.record.windows_menu})
     set_menu(*m, nullptr);
   s.record = App_record{};
@@ -187,6 +192,7 @@ void post(std::function<void()> event) { state().queue.push_back(std::move(event
 bool quit_requested() { return state().quit; }
 void set_full_keyboard_access(bool enabled) { state().full_keyboard_access = enabled; }
 void set_can_hide_others(bool can) { state().can_hide_others = can; }
+void set_caret_blink(pl_caret_blink blink) { state().caret_blink = blink; }
 const App_record &app_record() { return state().record; }
 
 bool reopen() {
@@ -337,6 +343,12 @@ void middle_click_at(pl_window *w, Point p) {
   });
 }
 
+void set_active(pl_window *w, bool active) {
+  with_callbacks(w, [&](const pl_window_callbacks &c) {
+    if (c.active_changed) c.active_changed(c.data, active);
+  });
+}
+
 void scroll(pl_window *w, pl_scroll_event event) {
   with_callbacks(w, [&](const pl_window_callbacks &c) {
     if (c.scroll) c.scroll(c.data, event);
@@ -447,6 +459,8 @@ std::optional<pl_rect> caret_rect(pl_window *w) { return w->caret_rect; }
 
 std::optional<Surrounding> surrounding(pl_window *w) { return w->surrounding; }
 
+Find_bar_native &find_bar_native(pl_window *w) { return w->find_bar; }
+
 bool delete_surrounding(pl_window *w, int offset, int n_chars) {
   if (!w->surrounding || !w->field || n_chars < 0) return false;
   const Surrounding &s = *w->surrounding;
@@ -467,6 +481,7 @@ bool delete_surrounding(pl_window *w, int offset, int n_chars) {
 // ---- Frames, layers, cursor ----------------------------------------------------------------
 
 Frame frame(pl_window *w, double target_time) {
+  w->frame_at.reset();  // served, or asked for again
   with_callbacks(w, [&](const pl_window_callbacks &c) {
     if (c.update) c.update(c.data, target_time);
   });
@@ -517,6 +532,7 @@ int cursor_code(pl_window *w) { return w->cursor; }
 Cursor cursor_shape(pl_window *w) { return cursor_of_code(w->cursor); }
 int cursor_set_count(pl_window *w) { return w->cursor_sets; }
 int frame_request_count(pl_window *w) { return w->frame_requests; }
+std::optional<double> requested_frame_at(pl_window *w) { return w->frame_at; }
 
 }  // namespace penlark::headless
 
@@ -643,6 +659,8 @@ void window_set_cursor(pl_window *window, int cursor_code) {
 
 // Frames come when a test draws; a request is only counted.
 void window_request_frame(pl_window *window) { ++window->frame_requests; }
+void window_request_frame_at(pl_window *window, double time) { window->frame_at = time; }
+pl_caret_blink window_caret_blink(pl_window *) { return state().caret_blink; }
 
 void window_set_vertical_scroll(pl_window *window, double offset, double page, double extent) {
   window->scroll = penlark::headless::Vertical_scroll{offset, page, extent};

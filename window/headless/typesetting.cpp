@@ -19,6 +19,108 @@ double Layout::span(std::size_t first, std::size_t end) const {
 
 namespace {
 
+enum class Direction { Left_to_right, Right_to_left, Neutral };
+
+// The code point at byte i (-1 for a byte that starts no well-formed sequence).
+std::int32_t code_point_at(std::string_view s, std::size_t i) {
+  const std::size_t n = utf8::sequence_length(s, i);
+  const auto first = static_cast<unsigned char>(s[i]);
+  if (n == 1) return first < 0x80 ? first : -1;
+  std::int32_t c = first & (0x7F >> n);
+  for (std::size_t k = 1; k < n; ++k) c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+  return c;
+}
+
+Direction direction_of(std::int32_t c) {
+  if (c == ' ' || c == '\t') return Direction::Neutral;
+  if ((c >= 0x0590 && c <= 0x08FF) || (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF))
+    return Direction::Right_to_left;
+  return Direction::Left_to_right;
+}
+
+// The index into cps of the code point at byte b of the line (its end_cp for the line's end).
+std::size_t cp_index(const Layout &layout, const Layout::Line &l, std::int64_t b) {
+  const auto first = layout.cps.begin() + static_cast<std::ptrdiff_t>(l.first_cp);
+  const auto last = layout.cps.begin() + static_cast<std::ptrdiff_t>(l.end_cp);
+  return static_cast<std::size_t>(std::lower_bound(first, last, b) - layout.cps.begin());
+}
+
+// The start of the cluster of the line that holds byte i (i itself at the line's end).
+std::int64_t cluster_start(const Layout &layout, const Layout::Line &l, std::int64_t i) {
+  if (i >= l.end) return l.end;
+  return std::max(l.start, utf8::previous_grapheme_boundary(layout.text, i + 1));
+}
+
+// How far the line reaches from its left edge to byte b, in reading order.
+double x_of(const Layout &layout, const Layout::Line &l, std::int64_t b) {
+  return layout.span(l.first_cp, cp_index(layout, l, b));
+}
+
+}  // namespace
+
+std::vector<Layout::Cluster> Layout::clusters(std::size_t index) const {
+  const Line &l = lines[index];
+  std::vector<Cluster> out;
+  std::vector<Direction> directions;
+  std::vector<double> widths;
+  double reached = 0;
+  for (std::int64_t b = l.start; b < l.end;) {
+    const std::int64_t e = std::min(utf8::next_grapheme_boundary(text, b), l.end);
+    const double x = x_of(*this, l, e);
+    out.push_back({b, e, false, 0, 0});
+    directions.push_back(direction_of(code_point_at(text, static_cast<std::size_t>(b))));
+    widths.push_back(x - reached);
+    reached = x;
+    b = e;
+  }
+  // Neutrals between two clusters of one direction take it, others the paragraph's.
+  const std::size_t n = out.size();
+  const Direction own = right_to_left ? Direction::Right_to_left : Direction::Left_to_right;
+  for (std::size_t k = 0; k < n;) {
+    if (directions[k] != Direction::Neutral) {
+      ++k;
+      continue;
+    }
+    std::size_t j = k;
+    while (j < n && directions[j] == Direction::Neutral) ++j;
+    const Direction d = k > 0 && j < n && directions[k - 1] == directions[j] ? directions[j] : own;
+    std::fill(directions.begin() + static_cast<std::ptrdiff_t>(k), directions.begin() + static_cast<std::ptrdiff_t>(j),
+              d);
+    k = j;
+  }
+  std::vector<int> levels(n);
+  for (std::size_t k = 0; k < n; ++k) {
+    out[k].right_to_left = directions[k] == Direction::Right_to_left;
+    levels[k] = (right_to_left ? 1 : 0) + (directions[k] == own ? 0 : 1);
+  }
+  // Shown order (rule L2): from the highest level down to 1, every run at that level or
+  // above reversed.
+  std::vector<std::size_t> order(n);
+  for (std::size_t k = 0; k < n; ++k) order[k] = k;
+  const int highest = n ? *std::max_element(levels.begin(), levels.end()) : 0;
+  for (int level = highest; level >= 1; --level)
+    for (std::size_t k = 0; k < n;) {
+      if (levels[order[k]] < level) {
+        ++k;
+        continue;
+      }
+      std::size_t j = k;
+      while (j < n && levels[order[j]] >= level) ++j;
+      std::reverse(order.begin() + static_cast<std::ptrdiff_t>(k), order.begin() + static_cast<std::ptrdiff_t>(j));
+      k = j;
+    }
+  // Hanging spaces are shown last in the line's direction: left of a right-to-left frame.
+  double x = l.x - (right_to_left ? reached - l.width : 0);
+  for (std::size_t k : order) {
+    out[k].x0 = x;
+    x += widths[k];
+    out[k].x1 = x;
+  }
+  return out;
+}
+
+namespace {
+
 // How many code points from `first` (below `end`) make the longest run of whole grapheme
 // clusters no longer than `most` code points; at least the first cluster.
 std::size_t whole_clusters(const std::string &s, const std::vector<std::int64_t> &cps, std::size_t first,
@@ -160,6 +262,30 @@ std::shared_ptr<Layout> typeset(pl_text_style style, pl_size max_size, int line_
   }
   const double count = static_cast<double>(layout->lines.size());
   layout->height = count * line_box + (count - 1) * spacing;
+
+  for (std::size_t i = 0; i < s.size(); i += utf8::sequence_length(s, i))
+    if (direction_of(code_point_at(s, i)) == Direction::Right_to_left) layout->bidirectional = true;
+  if (layout->bidirectional) {
+    for (std::int64_t b = 0; b < static_cast<std::int64_t>(s.size()); b = utf8::next_grapheme_boundary(s, b)) {
+      const Direction d = direction_of(code_point_at(s, static_cast<std::size_t>(b)));
+      if (d == Direction::Neutral) continue;
+      layout->right_to_left = d == Direction::Right_to_left;
+      break;
+    }
+  }
+  if (layout->right_to_left) {
+    // Aligned right in the width (the widest line's when there is none).
+    const double widest = layout->width;
+    const double room = std::isfinite(max_size.width) && line_break != 2 ? max_size.width : widest;
+    double left = std::numeric_limits<double>::infinity(), right = 0;
+    for (Layout::Line &line : layout->lines) {
+      line.x = std::max(0.0, room - line.width);
+      left = std::min(left, line.x);
+      right = std::max(right, line.x + line.width);
+    }
+    layout->left = left;
+    layout->width = right - left;
+  }
   return layout;
 }
 
@@ -169,6 +295,7 @@ const Layout::Line &line_of(const pl_line *l) { return l->layout->lines[l->index
 }  // namespace penlark::headless
 
 using penlark::headless::Layout;
+using Cluster = penlark::headless::Layout::Cluster;
 
 extern "C" {
 
@@ -212,11 +339,13 @@ size_t typesetting_line_nearest(pl_text *text, pl_point point) {
   const auto &lines = text->layout->lines;
   return penlark::os::nearest_line(lines.size(), point, text->layout->ordered, [&](std::size_t i) {
     const Layout::Line &l = lines[i];
-    return pl_rect{0, l.top, l.width, text->layout->line_box};
+    return pl_rect{l.x, l.top, l.width, text->layout->line_box};
   });
 }
 
-pl_rect typesetting_layout_frame(pl_text *text) { return {0, 0, text->layout->width, text->layout->height}; }
+pl_rect typesetting_layout_frame(pl_text *text) {
+  return {text->layout->left, 0, text->layout->width, text->layout->height};
+}
 
 pl_rect typesetting_render_frame(pl_text *text) { return typesetting_layout_frame(text); }
 
@@ -233,7 +362,7 @@ size_t typesetting_lines(pl_text *text, pl_line **lines, size_t capacity) {
 
 pl_rect typesetting_line_layout_frame(pl_line *line) {
   const auto &l = penlark::headless::line_of(line);
-  return {0, l.top, l.width, line->layout->line_box};
+  return {l.x, l.top, l.width, line->layout->line_box};
 }
 
 pl_range typesetting_line_character_range(pl_line *line) {
@@ -244,39 +373,93 @@ pl_range typesetting_line_character_range(pl_line *line) {
 pl_line_location typesetting_line_location(pl_line *line, pl_point point) {
   const Layout &layout = *line->layout;
   const auto &l = penlark::headless::line_of(line);
-  if (layout.empty || l.end_cp == l.first_cp) return {l.start, 0.0};
+  if (layout.empty || l.end_cp == l.first_cp || std::isnan(point.x)) return {l.start, 0.0};
   const double x = point.x;
+  if (layout.bidirectional) {
+    const auto clusters = layout.clusters(line->index);
+    const Cluster *under = &clusters.front();
+    double left = clusters.front().x0, right = clusters.front().x1;
+    for (const Cluster &c : clusters) {
+      left = std::min(left, c.x0);
+      right = std::max(right, c.x1);
+    }
+    const double at = std::clamp(x, left, right);
+    for (const Cluster &c : clusters)
+      if ((c.x0 <= at && at < c.x1) || (at == right && c.x1 == right)) {
+        under = &c;
+        break;
+      }
+    const double fraction = (under->right_to_left ? under->x1 - at : at - under->x0) / (under->x1 - under->x0);
+    return {under->start, std::clamp(fraction, 0.0, 1.0)};
+  }
   if (!(x >= 0)) return {l.start, 0.0};
+  // The code point whose box [start, end) holds x, then the cluster holding it.
+  std::size_t k = l.end_cp - 1;
   if (!layout.has_tabs) {
     const double count = static_cast<double>(l.end_cp - l.first_cp);
-    const double advance = layout.advance;
-    if (x >= advance * count) return {layout.cps[l.end_cp - 1], 1.0};
-    const double k = std::floor(x / advance);
-    const auto ki = static_cast<std::size_t>(k);
-    return {layout.cps[l.first_cp + ki], (x - advance * k) / advance};
+    if (x < layout.advance * count) k = l.first_cp + static_cast<std::size_t>(std::floor(x / layout.advance));
+  } else {
+    for (std::size_t j = l.first_cp; j < l.end_cp; ++j)
+      if (x < layout.span(l.first_cp, j + 1)) {
+        k = j;
+        break;
+      }
   }
-  // The code point whose box [start, end) holds x.
-  for (std::size_t k = l.first_cp; k < l.end_cp; ++k) {
-    const double start = layout.span(l.first_cp, k);
-    const double end = layout.span(l.first_cp, k + 1);
-    if (x < end) return {layout.cps[k], (x - start) / (end - start)};
-  }
-  return {layout.cps[l.end_cp - 1], 1.0};
+  const std::int64_t start = penlark::headless::cluster_start(layout, l, layout.cps[k]);
+  const std::int64_t end = std::min(penlark::utf8::next_grapheme_boundary(layout.text, start), l.end);
+  const double x0 = penlark::headless::x_of(layout, l, start), x1 = penlark::headless::x_of(layout, l, end);
+  return {start, std::clamp((x - x0) / (x1 - x0), 0.0, 1.0)};
 }
 
 pl_point typesetting_line_point(pl_line *line, int64_t index) {
   const Layout &layout = *line->layout;
   const auto &l = penlark::headless::line_of(line);
   if (layout.empty) return {0, 0};
-  const int64_t i = std::clamp(index, l.start, l.end);
-  std::size_t before = l.end_cp - l.first_cp;
-  if (i < l.end) {
-    // The code points starting at or before i, less the one that holds i.
-    auto first = layout.cps.begin() + static_cast<std::ptrdiff_t>(l.first_cp);
-    auto last = layout.cps.begin() + static_cast<std::ptrdiff_t>(l.end_cp);
-    before = static_cast<std::size_t>(std::upper_bound(first, last, i) - first) - 1;
+  const int64_t i = penlark::headless::cluster_start(layout, l, std::clamp(index, l.start, l.end));
+  if (!layout.bidirectional) return {penlark::headless::x_of(layout, l, i), 0};
+  // Pango's strong cursor: where text of the line's direction typed at i would go.
+  const auto clusters = layout.clusters(line->index);
+  const bool rtl = layout.right_to_left;
+  std::size_t k = 0;
+  while (k < clusters.size() && clusters[k].start < i) ++k;
+  const bool before_with_line = k == 0 || clusters[k - 1].right_to_left == rtl;
+  const bool at_with_line = k < clusters.size() && clusters[k].right_to_left == rtl;
+  double x = 0;
+  if (at_with_line && before_with_line)
+    x = clusters[k].leading();
+  else if (k == 0)
+    x = rtl ? l.x + l.width : l.x;
+  else if (before_with_line)
+    x = clusters[k - 1].trailing();
+  else
+    x = k < clusters.size() ? clusters[k].leading() : rtl ? l.x : l.x + l.width;
+  return {x, 0};
+}
+
+size_t typesetting_line_spans(pl_line *line, int64_t start, int64_t end, pl_span *spans, size_t capacity) {
+  const Layout &layout = *line->layout;
+  const auto &l = penlark::headless::line_of(line);
+  const int64_t from = std::clamp(start, l.start, l.end), to = std::clamp(end, from, l.end);
+  if (layout.empty || from == to) return 0;
+  std::vector<std::pair<double, double>> boxes;
+  if (!layout.bidirectional) {
+    boxes.emplace_back(typesetting_line_point(line, from).x, typesetting_line_point(line, to).x);
+  } else {
+    for (const Cluster &c : layout.clusters(line->index))
+      if (c.start < to && c.end > from) boxes.emplace_back(c.x0, c.x1);
+    std::sort(boxes.begin(), boxes.end());
   }
-  return {layout.span(l.first_cp, l.first_cp + before), 0};
+  std::size_t n = 0;
+  for (std::size_t k = 0; k < boxes.size(); ++k) {
+    if (n > 0 && boxes[k].first <= boxes[n - 1].second) {
+      boxes[n - 1].second = std::max(boxes[n - 1].second, boxes[k].second);
+      continue;
+    }
+    boxes[n++] = boxes[k];
+  }
+  for (std::size_t k = 0; k < n && k < capacity; ++k)
+    spans[k] = {boxes[k].first, boxes[k].second - boxes[k].first};
+  return n;
 }
 
 }  // extern "C"
