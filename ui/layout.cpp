@@ -651,11 +651,12 @@ class Pass {
   // The stack's size from its children's summary, and their origins (calc_cross_dp,
   // calc_main_length_and_dp, position_children): runs already in place are passed over.
   //
-  // With `absorb_from`, a change of height above is taken up by the first estimate that lies
-  // wholly below that y (and can take it, keeping a line's height): its height changes by the
-  // opposite amount, so every child after it stays where it was and is passed over. An
-  // estimate is a guess either way; the document's length is off by what estimates took up
-  // until they are typeset.
+  // With `absorb_from`, a change of height above is taken up by the estimates that lie wholly
+  // below that y, the first first: each one's height changes by the opposite amount, down to a
+  // line's height (what that leaves goes to the next), so every child after them stays where it
+  // was and is passed over, and the document keeps its length (a scrollbar's thumb does not move
+  // when estimates are replaced). An estimate is a guess either way; the document's length is
+  // off by what estimates took up until they are typeset.
   Visited_view place_summarised(const Size_constraint &constraint, Visited_view a,
                                 std::optional<double> absorb_from = std::nullopt) {
     const Orientation m = Orientation::Vertical;
@@ -708,8 +709,9 @@ class Pass {
           const Common &own = ui::common(child.view);
           if (absorb_from && p >= *absorb_from && own.origin.y != p) {
             const Text_record *text = text_val(child.view);
-            const double height = own.size.height - (p - own.origin.y);
-            if (text && estimated(*text) && height >= one_line_height(own.size_constraint.max)) {
+            const double line = one_line_height(own.size_constraint.max);
+            const double height = std::max(own.size.height - (p - own.origin.y), std::min(line, own.size.height));
+            if (text && estimated(*text) && height != own.size.height) {
               View taken = For_layout::update_layout(Size{own.size.width, height}, std::nullopt,
                                                      Point::create(p, across, m), child.view);
               remember(taken, own.size_constraint);
@@ -730,7 +732,7 @@ class Pass {
         },
         &bytes);
     if (absorbed) {
-      // The heights' sum changed by what an estimate took up (spaces are display points only).
+      // The heights' sum changed by what estimates took up (spaces are display points only).
       const Stack_length now = Stack_length::dp(out.children.layout_summary()->height_sum) + gaps;
       out.common.size = constraint.clamp(
           Size::create(clamp_exn(*Stack_length::min_possible_dp(now), min_m, max_m, "main"), cross, m));
