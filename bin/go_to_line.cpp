@@ -49,11 +49,14 @@ ui::Root caret_at_line(const ui::Root &root, std::int64_t line) {
   });
 }
 
-void go_to_line(const ui::Tree &tree, std::int64_t line) {
-  tree.update([&](const ui::Root &root) { return caret_at_line(root, line); });
-  const ui::Id field = ui::id(tree.root().view);
-  tree.update([&](const ui::Root &root) {
-    const std::optional<Rect> caret = ui::main_caret_rect(root, field);
+void go_to_line(const Update &update, std::int64_t line) {
+  std::optional<ui::Id> field;
+  update([&](const ui::Root &root) {
+    field = ui::id(root.view);
+    return caret_at_line(root, line);
+  });
+  update([&](const ui::Root &root) {
+    const std::optional<Rect> caret = ui::main_caret_rect(root, *field);
     const std::optional<ui::Scroll_position> at = ui::main_scroll(root);
     if (!caret || !at) return root;
     // The caret's rectangle is in the window's coordinates: it shows when it lies inside.
@@ -61,7 +64,11 @@ void go_to_line(const ui::Tree &tree, std::int64_t line) {
     return ui::scrolled_to(root, at->offset + caret->y + caret->height / 2 - at->page / 2);
   });
   // Laying out there may have moved the line by what estimates above it were off.
-  ui::follow_caret([&tree](const std::function<ui::Root(ui::Root)> &f) { tree.update(f); }, field);
+  ui::follow_caret(update, *field);
+}
+
+void go_to_line(const ui::Tree &tree, std::int64_t line) {
+  go_to_line([&tree](const std::function<ui::Root(ui::Root)> &f) { tree.update(f); }, line);
 }
 
 }  // namespace penlark::editor

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -26,8 +27,11 @@ Line_of_caret line_of_caret(const ui::Root &root);
 // last), the text field focused; the view unchanged.
 ui::Root caret_at_line(const ui::Root &root, std::int64_t line);
 
-// caret_at_line through the tree's update cycle, then the view shows the caret's line: left as
-// it is when the line shows already, else with the line in the middle of the window.
+// caret_at_line through the update cycle (the change, then layout), then the view shows the
+// caret's line: left as it is when the line shows already, else with the line in the middle of
+// the window.
+using Update = std::function<void(const std::function<ui::Root(ui::Root)> &)>;
+void go_to_line(const Update &update, std::int64_t line);
 void go_to_line(const ui::Tree &tree, std::int64_t line);
 
 }  // namespace penlark::editor

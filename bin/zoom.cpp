@@ -61,9 +61,10 @@ Text_style style(int level) {
 
 int stepped(int level, int steps) { return std::clamp(level + steps, 0, last_level); }
 
-void apply(const ui::Tree &tree, const Text_style &style) {
-  const std::optional<Anchor> anchor = anchor_of(tree.root());
-  tree.update([&](ui::Root root) {
+void apply(const Update &update, const Text_style &style) {
+  std::optional<Anchor> anchor;
+  update([&](ui::Root root) {
+    anchor = anchor_of(root);
     root.ctx.text_style = style;
     return root;
   });
@@ -72,7 +73,7 @@ void apply(const ui::Tree &tree, const Text_style &style) {
   // by what estimates were off: then it is put back once more.
   for (int pass = 0; pass < 2; ++pass) {
     bool moved = false;
-    tree.update([&](const ui::Root &root) {
+    update([&](const ui::Root &root) {
       const double wanted = offset_for(root, *anchor);
       if (wanted == document_scroll(root).offset) return root;
       moved = true;
@@ -80,6 +81,10 @@ void apply(const ui::Tree &tree, const Text_style &style) {
     });
     if (!moved) return;
   }
+}
+
+void apply(const ui::Tree &tree, const Text_style &style) {
+  apply([&tree](const std::function<ui::Root(ui::Root)> &f) { tree.update(f); }, style);
 }
 
 }  // namespace penlark::editor::zoom

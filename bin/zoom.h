@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 
 #include "primitives/primitives.h"
 #include "ui/tree.h"
@@ -21,9 +22,11 @@ Text_style style(int level);
 // The level `steps` steps from `level`, within the table.
 int stepped(int level, int steps);
 
-// Lays the tree's text out in the style, keeping the main caret's paragraph where it is in the
-// window; when the caret's paragraph is not in the window, the paragraph at the window's top
-// keeps its place instead.
+// Lays the document's text out in the style through the update cycle (the change, then
+// layout), keeping the main caret's paragraph where it is in the window; when the caret's
+// paragraph is not in the window, the paragraph at the window's top keeps its place instead.
+using Update = std::function<void(const std::function<ui::Root(ui::Root)> &)>;
+void apply(const Update &update, const Text_style &style);
 void apply(const ui::Tree &tree, const Text_style &style);
 
 }  // namespace penlark::editor::zoom

@@ -176,20 +176,6 @@ TEST_F(Editor_e2e, MouseDragSelectsAWord) {
   EXPECT_TRUE(stored_becomes(store(), doc("hello X", 7)));
 }
 
-// Rows of `after` that equal rows of `before` moved up by `shift`, over the content area but for
-// the scrollbar's strip.
-double rows_matching_shift(const Image &before, const Image &after, int top, int shift) {
-  int same = 0, total = 0;
-  const std::ptrdiff_t kept = static_cast<std::ptrdiff_t>(after.width - scrollbar_strip) * 3;
-  for (int y = top; y + shift < top + 400; ++y) {
-    ++total;
-    const auto row = after.rgb.begin() + static_cast<std::ptrdiff_t>(y) * after.width * 3;
-    if (std::equal(row, row + kept, before.rgb.begin() + static_cast<std::ptrdiff_t>(y + shift) * before.width * 3))
-      ++same;
-  }
-  return total ? static_cast<double>(same) / total : 0.0;
-}
-
 TEST_F(Editor_e2e, WheelScrollsALongDocumentAndStopsAtBothEnds) {
   std::string contents;
   for (int i = 0; i < 60; ++i) {

@@ -606,6 +606,18 @@ bool same_page(const Image &a, const Image &b) {
   return true;
 }
 
+double rows_matching_shift(const Image &before, const Image &after, int top, int shift) {
+  int same = 0, total = 0;
+  const std::ptrdiff_t kept = static_cast<std::ptrdiff_t>(after.width - scrollbar_strip) * 3;
+  for (int y = top; y + shift < top + 400; ++y) {
+    ++total;
+    const auto row = after.rgb.begin() + static_cast<std::ptrdiff_t>(y) * after.width * 3;
+    if (std::equal(row, row + kept, before.rgb.begin() + static_cast<std::ptrdiff_t>(y + shift) * before.width * 3))
+      ++same;
+  }
+  return total ? static_cast<double>(same) / total : 0.0;
+}
+
 int content_top(const Image &image) {
   const int x = image.width - scrollbar_strip - 2;
   const Rgb white{255, 255, 255};

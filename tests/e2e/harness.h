@@ -220,6 +220,10 @@ std::optional<Image> settled_shot(const std::string &window, Millis timeout = Mi
 inline constexpr int scrollbar_strip = 20;
 // Whether the two pictures are the same but perhaps in the scrollbar's strip.
 bool same_page(const Image &a, const Image &b);
+// The share of the content area's rows [top, top + 400) of `after` that equal the rows of
+// `before` `shift` rows further down (but for the scrollbar's strip): 1 when the page moved up
+// by `shift` rows and changed nowhere else.
+double rows_matching_shift(const Image &before, const Image &after, int top, int shift);
 // The first row of the editor's content area: the top edge of the white area under the menu bar
 // (found near the right edge, where neither text nor caret ever reaches, left of the scrollbar);
 // -1 when not found.
