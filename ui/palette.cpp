@@ -20,7 +20,7 @@ constexpr Palette light{
 };
 
 // The dark page of the desktop's dark style, its light grey text, a deep blue selection and a
-// dark amber for matches that light text reads on (about 6.6:1 and 5.4:1), and the same bright
+// dark amber for matches that light text reads on (about 6.9:1 and 5.4:1), and the same bright
 // caret, which shows on all of them.
 constexpr Palette dark{
     {0.118, 0.118, 0.118, 1.0},  // #1e1e1e
