@@ -438,9 +438,7 @@ std::shared_ptr<const Edit_handler> on_document_edit(std::shared_ptr<Editing> ed
 
 // ---- From the tree to the stored document ----------------------------------------------------
 
-const Scroll_record &document_scroll(const Root &root) {
-  return scroll_val_exn(text_field_val_exn(root.view).child);
-}
+const Scroll_record &document_scroll(const Root &root) { return scroll_val_exn(text_field_val_exn(root.view).child); }
 
 const Stack_record &document_paragraphs(const Root &root) { return stack_val_exn(document_scroll(root).child); }
 

@@ -32,7 +32,8 @@ Line_of_caret line_of_caret(const ui::Root &root) {
   Line_of_caret out{1, static_cast<std::int64_t>(std::max<std::size_t>(paragraphs.size(), 1))};
   if (field.selections.empty()) return out;
   const ui::Index n = ui::Text_field::text_positions(field);
-  const ui::Index caret = std::clamp<ui::Index>(field.selections.begin()->second.extent.index, 0, std::max<ui::Index>(n - 1, 0));
+  const ui::Index caret =
+      std::clamp<ui::Index>(field.selections.begin()->second.extent.index, 0, std::max<ui::Index>(n - 1, 0));
   if (const auto found = paragraphs.find_text_position(caret))
     out.current = static_cast<std::int64_t>(found->index) + 1;
   return out;

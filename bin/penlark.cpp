@@ -266,6 +266,13 @@ void build_menus(const App_state &state) {
 namespace {
 // Reads that clipboard and pastes its text over the selections when it arrives.
 void paste(Session &session, os::Clipboard::Which which);
+
+// The session's text goes to that zoom level.
+void zoom_to(Session &session, const ui::Tree &tree, int level) {
+  if (level == session.zoom_level) return;
+  session.zoom_level = level;
+  zoom::apply(tree, zoom::style(level));
+}
 }  // namespace
 
 void perform(Session &session, Edit_command command) {
@@ -306,17 +313,14 @@ void perform(Session &session, Edit_command command) {
     }
     case Edit_command::Zoom_in:
     case Edit_command::Zoom_out:
-    case Edit_command::Zoom_reset: {
-      const int level = command == Edit_command::Zoom_reset ? zoom::default_level
-                        : command == Edit_command::Zoom_in  ? zoom::stepped(session.zoom_level, 1)
-                                                            : zoom::stepped(session.zoom_level, -1);
+    case Edit_command::Zoom_reset:
+      // A key starts the gesture's count afresh.
       session.zoom_steps = 0;
-      if (level != session.zoom_level) {
-        session.zoom_level = level;
-        zoom::apply(*tree, zoom::style(level));
-      }
+      zoom_to(session, *tree,
+              command == Edit_command::Zoom_reset ? zoom::default_level
+              : command == Edit_command::Zoom_in  ? zoom::stepped(session.zoom_level, 1)
+                                                  : zoom::stepped(session.zoom_level, -1));
       break;
-    }
     case Edit_command::Go_to_line: {
       const Line_of_caret at = line_of_caret(tree->root());
       ui::Tree::Weak weak_tree = session.tree;
@@ -334,15 +338,12 @@ void perform(Session &session, Edit_command command) {
 void zoom_by(Session &session, double steps) {
   if (!session.window_open || !std::isfinite(steps)) return;
   session.zoom_steps += steps;
-  // Whole steps are taken; what is left waits for the next gesture in the same direction.
+  // Whole steps are taken; what is left adds to the gesture's next steps.
   const double whole = std::trunc(session.zoom_steps);
   if (whole == 0) return;
   session.zoom_steps -= whole;
-  std::optional<ui::Tree> tree = session.tree.lock();
-  const int level = zoom::stepped(session.zoom_level, static_cast<int>(std::clamp(whole, -100.0, 100.0)));
-  if (!tree || level == session.zoom_level) return;
-  session.zoom_level = level;
-  zoom::apply(*tree, zoom::style(level));
+  if (std::optional<ui::Tree> tree = session.tree.lock())
+    zoom_to(session, *tree, zoom::stepped(session.zoom_level, static_cast<int>(std::clamp(whole, -100.0, 100.0))));
 }
 
 namespace {

@@ -12,7 +12,8 @@
 namespace penlark::editor::zoom {
 
 // The text sizes the steps go through, in points.
-inline constexpr std::array<double, 21> sizes{6, 7, 8, 9, 10, 11, 12, 13, 15, 17, 19, 21, 24, 28, 32, 36, 42, 48, 56, 64, 72};
+inline constexpr std::array<double, 21> sizes{6,  7,  8,  9,  10, 11, 12, 13, 15, 17, 19,
+                                              21, 24, 28, 32, 36, 42, 48, 56, 64, 72};
 // The level of the default size, 15 points.
 inline constexpr int default_level = 8;
 

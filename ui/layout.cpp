@@ -114,8 +114,7 @@ class Pass {
     return one_line_height(maximum);
   }
   double one_line_height(Size maximum) {
-    if (!one_line_height_)
-      one_line_height_ = os::Text::create(style_, maximum, 0, "x").layout_frame().height;
+    if (!one_line_height_) one_line_height_ = os::Text::create(style_, maximum, 0, "x").layout_frame().height;
     return *one_line_height_;
   }
 
@@ -227,8 +226,8 @@ class Pass {
     // text it typeset before only what changed.
     std::optional<os::Text_change> change;
     if (edits) change = os::Text_change{*rec.layout_data, edits->prefix, edits->suffix};
-    os::Text typeset = os::Text::create_lent(style_, maximum, 0, rec.text, std::make_shared<const Shared_text>(rec.text),
-                                             change ? &*change : nullptr);
+    os::Text typeset = os::Text::create_lent(
+        style_, maximum, 0, rec.text, std::make_shared<const Shared_text>(rec.text), change ? &*change : nullptr);
     const Size natural = typeset.layout_frame().size();
     Text_record out = For_layout::set_layout_data(rec, std::move(typeset));
     out.layout_source = std::make_shared<const Typeset_source>(Typeset_source{rec.text, maximum, 0, style_});
@@ -488,9 +487,10 @@ class Pass {
     // At a new width (or in a new style) every paragraph not typeset at it is estimated anew, so
     // heights change all the way down to the window, whose top would then show another
     // paragraph: the paragraph at the window's top keeps its place there instead (anchored_top).
-    const std::optional<Placed> anchor = (before.common.size_constraint != constraint || restyle_) && band->window_top > 0
-                                             ? first_reaching_below(before.children, band->window_top)
-                                             : std::nullopt;
+    const std::optional<Placed> anchor =
+        (before.common.size_constraint != constraint || restyle_) && band->window_top > 0
+            ? first_reaching_below(before.children, band->window_top)
+            : std::nullopt;
 
     // The paragraphs around selection ends, in order.
     std::vector<std::size_t> near_ends;

@@ -38,8 +38,8 @@ Root scrolled_to(const Root &root, double offset) {
   const Id target = main->common.id;
   return apply_root(
       [&](Visited_view top) {
-        auto moved =
-            update_descendant(top, target, [&](Visited_view scroll) { return Scroll::update(offset, nullptr, scroll); });
+        auto moved = update_descendant(top, target,
+                                       [&](Visited_view scroll) { return Scroll::update(offset, nullptr, scroll); });
         return moved ? std::move(*moved) : top;
       },
       root);

@@ -48,8 +48,8 @@ TEST_F(Dark_scheme_e2e, ThePageFollowsThePortalsColourSchemeLive) {
   const std::string on_bus = "DBUS_SESSION_BUS_ADDRESS=" + bus.address();
   // No preference, then dark, then light.
   Child portal({PENLARK_FAKE_PORTAL_PATH, "0", "1", "2"}, {on_bus}, scratch("portal.out"), scratch("portal.err"));
-  ASSERT_TRUE(poll_until([&] { return read_file(scratch("portal.out")).value_or("").find("ready") != std::string::npos; },
-                         Millis(10000)))
+  ASSERT_TRUE(poll_until(
+      [&] { return read_file(scratch("portal.out")).value_or("").find("ready") != std::string::npos; }, Millis(10000)))
       << "the portal did not start: " << read_file(scratch("portal.err")).value_or("");
   write_file(store(), Persist::to_string(Document{"Follows the desktop", {{0, 0}}}));
   Program_options options;

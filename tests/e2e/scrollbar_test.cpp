@@ -65,7 +65,8 @@ std::optional<Box> hover_scrollbar(const Program &p, int top, int y, std::option
 
 std::string long_document() {
   std::string contents;
-  for (int i = 0; i < 200; ++i) contents += (i ? "\n" : "") + std::string("Paragraph ") + std::to_string(i) + " of many.";
+  for (int i = 0; i < 200; ++i)
+    contents += (i ? "\n" : "") + std::string("Paragraph ") + std::to_string(i) + " of many.";
   return contents;
 }
 

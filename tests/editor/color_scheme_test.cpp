@@ -15,8 +15,7 @@ using headless::Draw_op;
 // The colours of a frame's operations, in order.
 std::vector<Color> colors_of(const std::vector<Draw_op> &ops) {
   std::vector<Color> out;
-  for (const Draw_op &op : ops)
-    std::visit([&](const auto &o) { out.push_back(o.color); }, op);
+  for (const Draw_op &op : ops) std::visit([&](const auto &o) { out.push_back(o.color); }, op);
   return out;
 }
 
@@ -30,9 +29,9 @@ TEST_F(Color_scheme_test, TheDarkSchemePaintsADarkPageWithLightTextAndBackToLigh
   // The page, then for each paragraph its selection's shadow, fill and outline (a caret's are
   // empty boxes), its text and the caret.
   const auto expected = [](const ui::Palette &p) {
-    return std::vector<Color>{p.background,        p.highlight_shadow, p.highlight_fill, p.highlight_outline,
-                              p.text,              p.caret,            p.highlight_shadow, p.highlight_fill,
-                              p.highlight_outline, p.text,             p.caret};
+    return std::vector<Color>{p.background, p.highlight_shadow, p.highlight_fill, p.highlight_outline, p.text,
+                              p.caret,      p.highlight_shadow, p.highlight_fill, p.highlight_outline, p.text,
+                              p.caret};
   };
   EXPECT_EQ(colors_of(light), expected(l));
   EXPECT_EQ(l.background, (Color{1, 1, 1, 1}));

@@ -82,7 +82,8 @@ TEST_F(Scrollbar_test, MovingTheScrollbarScrollsTheView) {
   const headless::Frame frame = draw();
   bool line_51_at_top = false;
   for (const headless::Draw_op &op : frame.all_ops())
-    if (const auto *t = std::get_if<headless::Text_op>(&op); t && t->text == "line 51") line_51_at_top = t->origin.y == 0;
+    if (const auto *t = std::get_if<headless::Text_op>(&op); t && t->text == "line 51")
+      line_51_at_top = t->origin.y == 0;
   EXPECT_TRUE(line_51_at_top);
   EXPECT_EQ(shown(), stored);
   EXPECT_EQ(saved(), stored);

@@ -39,15 +39,14 @@ class Zoom_test : public Editor_test {
   }
   // Where the main caret's paragraph starts in the window (the caret is at a paragraph's start).
   double caret_y() const { return headless::caret_rect(window())->y; }
-  const ui::Common &paragraph(std::size_t i) const {
-    return ui::common(document_paragraphs(root()).children[i].view);
-  }
+  const ui::Common &paragraph(std::size_t i) const { return ui::common(document_paragraphs(root()).children[i].view); }
 };
 
 std::string numbered(int paragraphs) {
   std::string out;
   for (int i = 0; i < paragraphs; ++i)
-    out += (i ? "\n" : "") + std::string("paragraph ") + std::to_string(i) + " with words enough to wrap at larger sizes";
+    out +=
+        (i ? "\n" : "") + std::string("paragraph ") + std::to_string(i) + " with words enough to wrap at larger sizes";
   return out;
 }
 
@@ -142,8 +141,11 @@ TEST_F(Zoom_test, TheCaretsParagraphKeepsItsPlaceInTheWindow) {
     const double y = caret_y();
     ASSERT_GE(y, 0);
     ASSERT_LT(y, 380);
-    for (const auto &[code, chars, flags] : std::vector<std::tuple<std::uint16_t, const char *, std::uint32_t>>{
-             {key_equal, "+", ctrl | shift}, {key_equal, "+", ctrl | shift}, {key_minus, "-", ctrl}, {key_0, "0", ctrl}}) {
+    for (const auto &[code, chars, flags] :
+         std::vector<std::tuple<std::uint16_t, const char *, std::uint32_t>>{{key_equal, "+", ctrl | shift},
+                                                                             {key_equal, "+", ctrl | shift},
+                                                                             {key_minus, "-", ctrl},
+                                                                             {key_0, "0", ctrl}}) {
       key(code, chars, flags);
       draw();
       EXPECT_DOUBLE_EQ(caret_y(), y) << "at " << font_size() << " points";

@@ -318,9 +318,10 @@ TEST_F(Visible_first, AZoomStepLaysTheWholeDocumentOutAnewAtTheNewSize) {
     const char *chars;
     std::uint32_t flags;
   };
-  for (const Step &step : {Step{"in", 13, "+", PL_MOD_CONTROL | PL_MOD_SHIFT}, Step{"in again", 13, "=", PL_MOD_CONTROL},
-                           Step{"out", 12, "-", PL_MOD_CONTROL}, Step{"out past the default", 12, "-", PL_MOD_CONTROL},
-                           Step{"out further", 12, "-", PL_MOD_CONTROL}}) {
+  for (const Step &step :
+       {Step{"in", 13, "+", PL_MOD_CONTROL | PL_MOD_SHIFT}, Step{"in again", 13, "=", PL_MOD_CONTROL},
+        Step{"out", 12, "-", PL_MOD_CONTROL}, Step{"out past the default", 12, "-", PL_MOD_CONTROL},
+        Step{"out further", 12, "-", PL_MOD_CONTROL}}) {
     key(step.code, step.chars, step.flags);
     expect_sound(step.name);
     const Text_style style = root().ctx.text_style;

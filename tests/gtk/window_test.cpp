@@ -1354,10 +1354,10 @@ TEST(Gtk_window, TheLineEntryAnswersOnceWithTheTextOrNothing) {
     EXPECT_EQ(answers.got, (std::vector<std::string>{"12", "-", "-"}));
 
     ask();
-    ASSERT_TRUE(pump_until([&] { return gtk_widget_has_focus(GTK_WIDGET(entry)) ||
-                                        gtk_widget_is_focus(GTK_WIDGET(entry)) ||
-                                        gtk_widget_has_focus(gtk_widget_get_first_child(GTK_WIDGET(entry))); }))
-        << "the entry has no keyboard focus";
+    ASSERT_TRUE(pump_until([&] {
+      return gtk_widget_has_focus(GTK_WIDGET(entry)) || gtk_widget_is_focus(GTK_WIDGET(entry)) ||
+             gtk_widget_has_focus(gtk_widget_get_first_child(GTK_WIDGET(entry)));
+    })) << "the entry has no keyboard focus";
     ASSERT_TRUE(run("xdotool type --delay 30 42"));
     ASSERT_TRUE(run("xdotool key Return"));
     ASSERT_TRUE(pump_until([&] { return answers.got.size() == 4; }));

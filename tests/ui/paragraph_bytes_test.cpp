@@ -152,10 +152,9 @@ TEST(Paragraph_bytes, ASequenceKeptAsBytesAnswersAsItsNodes) {
       expect_as_nodes(laid, paragraphs, 500);
       const Text_record &first = text_val_exn(laid[0].view);
       ASSERT_TRUE(estimated(first));
-      ASSERT_EQ(first.common.size,
-                estimate_paragraph(static_cast<std::int64_t>(utf8::character_starts(paragraphs[0])), e.constraint,
-                                   e.one_line_height, e.style)
-                    .size);
+      ASSERT_EQ(first.common.size, estimate_paragraph(static_cast<std::int64_t>(utf8::character_starts(paragraphs[0])),
+                                                      e.constraint, e.one_line_height, e.style)
+                                       .size);
       ASSERT_TRUE(laid[0].view->keepable);
     }
   }

@@ -148,10 +148,9 @@ void color_scheme_watch(GDBusConnection *bus) {
     // Read once before the first window draws, so that it opens in the scheme: a running portal
     // answers at once; one that is not running is not started for this.
     GError *error = nullptr;
-    GVariant *reply = g_dbus_connection_call_sync(bus, portal_name, portal_path, settings_interface, "Read",
-                                                  g_variant_new("(ss)", appearance, "color-scheme"),
-                                                  G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, 500, nullptr,
-                                                  &error);
+    GVariant *reply = g_dbus_connection_call_sync(
+        bus, portal_name, portal_path, settings_interface, "Read", g_variant_new("(ss)", appearance, "color-scheme"),
+        G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, 500, nullptr, &error);
     if (reply) {
       GVariant *value = g_variant_get_child_value(reply, 0);
       f.portal = scheme_value(value);

@@ -32,7 +32,7 @@ struct pl_window : penlark::headless::Object {
   std::optional<pl_rect> caret_rect;                          // as the core last reported it
   std::optional<penlark::headless::Surrounding> surrounding;  // likewise, for the active field
   penlark::headless::Find_bar_native find_bar;
-  std::optional<penlark::headless::Vertical_scroll> scroll;   // likewise
+  std::optional<penlark::headless::Vertical_scroll> scroll;  // likewise
   // The line-number entry, while one is asked for.
   std::optional<penlark::headless::Line_request> line_request;
   penlark::headless::Owned_closure<pl_text_closure> line_answer;

@@ -32,8 +32,8 @@ std::vector<guint32> values;
 std::size_t current = 0;
 GDBusConnection *connection = nullptr;
 
-void on_call(GDBusConnection *, const gchar *, const gchar *, const gchar *, const gchar *method,
-             GVariant *parameters, GDBusMethodInvocation *invocation, gpointer) {
+void on_call(GDBusConnection *, const gchar *, const gchar *, const gchar *, const gchar *method, GVariant *parameters,
+             GDBusMethodInvocation *invocation, gpointer) {
   const gchar *ns = nullptr, *key = nullptr;
   g_variant_get(parameters, "(&s&s)", &ns, &key);
   if (g_strcmp0(ns, "org.freedesktop.appearance") != 0 || g_strcmp0(key, "color-scheme") != 0) {
@@ -53,11 +53,10 @@ GVariant *on_property(GDBusConnection *, const gchar *, const gchar *, const gch
 
 gboolean on_signal(gpointer) {
   if (current + 1 < values.size()) ++current;
-  g_dbus_connection_emit_signal(connection, nullptr, "/org/freedesktop/portal/desktop",
-                                "org.freedesktop.portal.Settings", "SettingChanged",
-                                g_variant_new("(ssv)", "org.freedesktop.appearance", "color-scheme",
-                                              g_variant_new_uint32(values[current])),
-                                nullptr);
+  g_dbus_connection_emit_signal(
+      connection, nullptr, "/org/freedesktop/portal/desktop", "org.freedesktop.portal.Settings", "SettingChanged",
+      g_variant_new("(ssv)", "org.freedesktop.appearance", "color-scheme", g_variant_new_uint32(values[current])),
+      nullptr);
   g_dbus_connection_flush_sync(connection, nullptr, nullptr);
   return G_SOURCE_CONTINUE;
 }
