@@ -130,7 +130,7 @@ namespace {
 // Applies one edit over these spans through the field's edit handler, recorded as one step of
 // its own: every span replaced by `text`, or each by its own of `texts` when there are any.
 void edit_spans(Editing &editing, const ui::Tree &tree, std::vector<std::pair<ui::Position, ui::Position>> ranges,
-                const std::string &text, std::vector<std::string> texts = {}) {
+                std::string text, std::vector<std::string> texts = {}) {
   if (ranges.empty()) return;
   ++editing.action;
   editing.kind_override = history::Kind::Other;
@@ -138,10 +138,12 @@ void edit_spans(Editing &editing, const ui::Tree &tree, std::vector<std::pair<ui
     Editing &e;
     ~Reset() { e.kind_override.reset(); }
   } reset{editing};
+  // The texts move into the edit: a long paste is not copied again.
+  const ui::Edit edit{std::move(ranges), std::move(text), std::move(texts)};
   tree.update([&](ui::Root root) {
     const auto handler = ui::text_field_val_exn(root.view).edit_handler;
     if (!handler) return root;
-    return (*handler)(ui::Edit{ranges, text, std::move(texts)}, root);
+    return (*handler)(edit, root);
   });
   follow(tree);
   // The next typing starts a step of its own.
@@ -157,7 +159,7 @@ std::vector<std::pair<ui::Position, ui::Position>> positions(
 
 }  // namespace
 
-void replace_selections(Editing &editing, const ui::Tree &tree, const std::string &text) {
+void replace_selections(Editing &editing, const ui::Tree &tree, std::string text) {
   if (text.empty()) return;
   // Every selection, carets too, in document order; overlapping ones act as one.
   std::vector<std::pair<ui::Index, ui::Index>> spans;
@@ -173,13 +175,13 @@ void replace_selections(Editing &editing, const ui::Tree &tree, const std::strin
     else
       merged.push_back(span);
   }
-  edit_spans(editing, tree, positions(merged), text);
+  edit_spans(editing, tree, positions(merged), std::move(text));
 }
 
 void replace_spans(Editing &editing, const ui::Tree &tree, const std::vector<std::pair<ui::Index, ui::Index>> &spans,
                    std::vector<std::string> texts) {
   if (texts.size() == 1) {
-    edit_spans(editing, tree, positions(spans), texts.front());
+    edit_spans(editing, tree, positions(spans), std::move(texts.front()));
     return;
   }
   edit_spans(editing, tree, positions(spans), "", std::move(texts));
@@ -188,7 +190,7 @@ void replace_spans(Editing &editing, const ui::Tree &tree, const std::vector<std
 bool copy(const ui::Tree &tree) {
   const ui::Root root = tree.root();
   if (selected_spans(root).empty()) return false;
-  os::Clipboard::write(os::Clipboard::Which::Clipboard, selected_text(root));
+  os::Clipboard::offer(os::Clipboard::Which::Clipboard, selected_text_source(root));
   return true;
 }
 
@@ -196,7 +198,8 @@ bool cut(Editing &editing, const ui::Tree &tree) {
   const ui::Root root = tree.root();
   const auto spans = selected_spans(root);
   if (spans.empty()) return false;
-  os::Clipboard::write(os::Clipboard::Which::Clipboard, selected_text(root));
+  // The text of the tree before the cut: the source keeps it.
+  os::Clipboard::offer(os::Clipboard::Which::Clipboard, selected_text_source(root));
   edit_spans(editing, tree, positions(spans), "");
   return true;
 }

@@ -71,7 +71,7 @@ bool redo(Editing &editing, const ui::Tree &tree);
 
 // Replaces every selection (carets included) by the text, as one edit: one save and one step
 // of the history. Nothing happens for an empty text.
-void replace_selections(Editing &editing, const ui::Tree &tree, const std::string &text);
+void replace_selections(Editing &editing, const ui::Tree &tree, std::string text);
 // Replaces each span (in document order, not overlapping) by its text, or every span by the
 // one text when one is given, as one edit: one save and one step of the history.
 void replace_spans(Editing &editing, const ui::Tree &tree, const std::vector<std::pair<ui::Index, ui::Index>> &spans,

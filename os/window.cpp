@@ -225,7 +225,7 @@ void Window::set_vertical_scroll(double offset, double page, double extent) cons
 void Window::ask_line_number(std::int64_t current, std::int64_t count,
                              std::function<void(std::optional<std::string>)> answer) const {
   using Answer = std::function<void(std::optional<std::string>)>;
-  pl_text_closure c{};
+  pl_line_answer c{};
   c.data = new Answer(std::move(answer));
   c.destroy = &destroy_boxed<Answer>;
   c.fn = [](void *data, bool ok, const char *text, size_t len) {

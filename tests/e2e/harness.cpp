@@ -629,7 +629,7 @@ int content_top(const Image &image) {
 Box bounding_box(const Image &image, int y0, int y1, const std::function<bool(Rgb)> &match) {
   int x_min = image.width, y_min = image.height, x_max = -1, y_max = -1;
   for (int y = std::max(0, y0); y < std::min(y1, image.height); ++y)
-    for (int x = 0; x < image.width; ++x)
+    for (int x = 0; x < image.width - scrollbar_strip; ++x)
       if (match(image.at(x, y))) {
         x_min = std::min(x_min, x), y_min = std::min(y_min, y);
         x_max = std::max(x_max, x), y_max = std::max(y_max, y);

@@ -236,7 +236,8 @@ struct Box {
   int right() const { return x + width - 1; }
   int bottom() const { return y + height - 1; }
 };
-// The bounding box of the pixels in the rows [y0, y1) that satisfy `match`.
+// The bounding box of the page's pixels in the rows [y0, y1) that satisfy `match` (the
+// scrollbar's strip is no part of the page).
 Box bounding_box(const Image &image, int y0, int y1, const std::function<bool(Rgb)> &match);
 // Close to a colour within `tolerance` on every channel.
 bool near(Rgb a, Rgb b, int tolerance);

@@ -26,20 +26,15 @@ int marked(const Image &img, int x0, int x1, int y0, int y1) {
 
 // The scrollbar's thumb, shown in full: the grey box in the strip at the content's right edge.
 Box thumb_of(const Image &img, int top) {
-  Box box = bounding_box(img, top, top + 400, [](Rgb c) { return c.r + c.g + c.b < 3 * 200; });
-  if (box.empty() || box.x < img.width - scrollbar_strip) {
-    // Text reaches further left: look in the strip alone.
-    int x0 = img.width, y0 = img.height, x1 = -1, y1 = -1;
-    for (int y = top; y < top + 400; ++y)
-      for (int x = img.width - scrollbar_strip; x < img.width; ++x) {
-        const Rgb c = img.at(x, y);
-        if (c.r + c.g + c.b >= 3 * 200) continue;
-        x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
-      }
-    if (x1 < 0) return {};
-    box = {x0, y0, x1 - x0 + 1, y1 - y0 + 1};
-  }
-  return box;
+  int x0 = img.width, y0 = img.height, x1 = -1, y1 = -1;
+  for (int y = top; y < top + 400; ++y)
+    for (int x = img.width - scrollbar_strip; x < img.width; ++x) {
+      const Rgb c = img.at(x, y);
+      if (c.r + c.g + c.b >= 3 * 200) continue;
+      x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+    }
+  if (x1 < 0) return {};
+  return {x0, y0, x1 - x0 + 1, y1 - y0 + 1};
 }
 
 // Moves the pointer to the content's right edge and waits until the scrollbar shows there wide,

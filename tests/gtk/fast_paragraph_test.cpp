@@ -184,9 +184,10 @@ TEST(Fast_paragraph, AgreesWithPangoOnRandomParagraphs) {
 }
 
 // Characters the embedded face lacks, in the faces Pango falls back to (or its hex boxes):
-// ideographs (a break opportunity between any two), kana, CJK punctuation and brackets,
-// full-width forms, Latin letters from outside the embedded face, Hangul syllables, Armenian
-// and Georgian, among Latin words.
+// ideographs (a break opportunity between any two), kana, CJK punctuation, full-width forms,
+// Latin letters from outside the embedded face, Hangul syllables, Armenian and Georgian, among
+// Latin words; lines that start with an ideograph line the other faces' runs up on its
+// baseline (brackets, whose script depends on the text before them, are below).
 TEST(Fast_paragraph, AgreesWithPangoInFallbackFaces) {
   static const char *words[] = {"lorem",
                                 "caf\xC3\xA9",
@@ -196,9 +197,7 @@ TEST(Fast_paragraph, AgreesWithPangoInFallbackFaces) {
                                 "\xE6\xBC\xA2\xE5\xAD\x97\xE3\x80\x82",
                                 "\xE3\x81\xB2\xE3\x82\x89\xE3\x81\x8C\xE3\x81\xAA",
                                 "\xE3\x82\xAB\xE3\x82\xBF\xE3\x82\xAB\xE3\x83\x8A",
-                                "\xE3\x80\x8C\xE5\xBC\x95\xE7\x94\xA8\xE3\x80\x8D",
                                 "\xEF\xBC\xA1\xEF\xBC\xA2\xEF\xBC\xA3",
-                                "(\xE6\x97\xA5)",
                                 "x\xE6\x97\xA5y",
                                 "\xCA\xAC\xEA\x9E\x80",
                                 "\xED\x95\x9C\xEA\xB5\xAD\xEC\x96\xB4",
@@ -217,6 +216,32 @@ TEST(Fast_paragraph, AgreesWithPangoInFallbackFaces) {
     expect_same(s, w);
     if (HasFatalFailure()) return;
     EXPECT_TRUE(penlark::gtk::typesetting_is_fast(typeset(s, w, true).get())) << s;
+  }
+}
+
+// Brackets (and other punctuation) take the script of the text before them, and a word shaped
+// alone would give them that of the text inside: where the two differ (their faces and
+// baselines could too), the paragraph goes to Pango; where they agree, the fast path sets it
+// as Pango does.
+TEST(Fast_paragraph, BracketsAfterAnotherScriptGoToPango) {
+  const std::string quoted = "\xE3\x80\x8C\xE5\xBC\x95\xE7\x94\xA8\xE3\x80\x8D";  // 「引用」
+  const std::string han = "\xE6\xBC\xA2\xE5\xAD\x97", kana = "\xE3\x81\xB2\xE3\x82\x89";
+  struct Case {
+    std::string text;
+    bool fast;
+  };
+  const Case cases[] = {
+      {han + " " + quoted + " " + han + " (" + han + ") " + han, true},
+      {"lorem " + quoted + " ipsum", false},
+      {kana + quoted, false},
+      {"lorem (" + han + ") ipsum", false},
+      {han + " lorem ipsum dolor", true},
+  };
+  for (const Case &c : cases) {
+    for (double w : {inf, 60.0}) {
+      expect_same(c.text, w);
+      EXPECT_EQ(penlark::gtk::typesetting_is_fast(typeset(c.text, w, true).get()), c.fast) << c.text;
+    }
   }
 }
 
@@ -283,9 +308,13 @@ TEST(Fast_paragraph, DrawsTheSamePixelsAsPango) {
         // Fallback faces (or hex boxes) between glyphs of the embedded face, on one line and
         // across a break.
         std::string("Words \xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xB2\xE3\x82\x89 and "
-                    "\xE3\x80\x8C\xE5\xBC\x95\xE7\x94\xA8\xE3\x80\x8D x\xE6\x97\xA5y \xEF\xBC\xA1\xEF\xBC\xA2 "
-                    "\xD5\x80\xD5\xA1\xD5\xB5 \xED\x95\x9C\xEA\xB5\xAD\xEC\x96\xB4 end")}) {
+                    "\xE6\xBC\xA2 \xE3\x80\x8C\xE5\xBC\x95\xE7\x94\xA8\xE3\x80\x8D x\xE6\x97\xA5y \xEF\xBC\xA1\xEF\xBC\xA2 "
+                    "\xD5\x80\xD5\xA1\xD5\xB5 \xED\x95\x9C\xEA\xB5\xAD\xEC\x96\xB4 end"),
+        // Lines that start with an ideograph, with runs of other faces on them.
+        std::string("\xE6\x97\xA5\xE6\x9C\xAC lorem \xD5\x80\xD5\xA1\xD5\xB5 \xEA\x9E\x80 "
+                    "\xE6\xBC\xA2\xE5\xAD\x97 caf\xC3\xA9 \xE1\x83\xA5\xE1\x83\x90 \xE3\x81\xB2 x")}) {
     SCOPED_TRACE(s);
+    ASSERT_TRUE(penlark::gtk::typesetting_is_fast(typeset(s, 140, true).get()));
     auto fast = drawn(s, 140, true, 160, 200), pango = drawn(s, 140, false, 160, 200);
     int inked = 0;
     for (uint32_t p : fast) inked += p != 0xFFFFFF;

@@ -36,7 +36,7 @@ TEST(Incremental_breaking, RandomEditsGiveTheLinesOfBreakingFromScratch) {
     text += words[word(rng)];
   }
   const std::int64_t width = 400 * 1024;
-  Fast_paragraph p = fast_typeset(text, width);
+  Fast_paragraph p = *fast_typeset(text, width);
   const std::string inserts[] = {"x",
                                  " ",
                                  "word ",
@@ -64,7 +64,7 @@ TEST(Incremental_breaking, RandomEditsGiveTheLinesOfBreakingFromScratch) {
       continue;  // two spaces in a row, or a leading one: Pango's, and the text stays as it was
     }
     ASSERT_TRUE(q.has_value()) << "edit " << edit;
-    const Fast_paragraph scratch = fast_typeset(next, width);
+    const Fast_paragraph scratch = *fast_typeset(next, width);
     ASSERT_TRUE(q->words == scratch.words) << "edit " << edit << " at " << i;
     ASSERT_TRUE(q->lines == scratch.lines) << "edit " << edit << " at " << i;
     text = next;

@@ -423,42 +423,61 @@ TEST(Drawing, TextInksOnlyInsideItsFrameAtTheOrigin) {
   EXPECT_EQ(outside, 0);
 }
 
-// Only the most recently used paragraphs keep their Pango layout; one typeset long ago makes
-// it again when asked, and answers and draws exactly as it did.
+// Only the most recently used chunks of paragraphs keep their Pango layout; a paragraph
+// typeset long ago makes it again when asked, and answers and draws exactly as it did, also a
+// long one in several chunks (every 150th of its lines asked).
 TEST(Drawing, AParagraphTypesetLongAgoAnswersAndDrawsAsBefore) {
-  const std::string s = "wrapped caf\xC3\xA9 text, \xE6\x97\xA5\xE6\x9C\xAC and e\xCC\x81 marks";
-  Text first(s, 90);
-  auto lines = first.lines();
-  ASSERT_GE(lines.size(), 2u);
-  auto answers = [&] {
-    std::vector<double> out;
-    for (const Line &l : lines) {
-      for (int64_t i = range(l).start; i <= range(l).end; ++i) out.push_back(typesetting_line_point(l.get(), i).x);
-      for (double x = -5; x < frame(l).width + 5; x += 1.5) {
-        pl_line_location at = typesetting_line_location(l.get(), {x, 0});
-        out.push_back(double(at.index));
-        out.push_back(at.fraction);
+  std::string long_one;
+  while (long_one.size() < 100 * 1024) long_one += "marke\xCC\x81" "d words ";
+  struct Case {
+    const char *name;
+    std::string text;
+    double width;
+    std::size_t step;
+  };
+  const Case cases[] = {{"wrapped", "wrapped caf\xC3\xA9 text, \xE6\x97\xA5\xE6\x9C\xAC and e\xCC\x81 marks", 90, 1},
+                        {"long", long_one, 200, 150}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Text first(c.text, c.width);
+    auto lines = first.lines();
+    ASSERT_GE(lines.size(), 2u);
+    auto answers = [&] {
+      std::vector<double> out;
+      for (std::size_t k = 0; k < lines.size(); k += c.step) {
+        const Line &l = lines[k];
+        for (int64_t i = range(l).start; i <= range(l).end; ++i) out.push_back(typesetting_line_point(l.get(), i).x);
+        for (double x = -5; x < frame(l).width + 5; x += 1.5) {
+          pl_line_location at = typesetting_line_location(l.get(), {x, 0});
+          out.push_back(double(at.index));
+          out.push_back(at.fraction);
+        }
       }
-    }
-    return out;
-  };
-  auto pixels = [&] {
-    Canvas canvas(120, 80);
-    pl_draw_context context{canvas.cr};
-    draw_text(&context, {5, 5}, first.raw.get(), {0, 0, 0, 1});
-    std::vector<uint32_t> out;
-    for (int y = 0; y < 80; ++y)
-      for (int x = 0; x < 120; ++x) out.push_back(canvas.pixel(x, y));
-    return out;
-  };
-  const std::vector<double> before = answers();
-  const std::vector<uint32_t> drawn = pixels();
+      return out;
+    };
+    // Its first lines and some from its end (of the last chunk, for a long one).
+    auto pixels = [&] {
+      std::vector<uint32_t> out;
+      for (double top : {0.0, frame(lines.back()).y - 40}) {
+        Canvas canvas(120, 80);
+        pl_draw_context context{canvas.cr};
+        draw_text(&context, {5, 5 - top}, first.raw.get(), {0, 0, 0, 1});
+        for (int y = 0; y < 80; ++y)
+          for (int x = 0; x < 120; ++x) out.push_back(canvas.pixel(x, y));
+      }
+      return out;
+    };
+    const std::vector<double> before = answers();
+    const std::vector<uint32_t> drawn = pixels();
 
-  std::vector<Text> later;
-  for (int i = 0; i < 600; ++i) later.emplace_back("paragraph " + std::to_string(i), 200);
-  EXPECT_EQ(answers(), before);
-  for (int i = 0; i < 600; ++i) later.emplace_back("again " + std::to_string(i), 200);
-  EXPECT_EQ(pixels(), drawn);
+    // Paragraphs that Pango sets (a combining mark), more than the layouts kept.
+    std::vector<Text> later;
+    for (int i = 0; i < 600; ++i) later.emplace_back("paragraphe\xCC\x81 " + std::to_string(i), 200);
+    ASSERT_FALSE(penlark::gtk::typesetting_is_fast(later.back().raw.get()));
+    EXPECT_EQ(answers(), before);
+    for (int i = 0; i < 600; ++i) later.emplace_back("again e\xCC\x81 " + std::to_string(i), 200);
+    EXPECT_EQ(pixels(), drawn);
+  }
 }
 
 TEST(Drawing, EmptyParagraphDrawsNothing) {

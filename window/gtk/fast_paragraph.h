@@ -10,9 +10,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
+#include "window/gtk/baselines.h"
 #include "window/gtk/line_breaking.h"
 #include "window/gtk/shaping_cache.h"
 
@@ -46,10 +48,27 @@ using Line_table = Span_table<Broken_line, Line_sum, 256>;
 struct Fast_paragraph {
   Word_table words;
   Line_table lines;
+  // Whether some of it is set in a fallback face: the runs of each line are then lined up on
+  // one baseline (baselines.h); and Pango's scripts of its text, when a line's lineup or a
+  // word's faces depend on them (empty otherwise).
+  bool lined_up = false;
+  Paragraph_scripts scripts;
 };
 
-// `width` in Pango units, negative for none.
-Fast_paragraph fast_typeset(std::string_view text, std::int64_t width);
+// True when some of the words is set in a fallback face.
+bool uses_fallback_faces(const std::vector<Word_span> &words);
+
+// `width` in Pango units, negative for none. Nothing when a word shaped alone was itemised in
+// other scripts than Pango gives its characters in the paragraph (punctuation takes the script
+// of the text around it): its faces and baselines could then differ from Pango's.
+std::optional<Fast_paragraph> fast_typeset(std::string_view text, std::int64_t width);
+
+// For a paragraph set in more than one face: gives each line the box of its runs lined up as
+// Pango lines them up; false when a word on them was shaped alone in other scripts than the
+// paragraph's (see fast_typeset). `scripts`, the paragraph's scripts, is made when first
+// needed.
+bool line_up(std::string_view text, const Word_table &words, Paragraph_scripts &scripts,
+             std::vector<Broken_line> &lines);
 
 // The x of every character start on a line and of its end, in Pango units from the line's
 // left edge; the hanging space of a wrapped line has no width.

@@ -52,6 +52,8 @@ std::optional<Fast_paragraph> fast_retypeset(const Fast_paragraph &old, std::str
   if (text[0] == ' ') return std::nullopt;
 
   std::vector<Word_span> cut = words_of(middle, text.substr(b));
+  // A paragraph newly set in several faces has every line lined up again (fast_typeset).
+  if (!old.lined_up && uses_fallback_faces(cut)) return std::nullopt;
   for (Word_span &w : cut) {
     w.start += a;
     w.end += a;
@@ -82,6 +84,19 @@ std::optional<Fast_paragraph> fast_retypeset(const Fast_paragraph &old, std::str
     return true;
   };
   Broken_lines again = break_lines_from(text, p.words, width, first, stop);
+  // In several faces, the lines broken again are lined up (fast_paragraph.h). The others keep
+  // theirs; when they depend on the paragraph's scripts, only while those changed only where
+  // lines were broken again.
+  if (old.lined_up) {
+    p.lined_up = true;
+    if (!line_up(text, p.words, p.scripts, again.lines)) return std::nullopt;
+    if (!old.scripts.empty() || !p.scripts.empty()) {
+      const Paragraph_scripts before = old.scripts.empty() ? Paragraph_scripts(old_text) : old.scripts;
+      if (p.scripts.empty()) p.scripts = Paragraph_scripts(text);
+      const auto [lo, hi] = p.scripts.changed(before, prefix, suffix, m, n);
+      if (again.lines.empty() || lo < again.lines.front().start || hi > again.lines.back().end) return std::nullopt;
+    }
+  }
   p.lines = lines.splice(k, again.stopped ? resume : lines.size(), again.lines, delta);
   return p;
 }

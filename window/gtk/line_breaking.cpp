@@ -74,8 +74,8 @@ std::vector<Word_span> words_of(std::string_view text, std::string_view after) {
   auto close = [&](std::uint32_t end) {
     const Shaped_word &w = shaped_word(text.substr(start, end - start), end < text.size() ? text.substr(end) : after);
     const std::int32_t space = text[end - 1] == ' ' ? w.advance - w.caret[end - start - 1] : 0;
-    const auto hang = static_cast<std::uint16_t>(std::clamp(space, 0, 0xFFFF));
-    words.push_back({start, end, w.advance, hang, w.box});
+    const auto hang = static_cast<std::uint16_t>(std::clamp(space, 0, 0x7FFF));
+    words.push_back({start, end, w.advance, hang, !w.runs.empty(), w.box});
     start = end;
   };
   if (!simple_breaks(text, close)) {

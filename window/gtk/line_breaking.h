@@ -22,10 +22,12 @@ namespace penlark::gtk {
 struct Word_span {
   std::uint32_t start = 0, end = 0;  // byte offsets in the paragraph
   std::int32_t advance = 0;
-  // The width of its final space, if it ends with one (a space is far narrower than 65536
-  // units, four times the font's size), and its glyphs' logical box (shaping_cache.h): 16
-  // bytes in all, as a long paragraph has hundreds of thousands of words.
-  std::uint16_t hang = 0;
+  // The width of its final space, if it ends with one (a space is far narrower than 32768
+  // units, twice the font's size); whether it is set in a fallback face (in part); and its
+  // glyphs' logical box (shaping_cache.h): 16 bytes in all, as a long paragraph has hundreds
+  // of thousands of words.
+  std::uint16_t hang : 15 = 0;
+  std::uint16_t fallback : 1 = 0;
   std::uint16_t box = 0;
   friend bool operator==(const Word_span &, const Word_span &) = default;
 };

@@ -15,7 +15,7 @@ struct Line_entry {
   GtkWidget *content = nullptr;
   GtkWidget *popover = nullptr;
   GtkWidget *entry = nullptr;
-  Owned<pl_text_closure> answer;  // while a question is pending
+  Owned<pl_line_answer> answer;  // while a question is pending
 };
 
 namespace {
@@ -23,8 +23,8 @@ namespace {
 // Calls the pending answer once and lets it go.
 void answer(Line_entry *e, bool ok, const std::string &text) {
   if (!e->answer.has()) return;
-  const pl_text_closure c = e->answer.release();
-  const Owned<pl_text_closure> held(c);  // destroyed after the call
+  const pl_line_answer c = e->answer.release();
+  const Owned<pl_line_answer> held(c);  // destroyed after the call
   if (c.fn) c.fn(c.data, ok, ok ? text.data() : nullptr, ok ? text.size() : 0);
 }
 
@@ -79,8 +79,8 @@ GtkEntry *line_entry_entry(Line_entry *e) { return e ? GTK_ENTRY(e->entry) : nul
 
 using namespace penlark::gtk;
 
-extern "C" void window_ask_line_number(pl_window *window, int64_t current, int64_t count, pl_text_closure question) {
-  Owned<pl_text_closure> held(question);
+extern "C" void window_ask_line_number(pl_window *window, int64_t current, int64_t count, pl_line_answer question) {
+  Owned<pl_line_answer> held(question);
   Line_entry *e = window_line_entry(window);
   if (!e) {  // the window is gone: dismissed at once
     if (question.fn) question.fn(question.data, false, nullptr, 0);

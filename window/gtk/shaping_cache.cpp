@@ -3,8 +3,10 @@
 #include <pango/pangocairo.h>
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 #include "window/gtk/shell_internal.h"
 
@@ -85,13 +87,8 @@ std::vector<Line_box> &boxes() {
   return list;
 }
 
-std::uint16_t box_number(Line_box box) {
-  std::vector<Line_box> &list = boxes();
-  for (std::size_t i = 0; i < list.size(); ++i)
-    if (list[i].ascent == box.ascent && list[i].descent == box.descent) return static_cast<std::uint16_t>(i);
-  list.push_back(box);
-  return static_cast<std::uint16_t>(list.size() - 1);
-}
+// The farthest glyphs were moved up and down to a line's baseline.
+std::int32_t moved_up = 0, moved_down = 0;
 
 Ink_reach &reach() {
   Sized &at = sized();
@@ -161,12 +158,20 @@ Shaped_word shape_with_pango(std::string_view word, std::string_view next = {}) 
   const std::string text = std::string(word) + std::string(next);
   const auto size = static_cast<int>(text.size());
   GList *items = pango_itemize(typesetting_context(), text.data(), 0, size, attrs, nullptr);
+  std::size_t first_strong = 0;  // the word's first character with a script of its own
+  while (first_strong < word.size() &&
+         takes_script_from_context(g_unichar_get_script(g_utf8_get_char(word.data() + first_strong))))
+    first_strong += static_cast<std::size_t>(g_utf8_skip[static_cast<unsigned char>(word[first_strong])]);
   Shaped_word w;
   w.space_takes_next_face = next.empty() && !word.empty() && word.back() == ' ';
-  Line_box box;
+  Line_box box, run_box;
   PangoGlyphString *glyphs = pango_glyph_string_new();
   for (GList *l = items; l; l = l->next) {
     auto *item = static_cast<PangoItem *>(l->data);
+    if (!next.empty() && static_cast<std::size_t>(item->offset) <= word.size() &&
+        word.size() < static_cast<std::size_t>(item->offset + item->length) &&
+        takes_script_from_outside(g_utf8_get_char(next.data()), word.size() <= first_strong))
+      w.next_script = item->analysis.script;
     pango_shape_with_flags(text.data() + item->offset, item->length, text.data(), size, &item->analysis, glyphs,
                            PANGO_SHAPE_NONE);
     const std::uint16_t face = face_number(item->analysis.font);
@@ -175,12 +180,20 @@ Shaped_word shape_with_pango(std::string_view word, std::string_view next = {}) 
       const PangoGlyphGeometry &at = info.geometry;
       const auto cluster = static_cast<std::uint32_t>(item->offset + glyphs->log_clusters[g]);
       if (cluster >= word.size()) continue;
+      if (w.runs.empty() || w.runs.back().face != face || w.runs.back().script != item->analysis.script ||
+          w.runs.back().language != item->analysis.language) {
+        if (!w.runs.empty()) w.runs.back().box = box_number(std::exchange(run_box, Line_box{}));
+        w.runs.push_back({static_cast<std::uint32_t>(w.glyphs.size()), face, 0, item->analysis.script, false,
+                          item->analysis.language});
+      }
+      if (takes_script_from_outside(g_utf8_get_char(word.data() + cluster), cluster < first_strong))
+        w.runs.back().contextual = true;
       w.glyphs.push_back({info.glyph, cluster, at.x_offset, at.y_offset, at.width, face});
       w.advance += at.width;
       PangoRectangle ink, logical;
       pango_font_get_glyph_extents(item->analysis.font, info.glyph, &ink, &logical);
-      box.ascent = std::max(box.ascent, -logical.y);
-      box.descent = std::max(box.descent, logical.y + logical.height);
+      run_box.ascent = std::max(run_box.ascent, -logical.y);
+      run_box.descent = std::max(run_box.descent, logical.y + logical.height);
       ink.x += at.x_offset;
       ink.y += at.y_offset;
       reach_glyph(ink, at.width);
@@ -189,6 +202,11 @@ Shaped_word shape_with_pango(std::string_view word, std::string_view next = {}) 
   }
   g_list_free(items);
   pango_glyph_string_free(glyphs);
+  if (!w.runs.empty()) w.runs.back().box = box_number(run_box);
+  for (const Glyph_run &r : w.runs) {
+    box.ascent = std::max(box.ascent, line_box(r.box).ascent);
+    box.descent = std::max(box.descent, line_box(r.box).descent);
+  }
   w.box = box_number(box);
   set_carets(w, word);
   return w;
@@ -235,16 +253,57 @@ constexpr std::size_t kept_words = 200000;
 
 }  // namespace
 
+bool takes_script_from_outside(gunichar c, bool before_first_strong) {
+  if (!takes_script_from_context(g_unichar_get_script(c))) return false;
+  if (before_first_strong) return true;
+  switch (g_unichar_type(c)) {
+    case G_UNICODE_OPEN_PUNCTUATION:
+    case G_UNICODE_CLOSE_PUNCTUATION:
+    case G_UNICODE_INITIAL_PUNCTUATION:
+    case G_UNICODE_FINAL_PUNCTUATION:
+      return true;
+    default:
+      return c == '<' || c == '>';  // paired too, for Pango
+  }
+}
+
 bool embedded_face_has(gunichar c) {
-  hb_codepoint_t glyph = 0;
-  return hb_font_get_nominal_glyph(embedded_hb_font(), c, &glyph) && glyph != 0;
+  auto look = [c] {
+    hb_codepoint_t glyph = 0;
+    return hb_font_get_nominal_glyph(embedded_hb_font(), c, &glyph) && glyph != 0;
+  };
+  // The answer for every character of the Basic Multilingual Plane, worked out on first use.
+  constexpr gunichar table_size = 0x10000;
+  static std::array<signed char, table_size> known{};  // 0 unknown, 1 yes, -1 no
+  if (c >= table_size) return look();
+  signed char &k = known[c];
+  if (k == 0) k = look() ? 1 : -1;
+  return k > 0;
 }
 
 PangoFont *shaping_face(std::uint16_t face) {
   return face == 0 ? embedded_pango_font() : faces()[static_cast<std::size_t>(face - 1)];
 }
 
-const Ink_reach &ink_reach() { return reach(); }
+Ink_reach ink_reach() {
+  Ink_reach r = reach();
+  r.above += moved_up;
+  r.below += moved_down;
+  return r;
+}
+
+void reach_moved(std::int32_t up) {
+  moved_up = std::max(moved_up, up);
+  moved_down = std::max(moved_down, -up);
+}
+
+std::uint16_t box_number(Line_box box) {
+  std::vector<Line_box> &list = boxes();
+  for (std::size_t i = 0; i < list.size(); ++i)
+    if (list[i].ascent == box.ascent && list[i].descent == box.descent) return static_cast<std::uint16_t>(i);
+  list.push_back(box);
+  return static_cast<std::uint16_t>(list.size() - 1);
+}
 
 const Line_box &line_box(std::uint16_t box) { return boxes()[box]; }
 

@@ -31,6 +31,35 @@ struct Shaped_glyph {
   std::uint16_t face = 0;
 };
 
+// A run of a word's glyphs in one face that Pango itemised as one script and language (words
+// Pango shaped only): their logical box, and what decides where Pango puts their baseline
+// (baselines.h).
+struct Glyph_run {
+  std::uint32_t first_glyph = 0;
+  std::uint16_t face = 0;
+  std::uint16_t box = 0;
+  std::uint8_t script = 0;  // GUnicodeScript
+  // Some character of it may take another script from the paragraph's text than from the
+  // word's (takes_script_from_context).
+  bool contextual = false;
+  PangoLanguage *language = nullptr;
+};
+
+// Whether Pango gives a character of this script the script of the text around it.
+inline bool takes_script_from_context(GUnicodeScript s) {
+  return s == G_UNICODE_SCRIPT_COMMON || s == G_UNICODE_SCRIPT_INHERITED || s == G_UNICODE_SCRIPT_UNKNOWN;
+}
+
+// Whether a character of a word may take another script in a paragraph than in the word
+// alone: one that takes its script from the text around it (punctuation, digits, spaces,
+// marks) before the word's first character of a script of its own (in the paragraph it takes
+// the script of the text before the word), or a bracket or quotation mark (it takes its
+// partner's, which may be outside the word).
+bool takes_script_from_outside(gunichar c, bool before_first_strong);
+
+// No script: the word was shaped without the character after it.
+constexpr std::uint16_t no_script = 0xFFFF;
+
 struct Shaped_word {
   std::int32_t advance = 0;  // the whole word, trailing spaces included
   // caret[i]: the x of byte i's character's leading edge, from the word's start; caret[size]
@@ -45,6 +74,11 @@ struct Shaped_word {
   // the one it prefers (the embedded face over any fallback), so the space may take the face
   // of the character after the word.
   bool space_takes_next_face = false;
+  // Its runs as Pango itemised it, alone (empty when HarfBuzz shaped it on the embedded face:
+  // one run, of `box`); and the script Pango gave the character after it, when that was
+  // itemised with it and may take another in the paragraph (takes_script_from_outside).
+  std::vector<Glyph_run> runs;
+  std::uint16_t next_script = no_script;
 };
 
 // The size the words are shaped at, in Pango units of the font's absolute size: 15 pixels,
@@ -80,6 +114,8 @@ struct Line_box {
 const Line_box &line_box(std::uint16_t box);
 // The number of the union of two boxes.
 std::uint16_t box_union(std::uint16_t a, std::uint16_t b);
+// The number of a box.
+std::uint16_t box_number(Line_box box);
 
 // How far ink may reach beyond the pen positions of a line (Pango units, each >= 0): left
 // of its start, right of its end, above and below its baseline. It covers every glyph of the
@@ -88,7 +124,9 @@ std::uint16_t box_union(std::uint16_t a, std::uint16_t b);
 struct Ink_reach {
   std::int32_t left = 0, right = 0, above = 0, below = 0;
 };
-const Ink_reach &ink_reach();
+Ink_reach ink_reach();
+// Widens the reach for glyphs moved `up` (Pango units; negative: down) to a line's baseline.
+void reach_moved(std::int32_t up);
 
 // Forgets every shaped word, of every size (benchmarks measure typesetting with a cold cache).
 void shaped_words_clear();

@@ -26,14 +26,14 @@
 
 namespace {
 
-// One visual line as the queries need it. The line's frame is relative to the paragraph.
+// One visual line as the queries need it. The line's frame is relative to the paragraph. Its
+// Pango line is its chunk's (pango_line, below), not kept here: a copy would outlive it.
 struct Typeset_line {
   int start = 0;
   int length = 0;
   pl_rect frame{};
-  std::size_t chunk = 0;             // the Pango layout it is in (below)
-  double baseline = 0;               // from the line's top
-  PangoLayoutLine *pango = nullptr;  // owned by its chunk's layout; null while that is dropped
+  std::size_t chunk = 0;  // the Pango layout it is in (below)
+  double baseline = 0;    // from the line's top
 };
 
 // A long paragraph goes to Pango in chunks of about this many bytes, each from a line start
@@ -41,12 +41,20 @@ struct Typeset_line {
 // a chunk, and drawing or asking about a line needs only its chunk's layout.
 constexpr std::size_t chunk_bytes = 32 * 1024;
 
+// A chunk's layout among those kept: the paragraph and the chunk's index in it.
+struct Kept_layout {
+  pl_text *text;
+  std::size_t chunk;
+};
+
 // One chunk of a paragraph set by Pango: bytes [start, end) of it, laid out on their own. All
 // but the last chunk lay out one line more than they keep (the next chunk starts with it).
 struct Chunk {
   int start = 0, end = 0;
-  std::size_t first_line = 0, line_count = 0;  // the paragraph's lines it holds
-  PangoLayout *layout = nullptr;               // null while dropped
+  std::size_t first_line = 0, line_count = 0;            // the paragraph's lines it holds
+  PangoLayout *layout = nullptr;                         // null while dropped
+  std::vector<PangoLayoutLine *> lines;                  // those lines in `layout`, while it is kept
+  std::optional<std::list<Kept_layout>::iterator> kept;  // its place among the kept layouts
 };
 
 double units(int v) { return pango_units_to_double(v); }
@@ -160,16 +168,14 @@ int clamp_int(int v, int lo, int hi) { return std::max(lo, std::min(v, hi)); }
 
 }  // namespace
 
-// A typeset paragraph. Queries read only the line table and the frames; the Pango layout,
-// needed for drawing and for the per-character queries, is kept for the most recently used
-// paragraphs only and made again (the same text, font and width give the same lines) when
-// a dropped one is needed: a long document's thousands of layouts would otherwise hold most
-// of the program's memory.
+// A typeset paragraph. Queries read only the line table and the frames; the Pango layouts,
+// needed for drawing and for the per-character queries, are kept for the most recently used
+// chunks only and made again (the same text, font and width give the same lines) when a
+// dropped one is needed: a long document's thousands of layouts, or a long paragraph's, would
+// otherwise hold most of the program's memory.
 struct pl_text final : penlark::gtk::Object {
   ~pl_text() override;
-  std::vector<Chunk> chunks;              // Pango's layouts of the paragraph (one unless it is long)
-  std::list<pl_text *>::iterator recent;  // its place among the kept layouts, when listed
-  bool listed = false;
+  std::vector<Chunk> chunks;  // Pango's layouts of the paragraph (one unless it is long)
   std::string_view text;  // the text laid out (a single space for an empty paragraph): `owned`, or lent
   std::string owned;
   pl_lent_bytes lent{};   // given back when the paragraph dies
@@ -220,31 +226,29 @@ namespace {
 // Layouts kept at most: enough for every paragraph a window shows and those around it.
 constexpr std::size_t kept_layouts = 256;
 
-// The paragraphs whose layouts are kept, the most recently used first.
-std::list<pl_text *> &recent_layouts() {
-  static std::list<pl_text *> recent;
+// The chunks whose layouts are kept, the most recently used first.
+std::list<Kept_layout> &recent_layouts() {
+  static std::list<Kept_layout> recent;
   return recent;
 }
 
-void drop_layout(pl_text *t) {
-  recent_layouts().erase(t->recent);
-  t->listed = false;
-  for (Chunk &c : t->chunks)
-    if (c.layout) g_object_unref(std::exchange(c.layout, nullptr));
-  for (Typeset_line &l : t->lines) l.pango = nullptr;
+void drop_layout(Chunk &c) {
+  recent_layouts().erase(*std::exchange(c.kept, std::nullopt));
+  g_object_unref(std::exchange(c.layout, nullptr));
+  c.lines.clear();
 }
 
-// Marks the paragraph's layout as just used, dropping the least recently used beyond the limit.
-void keep_layout(pl_text *t) {
-  std::list<pl_text *> &recent = recent_layouts();
-  if (t->listed) {
-    recent.splice(recent.begin(), recent, t->recent);
+// Marks a chunk's layout as just used, dropping the least recently used beyond the limit.
+void keep_layout(pl_text *t, std::size_t chunk) {
+  std::list<Kept_layout> &recent = recent_layouts();
+  Chunk &c = t->chunks[chunk];
+  if (c.kept) {
+    recent.splice(recent.begin(), recent, *c.kept);
     return;
   }
-  t->listed = true;
-  recent.push_front(t);
-  t->recent = recent.begin();
-  while (recent.size() > kept_layouts) drop_layout(recent.back());
+  recent.push_front({t, chunk});
+  c.kept = recent.begin();
+  while (recent.size() > kept_layouts) drop_layout(recent.back().text->chunks[recent.back().chunk]);
 }
 
 PangoLayout *make_layout(const pl_text &t, int start, int end) {
@@ -292,27 +296,41 @@ PangoLayout *make_layout(const pl_text &t, int start, int end) {
   return layout;
 }
 
-// The layout of one chunk of the paragraph, made again if it was dropped; its lines point
-// into it.
+// The Pango lines of a chunk's layout that the chunk keeps.
+void list_lines(Chunk &c) {
+  c.lines.clear();
+  PangoLayoutIter *it = pango_layout_get_iter(c.layout);
+  while (c.lines.size() < c.line_count) {
+    c.lines.push_back(pango_layout_iter_get_line_readonly(it));
+    if (!pango_layout_iter_next_line(it)) break;
+  }
+  pango_layout_iter_free(it);
+}
+
+// The layout of one chunk of the paragraph, made again (the same lines) if it was dropped.
 PangoLayout *chunk_layout(pl_text *t, std::size_t chunk) {
   Chunk &c = t->chunks[chunk];
   if (!c.layout) {
     c.layout = make_layout(*t, c.start, c.end);
-    PangoLayoutIter *it = pango_layout_get_iter(c.layout);
-    std::size_t i = 0;
-    do {
-      if (i < c.line_count) t->lines[c.first_line + i].pango = pango_layout_iter_get_line_readonly(it);
-      ++i;
-    } while (pango_layout_iter_next_line(it));
-    pango_layout_iter_free(it);
+    list_lines(c);
   }
-  keep_layout(t);
+  keep_layout(t, chunk);
   return c.layout;
+}
+
+// Line i of a paragraph Pango set, in its chunk's layout (made again if it was dropped). Valid
+// until the next call that may drop layouts (chunk_layout of another chunk).
+PangoLayoutLine *pango_line(pl_text *t, std::size_t i) {
+  const Typeset_line &l = t->lines[i];
+  chunk_layout(t, l.chunk);
+  const Chunk &c = t->chunks[l.chunk];
+  return c.lines[i - c.first_line];
 }
 
 // The layout of a paragraph Pango set (its first chunk's, for a long one).
 PangoLayout *layout_of(pl_text *t) {
-  if (t->chunks.empty()) t->chunks.push_back(Chunk{0, static_cast<int>(t->text.size()), 0, t->lines.size(), nullptr});
+  if (t->chunks.empty())
+    t->chunks.push_back(Chunk{0, static_cast<int>(t->text.size()), 0, t->lines.size(), nullptr, {}, {}});
   return chunk_layout(t, 0);
 }
 
@@ -392,7 +410,8 @@ std::shared_ptr<const Fast_paragraph> fast_paragraph_of(const pl_text &t, const 
     if (auto again = fast_retypeset(*old->fast, old->text, t.text, width, ends))
       fast = std::make_shared<const Fast_paragraph>(std::move(*again));
   if (!fast && fast_path_sets(t.text, t.line_break))
-    fast = std::make_shared<const Fast_paragraph>(fast_typeset(t.text, width));
+    if (auto from_scratch = fast_typeset(t.text, width))
+      fast = std::make_shared<const Fast_paragraph>(std::move(*from_scratch));
   return fast;
 }
 
@@ -509,7 +528,7 @@ pl_text *typeset_text(pl_text *t, pl_text_style style, pl_size max_size, int lin
       const std::size_t space = t->text.find(' ', static_cast<std::size_t>(start) + chunk_bytes);
       if (space != std::string::npos && space + 1 < t->text.size()) end = static_cast<int>(space + 1);
     }
-    Chunk c{start, end, t->lines.size(), 0, make_layout(*t, start, end)};
+    Chunk c{start, end, t->lines.size(), 0, make_layout(*t, start, end), {}, {}};
     const bool last = end == size;
     std::vector<Typeset_line> lines;
     std::vector<pl_rect> inks;
@@ -525,7 +544,6 @@ pl_text *typeset_text(pl_text *t, pl_text_style style, pl_size max_size, int lin
       tl.frame.y += top;
       tl.chunk = t->chunks.size();
       tl.baseline = units(pango_layout_iter_get_baseline(it) - line_logical.y);
-      tl.pango = line;
       if (t->was_empty) {
         tl.length = 0;
         tl.frame.width = 0;
@@ -547,7 +565,9 @@ pl_text *typeset_text(pl_text *t, pl_text_style style, pl_size max_size, int lin
       t->lines.push_back(lines[i]);
     }
     c.line_count = keep;
-    t->chunks.push_back(c);
+    list_lines(c);
+    t->chunks.push_back(std::move(c));
+    keep_layout(t, t->chunks.size() - 1);
     if (keep == lines.size()) {
       if (last) break;
       start = end;
@@ -557,7 +577,6 @@ pl_text *typeset_text(pl_text *t, pl_text_style style, pl_size max_size, int lin
       top = lines.back().frame.y;
     }
   }
-  keep_layout(t);
 
   if (t->chunks.size() == 1) {
     PangoRectangle ink, logical;
@@ -698,8 +717,7 @@ struct Pango_line {
   bool right_to_left;     // the line's direction
 
   Pango_line(pl_line *l, const Typeset_line &typeset) {
-    chunk_layout(l->text.get(), typeset.chunk);
-    line = typeset.pango;
+    line = pango_line(l->text.get(), l->index);
     base = l->text->chunks[typeset.chunk].start;
     right_to_left = line->resolved_dir == PANGO_DIRECTION_RTL;
     int x = 0;
@@ -901,15 +919,16 @@ extern "C" void draw_text(pl_draw_context *context, pl_point origin, pl_text *te
   } else {
     for (std::size_t i = first_line_reaching(*text, from); i < n && text->lines[i].frame.y <= to; ++i) {
       const Typeset_line &l = text->lines[i];
-      chunk_layout(text, l.chunk);
+      PangoLayoutLine *pango = pango_line(text, i);
       cairo_move_to(cr, origin.x + l.frame.x, origin.y + l.frame.y + l.baseline);
-      pango_cairo_show_layout_line(cr, text->lines[i].pango);
+      pango_cairo_show_layout_line(cr, pango);
     }
   }
   cairo_restore(cr);
 }
 
 pl_text::~pl_text() {
-  if (listed) drop_layout(this);
+  for (Chunk &c : chunks)
+    if (c.kept) drop_layout(c);
   if (lent.destroy) lent.destroy(lent.data);
 }

@@ -35,7 +35,7 @@ struct pl_window : penlark::headless::Object {
   std::optional<penlark::headless::Vertical_scroll> scroll;  // likewise
   // The line-number entry, while one is asked for.
   std::optional<penlark::headless::Line_request> line_request;
-  penlark::headless::Owned_closure<pl_text_closure> line_answer;
+  penlark::headless::Owned_closure<pl_line_answer> line_answer;
 
   void destroy_callbacks() {
     find_bar.callbacks.reset();
@@ -385,8 +385,8 @@ bool answer_line_request(pl_window *w, std::optional<std::string_view> text) {
   if (!w->line_request) return false;
   w->line_request.reset();
   // Destroyed after the call, which may ask again.
-  const Owned_closure<pl_text_closure> answer(w->line_answer.release());
-  const pl_text_closure &c = answer.get();
+  const Owned_closure<pl_line_answer> answer(w->line_answer.release());
+  const pl_line_answer &c = answer.get();
   if (c.fn) {
     if (text)
       c.fn(c.data, true, text->data(), text->size());
@@ -666,7 +666,7 @@ void window_set_vertical_scroll(pl_window *window, double offset, double page, d
   window->scroll = penlark::headless::Vertical_scroll{offset, page, extent};
 }
 
-void window_ask_line_number(pl_window *window, int64_t current, int64_t count, pl_text_closure answer) {
+void window_ask_line_number(pl_window *window, int64_t current, int64_t count, pl_line_answer answer) {
   // An entry already showing is dismissed first.
   penlark::headless::answer_line_request(window, std::nullopt);
   window->line_request = penlark::headless::Line_request{current, count};
