@@ -149,6 +149,26 @@ TEST(Typesetter, LineSpacingFollowsStyle) {
 
 // The queries for one line agree with those over every line on long random paragraphs (tabs
 // and non-ASCII included), after edits, and with line spacing below zero (lines overlapping).
+// The advance and the line's height scale with the font size, to 1/1024 point; a size that is no
+// positive number counts as the default.
+TEST(Typesetter, TheFontSizeScalesAdvancesAndLines) {
+  struct Case {
+    Text_style style;
+    double advance, line;
+  };
+  for (const Case c : {Case{{30, 40}, 20, 36}, Case{{7.5, 10}, 5, 9}, Case{{17, 23}, 11.3330078125, 20.400390625},
+                       Case{{0, 5}, 10, 18}, Case{{-3, 2}, 10, 18}}) {
+    SCOPED_TRACE(c.style.font_size);
+    // Wrapped after two words: "ab cd " and "ef".
+    const Text t = set("ab cd ef", 5.5 * c.advance, 0, c.style);
+    const double spacing = c.style.line_height - c.style.font_size;
+    EXPECT_EQ(lines_of(t), (std::vector<Line_info>{{0, 6, {0, 0, 5 * c.advance, c.line}},
+                                                   {6, 8, {0, c.line + spacing, 2 * c.advance, c.line}}}));
+    EXPECT_EQ(t.line(1)->location({c.advance * 1.5, 0}).first, 7);
+    EXPECT_EQ(t.layout_frame().height, 2 * c.line + spacing);
+  }
+}
+
 TEST(Typesetter, OneLineQueriesAgreeWithEveryLineQueries) {
   std::mt19937 rng(9);
   for (const Text_style style : {Text_style{15, 20}, Text_style{15, 4}}) {
