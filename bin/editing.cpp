@@ -121,6 +121,8 @@ ui::Root restore(const ui::Root &stored, const ui::Root &current) {
   ui::Root out = stored;
   out.ctx.size = current.ctx.size;
   out.ctx.focus = current.ctx.focus;
+  // The text stays at the size it is zoomed to (layout sets the stored view in it anew).
+  out.ctx.text_style = current.ctx.text_style;
   out.ctx.mouse_action = ui::mouse_action::Empty{};
   return out;
 }

@@ -61,7 +61,7 @@ std::optional<Edit_command> edit_command_of_key(const std::optional<std::string>
                                                 os::Modifiers modifiers);
 
 // The tree's state after going back to `stored`: its view and identifiers, with the window's
-// size and focus kept and no mouse gesture in progress.
+// size, focus and text style kept and no mouse gesture in progress.
 ui::Root restore(const ui::Root &stored, const ui::Root &current);
 
 // Undo and redo: the tree goes back (or forward) one step, a change to save. False when there

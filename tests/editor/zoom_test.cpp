@@ -168,6 +168,26 @@ TEST_F(Zoom_test, WithoutTheCaretInTheWindowTheParagraphAtItsTopStays) {
   EXPECT_NEAR((scroll_offset() - paragraph(top).origin.y) / paragraph(top).size.height, share, 1e-9);
 }
 
+// Undo and redo bring back the text, not the size it was typed at: the document stays at the size
+// it is zoomed to, laid out anew in it.
+TEST_F(Zoom_test, UndoKeepsTheSizeTheTextIsZoomedTo) {
+  store(doc(numbered(3), {{0, 0}}));
+  start();
+  type("x");
+  key(key_equal, "+", ctrl | shift);
+  key(key_equal, "+", ctrl | shift);
+  const double zoomed = paragraph(0).size.height;
+  constexpr std::uint16_t key_z = 44;
+  key(key_z, "z", ctrl);
+  EXPECT_EQ(shown().contents, numbered(3));
+  EXPECT_EQ(font_size(), 19);
+  EXPECT_EQ(paragraph(0).size.height, zoomed);
+  key(key_z, "Z", ctrl | shift);
+  EXPECT_EQ(shown().contents, "x" + numbered(3));
+  EXPECT_EQ(font_size(), 19);
+  EXPECT_EQ(paragraph(0).size.height, zoomed);
+}
+
 // Ctrl with the wheel: one notch a step, smooth scrolling's fractions adding up to steps.
 TEST_F(Zoom_test, TheZoomGestureTakesWholeStepsOfWhatItAddsUp) {
   store(doc(numbered(3), {{0, 0}}));
