@@ -18,6 +18,7 @@
 #include "os/menu.h"
 #include "os/mouse_kind.h"
 #include "os/text_source.h"
+#include "primitives/color_scheme.h"
 #include "primitives/primitives.h"
 #include "std/sexp.h"
 
@@ -84,6 +85,8 @@ struct Drop {
   bool copy = false;
 };
 
+// PL_SCHEME_DARK -> Dark, anything else Light.
+Color_scheme scheme_of_code(int code);
 // How a caret blinks in a window (the platform's settings): not at all, or with a period of
 // `cycle` seconds until `timeout` seconds after the user last typed or moved it.
 struct Caret_blink {
@@ -128,6 +131,9 @@ struct Window_events {
   std::function<void(Point, Scroll_phase, Scroll_delta, Scroll_delta)> scroll;
   std::function<void()> close;
   std::function<void(Point)> middle_click;  // top-left origin
+  std::function<void(double)> scroll_to;
+  std::function<void(double)> zoom;
+  std::function<void(Color_scheme)> color_scheme;
   std::function<void(bool)> active_changed;
   std::function<void(Point)> secondary_press;  // top-left origin, as the drops' points
   std::function<void(Point)> drop_motion;
@@ -149,6 +155,12 @@ struct Window_handlers {
   std::function<void(State &)> close;
   // A middle-button click at a point (top-left origin).
   std::function<void(State &, Point)> middle_click;
+  // The user moved the scrollbar: the scrolled content's point `offset` should be at the top.
+  std::function<void(State &, double offset)> scroll_to;
+  // The zoom gesture: steps > 0 enlarge the text (fractions from smooth scrolling).
+  std::function<void(State &, double steps)> zoom;
+  // The desktop's colour scheme, before the first frame and at every change.
+  std::function<void(State &, Color_scheme)> color_scheme;
   // The window became the active one (true) or stopped being it (false); it opens active.
   std::function<void(State &, bool)> active_changed;
   // A press of the secondary button at a point (top-left origin).
@@ -184,6 +196,9 @@ class Window {
         e.scroll = [f = h.scroll, s](Point p, Scroll_phase ph, Scroll_delta x, Scroll_delta y) { f(*s, p, ph, x, y); };
       if (h.close) e.close = [f = h.close, s] { f(*s); };
       if (h.middle_click) e.middle_click = [f = h.middle_click, s](Point p) { f(*s, p); };
+      if (h.scroll_to) e.scroll_to = [f = h.scroll_to, s](double offset) { f(*s, offset); };
+      if (h.zoom) e.zoom = [f = h.zoom, s](double steps) { f(*s, steps); };
+      if (h.color_scheme) e.color_scheme = [f = h.color_scheme, s](Color_scheme scheme) { f(*s, scheme); };
       if (h.active_changed) e.active_changed = [f = h.active_changed, s](bool active) { f(*s, active); };
       if (h.secondary_press) e.secondary_press = [f = h.secondary_press, s](Point p) { f(*s, p); };
       if (h.drop_motion) e.drop_motion = [f = h.drop_motion, s](Point p) { f(*s, p); };
@@ -215,6 +230,12 @@ class Window {
   // Starts a drag of the text out of the window (made only as a taker reads it); false when
   // none could start.
   bool begin_drag(Text_source text) const;
+  // The vertical scrollbar shows [offset, offset + page) of `extent`.
+  void set_vertical_scroll(double offset, double page, double extent) const;
+  // Asks for a line number (current and count counted from 1): `answer` gets the text the user
+  // confirmed, or nothing when the entry was dismissed; exactly once.
+  void ask_line_number(std::int64_t current, std::int64_t count,
+                       std::function<void(std::optional<std::string>)> answer) const;
   pl_window *raw() const { return h_.get(); }
   friend bool operator==(const Window &a, const Window &b) { return a.h_ == b.h_; }
 
