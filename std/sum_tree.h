@@ -54,19 +54,7 @@ class Sum_tree {
   Summary summary() const { return root_ ? root_->summary : Summary{}; }
 
   // Item i (i < size()).
-  const Item &operator[](std::size_t i) const {
-    const Node *n = root_.get();
-    while (n->height > 0) {
-      for (const Ptr &k : n->kids) {
-        if (i < k->count) {
-          n = k.get();
-          break;
-        }
-        i -= k->count;
-      }
-    }
-    return n->items[i];
-  }
+  const Item &operator[](std::size_t i) const { return at(i, No_measure{}).first; }
   const Item &front() const { return (*this)[0]; }
   const Item &back() const { return (*this)[size() - 1]; }
 
@@ -289,6 +277,15 @@ class Sum_tree {
   static constexpr std::size_t min_fill = max_fill / 2;
 
   explicit Sum_tree(Ptr root) : root_(std::move(root)) {}
+
+  // A measure of nothing, for a descent that sums nothing on its way.
+  struct No_measure {
+    struct None {
+      friend None operator+(None, None) { return {}; }
+    };
+    None operator()(const Summary &) const { return {}; }
+    None operator()(const Item &) const { return {}; }
+  };
 
   template <class Measure>
   static auto measure(const Measure &m, const Item &x) {
