@@ -25,6 +25,8 @@
 #include "window/gtk/gtk_shell.h"
 #include "window/gtk/shell_internal.h"
 
+#include <gdk/x11/gdkx.h>
+
 namespace {
 
 // ---- The X server -------------------------------------------------------------------------------
@@ -628,7 +630,10 @@ TEST(Gtk_window, ReportsTheActiveWindowAndTheCaretBlinkSettings) {
     EXPECT_TRUE(pump_until([&] { return !rec->active.empty() && !rec->active.back(); }))
         << "no report of the window becoming inactive";
     EXPECT_FALSE(gtk_window_is_active(window));
-    gtk_window_present(window);
+    // As a user's click would, now: a plain present would ask with the time of the last input
+    // GDK saw, which may be an earlier test's, and the X server ignores a focus request older
+    // than the last change of focus.
+    gtk_window_present_with_time(window, gdk_x11_get_server_time(gtk_native_get_surface(GTK_NATIVE(window))));
     EXPECT_TRUE(pump_until([&] { return !rec->active.empty() && rec->active.back(); }))
         << "no report of the window becoming active again";
     gtk_window_destroy(GTK_WINDOW(other));
@@ -1076,6 +1081,14 @@ TEST(Gtk_window, SecondLaunchOfTheSameDocumentHandsOverToTheRunningEditor) {
     second();  // no window: the core reopens one
     EXPECT_TRUE(pump_until([] { return rec->reopened == 1; }));
   });
+  // Once the application has ended (while the program finishes its last save), it answers for
+  // nothing: a start for the directory is not handed to an editor that can no longer answer.
+  if (GDBusConnection *connection = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)) {
+    for (const std::string &name :
+         {std::string("org.penlark.Penlark"), penlark::gtk::bus_name_for_data_dir(dir.c_str())})
+      EXPECT_EQ(name_owner(connection, name), "") << name;
+    g_object_unref(connection);
+  }
   setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/penlark-test-bus", 1);
   int handed_over = static_cast<int>(penlark::gtk::Data_dir_lock::handed_over);
   EXPECT_EQ(results, (std::vector<int>{handed_over, handed_over}));

@@ -240,6 +240,7 @@ extern "C" void app_run(pl_start_closure start) {
     signal_sources[n++] = g_unix_signal_add(signal, on_termination_signal, gtk);
 
   g_application_run(G_APPLICATION(gtk), 0, nullptr);
+  release_bus_names();
 
   // Sources that do nothing take the signals over until the process ends. They come first:
   // GLib puts a signal's default action (the end of the process) back when its last source

@@ -89,21 +89,47 @@ std::string bus_name_for_data_dir(const char *dir) {
 
 void edit_data_dir(const char *dir) { edited_directory_name() = bus_name_for_data_dir(dir); }
 
+namespace {
+
+// The connection the names were claimed on, while they are owned.
+GDBusConnection *&claimed_on() {
+  static GDBusConnection *bus = nullptr;
+  return bus;
+}
+
+// Asks the bus daemon to give or take the application id and the edited directory's name.
+void call_for_bus_names(GDBusConnection *bus, const char *method, GVariant *(*args)(const char *name)) {
+  for (const std::string &name : {std::string(application_id), edited_directory_name()}) {
+    if (name.empty()) continue;
+    GVariant *reply = g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                  "org.freedesktop.DBus", method, args(name.c_str()),
+                                                  G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+    if (reply) g_variant_unref(reply);
+  }
+}
+
+}  // namespace
+
 void claim_bus_names(GApplication *app) {
   GDBusConnection *bus = g_application_get_dbus_connection(app);
   if (!bus) return;
   // Not queued: a name already taken stays with its owner (the application id with the first
   // Penlark on the bus; a directory's name only with an editor without the directory's lock, as
   // in tests).
-  constexpr guint32 do_not_queue = 0x4;
-  for (const std::string &name : {std::string(application_id), edited_directory_name()}) {
-    if (name.empty()) continue;
-    GVariant *reply =
-        g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                                    "RequestName", g_variant_new("(su)", name.c_str(), do_not_queue),
-                                    G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
-    if (reply) g_variant_unref(reply);
-  }
+  call_for_bus_names(bus, "RequestName", [](const char *name) {
+    constexpr guint32 do_not_queue = 0x4;
+    return g_variant_new("(su)", name, do_not_queue);
+  });
+  claimed_on() = G_DBUS_CONNECTION(g_object_ref(bus));
+}
+
+void release_bus_names() {
+  // The process keeps its connection to the bus (GLib's, shared) until it exits, and with it
+  // every name it owns: an editor whose loop has ended cannot answer a start that reaches it.
+  GDBusConnection *bus = std::exchange(claimed_on(), nullptr);
+  if (!bus) return;
+  call_for_bus_names(bus, "ReleaseName", [](const char *name) { return g_variant_new("(s)", name); });
+  g_object_unref(bus);
 }
 
 Data_dir_lock hand_over_or_refuse(const char *dir) {

@@ -166,6 +166,8 @@ GtkWindow *shortcuts_window_new(const std::vector<Shortcut_group> &groups);
 // Penlark has it) and the name of the data directory this process edits (edit_data_dir): the
 // application's own interface there answers a second start. Nothing without a bus.
 void claim_bus_names(GApplication *app);
+// Gives those names back, when the application's loop has ended.
+void release_bus_names();
 // The running application, or nullptr outside app_run.
 pl_app *current_app();
 GtkApplication *app_gtk(pl_app *app);
