@@ -169,8 +169,9 @@ void open_window(App_state &state) {
         s->startup_memory_returned = true;
         return_free_memory();
       }
-      // Frames keep coming while a save is waiting or being written, so that a failure is
-      // reported within a frame of it (the window's clock stops once frames draw nothing).
+      // Frames keep coming while a save is waiting or being written, so that what waits for it
+      // to end (a long paste's memory given back) is done in the frame after (the window's
+      // clock stops once frames draw nothing).
       if (s->startup.saver->busy()) tree.window().request_frame();
       if (s->find) s->find->after_frame();
     }
