@@ -5,6 +5,7 @@
 
 #include "ui/follow_caret.h"
 #include "ui/gesture.h"
+#include "ui/scroll_position.h"
 
 namespace penlark::editor {
 
@@ -53,7 +54,19 @@ void Find_session::attach() {
                                               },
                                               [weak](os::Find_bar::Request r, std::string_view replacement) {
                                                 if (auto s = weak.lock()) s->request(r, replacement);
+                                              },
+                                              [weak](double height) {
+                                                if (auto s = weak.lock()) s->covers(height);
                                               }});
+}
+
+void Find_session::covers(double height) {
+  auto tree = tree_.lock();
+  if (!tree) return;
+  // The page does not move when the bar comes: the view may now scroll its top out from under
+  // it. As the bar goes, what is shown there moves up with it.
+  tree->update([&](const ui::Root &root) { return ui::with_top_inset(root, height); });
+  tree->window().request_frame();
 }
 
 void Find_session::show_matches(const ui::Tree &tree) const {

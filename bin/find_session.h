@@ -49,6 +49,9 @@ class Find_session : public std::enable_shared_from_this<Find_session> {
   // What the bar reports.
   void changed(std::string_view query, std::uint32_t options);
   void request(os::Find_bar::Request request, std::string_view replacement);
+  // The bar covers the page's top this far down: the document's view keeps what it shows the
+  // user below that (its scroll view's top inset).
+  void covers(double height);
 
  private:
   void search_from_caret();

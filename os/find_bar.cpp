@@ -42,6 +42,12 @@ void set_handlers(const Window &window, Handlers handlers) {
       if (h.request) h.request(request_of(request), std::string_view(replacement ? replacement : "", replacement ? len : 0));
     });
   };
+  c.covers = [](void *data, double height) {
+    Exceptions::catch_("find bar covers", [&] {
+      const auto &h = *static_cast<Handlers *>(data);
+      if (h.covers) h.covers(height);
+    });
+  };
   find_bar_set_callbacks(window.raw(), c);
 }
 

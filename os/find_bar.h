@@ -19,6 +19,8 @@ struct Handlers {
   std::function<void(std::string_view query, std::uint32_t options)> changed;
   // With the replacement entry's text.
   std::function<void(Request, std::string_view replacement)> request;
+  // How far down from the content's top the bar covers it (0 once hidden).
+  std::function<void(double height)> covers;
 };
 
 struct Status {
@@ -29,7 +31,8 @@ struct Status {
   friend bool operator==(const Status &, const Status &) = default;
 };
 
-// The handlers run inside the callback guard under "find bar changed" and "find bar request".
+// The handlers run inside the callback guard under "find bar changed", "find bar request" and
+// "find bar covers".
 void set_handlers(const Window &window, Handlers handlers);
 // Shows the bar, focuses its entry and selects the entry's text; with a query, the entry's text
 // becomes it first (`changed` runs when it differs).

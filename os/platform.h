@@ -440,8 +440,9 @@ bool window_begin_drag(pl_window *window, pl_text_source text);
 
 /* ---- Find bar ------------------------------------------------------------------------------ */
 
-/* A window's search bar: it floats over the top of the content (which does not move) and holds
- * a search entry, the count of matches, previous and next buttons, toggles for case-sensitive,
+/* A window's search bar: it floats over the top of the content (which does not move; the bar
+ * says how much of it it covers, so that the core can show what it finds below it) and holds a
+ * search entry, the count of matches, previous and next buttons, toggles for case-sensitive,
  * whole-word and regular-expression search, and a row for replacing. The core does the
  * searching; the bar reports what the user asks of it and shows what the core tells it. */
 enum { PL_FIND_CASE_SENSITIVE = 1, PL_FIND_WHOLE_WORD = 2, PL_FIND_REGEX = 4 };
@@ -457,6 +458,10 @@ typedef struct pl_find_callbacks {
   /* A request (PL_FIND_NEXT ...), with the replacement entry's text. By PL_FIND_CLOSE the bar is
    * hidden already and the content has the keyboard focus again. */
   void (*request)(void *data, int request, const char *replacement, size_t replacement_len);
+  /* How far down from the content's top the bar covers it, in points: its whole height from the
+   * moment it starts to show (and when that changes, as when the replace row comes or goes),
+   * less and less while it slides away, 0 once it is hidden. NULL to ignore it. */
+  void (*covers)(void *data, double height);
 } pl_find_callbacks;
 /* Installs the window's find callbacks (replacing the previous ones). */
 void find_bar_set_callbacks(pl_window *window, pl_find_callbacks callbacks);

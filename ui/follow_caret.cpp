@@ -74,7 +74,8 @@ Root follow_caret(const Root &root, Id field_id) {
   line_top += line.y;
 
   // What must show: the caret's line and one line's height above and below it; on the field's
-  // first (last) line, everything above (below) it, the page's margin included.
+  // first (last) line, everything above (below) it, the page's margin included. The view shows
+  // its content from the offset down, but for its top inset, which something over it covers.
   const Scroll_position position = scroll_position(scroll_val_exn(scroll.view));
   const double want_top = caret->first_line ? 0 : line_top - line.height;
   const double want_bottom = caret->last_line ? position.extent : line_top + 2 * line.height;
@@ -84,9 +85,9 @@ Root follow_caret(const Root &root, Id field_id) {
   // above; a view too short for both shows the line's top and as much below it as it can. (So
   // following again from where this goes stays there.)
   const double least = want_bottom - height;
-  const double greatest = want_top;
-  double next = least <= greatest ? std::clamp(offset, least, greatest) : std::min(least, line_top);
-  next = std::clamp(next, 0.0, position.overflow());
+  const double greatest = want_top - position.inset;
+  double next = least <= greatest ? std::clamp(offset, least, greatest) : std::min(least, line_top - position.inset);
+  next = std::clamp(next, position.least(), position.overflow());
   if (next == offset) return root;
 
   const Id scroll_id = id(scroll.view);

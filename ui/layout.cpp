@@ -253,7 +253,8 @@ class Pass {
   }
 
   Laid_out scroll_layout(const Size_constraint &constraint, const Visited_view &v) {
-    const double current = scroll_val_exn(v.view).offset;
+    const Scroll_record &record = scroll_val_exn(v.view);
+    const double current = record.offset;
     const Size_constraint child_constraint{{constraint.min.width, 0}, {constraint.max.width, infinity}};
     const double window = constraint.max.height;
     double offset = 0;
@@ -266,8 +267,8 @@ class Pass {
         laid = layout(child_constraint, child);
         band_.reset();
         const double wanted = top + anchor_shift_;
-        const double overflow = Scroll_position{wanted, window, For_layout::size(laid.view).height}.overflow();
-        offset = std::max(0.0, std::min(wanted, overflow));
+        const Scroll_position at{wanted, window, For_layout::size(laid.view).height, record.top_inset};
+        offset = std::max(at.least(), std::min(wanted, at.overflow()));
         // An offset held inside the child may show a part the pass left estimated: once more
         // for the part shown.
         if (offset == wanted || !reuse_on || round == 2) break;

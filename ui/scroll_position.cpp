@@ -7,7 +7,8 @@ namespace penlark::ui {
 double Scroll_position::overflow() const { return std::max(0.0, extent - page); }
 
 Scroll_position scroll_position(const Scroll_record &scroll) {
-  return {scroll.offset, scroll.common.size.height, scroll.child ? common(scroll.child).size.height : 0.0};
+  return {scroll.offset, scroll.common.size.height, scroll.child ? common(scroll.child).size.height : 0.0,
+          scroll.top_inset};
 }
 
 const Scroll_record *main_scroll_view(const Root &root) {
@@ -32,17 +33,36 @@ std::optional<Scroll_position> main_scroll(const Root &root) {
   return scroll_position(*scroll);
 }
 
-Root scrolled_to(const Root &root, double offset) {
+namespace {
+
+// The root with its main scroll view changed by `change` (a visited view to a visited view).
+template <class Change>
+Root with_main_scroll(const Root &root, const Change &change) {
   const Scroll_record *main = main_scroll_view(root);
   if (!main) return root;
   const Id target = main->common.id;
   return apply_root(
       [&](Visited_view top) {
-        auto moved = update_descendant(top, target,
-                                       [&](Visited_view scroll) { return Scroll::update(offset, nullptr, scroll); });
+        auto moved = update_descendant(top, target, change);
         return moved ? std::move(*moved) : top;
       },
       root);
+}
+
+}  // namespace
+
+Root scrolled_to(const Root &root, double offset) {
+  return with_main_scroll(root, [&](Visited_view scroll) { return Scroll::update(offset, nullptr, scroll); });
+}
+
+Root with_top_inset(const Root &root, double inset) {
+  const Scroll_record *main = main_scroll_view(root);
+  if (!main || main->top_inset == inset) return root;
+  return with_main_scroll(root, [&](Visited_view scroll) {
+    With::Scroll_args args;
+    args.top_inset = inset;
+    return Visited_view{make_view(With::scroll(scroll_val_exn(scroll.view), std::move(args))), scroll.ctx};
+  });
 }
 
 }  // namespace penlark::ui

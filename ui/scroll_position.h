@@ -12,6 +12,9 @@ struct Scroll_position {
   double offset = 0;  // points scrolled down
   double page = 0;    // the scroll view's height
   double extent = 0;  // its content's height
+  double inset = 0;   // the part of the page's top that something over it covers
+  // The least offset: -inset, which shows the content's top just below what covers the page.
+  double least() const { return -inset; }
   // The greatest offset: how far the content reaches below the page (0 when it all shows).
   double overflow() const;
   friend bool operator==(const Scroll_position &, const Scroll_position &) = default;
@@ -29,5 +32,10 @@ std::optional<Scroll_position> main_scroll(const Root &root);
 // The root with its main scroll view's offset set (layout then holds it within the content); the
 // same root when it has none.
 Root scrolled_to(const Root &root, double offset);
+
+// The root with its main scroll view's top inset set (layout then holds the offset within the
+// range it allows, so a smaller inset may move the content up by what it no longer allows); the
+// same root when it has none or the inset is that already.
+Root with_top_inset(const Root &root, double inset);
 
 }  // namespace penlark::ui

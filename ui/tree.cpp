@@ -118,7 +118,8 @@ void Tree::report_scroll() const {
   const std::optional<Scroll_position> now = main_scroll(s_->root);
   if (!now || now == s_->reported_scroll) return;
   s_->reported_scroll = now;
-  s_->window.set_vertical_scroll(now->offset, now->page, now->extent);
+  // What a top inset lets the view scroll above its content counts as content to the scrollbar.
+  s_->window.set_vertical_scroll(now->offset + now->inset, now->page, now->extent + now->inset);
 }
 
 void Tree::switch_text_input(const std::optional<Id> &focus) const {
@@ -329,7 +330,10 @@ void Tree::scroll_by(Point point, double delta) const {
 
 void Tree::scroll_to(double offset) const {
   if (!std::isfinite(offset)) return;
-  update([&](const Root &root) { return scrolled_to(root, offset); });
+  update([&](const Root &root) {
+    const std::optional<Scroll_position> at = main_scroll(root);
+    return scrolled_to(root, offset - (at ? at->inset : 0.0));
+  });
   end_event();
 }
 

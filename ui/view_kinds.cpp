@@ -159,6 +159,7 @@ Button_record button(Button_record base, Button_args args) {
 Scroll_record scroll(Scroll_record base, Scroll_args args) {
   take(base.child, std::move(args.child));
   take(base.offset, std::move(args.offset));
+  take(base.top_inset, std::move(args.top_inset));
   take(base.common, std::move(args.common));
   base.metrics = metrics(base.child);
   return base;

@@ -167,6 +167,9 @@ struct Scroll_record {
   Metrics metrics;
   View child;
   double offset = 0;  // points scrolled down
+  // Points at the top of the view that something over it covers (a bar): the offset may go down
+  // to -top_inset, so that the content's top can show below what covers it.
+  double top_inset = 0;
 };
 
 struct Empty_record {
@@ -278,6 +281,7 @@ struct Button_args {
 struct Scroll_args {
   std::optional<View> child = {};
   std::optional<double> offset = {};
+  std::optional<double> top_inset = {};
   std::optional<Common> common = {};
 };
 struct Empty_args {

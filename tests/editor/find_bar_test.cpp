@@ -8,6 +8,8 @@
 #include <thread>
 
 #include "tests/editor/editor_fixture.h"
+#include "ui/follow_caret.h"
+#include "ui/scroll_position.h"
 
 namespace penlark::editor::testing {
 namespace {
@@ -36,6 +38,13 @@ class Find_bar_test : public Editor_test {
     counted();
   }
   Pair selected() const { return pairs_of(selections()).at(0); }
+  ui::Scroll_position position() const { return ui::main_scroll(root()).value(); }
+  // The main caret's box in the window.
+  Rect caret() const { return ui::main_caret_rect(root(), ui::id(root().view)).value(); }
+  headless::Vertical_scroll scrollbar() const {
+    draw();
+    return headless::vertical_scroll(window()).value_or(headless::Vertical_scroll{});
+  }
   // The match highlights the last frame drew.
   int highlights() const {
     int n = 0;
@@ -266,6 +275,80 @@ TEST_F(Find_bar_test, AnEditCountsAgain) {
   type(" pea");
   counted();
   EXPECT_EQ(bar().count, "3 matches");
+}
+
+// "line 1" ... "line n", one a paragraph, with `word` put at the end of paragraph `at` (from 0).
+std::string lines_with(int n, int at, const std::string &word) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += (i ? "\n" : "") + std::string("line ") + std::to_string(i + 1) + (i == at ? word : "");
+  return out;
+}
+
+// The bar covers the top of the page: the match it selects (and its caret) ends up below it, a
+// line's room under it, or with all above it when it is on the first line, as at start; the
+// view scrolls the document's top down from under the bar for that.
+TEST_F(Find_bar_test, WhatTheBarFindsShowsBelowIt) {
+  struct Case {
+    const char *name;
+    std::string contents;
+    std::uint16_t key;  // Ctrl+F or Ctrl+H
+    const char *query;
+    bool first_line;
+  };
+  const Case cases[] = {
+      {"the first line of a short document, Replace…", "fish and chips\nbird", key_h, "fish", true},
+      {"the first line of a long one, from its end", lines_with(200, 0, " first"), key_f, "first", true},
+      {"a paragraph above the window", lines_with(200, 100, " needle"), key_f, "needle", false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto end = static_cast<std::int64_t>(c.contents.size());
+    store(doc(c.contents, {{end, end}}));
+    start();
+    key(c.key, c.key == key_h ? "h" : "f", PL_MOD_CONTROL);
+    const double inset = c.key == key_h ? headless::Find_bar::replace_height : headless::Find_bar::height;
+    EXPECT_EQ(position().inset, inset);
+    headless::find_bar_type(window(), c.query);
+    ASSERT_NE(selected().first, end);
+    const Rect at = caret();
+    const double line = at.height;
+    EXPECT_GE(at.y, inset + (c.first_line ? 0 : line)) << "under the bar";
+    EXPECT_LE(at.y + at.height, position().page - line);
+    if (c.first_line) EXPECT_EQ(position().offset, -inset) << "the page's margin shows below the bar";
+    stop();
+  }
+}
+
+// The page does not move when the bar comes; while it shows, the wheel and the scrollbar reach
+// the document's top out from under it; once it is gone, the view holds the document's top
+// again at most, and stays where it was otherwise.
+TEST_F(Find_bar_test, OpeningTheBarLeavesThePageAndClosingItTakesTheCoverAway) {
+  store(doc(lines_with(100, -1, ""), {{0, 0}}));
+  start();
+  const double extent = position().extent;
+  headless::scroll_at(window(), {300, 200}, 0, -3, false);  // three wheel lines down
+  ASSERT_EQ(position().offset, 60);
+  key(key_f, "f", PL_MOD_CONTROL);
+  EXPECT_EQ(position().offset, 60);
+  EXPECT_EQ(scrollbar(), (headless::Vertical_scroll{60 + 40, 400, extent + 40}));
+  headless::scroll_at(window(), {300, 200}, 0, 10, false);  // ten lines up: past the top
+  EXPECT_EQ(position().offset, -40);
+  EXPECT_EQ(scrollbar(), (headless::Vertical_scroll{0, 400, extent + 40}));
+  headless::scroll_to(window(), 140);  // the scrollbar moved
+  EXPECT_EQ(position().offset, 100);
+  headless::scroll_to(window(), 0);
+  EXPECT_EQ(position().offset, -40);
+  // Closed: no inset, and the view back at the document's top.
+  headless::find_bar_request(window(), PL_FIND_CLOSE);
+  EXPECT_EQ(position().inset, 0);
+  EXPECT_EQ(position().offset, 0);
+  EXPECT_EQ(scrollbar(), (headless::Vertical_scroll{0, 400, extent}));
+  // Opened and closed further down: the page stays where it is throughout.
+  headless::scroll_to(window(), 300);
+  key(key_h, "h", PL_MOD_CONTROL);
+  EXPECT_EQ(position().inset, headless::Find_bar::replace_height);
+  headless::find_bar_request(window(), PL_FIND_CLOSE);
+  EXPECT_EQ(position().offset, 300);
 }
 
 }  // namespace

@@ -153,6 +153,7 @@ struct Recorder {
   std::vector<double> update_times;
   std::vector<bool> active;  // what active_changed reported, in order
   std::vector<double> scrolled_to, zoomed;
+  std::vector<double> covers;  // what the find bar said it covers, in order
   std::vector<int> schemes;  // what color_scheme reported, in order
   std::vector<pl_size> sizes_at_open, resized;
   std::vector<std::string> events;
@@ -1311,6 +1312,50 @@ TEST(Gtk_window, TheScrollbarFollowsTheCoreAndReportsTheUsersMoves) {
     EXPECT_EQ(rec->scrolled_to.front(), 700 + 360);
     ASSERT_TRUE(run("xdotool mousemove " + std::to_string(c[0] + 300) + " " + std::to_string(c[1] + 200)));
     EXPECT_TRUE(pump_until([&] { return !gtk_widget_has_css_class(bar, "hovering"); }, 2000));
+  });
+}
+
+// The find bar tells how far down it covers the content: its whole height as soon as it starts
+// to slide in (taller with the replace row), then while it slides out less and less, down to 0.
+TEST(Gtk_window, TheFindBarTellsHowFarDownItCoversTheContent) {
+  REQUIRE_DISPLAY();
+  Recorder r;
+  run_app(r, [&] {
+    ASSERT_TRUE(pump_until([] { return rec->draws >= 2 && content_is(600, 400); }));
+    GtkSettings *settings = gtk_widget_get_settings(penlark::gtk::window_content_widget(rec->window));
+    gboolean animations = TRUE;
+    g_object_get(settings, "gtk-enable-animations", &animations, nullptr);
+    g_object_set(settings, "gtk-enable-animations", TRUE, nullptr);  // the bar slides
+    pl_find_callbacks callbacks{};
+    callbacks.covers = [](void *, double height) { rec->covers.push_back(height); };
+    find_bar_set_callbacks(rec->window, callbacks);
+    find_bar_show(rec->window, false, nullptr, 0);
+    ASSERT_EQ(rec->covers.size(), 1u) << "told at once";
+    const double find_row = rec->covers.back();
+    GtkWidget *content = penlark::gtk::window_content_widget(rec->window);
+    GtkWidget *revealer = widget_of_type(GTK_WIDGET(gtk_widget_get_root(content)), GTK_TYPE_REVEALER);
+    ASSERT_NE(revealer, nullptr);
+    ASSERT_TRUE(pump_until([&] { return gtk_revealer_get_child_revealed(GTK_REVEALER(revealer)); }));
+    pump_for(50);
+    graphene_rect_t bounds;
+    ASSERT_TRUE(gtk_widget_compute_bounds(revealer, content, &bounds));
+    EXPECT_EQ(find_row, bounds.origin.y + bounds.size.height) << "its bottom edge over the content";
+
+    find_bar_show(rec->window, true, nullptr, 0);
+    ASSERT_EQ(rec->covers.size(), 2u);
+    EXPECT_GT(rec->covers.back(), find_row + 20) << "the replace row";
+    const double both_rows = rec->covers.back();
+    pump_for(300);
+
+    rec->covers.clear();
+    find_bar_hide(rec->window);
+    EXPECT_TRUE(pump_until([] { return !rec->covers.empty() && rec->covers.back() == 0; }, 2000));
+    ASSERT_GE(rec->covers.size(), 2u) << "no step between its whole height and nothing";
+    for (std::size_t i = 0; i < rec->covers.size(); ++i) {
+      EXPECT_LT(rec->covers[i], both_rows);
+      if (i > 0) EXPECT_LT(rec->covers[i], rec->covers[i - 1]);
+    }
+    g_object_set(settings, "gtk-enable-animations", animations, nullptr);
   });
 }
 

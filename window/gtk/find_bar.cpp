@@ -1,8 +1,11 @@
 // The search bar: a card that slides down over the top right of the page (an overlay child of
 // the window, so the page does not move) with a GtkSearchEntry, the count, previous and next,
 // toggles for case-sensitive, whole-word and regular-expression search, a close button, and a
-// row for replacing. The core does the searching; this only reports and shows.
+// row for replacing. The core does the searching; this only reports and shows, and tells how
+// far down it covers the page: its whole height as soon as it starts to slide in, and while it
+// slides out, frame by frame, the height it still covers.
 #include <string>
+#include <utility>
 
 #include "window/gtk/shell_internal.h"
 
@@ -28,6 +31,8 @@ struct Bar {
   GtkWidget *replacement = nullptr;
   Owned<pl_find_callbacks> callbacks;
   guint wrapped_source = 0;
+  double covers = 0;         // what the core was told the bar covers
+  guint sliding_out = 0;     // the tick callback that follows the bar while it slides out
   ~Bar() {
     if (wrapped_source) g_source_remove(wrapped_source);
   }
@@ -50,10 +55,35 @@ void report_changed(Bar *b) {
   b->callbacks.get().changed(b->callbacks.get().data, query.data(), query.size(), options_of(*b));
 }
 
+void report_covers(Bar *b, double height) {
+  if (height == b->covers) return;
+  b->covers = height;
+  if (b->callbacks.has() && b->callbacks.get().covers) b->callbacks.get().covers(b->callbacks.get().data, height);
+}
+
+void stop_sliding_out(Bar *b) {
+  if (b->sliding_out) gtk_widget_remove_tick_callback(b->revealer, std::exchange(b->sliding_out, 0));
+}
+
+// While the bar slides out, the revealer (laid out at the top of the page) is as tall as what
+// it still covers, frame by frame, down to nothing.
+gboolean follow_sliding_out(GtkWidget *revealer, GdkFrameClock *, gpointer data) {
+  auto *b = static_cast<Bar *>(data);
+  const int height = gtk_widget_get_height(revealer);
+  report_covers(b, height > 0 ? height + gtk_widget_get_margin_top(revealer) : 0);
+  if (height > 0) return G_SOURCE_CONTINUE;
+  b->sliding_out = 0;
+  return G_SOURCE_REMOVE;
+}
+
 void hide(Bar *b) {
   gtk_revealer_set_reveal_child(GTK_REVEALER(b->revealer), FALSE);
   gtk_widget_set_can_target(b->revealer, FALSE);
   if (GtkWidget *content = window_content_widget(b->window)) gtk_widget_grab_focus(content);
+  if (!gtk_widget_get_mapped(b->revealer))
+    report_covers(b, 0);  // no frames come to follow it
+  else if (!b->sliding_out)
+    b->sliding_out = gtk_widget_add_tick_callback(b->revealer, follow_sliding_out, b, nullptr);
 }
 
 void report_request(Bar *b, int request) {
@@ -284,6 +314,12 @@ extern "C" void find_bar_show(pl_window *window, bool replace, const char *query
   gtk_widget_set_visible(b->replace_row, replace);
   gtk_widget_set_can_target(b->revealer, TRUE);
   gtk_revealer_set_reveal_child(GTK_REVEALER(b->revealer), TRUE);
+  // What the bar covers once it is in, told before the query's first search.
+  stop_sliding_out(b);
+  int height = 0;
+  gtk_widget_measure(gtk_revealer_get_child(GTK_REVEALER(b->revealer)), GTK_ORIENTATION_VERTICAL, -1, nullptr, &height,
+                     nullptr, nullptr);
+  report_covers(b, height + gtk_widget_get_margin_top(b->revealer));
   if (query) {
     const std::string text(query, query_len);
     if (text != gtk_editable_get_text(GTK_EDITABLE(b->entry))) gtk_editable_set_text(GTK_EDITABLE(b->entry), text.c_str());

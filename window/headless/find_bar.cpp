@@ -15,6 +15,15 @@ void report_changed(pl_window *window) {
   bar.callbacks.get().changed(bar.callbacks.get().data, query.data(), query.size(), bar.state.options);
 }
 
+// Tells the core how much of the content the bar covers now, when that changed.
+void report_covers(pl_window *window) {
+  Find_bar_native &bar = find_bar_native(window);
+  const double covers = !bar.state.shown ? 0 : bar.state.replace ? Find_bar::replace_height : Find_bar::height;
+  if (covers == bar.state.covers) return;
+  bar.state.covers = covers;
+  if (bar.callbacks && bar.callbacks.get().covers) bar.callbacks.get().covers(bar.callbacks.get().data, covers);
+}
+
 }  // namespace
 
 const Find_bar &find_bar(pl_window *window) { return find_bar_native(window).state; }
@@ -42,6 +51,7 @@ void find_bar_request(pl_window *window, int request) {
   if (request == PL_FIND_CLOSE) {
     bar.state.shown = false;
     bar.state.focused = false;
+    report_covers(window);
   }
   if (!bar.callbacks || !bar.callbacks.get().request) return;
   const std::string replacement = bar.state.replacement;
@@ -51,6 +61,7 @@ void find_bar_request(pl_window *window, int request) {
 }  // namespace penlark::headless
 
 using penlark::headless::find_bar_native;
+using penlark::headless::report_covers;
 
 extern "C" void find_bar_set_callbacks(pl_window *window, pl_find_callbacks callbacks) {
   find_bar_native(window).callbacks.replace(callbacks);
@@ -62,6 +73,7 @@ extern "C" void find_bar_show(pl_window *window, bool replace, const char *query
   state.replace = replace;
   state.focused = true;
   ++state.shows;
+  report_covers(window);
   if (query) penlark::headless::find_bar_type(window, std::string_view(query, query_len));
 }
 
@@ -69,6 +81,7 @@ extern "C" void find_bar_hide(pl_window *window) {
   auto &state = find_bar_native(window).state;
   state.shown = false;
   state.focused = false;
+  report_covers(window);
 }
 
 extern "C" void find_bar_set_status(pl_window *window, pl_find_status status) {

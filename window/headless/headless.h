@@ -413,10 +413,13 @@ void reset_clipboards();
 
 // ---- Find bar --------------------------------------------------------------------------------
 
-// A window's search bar as the core left it, and what a user typed and toggled in it.
+// A window's search bar as the core left it, and what a user typed and toggled in it. Shown, it
+// covers the content's top 40 points down, 80 with the replace row (and reports so at once).
 struct Find_bar {
+  static constexpr double height = 40, replace_height = 80;
   bool shown = false;
   bool replace = false;  // the replace row shows
+  double covers = 0;     // what it reported covering last
   bool focused = false;  // its search entry has the keyboard focus (from a show until a hide)
   std::string query;
   std::uint32_t options = 0;  // PL_FIND_* flags
