@@ -203,7 +203,7 @@ Visited_view scroll_by(const Visited_view &field, double delta) {
   return moved ? std::move(*moved) : field;
 }
 
-// After a keyboard edit or move the view follows the main caret.
+// After a keyboard edit or move the view follows the newest caret.
 void follow(const State &state) { follow_caret(state.update, state.id); }
 
 void not_implemented(const Command &command) {
@@ -313,6 +313,15 @@ void action(const State &state, const Command &command) {
                  },
                  [&](const command::Insert_new_line &) {
                    replace_(state, Edit::Newline{}, Selections_target{}, field);
+                   follow(state);
+                 },
+                 [&](const command::Cancel &) {
+                   // Escape: back to the main selection alone; one selection stays as it is.
+                   if (record.selections.size() < 2) return;
+                   const auto main = *record.selections.begin();
+                   update_text_field(state, [&](const Visited_view &f) {
+                     return Text_field::update(f, Selection_map{main}, std::nullopt, nullptr);
+                   });
                    follow(state);
                  },
                  [&](const command::Insert_tab &) {

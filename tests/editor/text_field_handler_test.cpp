@@ -350,14 +350,38 @@ TEST(Text_field_handler, AFieldThatLeavesTheTreeBetweenReadAndWriteIsAnError) {
                "TODO: handle when text field is removed from the tree? 1");
 }
 
+TEST(Text_field_handler, CancelKeepsTheMainSelectionAlone) {
+  struct Case {
+    std::vector<Selection> before;
+    std::vector<Selection> after;
+  };
+  const std::vector<Case> cases = {
+      // The main selection is the first made, wherever it lies.
+      {{sel(5, 7), sel(1, 1), sel(9, 3)}, {sel(5, 7)}},
+      {{sel(2, 2), sel(4, 4)}, {sel(2, 2)}},
+      // One selection, or none, stays as it is.
+      {{sel(8, 2)}, {sel(8, 2)}},
+      {{}, {}},
+  };
+  for (const auto &c : cases) {
+    Harness h({"abcdef", "ghij"}, c.before);
+    std::vector<std::string> lines;
+    Diag_capture capture([&](std::string_view l) { lines.emplace_back(l); });
+    H::action(h.state, command::Cancel{});
+    EXPECT_EQ(h.selections(), c.after) << c.before.size();
+    EXPECT_TRUE(lines.empty()) << lines.front();
+    EXPECT_TRUE(h.edits.empty());
+  }
+}
+
 TEST(Text_field_handler, CommandsNotActedUponOnlyPrint) {
   Harness h({"abc"}, {sel(1, 1)});
   std::vector<std::string> lines;
   Diag_capture capture([&](std::string_view l) { lines.emplace_back(l); });
   H::action(h.state, command::Scroll{Vertical_direction::Line_down});
-  H::action(h.state, command::Cancel{});
+  H::action(h.state, command::Select_line{});
   EXPECT_EQ(lines, (std::vector<std::string>{R"(("action not yet implemented" (action (Scroll Line_down))))",
-                                             R"(("action not yet implemented" (action Cancel)))"}));
+                                             R"(("action not yet implemented" (action Select_line)))"}));
   EXPECT_EQ(h.selections(), (std::vector<Selection>{sel(1, 1)}));
   EXPECT_TRUE(h.edits.empty());
 }
