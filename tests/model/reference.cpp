@@ -624,7 +624,7 @@ void Reference::refreshed() {
 void Reference::follow_caret() {
   if (selections.empty()) return;
   const Layout &page = layout();
-  const Pos caret = selections.begin()->second.extent;
+  const Pos caret = selections.rbegin()->second.extent;  // the newest selection's
   const double top = page.line_top(caret);
   // On the page's first (last) line everything above (below) it shows, the margin included.
   const std::size_t q = page.paragraph_of(caret.index);

@@ -156,7 +156,7 @@ class Reference {
   void refreshed();  // a display refresh: the page is laid out at the window's size
   // The scroll offset as any layout leaves it: within the page.
   void settle();
-  // After a keyboard edit or move: the least scroll that shows the first selection's caret line
+  // After a keyboard edit or move: the least scroll that shows the newest selection's caret line
   // with a line's height above and below it.
   void follow_caret();
 
