@@ -286,6 +286,14 @@ void perform(Session &session, Edit_command command) {
     case Edit_command::Find_previous:
       if (session.find) session.find->step(command == Edit_command::Find_next);
       break;
+    case Edit_command::Select_next_occurrence:
+    case Edit_command::Select_all_occurrences:
+      select_occurrences(editing, *tree, command == Edit_command::Select_all_occurrences);
+      break;
+    case Edit_command::Add_caret_above:
+    case Edit_command::Add_caret_below:
+      add_carets(*tree, command == Edit_command::Add_caret_above ? -1 : +1);
+      break;
     case Edit_command::Select_all: {
       const ui::Id field = ui::id(tree->root().view);
       const auto handler = ui::Text_field_handler::create(
@@ -307,7 +315,7 @@ void paste(Session &session, os::Clipboard::Which which) {
     auto s = weak_session.lock();
     auto tree = weak_tree.lock();
     if (!bytes || !s || !tree) return;
-    replace_selections(*s->startup.editing, *tree, pasted_text(*bytes));
+    paste_text(*s->startup.editing, *tree, pasted_text(*bytes));
     end_action(*s);
   });
 }

@@ -100,6 +100,23 @@ Boundaries::~Boundaries() {
 
 bool Boundaries::at(std::int64_t k) { return ubrk_isBoundary(impl_->iterator, static_cast<int32_t>(k)) != 0; }
 
+std::optional<std::pair<std::int64_t, std::int64_t>> Boundaries::word_at(std::int64_t k) {
+  UBreakIterator *it = impl_->iterator;
+  // The segment ending at the boundary `end`: its start, and whether it is a word (a boundary's
+  // rule status tells what the segment before it holds).
+  auto word_ending_at = [&](std::int32_t end) -> std::optional<std::pair<std::int64_t, std::int64_t>> {
+    const std::int32_t start = ubrk_preceding(it, end);
+    if (start == UBRK_DONE || ubrk_following(it, start) != end) return std::nullopt;
+    if (ubrk_getRuleStatus(it) < UBRK_WORD_NONE_LIMIT) return std::nullopt;
+    return std::pair<std::int64_t, std::int64_t>{start, end};
+  };
+  const std::int32_t after = ubrk_following(it, static_cast<int32_t>(k));
+  if (after != UBRK_DONE)
+    if (auto w = word_ending_at(after)) return w;
+  if (k > 0 && ubrk_isBoundary(it, static_cast<int32_t>(k))) return word_ending_at(static_cast<int32_t>(k));
+  return std::nullopt;
+}
+
 std::optional<std::int64_t> next_word_end(std::string_view text, std::int64_t k) {
   for (const Segment &s : segments(text))
     if (s.word && s.end > k) return s.end;

@@ -30,6 +30,9 @@ class Boundaries {
   Boundaries &operator=(const Boundaries &) = delete;
   // k must lie on a character start (or the end).
   bool at(std::int64_t k);
+  // The word holding k (starting at it, or running across it), else the word ending at k; none
+  // when k touches no word.
+  std::optional<std::pair<std::int64_t, std::int64_t>> word_at(std::int64_t k);
 
  private:
   struct Impl;
