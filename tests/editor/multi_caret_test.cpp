@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bin/document.h"
+#include "tests/editor/editor_fixture.h"
 #include "ui/layout.h"
 #include "ui/view_for_tree.h"
 
@@ -163,6 +164,102 @@ TEST(Multi_caret, CaretsAboveAndBelowAtTheStickyPlace) {
     const auto &made = text_field_val_exn(result->view).selections;
     EXPECT_EQ(made.get().rbegin()->second.inset, c.before.front().inset) << c.what;
   }
+}
+
+// ---- From the keyboard, in the editor -------------------------------------------------------------
+
+constexpr std::uint16_t key_d = 32, key_l = 38, key_c = 46, key_v = 47, key_z = 44, key_up = 103, key_down = 108;
+constexpr std::uint32_t ctrl = PL_MOD_CONTROL, shift = PL_MOD_SHIFT, alt = PL_MOD_OPTION;
+
+class Carets_test : public testing::Editor_test {
+ protected:
+  void key(std::uint16_t code, std::uint32_t flags, std::string_view chars = "") const {
+    headless::key_down(window(), code, chars, flags);
+  }
+  // Saves written once every save handed over is done.
+  std::uint64_t writes() const {
+    finish_saving();
+    return app_->session->startup.saver->written();
+  }
+};
+
+TEST_F(Carets_test, OccurrencesTypedOverAtOnceAndUndoneToTheSelectionsOfBefore) {
+  store(testing::doc("cat dog cat\ncat", {{1, 1}}));
+  start();
+  key(key_d, ctrl);
+  EXPECT_EQ(shown(), testing::doc("cat dog cat\ncat", {{0, 3}}));
+  key(key_d, ctrl);
+  key(key_d, ctrl);
+  const Persist::Document three = testing::doc("cat dog cat\ncat", {{0, 3}, {8, 11}, {12, 15}});
+  EXPECT_EQ(shown(), three);
+  EXPECT_EQ(writes(), 0u) << "selecting saves nothing";
+  type("X");
+  EXPECT_EQ(shown(), testing::doc("X dog X\nX", {{1, 1}, {7, 7}, {9, 9}}));
+  EXPECT_EQ(writes(), 1u);
+  EXPECT_EQ(saved(), shown());
+  key(key_z, ctrl, "z");
+  EXPECT_EQ(shown(), three);
+  // Escape: the main selection alone; once more changes nothing.
+  press("cancelOperation:");
+  EXPECT_EQ(shown(), testing::doc("cat dog cat\ncat", {{0, 3}}));
+  press("cancelOperation:");
+  EXPECT_EQ(shown(), testing::doc("cat dog cat\ncat", {{0, 3}}));
+}
+
+TEST_F(Carets_test, EveryOccurrenceCopiedJoinedAndPastedLineByLine) {
+  store(testing::doc("cat dog cat\ncat", {{1, 1}}));
+  start();
+  key(key_l, ctrl | shift, "L");
+  EXPECT_EQ(shown(), testing::doc("cat dog cat\ncat", {{8, 11}, {12, 15}, {0, 3}}));
+  key(key_c, ctrl, "c");
+  EXPECT_EQ(headless::clipboard_text(PL_CLIPBOARD), "cat\ncat\ncat");
+  // As many lines as selections (a last break ends the last line): one at each, in document
+  // order.
+  headless::set_clipboard_text(PL_CLIPBOARD, "1\n2\n3\n");
+  key(key_v, ctrl, "v");
+  EXPECT_EQ(shown().contents, "1 dog 2\n3");
+  EXPECT_EQ(saved(), shown());
+  key(key_z, ctrl, "z");
+  EXPECT_EQ(shown().contents, "cat dog cat\ncat");
+  // Any other number of lines: the whole text at each.
+  headless::set_clipboard_text(PL_CLIPBOARD, "1\n2");
+  key(key_v, ctrl, "v");
+  EXPECT_EQ(shown().contents, "1\n2 dog 1\n2\n1\n2");
+}
+
+TEST_F(Carets_test, AColumnOfCaretsKeepsItsPlaceOverAShortLine) {
+  store(testing::doc("abcd\nab\nabcd", {{2, 2}}));
+  start();
+  // A move gives the stored caret its horizontal place.
+  press("moveRight:");
+  press("moveLeft:");
+  key(key_down, shift | alt);
+  key(key_down, shift | alt);
+  EXPECT_EQ(shown(), testing::doc("abcd\nab\nabcd", {{2, 2}, {7, 7}, {10, 10}}));
+  key(key_down, shift | alt);
+  EXPECT_EQ(shown(), testing::doc("abcd\nab\nabcd", {{2, 2}, {7, 7}, {10, 10}})) << "nothing below the last line";
+  type("|");
+  EXPECT_EQ(shown().contents, "ab|cd\nab|\nab|cd");
+  key(key_up, shift | alt);
+  EXPECT_EQ(shown().selections.size(), 3u) << "every line above has its caret";
+  // Alt with another key, or Ctrl with it, is not these commands.
+  key(key_down, alt);
+  key(key_down, shift | alt | ctrl);
+  EXPECT_EQ(shown().selections.size(), 3u);
+}
+
+TEST_F(Carets_test, TheViewFollowsTheNewestSelection) {
+  std::string contents = "cat";
+  for (int i = 0; i < 200; ++i) contents += "\nx";
+  contents += "\ncat";
+  store(testing::doc(contents, {{1, 1}}));
+  start();
+  key(key_d, ctrl);
+  key(key_d, ctrl);
+  EXPECT_EQ(shown().selections.size(), 2u);
+  EXPECT_GT(scroll_offset(), 1000) << "the occurrence at the end shows";
+  press("cancelOperation:");
+  EXPECT_EQ(scroll_offset(), 0) << "the main selection alone shows";
 }
 
 }  // namespace
