@@ -23,6 +23,7 @@
 #include "bin/clipboard_text.h"
 #include "bin/document.h"
 #include "bin/editing.h"
+#include "bin/free_memory.h"
 #include "bin/history.h"
 #include "bin/penlark.h"
 #include "persist/persist.h"
@@ -95,7 +96,10 @@ struct Stored {
     for (int i = 0; i < carets; ++i) {
       std::size_t at = d.contents.size() * static_cast<std::size_t>(2 * i + 1) / static_cast<std::size_t>(2 * carets);
       // Several carets stand past a space, so that each is on a character boundary.
-      if (carets > 1) at = d.contents.find(' ', at) + 1;
+      if (carets > 1) {
+        const std::size_t space = d.contents.find(' ', at);
+        at = space == std::string::npos ? d.contents.size() : space + 1;
+      }
       d.selections.push_back({static_cast<std::int64_t>(at), static_cast<std::int64_t>(at)});
     }
     return d;
@@ -136,6 +140,31 @@ struct Stdout_to_null {
   Stdout_to_null(const Stdout_to_null &) = delete;
   Stdout_to_null &operator=(const Stdout_to_null &) = delete;
 };
+
+// Resident memory in MB now, and at its peak since reset_peak (Linux: /proc/self/status).
+struct Memory {
+  double resident = 0;
+  double peak = 0;
+};
+Memory memory() {
+  Memory m;
+  std::FILE *f = std::fopen("/proc/self/status", "r");
+  if (!f) return m;
+  char line[256];
+  while (std::fgets(line, sizeof line, f)) {
+    long kb = 0;
+    if (std::sscanf(line, "VmRSS: %ld kB", &kb) == 1) m.resident = double(kb) / 1024.0;
+    if (std::sscanf(line, "VmHWM: %ld kB", &kb) == 1) m.peak = double(kb) / 1024.0;
+  }
+  std::fclose(f);
+  return m;
+}
+void reset_peak() {
+  if (std::FILE *f = std::fopen("/proc/self/clear_refs", "w")) {
+    std::fputs("5", f);
+    std::fclose(f);
+  }
+}
 
 // Where the store's start-up lines go: nowhere, as when a launcher starts the program (the
 // document line is then not made; a journal is given the document's size alone), or to a
@@ -178,7 +207,7 @@ struct Editor {
     });
     root = ui::Layout::apply_root(root, reuse);
     update([](ui::Root r) {  // the window opens with the focus in the document
-      return ui::Gesture::update_selections(r, ui::id(r.view), [](const ui::Selection_map &m) { return m; });
+      return ui::apply_root([](ui::Visited_view field) { return ui::Text_field::focus(field); }, r);
     });
     resize(window_size);
   }
@@ -390,6 +419,33 @@ void BM_startup(benchmark::State &state, Started started) {
 
 void BM_startup(benchmark::State &state) { BM_startup(state, Started::By_launcher); }
 
+// Start-up (as BM_startup, from a launcher) of a document (1 MB or 10 MB) with that many carets
+// stored, spread over it: reading and checking them, the text field's map, the first layout and
+// paint. The memory counter is the resident memory over that of the same document's start-up
+// with one caret (each with its free memory given back); it holds the typesetting of every
+// paragraph that a caret stands in (all of them, for a million carets).
+void BM_startup_with_selections(benchmark::State &state) {
+  const std::size_t bytes = size_of(state.range(0));
+  const int carets = static_cast<int>(state.range(1));
+  static std::map<std::pair<std::size_t, int>, std::unique_ptr<Stored>> docs;
+  auto &doc = docs[{bytes, carets}];
+  if (!doc) doc = std::make_unique<Stored>(bytes, false, carets);
+  auto resident_after_startup = [&](const std::string &dir) {
+    Surface s;
+    std::optional<Editor> e;
+    e.emplace(dir, true, ui::Reuse::On);
+    e->draw(s);
+    editor::return_free_memory();
+    return memory().resident;
+  };
+  // Twice: the first start-up fills the caches that every later one keeps (shaped words).
+  resident_after_startup(stored(bytes).dir.path);
+  const double one = resident_after_startup(stored(bytes).dir.path);
+  double resident = 0;
+  for (auto _ : state) resident = resident_after_startup(doc->dir.path);
+  state.counters["selections_MB"] = resident - one;
+}
+
 // Start-up (as BM_startup, optimised) on `abc` pieces of arg 0 KB in all, each ended by a
 // carriage return alone (arg 1: 0; the whole document one paragraph), a line feed (1), both
 // (2) or a paragraph separator (3: U+2029, one paragraph too), the caret in the middle.
@@ -509,6 +565,18 @@ void BM_type_in_10MB_paragraph(benchmark::State &state) {
   type_and_take_back(state, e, false);
 }
 
+// A word step right and back in the middle of a document of one 10 MB paragraph, and a
+// double click there (which selects the word): each costs the words around the caret.
+void BM_word_in_10MB_paragraph(benchmark::State &state) {
+  static Stored one(10 << 20, true);
+  Editor e(one.dir.path, false, ui::Reuse::On);
+  const auto h = e.handler();
+  for (auto _ : state) {
+    ui::Text_field_handler::action(h, command::Move_selecting{Movement{movement::Word{Direction::Right}}});
+    ui::Text_field_handler::action(h, command::Move{Movement{movement::Word{Direction::Left}}});
+  }
+}
+
 // ---- Clipboard, undo and redo ---------------------------------------------------------------
 // Each does what its command does to the window's tree (without the window, and without the
 // save, like BM_type_no_save), through the same functions: the edit handler, the history, the
@@ -569,6 +637,97 @@ void BM_paste(benchmark::State &state) {
   }
 }
 
+// A paste of another program's text as the program makes it, through the functions it uses:
+// the bytes arrive in pieces of 1 MiB (as the GTK shell reads them) and become the document's
+// text as they come, then the edit with its step of the history, the view following the caret
+// and the layout (wall time), then the save handed to the saver (written outside the timing).
+// The memory counters are over the level before the paste, once the save is written: the peak,
+// and what stays resident once the free memory is given back (as the program does after a
+// paste that large).
+void paste_pieces(Editor &e, std::string_view bytes) {
+  editor::Pasted_text text;
+  for (std::size_t at = 0; at < bytes.size(); at += 1 << 20) text.add(bytes.substr(at, 1 << 20));
+  ui::Edit edit;
+  edit.content = std::move(text).finish();
+  e.update([&](ui::Root r) {
+    const auto &field = ui::text_field_val_exn(r.view);
+    for (const auto &[sid, sel] : field.selections) edit.ranges.push_back(ui::to_position_range(sel));
+    return (*field.edit_handler)(edit, r);
+  });
+  e.update([](ui::Root r) { return ui::follow_caret(r, ui::id(r.view)); });
+}
+
+// Lines of the bench's paragraphs, ended by "\r\n" with `crlf`.
+std::string clipboard_lines(std::size_t bytes, bool crlf) {
+  std::string lines = generate(bytes);
+  if (!crlf) return lines;
+  std::string out;
+  out.reserve(lines.size() + lines.size() / 100);
+  for (char c : lines) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+void BM_paste_from_another_program(benchmark::State &state) {
+  const bool crlf = state.range(1) != 0;
+  state.SetLabel(crlf ? "CRLF" : "LF");
+  const std::string bytes = clipboard_lines(size_of(state.range(0)), crlf);
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::optional<Editor> e;
+    e.emplace(stored(size_of(1024)).dir.path, true, ui::Reuse::On);
+    e->saves();
+    editor::return_free_memory();
+    const Memory before = memory();
+    reset_peak();
+    state.ResumeTiming();
+    paste_pieces(*e, bytes);
+    state.PauseTiming();
+    e->end_action();
+    e->saves();
+    const Memory after = memory();
+    editor::return_free_memory();
+    state.counters["peak_MB"] = after.peak - before.resident;
+    state.counters["kept_MB"] = memory().resident - before.resident;
+    e.reset();
+    state.ResumeTiming();
+  }
+  state.counters["pasted_MB"] = double(bytes.size()) / (1024.0 * 1024.0);
+}
+
+// Paste, undo, paste again, undo again ... (each paste lets go of the one undone before it), as
+// when trying a large paste and taking it back: the resident memory after each undo, with the
+// free memory given back, over the level before the first paste. Cycle 1's against cycle 5's
+// says whether the cycles leave memory behind.
+void BM_paste_undo_cycles(benchmark::State &state) {
+  const std::string bytes = clipboard_lines(size_of(state.range(0)), false);
+  for (auto _ : state) {
+    Editor e(stored(size_of(1024)).dir.path, true, ui::Reuse::On);
+    e.saves();
+    editor::return_free_memory();
+    const double before = memory().resident;
+    editor::Editing &editing = *e.session->startup.editing;
+    for (int cycle = 1; cycle <= 5; ++cycle) {
+      ++editing.action;
+      paste_pieces(e, bytes);
+      e.end_action();
+      e.update([&](ui::Root current) {
+        auto step = editor::history::undo(std::move(editing.history), current);
+        editing.history = std::move(step->first);
+        return editor::restore(step->second, current);
+      });
+      editing.changed = true;
+      e.end_action();
+      e.saves();
+      editor::return_free_memory();
+      if (cycle == 1 || cycle == 5)
+        state.counters["cycle" + std::to_string(cycle) + "_MB"] = memory().resident - before;
+    }
+  }
+}
+
 // The text Copy puts on the clipboard (the platform's write left out: it needs a display):
 // one paragraph selected in the middle of the document, or all of it.
 void BM_copy(benchmark::State &state, bool all) {
@@ -621,6 +780,7 @@ BENCHMARK(BM_move_down)->Apply(sizes)->MinTime(0.2);
 BENCHMARK(BM_move_word)->Apply(sizes)->MinTime(0.2);
 BENCHMARK(BM_move_page)->Apply(sizes)->MinTime(0.2);
 BENCHMARK(BM_scroll)->Apply(sizes)->MinTime(0.2);
+BENCHMARK(BM_word_in_10MB_paragraph)->MinTime(0.2);
 BENCHMARK(BM_undo)->Apply(commands)->MinTime(0.2);
 BENCHMARK(BM_redo)->Apply(commands)->MinTime(0.2);
 BENCHMARK(BM_paste)
@@ -628,11 +788,25 @@ BENCHMARK(BM_paste)
     ->ArgNames({"KB", "reuse", "paste_KB"})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
+BENCHMARK(BM_paste_from_another_program)
+    ->ArgsProduct({{10240, 102400}, {0, 1}})
+    ->ArgNames({"paste_KB", "crlf"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+BENCHMARK(BM_paste_undo_cycles)->Arg(102400)->ArgName("paste_KB")->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_copy_paragraph)->Apply(commands)->MinTime(0.2);
 BENCHMARK(BM_copy_all)->Apply(commands)->MinTime(0.2);
 BENCHMARK(BM_idle_frame)->Apply(sizes)->MinTime(0.2);
 BENCHMARK(BM_startup)->Apply(sizes)->Iterations(3);
 BENCHMARK(BM_startup_from_terminal)->Apply(commands)->Iterations(3);
+BENCHMARK(BM_startup_with_selections)
+    ->Args({10240, 1000})
+    ->Args({1024, 1000000})
+    ->Args({10240, 1000000})
+    ->ArgNames({"KB", "selections"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 BENCHMARK(BM_startup_line_ends)
     ->ArgsProduct({{40, 200, 1024}, {0, 1, 2, 3}})
     ->ArgNames({"KB", "ends"})

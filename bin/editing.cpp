@@ -109,7 +109,7 @@ namespace {
 // Applies one edit over these spans through the field's edit handler, recorded as one step of
 // its own: every span replaced by `text`, or each by its own of `texts` when there are any.
 void edit_spans(Editing &editing, const ui::Tree &tree, std::vector<std::pair<ui::Position, ui::Position>> ranges,
-                const std::string &text, std::vector<std::string> texts = {}) {
+                std::string text, std::vector<std::string> texts = {}) {
   if (ranges.empty()) return;
   ++editing.action;
   editing.kind_override = history::Kind::Other;
@@ -117,10 +117,12 @@ void edit_spans(Editing &editing, const ui::Tree &tree, std::vector<std::pair<ui
     Editing &e;
     ~Reset() { e.kind_override.reset(); }
   } reset{editing};
+  // The texts move into the edit: a long paste is not copied again.
+  const ui::Edit edit{std::move(ranges), std::move(text), std::move(texts)};
   tree.update([&](ui::Root root) {
     const auto handler = ui::text_field_val_exn(root.view).edit_handler;
     if (!handler) return root;
-    return (*handler)(ui::Edit{ranges, text, std::move(texts)}, root);
+    return (*handler)(edit, root);
   });
   follow(tree);
   // The next typing starts a step of its own.
@@ -133,10 +135,6 @@ std::vector<std::pair<ui::Position, ui::Position>> positions(
   for (auto [lo, hi] : spans) out.push_back({{lo, Affinity::Upstream}, {hi, Affinity::Upstream}});
   return out;
 }
-
-}  // namespace
-
-namespace {
 
 // Every selection's span, carets too, in document order; overlapping ones act as one.
 std::vector<std::pair<ui::Index, ui::Index>> spans_to_replace(const ui::Tree &tree) {
@@ -160,31 +158,29 @@ std::vector<std::pair<ui::Index, ui::Index>> spans_to_replace(const ui::Tree &tr
 std::vector<std::string> lines_of(const std::string &text) {
   std::vector<std::string> lines;
   std::size_t from = 0;
-  for (;;) {
-    const std::size_t nl = text.find('\n', from);
-    if (nl == std::string::npos) break;
+  for (std::size_t nl; (nl = text.find('\n', from)) != std::string::npos; from = nl + 1)
     lines.push_back(text.substr(from, nl - from));
-    from = nl + 1;
-  }
-  if (from < text.size() || lines.empty()) lines.push_back(text.substr(from));
+  if (from < text.size()) lines.push_back(text.substr(from));
   return lines;
 }
 
 }  // namespace
 
-void replace_selections(Editing &editing, const ui::Tree &tree, const std::string &text) {
+void replace_selections(Editing &editing, const ui::Tree &tree, std::string text) {
   if (text.empty()) return;
-  edit_spans(editing, tree, positions(spans_to_replace(tree)), text);
+  edit_spans(editing, tree, positions(spans_to_replace(tree)), std::move(text));
 }
 
-void paste_text(Editing &editing, const ui::Tree &tree, const std::string &text) {
+void paste_text(Editing &editing, const ui::Tree &tree, std::string text) {
   if (text.empty()) return;
   const auto spans = spans_to_replace(tree);
-  std::vector<std::string> lines = spans.size() > 1 ? lines_of(text) : std::vector<std::string>{};
-  if (lines.size() == spans.size())
-    replace_spans(editing, tree, spans, std::move(lines));
+  // The lines are counted before they are made: a long paste is not cut up for nothing.
+  const auto breaks = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+  const std::size_t lines = breaks + (text.back() == '\n' ? 0 : 1);
+  if (spans.size() > 1 && lines == spans.size())
+    replace_spans(editing, tree, spans, lines_of(text));
   else
-    edit_spans(editing, tree, positions(spans), text);
+    edit_spans(editing, tree, positions(spans), std::move(text));
 }
 
 bool select_occurrences(Editing &editing, const ui::Tree &tree, bool all) {
@@ -220,7 +216,7 @@ bool add_carets(const ui::Tree &tree, int d) {
 void replace_spans(Editing &editing, const ui::Tree &tree, const std::vector<std::pair<ui::Index, ui::Index>> &spans,
                    std::vector<std::string> texts) {
   if (texts.size() == 1) {
-    edit_spans(editing, tree, positions(spans), texts.front());
+    edit_spans(editing, tree, positions(spans), std::move(texts.front()));
     return;
   }
   edit_spans(editing, tree, positions(spans), "", std::move(texts));
@@ -229,7 +225,7 @@ void replace_spans(Editing &editing, const ui::Tree &tree, const std::vector<std
 bool copy(const ui::Tree &tree) {
   const ui::Root root = tree.root();
   if (selected_spans(root).empty()) return false;
-  os::Clipboard::write(os::Clipboard::Which::Clipboard, selected_text(root));
+  os::Clipboard::offer(os::Clipboard::Which::Clipboard, selected_text_source(root));
   return true;
 }
 
@@ -237,7 +233,8 @@ bool cut(Editing &editing, const ui::Tree &tree) {
   const ui::Root root = tree.root();
   const auto spans = selected_spans(root);
   if (spans.empty()) return false;
-  os::Clipboard::write(os::Clipboard::Which::Clipboard, selected_text(root));
+  // The text of the tree before the cut: the source keeps it.
+  os::Clipboard::offer(os::Clipboard::Which::Clipboard, selected_text_source(root));
   edit_spans(editing, tree, positions(spans), "");
   return true;
 }

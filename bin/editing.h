@@ -73,11 +73,11 @@ bool redo(Editing &editing, const ui::Tree &tree);
 
 // Replaces every selection (carets included) by the text, as one edit: one save and one step
 // of the history. Nothing happens for an empty text.
-void replace_selections(Editing &editing, const ui::Tree &tree, const std::string &text);
+void replace_selections(Editing &editing, const ui::Tree &tree, std::string text);
 // A paste: as replace_selections, except that a text of as many lines as there are selections
 // (apart from each other; a last line break ends the last line) puts one line at each, in
 // document order.
-void paste_text(Editing &editing, const ui::Tree &tree, const std::string &text);
+void paste_text(Editing &editing, const ui::Tree &tree, std::string text);
 // Ctrl+D (`all` false) and Ctrl+Shift+L (see multi_caret.h); the view follows the newest
 // selection. False when nothing changed.
 bool select_occurrences(Editing &editing, const ui::Tree &tree, bool all);

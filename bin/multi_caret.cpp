@@ -58,8 +58,7 @@ std::optional<std::pair<Index, Index>> word_at(const Visited_view &field, Index 
   const Index last = std::max<Index>(Movements::field_positions(field) - 1, 0);
   const auto para = Movements::paragraph_at(field, std::clamp<Index>(caret, 0, last));
   const std::string_view text = para.text();
-  words::Boundaries boundaries(text);
-  const auto w = boundaries.word_at(std::clamp<Index>(caret - para.first, 0, static_cast<Index>(text.size())));
+  const auto w = words::word_at(text, caret - para.first);
   if (!w) return std::nullopt;
   return std::pair{para.first + w->first, para.first + w->second};
 }

@@ -64,8 +64,8 @@ App_state create(os::App app, Startup startup) {
 
 void focus_document(const ui::Tree &tree) {
   tree.update([](ui::Root root) {
-    const ui::Id field = ui::id(root.view);
-    return ui::Gesture::update_selections(root, field, [](const ui::Selection_map &m) { return m; });
+    // The field takes the focus; its selections are kept as they are, not copied.
+    return ui::apply_root([](ui::Visited_view field) { return ui::Text_field::focus(field); }, root);
   });
 }
 
@@ -307,17 +307,28 @@ void perform(Session &session, Edit_command command) {
 }
 
 namespace {
+// A paste this long frees as much as it keeps (its text arrived, the text made of it, the
+// message its save writes).
+constexpr std::size_t long_paste = 1 << 20;
+
 void paste(Session &session, os::Clipboard::Which which) {
   std::weak_ptr<Session> weak_session = session.shared_from_this();
   ui::Tree::Weak weak_tree = session.tree;
-  // The answer may come later: by then the window may be gone.
-  os::Clipboard::read(which, [weak_session, weak_tree](std::optional<std::string> bytes) {
-    auto s = weak_session.lock();
-    auto tree = weak_tree.lock();
-    if (!bytes || !s || !tree) return;
-    paste_text(*s->startup.editing, *tree, pasted_text(*bytes));
-    end_action(*s);
-  });
+  // The text is made as its pieces arrive; the end may come later, when the window may be gone.
+  auto text = std::make_shared<Pasted_text>();
+  os::Clipboard::read(which, {[text](std::string_view piece) { text->add(piece); },
+                              [text, weak_session, weak_tree](bool ok) {
+                                auto s = weak_session.lock();
+                                auto tree = weak_tree.lock();
+                                if (!ok || !s || !tree) return;
+                                std::string pasted = std::move(*text).finish();
+                                s->paste_memory_to_return |= pasted.size() >= long_paste;
+                                paste_text(*s->startup.editing, *tree, std::move(pasted));
+                                end_action(*s);
+                                // The text may come after the window's last event, when its
+                                // frames have stopped: the next frame shows the paste.
+                                tree->window().request_frame();
+                              }});
 }
 }  // namespace
 
@@ -335,10 +346,20 @@ void paste_primary_at(Session &session, Point point) {
 void after_frame(Session &session) {
   std::optional<ui::Tree> tree = session.window_open ? session.tree.lock() : std::nullopt;
   const ui::Root root = tree ? tree->root() : ui::Root{};
-  const auto spans = tree ? selected_spans(root) : std::vector<std::pair<ui::Index, ui::Index>>{};
+  // The spans change only with the field's selections (a million carets take a while to go over).
+  const ui::Shared_selection_map *selections = tree ? &ui::text_field_val_exn(root.view).selections : nullptr;
+  const bool same = selections && session.spans_found_in && &session.spans_found_in->get() == &selections->get();
+  const auto spans = same   ? session.offered_primary
+                     : tree ? selected_spans(root)
+                            : std::vector<std::pair<ui::Index, ui::Index>>{};
   if (!spans.empty() && spans != session.offered_primary)
-    os::Clipboard::write(os::Clipboard::Which::Primary, selected_text(root));
+    os::Clipboard::offer(os::Clipboard::Which::Primary, selected_text_source(root));
   session.offered_primary = spans;
+  session.spans_found_in = selections ? std::optional(*selections) : std::nullopt;
+  if (session.paste_memory_to_return && !session.startup.saver->busy()) {
+    session.paste_memory_to_return = false;
+    return_free_memory();
+  }
 
   if (!session.edit_menu) return;
   const history::History &h = session.startup.editing->history;

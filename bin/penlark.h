@@ -63,8 +63,13 @@ struct Session : std::enable_shared_from_this<Session> {
   std::optional<Edit_menu_items> edit_menu;
   // Find and replace in the open window.
   std::shared_ptr<Find_session> find;
-  // The spans last offered as the PRIMARY selection.
+  // The spans last offered as the PRIMARY selection, and the selections they were found in
+  // (held, so that the same map is known by its address).
   std::vector<std::pair<ui::Index, ui::Index>> offered_primary;
+  std::optional<ui::Shared_selection_map> spans_found_in;
+  // A long paste freed its text (and the saver the message it wrote): the memory goes back to
+  // the system once the saver is done.
+  bool paste_memory_to_return = false;
 };
 
 struct App_state {
@@ -107,8 +112,9 @@ void build_menus(const App_state &state);
 void perform(Session &session, Edit_command command);
 // A middle click: the caret goes to the point and the PRIMARY selection is pasted there.
 void paste_primary_at(Session &session, Point point);
-// After each frame: the selected text is offered as PRIMARY when the selection changed, and the
-// Edit menu's items are enabled when they have something to do.
+// After each frame: the selected text is offered as PRIMARY when the selection changed, the
+// Edit menu's items are enabled when they have something to do, and after a long paste, once
+// its save is written, the memory freed goes back to the system.
 void after_frame(Session &session);
 
 // Runs the event loop with this start-up; returns when it ends, once the pending save is

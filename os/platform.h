@@ -172,13 +172,15 @@ typedef struct pl_text_field_callbacks {
   void (*do_command)(void *data, const char *selector, size_t selector_len);
 } pl_text_field_callbacks;
 
-/* A clipboard read's answer: `ok` is false when the clipboard holds no text (text is then NULL).
- * The text is only valid during the call. */
-typedef struct pl_text_closure {
-  void (*fn)(void *data, bool ok, const char *text, size_t text_len);
+/* A clipboard read's answer, in pieces as they arrive: `piece` for each, in order (the bytes are
+ * only valid during the call), then `end` once; `ok` is false when the clipboard holds no text
+ * or the read failed (the pieces given, if any, are then not the whole text). */
+typedef struct pl_text_reader {
+  void (*piece)(void *data, const char *bytes, size_t len);
+  void (*end)(void *data, bool ok);
   void *data;
   void (*destroy)(void *data);
-} pl_text_closure;
+} pl_text_reader;
 
 /* ---- Application, menus, updates, directories --------------------------------------------- */
 
@@ -349,12 +351,24 @@ void text_field_set_surrounding(pl_window *window, const char *text, size_t text
  * middle click pastes). */
 enum { PL_CLIPBOARD = 0, PL_PRIMARY = 1 };
 
-/* Offers the text (UTF-8) on that clipboard; the shell keeps its own copy. */
-void clipboard_write_text(int which, const char *text, size_t text_len);
-/* Asks for that clipboard's text. The callback is called exactly once, on the main thread,
- * possibly before this returns, then destroyed. The text may come from another program and is
- * not guaranteed to be valid UTF-8. */
-void clipboard_read_text(int which, pl_text_closure callback);
+/* A text made only when someone reads it: `size` bytes of UTF-8, of which `read` writes the
+ * `len` bytes from `offset` on into `buffer` (offset + len <= size). The holder may read any
+ * pieces, any number of times, on the main thread, until it calls destroy. */
+typedef struct pl_text_source {
+  size_t size;
+  void (*read)(void *data, size_t offset, char *buffer, size_t len);
+  void *data;
+  void (*destroy)(void *data);
+} pl_text_source;
+
+/* Offers the text on that clipboard in place of what it held. The shell holds the source while
+ * the clipboard offers it and while another program's transfer of it is under way, and reads
+ * it in pieces, never keeping the main loop waiting for the other program. */
+void clipboard_offer_text(int which, pl_text_source source);
+/* Asks for that clipboard's text. The reader is called on the main thread, possibly before this
+ * returns: its pieces, then its end, then its destroy. The text may come from another program:
+ * it is given whole, every byte (NUL bytes too), and is not guaranteed to be valid UTF-8. */
+void clipboard_read_text(int which, pl_text_reader reader);
 
 /* ---- Find bar ------------------------------------------------------------------------------ */
 

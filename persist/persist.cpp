@@ -198,7 +198,9 @@ Document decode(std::string_view bytes, std::string *buffer) {
     auto root = reader.getRoot<storage::StoredDocument>();
     Document document;
     document.selections = storage::read_selections(root);
-    diag_line(sexp::list({Sexp::atom("selections"), selections_sexp(document.selections)}).to_string_hum());
+    // Not made when it would go nowhere: a million selections take seconds to print.
+    if (!diag_discarded())
+      diag_line(sexp::list({Sexp::atom("selections"), selections_sexp(document.selections)}).to_string_hum());
     const std::string_view text = storage::read_contents(root);
     const auto first = reinterpret_cast<std::uintptr_t>(text.data());
     const auto start = reinterpret_cast<std::uintptr_t>(bytes.data());

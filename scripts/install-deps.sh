@@ -12,7 +12,7 @@ packages=(
   libgtk-4-dev libpango1.0-dev libcairo2-dev libx11-dev libglib2.0-bin
   librsvg2-common desktop-file-utils appstream
   fonts-inter fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji
-  xvfb xdotool xclip imagemagick x11-utils x11-xkb-utils dbus-daemon weston
+  xvfb xdotool xclip imagemagick x11-utils x11-xkb-utils dbus-daemon weston wl-clipboard
   clang libclang-rt-14-dev
 )
 

@@ -644,6 +644,14 @@ Children Children::splice(std::size_t start, std::size_t stop, std::vector<Stack
   return Children(collapse(std::move(out)));
 }
 
+Children Children::splice_sequence(std::size_t start, std::size_t stop, const Children &items) const {
+  if (start > stop || stop > size()) throw std::out_of_range("Children::splice_sequence");
+  if (!root_) return items;
+  Ptr out = concat(slice(root_, 0, start), items.root_);
+  out = concat(out, slice(root_, stop, root_->count));
+  return Children(collapse(std::move(out)));
+}
+
 Children Children::map_views(const Map_fn &f, const Pass_over_fn &pass_over, const Bytes_layout *bytes_layout) const {
   if (!root_) return *this;
   return Children(map_at(root_, 0, f, pass_over, bytes_layout));

@@ -140,6 +140,8 @@ class Children {
   Children set(std::size_t i, Stack_child child) const;
   // Children [start, stop) replaced by `items` (start <= stop <= size()).
   Children splice(std::size_t start, std::size_t stop, std::vector<Stack_child> items) const;
+  // The same with a sequence of its own (its tree becomes part of this one's).
+  Children splice_sequence(std::size_t start, std::size_t stop, const Children &items) const;
   // How a leaf kept as bytes is laid out without making its nodes: every child an estimate
   // (estimate_paragraph) under `constraint`, the first at `origin`, each next one at
   // (y + gap) + the height of the one before.

@@ -230,10 +230,13 @@ class Pass {
     const Text_field_record &field = text_field_val_exn(v.view);
     std::vector<std::int64_t> ends;
     const std::int64_t positions = Text_field::text_positions(field);
-    if (reuse_on && positions >= visible_first_from)
+    if (reuse_on && positions >= visible_first_from) {
+      std::vector<Index> at;
+      at.reserve(2 * field.selections.size());
       for (const auto &[sid, s] : field.selections)
-        for (const Index i : {s.anchor.index, s.extent.index})
-          ends.push_back(Text_field::lookup_by_text_position(field, std::clamp<Index>(i, 0, positions - 1)).value);
+        for (const Index i : {s.anchor.index, s.extent.index}) at.push_back(std::clamp<Index>(i, 0, positions - 1));
+      for (const Id id : Text_field::lookup_all_by_text_position(field, std::move(at))) ends.push_back(id.value);
+    }
     std::vector<std::int64_t> outer = std::exchange(selection_ids_, std::move(ends));
     Visited_view out = For_layout::update_inset_if_needed(Text_field::update_child(v, layout_with(constraint)));
     selection_ids_ = std::move(outer);

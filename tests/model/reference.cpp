@@ -681,7 +681,7 @@ std::string clipboard_text_for_document(std::string_view bytes) {
       i += i + 1 < bytes.size() && bytes[i + 1] == '\n' ? 2 : 1;
       continue;
     }
-    const std::size_t n = well_formed_length(bytes, i);
+    const std::size_t n = bytes[i] == '\0' ? 0 : well_formed_length(bytes, i);
     if (n == 0) {
       out += "\xEF\xBF\xBD";
       ++i;

@@ -84,8 +84,8 @@ enum class Step {
 };
 
 // Text from the clipboard as the document takes it: "\r\n" and a lone "\r" are one break
-// ("\n"), and every byte that is not part of a well-formed UTF-8 sequence (overlong forms,
-// surrogates and values above U+10FFFF are not) becomes U+FFFD.
+// ("\n"), and every NUL byte and every byte that is not part of a well-formed UTF-8 sequence
+// (overlong forms, surrogates and values above U+10FFFF are not) becomes U+FFFD.
 std::string clipboard_text_for_document(std::string_view bytes);
 
 // A state the undo history keeps: the text, the selections and the view's scroll offset.

@@ -328,12 +328,21 @@ bool delete_surrounding(pl_window *window, int offset, int n_chars);
 
 // ---- Clipboards ------------------------------------------------------------------------------
 
-// The clipboards live in memory (PL_CLIPBOARD, PL_PRIMARY); a read answers before it returns.
-// What a clipboard holds (nothing when it holds no text), as the program or a test left it.
+// The clipboards live in memory (PL_CLIPBOARD, PL_PRIMARY); a read answers before it returns,
+// the text in pieces of three bytes.
+// What a clipboard holds (nothing when it holds no text), as the program or a test left it: the
+// program's offer is read whole, as another program would read it.
 std::optional<std::string> clipboard_text(int which);
 // Puts bytes there as another program would; they need not be valid UTF-8.
 void set_clipboard_text(int which, std::optional<std::string> bytes);
+// How many times the program offered a text there.
 int clipboard_write_count(int which);
+// How many bytes of the program's offers have been made there, by reads, since the reset.
+std::size_t clipboard_bytes_made(int which);
+// While held, reads wait (as for another program that answers later) until answered: each
+// then gets what its clipboard holds at that time.
+void hold_clipboard_reads(bool hold);
+void answer_held_clipboard_reads();
 void reset_clipboards();
 
 // ---- Find bar --------------------------------------------------------------------------------
