@@ -37,6 +37,9 @@ struct Action {
     Paste,         // Ctrl+V
     Offer,         // another program puts the bytes of `text` on the clipboard
     Pause,         // the clock moves on by `ms` milliseconds (typing after it starts a new undo step)
+    Add_next,      // Ctrl+D
+    Add_all,       // Ctrl+Shift+L
+    Add_carets,    // Shift+Alt+Up or Down: `text` "up" or "down"
   };
   Kind kind = Kind::Key;
   std::string text;
@@ -96,6 +99,7 @@ class Generator {
   Action mouse(Action::Kind kind, const Situation &s, bool inside);
   Action restart_with(const Situation &s);
   Action edit_command();
+  Action caret_command();
   std::mt19937_64 rng_;
   std::string_view bytes_;
   bool from_bytes_ = false;

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <optional>
+#include <set>
 #include <tuple>
 
 namespace penlark::model {
@@ -191,7 +193,8 @@ void Reference::show(const Persist::Document &stored) {
   window_size = {600, 400};
   laid_out = window_size;  // a new window is laid out at its size from the start
   offset = 0;
-  // A window's history starts with it.
+  // A window's history starts with it, and the words an occurrence command took.
+  word_selections_.reset();
   undo_.clear();
   redo_.clear();
   group_.reset();
@@ -378,11 +381,15 @@ void Reference::edit_spans(const std::vector<std::pair<Index, Index>> &spans, bo
                           : Edit_kind::Insert,
            before, selections_before);
     save();
-    settle();  // each edit is laid out on its own, which holds the offset within the page
     applied.push_back({lo, hi, inserted});
   }
-  // An edit leaves every sticky place stale; the layout after it puts each at its caret.
-  if (!done.empty()) reset_insets();
+  // The spans are one edit, laid out once: the offset is held within the page as it is after
+  // all of them. An edit leaves every sticky place stale; the layout after it puts each at its
+  // caret.
+  if (!done.empty()) {
+    settle();
+    reset_insets();
+  }
 }
 
 void Reference::replace_selections(std::string_view text) {
@@ -785,15 +792,26 @@ void Reference::paste() {
     else
       merged.push_back(span);
   }
-  edit_ranges(merged, text);
+  // Its lines, a break at its very end ending the last one.
+  std::vector<std::string> lines;
+  std::size_t from = 0;
+  for (std::size_t nl; (nl = text.find('\n', from)) != std::string::npos; from = nl + 1)
+    lines.push_back(text.substr(from, nl - from));
+  if (from < text.size()) lines.push_back(text.substr(from));
+  if (merged.size() > 1 && lines.size() == merged.size())
+    edit_ranges(merged, "", lines);
+  else
+    edit_ranges(merged, text);
 }
 
-void Reference::edit_ranges(const std::vector<std::pair<Index, Index>> &ranges, std::string_view text) {
+void Reference::edit_ranges(const std::vector<std::pair<Index, Index>> &ranges, std::string_view text,
+                            const std::vector<std::string> &texts) {
   if (ranges.empty()) return;
   ++action_;  // a command of its own
   const Snapshot before = snapshot();
   const Sels selections_before = selections;
-  for (auto it = ranges.rbegin(); it != ranges.rend(); ++it) apply_edit(it->first, it->second, false, text);
+  for (std::size_t k = ranges.size(); k-- > 0;)
+    apply_edit(ranges[k].first, ranges[k].second, false, texts.empty() ? text : std::string_view(texts[k]));
   record(Edit_kind::Other, before, selections_before);
   group_.reset();  // the next typing starts a step of its own
   save();
@@ -803,5 +821,169 @@ void Reference::edit_ranges(const std::vector<std::pair<Index, Index>> &ranges, 
 }
 
 void Reference::settle() { offset = std::max(0.0, std::min(offset, layout().overflow())); }
+
+// ---- Several selections --------------------------------------------------------------------------
+
+std::optional<std::pair<Index, Index>> Reference::word_at(Index i) const {
+  const Index start = paragraph_start(i);
+  const Index end = paragraph_end(i);
+  std::optional<std::pair<Index, Index>> ending;
+  for (const auto &[a, b] : word_ranges(std::string_view(contents).substr(start, end - start))) {
+    if (start + a <= i && i < start + b) return std::pair{start + a, start + b};
+    if (start + b == i) ending = std::pair{start + a, start + b};
+  }
+  return ending;
+}
+
+std::vector<std::pair<Index, Index>> Reference::occurrences(const std::string &query, bool whole_words) const {
+  std::vector<std::pair<Index, Index>> out;
+  const auto n = static_cast<Index>(query.size());
+  if (n == 0) return out;
+  for (Index start = 0; start <= last(); start = paragraph_end(start) + 1) {
+    const Index end = paragraph_end(start);
+    const std::string_view text = std::string_view(contents).substr(start, end - start);
+    std::vector<Index> boundaries;
+    if (whole_words)
+      for (const auto &[a, b] : word_segments(text)) {
+        boundaries.push_back(a);
+        boundaries.push_back(b);
+      }
+    auto boundary = [&](Index k) {
+      return k == 0 || k == static_cast<Index>(text.size()) ||
+             std::find(boundaries.begin(), boundaries.end(), k) != boundaries.end();
+    };
+    for (Index at = 0; at + n <= static_cast<Index>(text.size());) {
+      const std::size_t found = text.find(query, static_cast<std::size_t>(at));
+      if (found == std::string_view::npos) break;
+      const auto f = static_cast<Index>(found);
+      if (whole_words && !(boundary(f) && boundary(f + n))) {
+        at = f + 1;
+        while (at < static_cast<Index>(text.size()) && continuation(text[static_cast<std::size_t>(at)])) ++at;
+        continue;
+      }
+      out.push_back({start + f, start + f + n});
+      at = f + n;
+    }
+  }
+  return out;
+}
+
+namespace {
+
+Sel over(std::pair<Index, Index> span) { return Sel{{span.first, true}, {span.second, false}, 0}; }
+
+bool overlaps(const Sels &sels, std::pair<Index, Index> m) {
+  return std::any_of(sels.begin(), sels.end(),
+                     [&](const auto &e) { return m.first < e.second.hi() && e.second.lo() < m.second; });
+}
+
+}  // namespace
+
+void Reference::next_occurrence() {
+  if (selections.empty()) return;
+  const bool whole_words = word_selections_ && *word_selections_ == selections;
+  const Sel newest = selections.rbegin()->second;
+  if (newest.collapsed()) {
+    Sels next;
+    std::set<std::pair<Index, Index>> words;
+    bool changed = false;
+    for (const auto &[id, s] : selections) {
+      const auto w = s.collapsed() ? word_at(s.extent.index) : std::nullopt;
+      if (!w) {
+        next[id] = s;
+        continue;
+      }
+      changed = true;
+      if (words.insert(*w).second) next[id] = over(*w);
+    }
+    if (!changed) return;
+    selections = next;
+    reset_insets();
+    word_selections_ = selections;
+    follow_caret();
+    return;
+  }
+  const std::string query = contents.substr(newest.lo(), newest.hi() - newest.lo());
+  if (query.find('\n') != std::string::npos) return;
+  const auto all = occurrences(query, whole_words);
+  std::optional<std::pair<Index, Index>> found;
+  for (const auto &m : all)
+    if (m.first >= newest.hi() && !overlaps(selections, m)) {
+      found = m;
+      break;
+    }
+  for (const auto &m : all)
+    if (!found && m.first < newest.hi() && !overlaps(selections, m)) found = m;
+  if (!found) return;
+  selections[new_id()] = over(*found);
+  reset_insets();
+  if (whole_words)
+    word_selections_ = selections;
+  else
+    word_selections_.reset();
+  follow_caret();
+}
+
+void Reference::all_occurrences() {
+  if (selections.empty()) return;
+  bool whole_words = word_selections_ && *word_selections_ == selections;
+  Sel source = selections.rbegin()->second;
+  if (source.collapsed()) {
+    const auto w = word_at(source.extent.index);
+    if (!w) return;
+    source = over(*w);
+    whole_words = true;
+  }
+  const std::string query = contents.substr(source.lo(), source.hi() - source.lo());
+  if (query.find('\n') != std::string::npos) return;
+  std::vector<std::pair<Index, Index>> kept;
+  for (const auto &m : occurrences(query, whole_words))
+    if (!(m.first < source.hi() && source.lo() < m.second)) kept.push_back(m);
+  std::vector<std::pair<Index, Index>> after = kept, before;
+  after.push_back({source.lo(), source.hi()});
+  for (const auto &[id, s] : selections) before.push_back({s.lo(), s.hi()});
+  std::sort(after.begin(), after.end());
+  std::sort(before.begin(), before.end());
+  if (after == before) return;
+  selections.clear();
+  for (const auto &m : kept) selections[new_id()] = over(m);
+  selections[new_id()] = source;
+  reset_insets();
+  if (whole_words)
+    word_selections_ = selections;
+  else
+    word_selections_.reset();
+  follow_caret();
+}
+
+void Reference::add_carets(int d) {
+  const Layout &page = layout();
+  std::vector<Sel> added;
+  for (const auto &[id, s] : selections) {
+    const std::size_t q = page.paragraph_of(s.extent.index);
+    const std::int64_t line = page.lines_before[q] + page.line_of(q, s.extent) + d;
+    if (line < 0 || line >= page.line_count) continue;
+    const Pos p = page.vertical(s.extent, d, s.inset);
+    const bool held = std::any_of(selections.begin(), selections.end(),
+                                  [&](const auto &e) { return e.second.lo() <= p.index && p.index <= e.second.hi(); });
+    const bool made = std::any_of(added.begin(), added.end(), [&](const Sel &a) { return a.extent.index == p.index; });
+    if (held || made) continue;
+    added.push_back(Sel{p, p, s.inset});
+  }
+  if (added.empty()) return;
+  auto order = [](const Pos &a) { return std::pair{a.index, a.downstream}; };
+  std::sort(added.begin(), added.end(), [&](const Sel &a, const Sel &b) {
+    return d > 0 ? order(a.extent) < order(b.extent) : order(b.extent) < order(a.extent);
+  });
+  for (const Sel &a : added) selections[new_id()] = a;
+  follow_caret();
+}
+
+void Reference::cancel() {
+  if (selections.size() < 2) return;
+  const auto main = *selections.begin();
+  selections = Sels{main};
+  follow_caret();
+}
 
 }  // namespace penlark::model

@@ -180,8 +180,23 @@ class Reference {
   void copy();
   void cut();
   // The clipboard's text, as the document takes it, over every selection (caret or not) as one
-  // edit; nothing when the clipboard holds no text.
+  // edit; a text of as many lines as there are (merged) selections, more than one, puts a line
+  // at each (a last break ends the last line). Nothing when the clipboard holds no text.
   void paste();
+
+  // ---- Several selections ----
+  // Ctrl+D: with the newest selection a caret, every caret on a word selects it; otherwise a
+  // selection at the next occurrence of the newest selection's text (within one paragraph,
+  // case counting), going round the end, passing over those a selection overlaps. Words a
+  // caret gave are searched for as whole words while the selections stay as that left them.
+  void next_occurrence();
+  // Ctrl+Shift+L: every occurrence, the one searched from last (so newest).
+  void all_occurrences();
+  // Shift+Alt+Up (d = -1) and Down (+1): a caret on the visual line beyond each caret, at its
+  // sticky place, where no selection is.
+  void add_carets(int d);
+  // Escape: the first selection alone.
+  void cancel();
   std::size_t undo_steps() const { return undo_.size(); }
 
  private:
@@ -204,9 +219,18 @@ class Reference {
   void record(Edit_kind kind, const Snapshot &before, const Sels &selections_before);
   // The selected (not collapsed) spans, sorted, overlapping or touching ones joined.
   std::vector<std::pair<Index, Index>> selected_spans() const;
-  // One edit of several spans (sorted, apart), replaced by `text` from the last to the first; one
-  // save and one step of its own.
-  void edit_ranges(const std::vector<std::pair<Index, Index>> &ranges, std::string_view text);
+  // One edit of several spans (sorted, apart), replaced by `text` (or each by its own of
+  // `texts`) from the last to the first; one save and one step of its own.
+  void edit_ranges(const std::vector<std::pair<Index, Index>> &ranges, std::string_view text,
+                   const std::vector<std::string> &texts = {});
+  // The occurrences of `query` as the editor's search finds them: each paragraph scanned from
+  // its start, a match taken and the scan going on after it; with whole words, a place whose
+  // ends are not both word boundaries passed over by a character.
+  std::vector<std::pair<Index, Index>> occurrences(const std::string &query, bool whole_words) const;
+  // The word at a caret (holding it, else ending at it), as document indices.
+  std::optional<std::pair<Index, Index>> word_at(Index i) const;
+  // The selections as the last occurrence command left them when it took a caret's word.
+  std::optional<Sels> word_selections_;
 
   struct Applied {
     Index start, stop, inserted;
