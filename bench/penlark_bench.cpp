@@ -16,6 +16,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -26,6 +28,8 @@
 #include "bin/free_memory.h"
 #include "bin/history.h"
 #include "bin/penlark.h"
+#include "bin/saving.h"
+#include "persist/journal.h"
 #include "persist/persist.h"
 #include "std/diag.h"
 #include "ui/follow_caret.h"
@@ -270,17 +274,22 @@ const std::string &document(benchmark::State &state) { return stored(size_of(sta
 // With saving, each keystroke ends with the hand-over to the saver, which writes on its own
 // thread; the counter `saves` is what it wrote per keystroke (snapshots superseded while it was
 // writing are skipped).
+// "x" typed, or taken back when `typed`, which then changes.
+void type_or_take_back(const ui::Text_field_handler::State &h, bool &typed) {
+  if (typed)
+    ui::Text_field_handler::action(h, command::Delete{Movement{movement::Grapheme{Direction::Upstream}}});
+  else
+    ui::Text_field_handler::replace(h, "x", std::nullopt);
+  typed = !typed;
+}
+
 void type_and_take_back(benchmark::State &state, Editor &e, bool save) {
   const auto h = e.handler();
   const std::uint64_t saves_before = save ? e.saves() : 0;
   bool typed = false;
   for (auto _ : state) {
-    if (typed)
-      ui::Text_field_handler::action(h, command::Delete{Movement{movement::Grapheme{Direction::Upstream}}});
-    else
-      ui::Text_field_handler::replace(h, "x", std::nullopt);
+    type_or_take_back(h, typed);
     if (save) e.end_action();
-    typed = !typed;
   }
   if (save)
     state.counters["saves"] =
@@ -326,6 +335,97 @@ void BM_save(benchmark::State &state) {
       Persist::save(store, editor::root_to_parts(e.root));
   }
 }
+// Bytes this process has handed to write() so far.
+std::uint64_t bytes_written() {
+  std::FILE *f = std::fopen("/proc/self/io", "r");
+  if (!f) return 0;
+  char line[128];
+  std::uint64_t wchar = 0;
+  while (std::fgets(line, sizeof line, f))
+    if (std::sscanf(line, "wchar: %lu", &wchar) == 1) break;
+  std::fclose(f);
+  return wchar;
+}
+
+// A typed character (then its removal, in turn) saved the two ways a document can be: whole
+// (the file written, synced and renamed into place, the directory synced) and as a record in
+// the journal (appended and synced). The time and bytes of both at small sizes set the size up
+// to which documents are saved whole (Saving_policy::whole_up_to).
+void BM_save_typed(benchmark::State &state, bool record) {
+  Editor e(stored(size_of(state.range(0))).dir.path, false, ui::Reuse::On);
+  editor::Saving_policy policy;
+  policy.whole_up_to = record ? 0 : ~std::uint64_t{0};
+  policy.journal_floor = ~std::uint64_t{0} / 2;  // no fold while measuring
+  Persist::Store &store = *e.startup->store;
+  const auto h = e.handler();
+  ui::Root previous = e.root;
+  bool typed = false;
+  std::uint64_t bytes = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    type_or_take_back(h, typed);
+    const std::uint64_t before = bytes_written();
+    state.ResumeTiming();
+    editor::save_state(store, policy, e.root, &previous);
+    state.PauseTiming();
+    bytes += bytes_written() - before;
+    previous = e.root;
+    state.ResumeTiming();
+  }
+  state.counters["bytes_per_save"] = double(bytes) / double(state.iterations());
+  editor::fold_journal(store, previous);
+}
+void BM_save_whole(benchmark::State &state) { BM_save_typed(state, false); }
+void BM_save_record(benchmark::State &state) { BM_save_typed(state, true); }
+
+// A stored document with a journal of `records` records beside it, each a typed character (words
+// of five letters and a space, a break after every tenth word) as typing at one place in the
+// middle makes them; with `folded`, the same document with the journal folded into the file.
+struct Journaled {
+  Temp_dir dir;
+  Journaled(std::size_t bytes, int records, bool folded) {
+    Persist::Document d{generate(bytes), {}};
+    std::uint64_t at = d.contents.find('\n', d.contents.size() / 2);
+    d.selections = {{static_cast<std::int64_t>(at), static_cast<std::int64_t>(at)}};
+    Diag_capture quiet([](std::string_view) {});
+    auto store = Persist::create(editor::store_path(dir.path));
+    if (!folded) Persist::save(store, d);
+    const std::uint64_t first = at;
+    std::string typed;
+    for (int i = 0; i < records; ++i, ++at) {
+      const auto caret = static_cast<std::int64_t>(at + 1);
+      const std::string key = i % 60 == 59 ? "\n" : i % 6 == 5 ? " " : std::string(1, static_cast<char>('a' + i % 26));
+      const Persist::Record r{{{at, at, key}}, {{caret, caret}}};
+      typed += key;
+      d.selections = r.selections;
+      if (!folded && !Persist::append(store, r, [] { return Persist::Document_parts{}; })) std::abort();
+    }
+    if (folded) {
+      d.contents.insert(first, typed);
+      Persist::save(store, d);
+    }
+  }
+};
+
+// Start-up (as BM_startup) beside a journal of range(1) records (0: none): 10,000 records, and
+// 200,000 (a journal of typing at its bound, an eighth of the document); with range(2), the
+// same documents with their journals folded into the file, to compare with.
+void BM_startup_with_journal(benchmark::State &state) {
+  static std::map<std::vector<std::int64_t>, std::unique_ptr<Journaled>> made;
+  auto &j = made[{state.range(0), state.range(1), state.range(2)}];
+  if (!j)
+    j = std::make_unique<Journaled>(size_of(state.range(0)), static_cast<int>(state.range(1)), state.range(2) != 0);
+  for (auto _ : state) {
+    Surface s;
+    std::optional<Editor> e;
+    e.emplace(j->dir.path, true, ui::Reuse::On);
+    e->draw(s);
+    state.PauseTiming();
+    e.reset();
+    state.ResumeTiming();
+  }
+}
+
 void BM_type_and_save(benchmark::State &state) { BM_type(state, true); }
 void BM_type_no_save(benchmark::State &state) { BM_type(state, false); }
 
@@ -337,11 +437,7 @@ void BM_paint_after_type(benchmark::State &state) {
   bool typed = false;
   for (auto _ : state) {
     state.PauseTiming();
-    if (typed)
-      ui::Text_field_handler::action(h, command::Delete{Movement{movement::Grapheme{Direction::Upstream}}});
-    else
-      ui::Text_field_handler::replace(h, "x", std::nullopt);
-    typed = !typed;
+    type_or_take_back(h, typed);
     state.ResumeTiming();
     e.draw(s);
   }
@@ -774,6 +870,8 @@ BENCHMARK(BM_type_and_save)->Apply(sizes)->MinTime(0.2);
 BENCHMARK(BM_type_1000_carets)->Unit(benchmark::kMillisecond)->MinTime(0.2);
 BENCHMARK(BM_type_10000_carets)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(BM_save)->ArgsProduct({{1024, 10240}, {0, 1}})->ArgNames({"KB", "joined"})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_save_whole)->Arg(4)->Arg(16)->Arg(64)->Arg(256)->Arg(1024)->ArgName("KB")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_save_record)->Arg(4)->Arg(16)->Arg(64)->Arg(256)->Arg(1024)->ArgName("KB")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_paint_after_type)->Apply(sizes)->MinTime(0.2);
 BENCHMARK(BM_move_right)->Apply(sizes)->MinTime(0.2);
 BENCHMARK(BM_move_down)->Apply(sizes)->MinTime(0.2);
@@ -817,6 +915,13 @@ BENCHMARK(BM_paint_after_type)->Name("large/paint_after_type")->Apply(large)->Mi
 BENCHMARK(BM_move_right)->Name("large/move_right")->Apply(large)->MinTime(0.2);
 BENCHMARK(BM_scroll)->Name("large/scroll")->Apply(large)->MinTime(0.2);
 BENCHMARK(BM_startup)->Name("large/startup")->Apply(large)->Iterations(1);
+BENCHMARK(BM_save)->Name("large/save")->Args({102400, 0})->ArgNames({"KB", "joined"})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_startup_with_journal)
+    ->Name("large/startup_with_journal")
+    ->ArgsProduct({{102400}, {10000, 200000}, {0, 1}})
+    ->ArgNames({"KB", "records", "folded"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 BENCHMARK(BM_typeset_document)->ArgsProduct({{0, 1}, {0, 1}})->ArgNames({"fast", "cjk"})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_typeset_paragraph_200B)->Arg(0)->Arg(1)->ArgName("fast")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_typeset_1MB_paragraph_after_edit)->Arg(0)->Arg(1)->ArgName("fast")->Unit(benchmark::kMillisecond);

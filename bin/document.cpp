@@ -80,8 +80,14 @@ View make_template(const std::vector<std::string> &paragraphs, const std::vector
 
 View template_of_document(Persist::Document document, std::shared_ptr<const Edit_handler> edit_handler) {
   const std::vector<Selection> selections = selections_of_document(document);
-  return template_of_paragraphs(Children::of_paragraphs(Paragraph_bytes::of_contents(std::move(document.contents))),
-                                selections, std::move(edit_handler));
+  return template_of_paragraph_bytes(Paragraph_bytes::of_contents(std::move(document.contents)), selections,
+                                     std::move(edit_handler));
+}
+
+View template_of_paragraph_bytes(std::shared_ptr<const Paragraph_bytes> paragraphs,
+                                 const std::vector<Selection> &selections,
+                                 std::shared_ptr<const Edit_handler> edit_handler) {
+  return template_of_paragraphs(Children::of_paragraphs(paragraphs), selections, std::move(edit_handler));
 }
 
 // ---- Edits -----------------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include "os/window.h"
 #include "std/diag.h"
 #include "ui/gesture.h"
+#include "ui/paragraph_bytes.h"
 #include "ui/text_field_handler.h"
 
 namespace penlark::editor {
@@ -30,7 +31,7 @@ namespace {
 }  // namespace
 
 Startup start_up(std::string_view support_directory, std::shared_ptr<Persist::Directory_lock> lock,
-                 std::string aside_directory) {
+                 std::string aside_directory, Saving_policy policy) {
   Startup s;
   s.store_path = store_path(support_directory);
   s.store = std::make_shared<Persist::Store>(
@@ -40,14 +41,22 @@ Startup start_up(std::string_view support_directory, std::shared_ptr<Persist::Di
   s.edit_handler = on_document_edit(s.editing);
   // The tree keeps the document from here on: the store does not keep a second copy.
   Persist::Document document = Persist::take(*s.store);
-  s.initial_template = template_of_document(std::move(document), s.edit_handler);
-  // The saver's thread reads the snapshot it is given and nothing else; the store is its own
+  const std::vector<ui::Selection> selections = selections_of_document(document);
+  const auto paragraphs = ui::Paragraph_bytes::of_contents(std::move(document.contents));
+  s.initial_template = template_of_paragraph_bytes(paragraphs, selections, s.edit_handler);
+  // What the store holds, over the same bytes (no second copy): the first save finds what
+  // changed by comparing with it.
+  ui::Root held{template_of_paragraph_bytes(paragraphs, selections, nullptr), {}};
+  // The saver's thread reads the snapshots it is given and nothing else; the store is its own
   // from now on.
   s.saver = std::make_shared<Saver>(
-      [store = s.store](const ui::Root &root) { Persist::save(*store, root_to_parts(root)); }, Saver::default_hold,
+      [store = s.store, policy](const ui::Root &root, const ui::Root *previous) {
+        save_state(*store, policy, root, previous);
+      },
+      Saver::default_hold,
       // Reported at once: the window's next frame or event may be long in coming (a hidden
       // window draws none, a paste from another program wakes none).
-      [](const Saver::Failure &failure) { report(failure); });
+      [](const Saver::Failure &failure) { report(failure); }, std::move(held));
   return s;
 }
 
@@ -96,8 +105,17 @@ void end_action(Session &session) {
 }
 
 void finish_saving(Session &session) {
-  session.startup.saver->flush();
+  Saver &saver = *session.startup.saver;
+  saver.flush();
   report_failed_save(session);
+  // The saver is idle now, and nothing hands it more until this returns.
+  if (const std::optional<ui::Root> held = saver.last_written()) {
+    try {
+      fold_journal(*session.startup.store, *held);
+    } catch (...) {
+      os::Exceptions::uncaught("document save", std::current_exception());
+    }
+  }
 }
 
 void open_window(App_state &state) {

@@ -13,6 +13,7 @@
 #include "bin/editing.h"
 #include "bin/find_session.h"
 #include "bin/saver.h"
+#include "bin/saving.h"
 #include "os/app.h"
 #include "os/menu.h"
 #include "os/sparkle.h"
@@ -45,7 +46,7 @@ std::string store_path(std::string_view support_directory);
 // process at once, from the saver's thread, as an error escaping the callback that made the
 // change would (see finish_saving).
 Startup start_up(std::string_view support_directory, std::shared_ptr<Persist::Directory_lock> lock = nullptr,
-                 std::string aside_directory = {});
+                 std::string aside_directory = {}, Saving_policy policy = {});
 
 // The Edit menu's items whose enabling follows the document.
 struct Edit_menu_items {
@@ -102,7 +103,8 @@ void end_action(Session &session);
 // The same for a tree held without a window (benchmarks): `root` goes to the saver when the
 // document changed since the last hand-over.
 void hand_over(Session &session, const ui::Root &root);
-// Waits for the pending save. A failed save ends the process as an error escaping the callback
+// Waits for the pending save, then folds the journal (if any) into the file, so that the file
+// alone holds the document. A failed save ends the process as an error escaping the callback
 // that made the change would: the guard's report under that callback's name, and status 2.
 void finish_saving(Session &session);
 // Ends the process with the guard's report when a save failed; nothing otherwise.

@@ -208,6 +208,17 @@ class Children {
   // not made).
   void for_each_text(std::size_t start, const std::function<bool(std::string_view)> &f) const;
 
+  // For comparing two versions of a sequence: how many children from `a_from` in `a` and
+  // `b_from` in `b` on (or, backwards, before `a_end` and `b_end`), at most `limit`, hold the
+  // same texts pairwise (a text view's paragraph; empty for any other view). Subtrees both
+  // versions share, and leaves kept as the same bytes, are passed over whole; no node is made.
+  static std::size_t same_texts_after(const Children &a, std::size_t a_from, const Children &b, std::size_t b_from,
+                                      std::size_t limit);
+  static std::size_t same_texts_before(const Children &a, std::size_t a_end, const Children &b, std::size_t b_end,
+                                       std::size_t limit);
+  // The identifier of child i's view (i < size()), without making a node.
+  std::int64_t id_at(std::size_t i) const;
+
   // Empty when the structure holds together (balanced, node sizes within bounds, every cached
   // summary equal to its subtree's); else what is wrong. For tests.
   std::string check() const;
