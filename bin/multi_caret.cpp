@@ -171,20 +171,15 @@ std::optional<Occurrences> select_all_occurrences(const Root &root, bool whole_w
 
 std::optional<Root> add_carets_vertically(const Root &root, int d) {
   const Visited_view field = Visited::of_root(root);
-  const Text_field_record &record = text_field_val_exn(root.view);
-  const Selection_map &selections = record.selections;
-  const std::int64_t lines = Text_field::softwrap_lines(record);
+  const Selection_map &selections = text_field_val_exn(root.view).selections;
   const Taken taken(selections);
   std::vector<Selection> added;
   std::set<Index> places;
   for (const auto &[sid, s] : selections) {
-    // The visual line the caret is on, over the whole field, and the one it aims at.
-    const auto para = Movements::paragraph_at(field, s.extent.index);
-    const std::int64_t line = Visited::prefix(para.view).softwrap_lines + Visited::text_line_index(para.view, s.extent);
-    if (line + d < 0 || line + d >= lines) continue;
-    const Position p = Movements::vertical_line_movement(field, s.extent, d, s.inset);
-    if (taken.holds(p.index) || !places.insert(p.index).second) continue;
-    added.push_back(Selection{p, p, s.inset});
+    const Inset aim = inset::known(s.inset) ? s.inset : Visited::inset(field, s.extent);
+    const std::optional<Position> p = Movements::line_beyond(field, s.extent, d, aim);
+    if (!p || taken.holds(p->index) || !places.insert(p->index).second) continue;
+    added.push_back(Selection{*p, *p, aim});
   }
   if (added.empty()) return std::nullopt;
   std::sort(added.begin(), added.end(),
