@@ -14,6 +14,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -26,10 +27,12 @@
 #include "bin/document.h"
 #include "bin/editing.h"
 #include "bin/free_memory.h"
+#include "bin/go_to_line.h"
 #include "bin/history.h"
 #include "bin/penlark.h"
 #include "bin/saving.h"
 #include "persist/journal.h"
+#include "bin/zoom.h"
 #include "persist/persist.h"
 #include "std/diag.h"
 #include "ui/follow_caret.h"
@@ -37,6 +40,7 @@
 #include "ui/layout.h"
 #include "ui/paint.h"
 #include "ui/parent_map.h"
+#include "ui/scroll_position.h"
 #include "ui/text_field_handler.h"
 #include "ui/view_for_tree.h"
 #include "window/gtk/shaping_cache.h"
@@ -494,6 +498,54 @@ void BM_scroll(benchmark::State &state) {
   }
 }
 
+// The scrollbar's thumb dragged through the document: each step the view goes to another place
+// (spread over the whole document, as a drag there and back passes through it), is laid out and
+// the frame is painted. A display refresh must hold it.
+void BM_scrollbar_drag(benchmark::State &state) {
+  Editor e(document(state), false, mode(state));
+  Surface s;
+  e.draw(s);
+  double at = 0;
+  for (auto _ : state) {
+    at = std::fmod(at + 0.618034, 1.0);  // the golden ratio's steps cover [0, 1) evenly
+    const double overflow = ui::main_scroll(e.root)->overflow();
+    e.update([&](const ui::Root &r) { return ui::scrolled_to(r, at * overflow); });
+    e.draw(s);
+  }
+}
+
+// A zoom step in, then out, in turn: the whole document laid out anew in the new size (what the
+// window does not show estimated), the caret's paragraph kept in place, and the frame painted.
+// Two display refreshes must hold it.
+void BM_zoom_step(benchmark::State &state) {
+  Editor e(document(state), false, mode(state));
+  Surface s;
+  e.draw(s);
+  bool in = true;
+  const auto update = [&e](const std::function<ui::Root(ui::Root)> &f) { e.update(f); };
+  for (auto _ : state) {
+    editor::zoom::apply(update, editor::zoom::style(editor::zoom::default_level + (in ? 1 : 0)));
+    e.draw(s);
+    in = !in;
+  }
+}
+
+// Go to line: a line far away (spread over the document), the caret there and the view around it,
+// and the frame painted.
+void BM_go_to_line(benchmark::State &state) {
+  Editor e(document(state), false, mode(state));
+  Surface s;
+  e.draw(s);
+  const auto update = [&e](const std::function<ui::Root(ui::Root)> &f) { e.update(f); };
+  const std::int64_t lines = editor::line_of_caret(e.root).count;
+  double at = 0;
+  for (auto _ : state) {
+    at = std::fmod(at + 0.618034, 1.0);
+    editor::go_to_line(update, 1 + static_cast<std::int64_t>(at * static_cast<double>(lines - 1)));
+    e.draw(s);
+  }
+}
+
 // Store open, template, the first layouts and the first paint.
 void BM_startup(benchmark::State &state, Started started) {
   const ui::Reuse reuse = mode(state);
@@ -915,6 +967,12 @@ BENCHMARK(BM_paint_after_type)->Name("large/paint_after_type")->Apply(large)->Mi
 BENCHMARK(BM_move_right)->Name("large/move_right")->Apply(large)->MinTime(0.2);
 BENCHMARK(BM_scroll)->Name("large/scroll")->Apply(large)->MinTime(0.2);
 BENCHMARK(BM_startup)->Name("large/startup")->Apply(large)->Iterations(1);
+BENCHMARK(BM_scrollbar_drag)->Apply(commands)->MinTime(0.2);
+BENCHMARK(BM_scrollbar_drag)->Name("large/scrollbar_drag")->Apply(large)->MinTime(0.5);
+BENCHMARK(BM_zoom_step)->Apply(commands)->MinTime(0.2);
+BENCHMARK(BM_zoom_step)->Name("large/zoom_step")->Apply(large)->MinTime(0.5);
+BENCHMARK(BM_go_to_line)->Apply(commands)->MinTime(0.2);
+BENCHMARK(BM_go_to_line)->Name("large/go_to_line")->Apply(large)->MinTime(0.5);
 BENCHMARK(BM_save)->Name("large/save")->Args({102400, 0})->ArgNames({"KB", "joined"})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_startup_with_journal)
     ->Name("large/startup_with_journal")

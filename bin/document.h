@@ -65,6 +65,10 @@ ui::Visited_view insert_newline_impl(const ui::Position &position, const ui::Vis
 // Where the child with that id sits among the parent's children.
 std::optional<std::size_t> index_in_parent(const ui::View &parent, ui::Id id);
 
+// The document tree's scroll view and its stack of paragraphs.
+const ui::Scroll_record &document_scroll(const ui::Root &root);
+const ui::Stack_record &document_paragraphs(const ui::Root &root);
+
 // Contents (paragraphs joined with "\n") and the selections in id order, as (anchor, extent).
 Persist::Document root_to_document(const ui::Root &root);
 // The same without joining: the paragraphs are views into `root`, which must outlive them.

@@ -1,10 +1,13 @@
 #include "bin/penlark.h"
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <utility>
 
 #include "bin/document.h"
 #include "bin/free_memory.h"
+#include "bin/go_to_line.h"
 #include "os/clipboard.h"
 #include "os/exceptions.h"
 #include "os/menu.h"
@@ -131,6 +134,9 @@ void open_window(App_state &state) {
   // The window opens with the keyboard focus in the document, where its caret is drawn, so
   // typing needs no click first.
   handlers.opened = [](ui::Tree &tree) { focus_document(tree); };
+  handlers.zoom = [weak](ui::Tree &, double steps) {
+    if (auto s = weak.lock()) zoom_by(*s, steps);
+  };
   // Every key press is an action of its own; the editing commands' keys are taken here, before
   // the text input sees them.
   handlers.key_down = [weak, next = std::move(handlers.key_down)](ui::Tree &tree, const std::optional<std::string> &key,
@@ -249,6 +255,11 @@ void build_menus(const App_state &state) {
   edit_menu.add_item(command_item("Find Next", Edit_command::Find_next, "g"));
   edit_menu.add_item(command_item("Find Previous", Edit_command::Find_previous, "G"));
   edit_menu.add_item(command_item("Replace…", Edit_command::Replace, "h"));
+  edit_menu.add_item(command_item("Go to Line…", Edit_command::Go_to_line, "i"));
+  edit_menu.add_separator();
+  edit_menu.add_item(command_item("Zoom In", Edit_command::Zoom_in, "+"));
+  edit_menu.add_item(command_item("Zoom Out", Edit_command::Zoom_out, "-"));
+  edit_menu.add_item(command_item("Reset Zoom", Edit_command::Zoom_reset, "0"));
   state.session->edit_menu = std::move(items);
   after_frame(*state.session);
   os::Menu_item edit_carrier = os::Menu_item::create_blank();
@@ -273,6 +284,13 @@ void build_menus(const App_state &state) {
 namespace {
 // Reads that clipboard and pastes its text over the selections when it arrives.
 void paste(Session &session, os::Clipboard::Which which);
+
+// The session's text goes to that zoom level.
+void zoom_to(Session &session, const ui::Tree &tree, int level) {
+  if (level == session.zoom_level) return;
+  session.zoom_level = level;
+  zoom::apply(tree, zoom::style(level));
+}
 }  // namespace
 
 void perform(Session &session, Edit_command command) {
@@ -319,9 +337,39 @@ void perform(Session &session, Edit_command command) {
       ui::Text_field_handler::action(handler, command::Select_all{});
       break;
     }
+    case Edit_command::Zoom_in:
+    case Edit_command::Zoom_out:
+    case Edit_command::Zoom_reset:
+      // A key starts the gesture's count afresh.
+      session.zoom_steps = 0;
+      zoom_to(session, *tree,
+              command == Edit_command::Zoom_reset ? zoom::default_level
+              : command == Edit_command::Zoom_in  ? zoom::stepped(session.zoom_level, 1)
+                                                  : zoom::stepped(session.zoom_level, -1));
+      break;
+    case Edit_command::Go_to_line: {
+      const Line_of_caret at = line_of_caret(tree->root());
+      ui::Tree::Weak weak_tree = session.tree;
+      tree->window().ask_line_number(at.current, at.count, [weak_tree](std::optional<std::string> text) {
+        const std::optional<std::int64_t> line = text ? parse_line_number(*text) : std::nullopt;
+        if (auto t = weak_tree.lock(); t && line) go_to_line(*t, *line);
+      });
+      break;
+    }
   }
   end_action(session);
   after_frame(session);
+}
+
+void zoom_by(Session &session, double steps) {
+  if (!session.window_open || !std::isfinite(steps)) return;
+  session.zoom_steps += steps;
+  // Whole steps are taken; what is left adds to the gesture's next steps.
+  const double whole = std::trunc(session.zoom_steps);
+  if (whole == 0) return;
+  session.zoom_steps -= whole;
+  if (std::optional<ui::Tree> tree = session.tree.lock())
+    zoom_to(session, *tree, zoom::stepped(session.zoom_level, static_cast<int>(std::clamp(whole, -100.0, 100.0))));
 }
 
 namespace {

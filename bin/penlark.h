@@ -14,6 +14,7 @@
 #include "bin/find_session.h"
 #include "bin/saver.h"
 #include "bin/saving.h"
+#include "bin/zoom.h"
 #include "os/app.h"
 #include "os/menu.h"
 #include "os/sparkle.h"
@@ -71,6 +72,10 @@ struct Session : std::enable_shared_from_this<Session> {
   // A long paste freed its text (and the saver the message it wrote): the memory goes back to
   // the system once the saver is done.
   bool paste_memory_to_return = false;
+  // The zoom level (bin/zoom.h), for the session only.
+  int zoom_level = zoom::default_level;
+  // The zoom gesture's steps not yet taken (a smooth scroll gives fractions of one).
+  double zoom_steps = 0;
 };
 
 struct App_state {
@@ -112,6 +117,8 @@ void report_failed_save(const Session &session);
 void build_menus(const App_state &state);
 // Carries out an editing command on the open window's document; nothing without a window.
 void perform(Session &session, Edit_command command);
+// The zoom gesture: whole steps of it (accumulated from fractions) change the zoom level.
+void zoom_by(Session &session, double steps);
 // A middle click: the caret goes to the point and the PRIMARY selection is pasted there.
 void paste_primary_at(Session &session, Point point);
 // After each frame: the selected text is offered as PRIMARY when the selection changed, the

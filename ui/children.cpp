@@ -142,7 +142,8 @@ void for_each_kept(const Kept_as_bytes &b, std::size_t count, const F &f) {
     if (b.first_id != 0) own.id = Id{b.first_id + static_cast<std::int64_t>(k)};
     const std::size_t paragraph = b.first + k;
     if (e) {
-      const Estimate estimate = estimate_paragraph(b.table->characters(paragraph), e->constraint, e->one_line_height);
+      const Estimate estimate =
+          estimate_paragraph(b.table->characters(paragraph), e->constraint, e->one_line_height, e->style);
       own.size = estimate.size;
       f(k, b.table->text(paragraph), own, &estimate);
       own.origin.y = (own.origin.y + e->gap) + estimate.size.height;
@@ -165,7 +166,8 @@ std::vector<Stack_child> make_items(const Kept_as_bytes &b, std::size_t count) {
       for (const auto &source : sources)
         if (source->estimated_lines == e->lines) rec.layout_source = source;
       if (!rec.layout_source) {
-        rec.layout_source = std::make_shared<const Typeset_source>(Typeset_source{{}, e->maximum, e->lines});
+        rec.layout_source =
+            std::make_shared<const Typeset_source>(Typeset_source{{}, e->maximum, e->lines, b.estimates->style});
         sources.push_back(rec.layout_source);
       }
       rec.metrics.softwrap_lines = e->lines;
@@ -216,7 +218,8 @@ void summarise_kept(Tree_node &n) {
   Layout_summary &s = n.layout;
   double y = e.origin.y;
   for (std::size_t k = 0; k < n.count; ++k) {
-    const Estimate estimate = estimate_paragraph(table.characters(b.first + k), e.constraint, e.one_line_height);
+    const Estimate estimate =
+        estimate_paragraph(table.characters(b.first + k), e.constraint, e.one_line_height, e.style);
     n.metrics.softwrap_lines += estimate.lines;
     const double h = estimate.size.height;
     if (k == 0) {
@@ -735,6 +738,17 @@ void Children::for_each_in(std::size_t start, std::size_t stop, const std::funct
 void Children::for_each(const std::function<void(std::size_t, const Stack_child &)> &f,
                         const Pass_over_fn &pass_over) const {
   if (root_) for_each_at(*root_, 0, f, pass_over);
+}
+
+std::optional<std::size_t> Children::first_reaching_below(double y) const {
+  std::optional<std::size_t> found;
+  for_each(
+      [&](std::size_t i, const Stack_child &child) {
+        const Common &c = common(child.view);
+        if (!found && c.origin.y + c.size.height > y) found = i;
+      },
+      [&](const Run &run) { return found || run.layout.span_bottom <= y; });
+  return found;
 }
 
 namespace {
