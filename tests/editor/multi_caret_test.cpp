@@ -60,6 +60,17 @@ struct Case {
   bool whole_words_after = false;
 };
 
+void check(const std::vector<Case> &cases,
+           std::optional<multi_caret::Occurrences> (*command)(const Root &, bool whole_words)) {
+  for (const Case &c : cases) {
+    const auto result = command(laid_out(c.paragraphs, carets(c.before)), c.whole_words);
+    ASSERT_EQ(result.has_value(), c.after.has_value()) << c.what;
+    if (!result) continue;
+    EXPECT_EQ(pairs(result->root), *c.after) << c.what;
+    EXPECT_EQ(result->whole_words, c.whole_words_after) << c.what;
+  }
+}
+
 TEST(Multi_caret, NextOccurrence) {
   const std::vector<Case> cases = {
       {"a caret inside a word selects it", foo, {{1, 1}}, false, {{{0, 3}}}, true},
@@ -87,13 +98,7 @@ TEST(Multi_caret, NextOccurrence) {
       {"a selection over a paragraph break", foo, {{8, 14}}, false, std::nullopt},
       {"a selection of a paragraph's break alone", foo, {{11, 12}}, false, std::nullopt},
   };
-  for (const Case &c : cases) {
-    const auto result = multi_caret::select_next_occurrence(laid_out(c.paragraphs, carets(c.before)), c.whole_words);
-    ASSERT_EQ(result.has_value(), c.after.has_value()) << c.what;
-    if (!result) continue;
-    EXPECT_EQ(pairs(result->root), *c.after) << c.what;
-    EXPECT_EQ(result->whole_words, c.whole_words_after) << c.what;
-  }
+  check(cases, multi_caret::select_next_occurrence);
 }
 
 TEST(Multi_caret, AllOccurrences) {
@@ -114,13 +119,7 @@ TEST(Multi_caret, AllOccurrences) {
       {"a selection no scan finds keeps its place", {"aaaa"}, {{1, 3}}, false, std::nullopt},
       {"matches it overlaps give way", {"aaaaaa"}, {{1, 3}}, false, {{{4, 6}, {1, 3}}}},
   };
-  for (const Case &c : cases) {
-    const auto result = multi_caret::select_all_occurrences(laid_out(c.paragraphs, carets(c.before)), c.whole_words);
-    ASSERT_EQ(result.has_value(), c.after.has_value()) << c.what;
-    if (!result) continue;
-    EXPECT_EQ(pairs(result->root), *c.after) << c.what;
-    EXPECT_EQ(result->whole_words, c.whole_words_after) << c.what;
-  }
+  check(cases, multi_caret::select_all_occurrences);
 }
 
 // The headless typesetter advances 10 points a character and lays 54 to a line at the window's

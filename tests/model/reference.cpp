@@ -879,6 +879,15 @@ bool overlaps(const Sels &sels, std::pair<Index, Index> m) {
 
 }  // namespace
 
+void Reference::occurrences_taken(bool whole_words) {
+  reset_insets();
+  if (whole_words)
+    word_selections_ = selections;
+  else
+    word_selections_.reset();
+  follow_caret();
+}
+
 void Reference::next_occurrence() {
   if (selections.empty()) return;
   const bool whole_words = word_selections_ && *word_selections_ == selections;
@@ -898,9 +907,7 @@ void Reference::next_occurrence() {
     }
     if (!changed) return;
     selections = next;
-    reset_insets();
-    word_selections_ = selections;
-    follow_caret();
+    occurrences_taken(true);
     return;
   }
   const std::string query = contents.substr(newest.lo(), newest.hi() - newest.lo());
@@ -916,12 +923,7 @@ void Reference::next_occurrence() {
     if (!found && m.first < newest.hi() && !overlaps(selections, m)) found = m;
   if (!found) return;
   selections[new_id()] = over(*found);
-  reset_insets();
-  if (whole_words)
-    word_selections_ = selections;
-  else
-    word_selections_.reset();
-  follow_caret();
+  occurrences_taken(whole_words);
 }
 
 void Reference::all_occurrences() {
@@ -948,12 +950,7 @@ void Reference::all_occurrences() {
   selections.clear();
   for (const auto &m : kept) selections[new_id()] = over(m);
   selections[new_id()] = source;
-  reset_insets();
-  if (whole_words)
-    word_selections_ = selections;
-  else
-    word_selections_.reset();
-  follow_caret();
+  occurrences_taken(whole_words);
 }
 
 void Reference::add_carets(int d) {

@@ -231,6 +231,9 @@ class Reference {
   std::optional<std::pair<Index, Index>> word_at(Index i) const;
   // The selections as the last occurrence command left them when it took a caret's word.
   std::optional<Sels> word_selections_;
+  // After an occurrence command changed the selections: their places worked out, whether they
+  // are words a caret gave noted, the view following the newest.
+  void occurrences_taken(bool whole_words);
 
   struct Applied {
     Index start, stop, inserted;
