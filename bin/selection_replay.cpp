@@ -153,7 +153,9 @@ Selection_map replay(const Selection_map &selections, const std::vector<Edit_ste
   for (const auto &[id, s] : selections) {
     Carried c;
     c.selection = s;
-    const auto [lo0, hi0] = to_range(s);
+    // Plain names, not a structured binding: the lambdas below capture them.
+    const Index lo0 = to_range(s).first;
+    const Index hi0 = to_range(s).second;
     std::size_t j = 0;
     if (ascending) {
       // The edits it lies after, at the front.
