@@ -92,6 +92,9 @@ std::vector<Shortcut_group> editing_shortcut_groups() {
   }
   // A binding with no description is still listed, by its selector.
   for (auto &[selector, accels] : keys) groups.back().shortcuts.push_back({selector, accels});
+  // Keys the editor answers itself, beside the table's.
+  for (Shortcut_group &g : groups)
+    if (g.title == editing) g.shortcuts.push_back({"Context menu", {"<Shift>F10", "Menu"}});
   // Several selections: keys the editor takes before the text input, and the mouse.
   groups.push_back({"Several carets",
                     {{"Select the word, then add its next occurrence", {"<Control>d"}},
