@@ -1,8 +1,10 @@
 // Several carets in the real editor under Xvfb: Ctrl+D and Ctrl+Shift+L select occurrences,
 // Shift+Alt+Down makes a column, a keystroke edits them all and one undo takes it back, Escape
 // keeps the main selection alone, copy joins the selections and a paste of as many lines puts
-// one at each; "v1.data" is read back after each edit.
+// one at each, Ctrl+click adds a caret; "v1.data" is read back after each edit.
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "tests/e2e/harness.h"
 
@@ -47,6 +49,32 @@ TEST_F(Carets_e2e, OccurrencesAndAColumnAreEditedAtOnce) {
   ASSERT_TRUE(keys("ctrl+Home Right Right shift+alt+Down shift+alt+Down"));
   ASSERT_TRUE(type_text("|"));
   EXPECT_TRUE(saved_as(Document{"ab|cd\nab|\nab|cd", {{3, 3}, {9, 9}, {13, 13}}}));
+  EXPECT_TRUE(p->running()) << p->state();
+}
+
+// Ctrl+click adds a caret where it lands, and a keystroke types at both.
+TEST_F(Carets_e2e, CtrlClickAddsACaret) {
+  write_file(store(), Persist::to_string(Document{"hello world", {{0, 0}}}));
+  Program *p = start();
+  ASSERT_NE(p, nullptr);
+  // The words' columns on the first line (30 points into the content area, 20 high).
+  int top = -1;
+  std::vector<std::pair<int, int>> words;
+  ASSERT_TRUE(poll_until(
+      [&] {
+        const auto image = shot(*p, "before-click");
+        if (!image) return false;
+        top = content_top(*image);
+        if (top < 0) return false;
+        words = words_on_line(*image, top + 25, top + 55, 5);
+        return words.size() == 2;
+      },
+      Millis(8000), Millis(100)));
+  const std::string at = std::to_string(words[1].first - 1) + " " + std::to_string(top + 40);
+  ASSERT_TRUE(xdotool("mousemove --window " + p->window() + " " + at));
+  ASSERT_TRUE(xdotool("keydown ctrl click 1 keyup ctrl"));
+  ASSERT_TRUE(type_text("X"));
+  EXPECT_TRUE(saved_as(Document{"Xhello Xworld", {{1, 1}, {8, 8}}}));
   EXPECT_TRUE(p->running()) << p->state();
 }
 

@@ -203,6 +203,7 @@ std::string to_string(const Action &a) {
       out += " " + number(a.point.x) + " " + number(a.point.y);
       if (a.clicks != 1) out += " clicks:" + std::to_string(a.clicks);
       if (a.shift) out += " shift";
+      if (a.ctrl) out += " ctrl";
       break;
     case Kind::Drag:
     case Kind::Up:
@@ -284,6 +285,8 @@ std::optional<Action> parse_action(std::string_view line) {
       for (std::size_t i = 3; i < w.size(); ++i) {
         if (w[i] == "shift" && !a.shift) {
           a.shift = true;
+        } else if (w[i] == "ctrl" && !a.ctrl) {
+          a.ctrl = true;
         } else if (w[i].rfind("clicks:", 0) == 0) {
           auto n = to_int(w[i].substr(7));
           if (!n || *n < 1 || *n > 3) return std::nullopt;
@@ -642,6 +645,7 @@ Action Generator::next(const Situation &s) {
     const double c = uniform(0, 1);
     a.clicks = c < 0.15 ? 2 : c < 0.22 ? 3 : 1;
     a.shift = chance(0.1);
+    a.ctrl = chance(0.15);
   } else if (r < 87.5) {
     a = mouse(chance(0.5) ? Action::Kind::Up : Action::Kind::Drag, s, false);  // no press before
   } else if (r < 92) {

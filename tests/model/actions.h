@@ -21,7 +21,7 @@ struct Action {
     Commit,        // text committed at once (may hold "\n")
     Commit_range,  // text committed over the range [start, stop) the input system names
     Key,           // a key whose binding asks for the selector in `text`
-    Down,          // mouse at `point` (top-left coordinates), `clicks` and `shift`
+    Down,          // mouse at `point` (top-left coordinates), `clicks`, `shift` and `ctrl`
     Drag,
     Up,
     Scroll,        // at `point` by `dy` (lines, or points when `precise`)
@@ -48,6 +48,7 @@ struct Action {
   Point point;
   int clicks = 1;      // of a press: 2 for a double click, 3 for a triple click
   bool shift = false;  // a press with Shift held
+  bool ctrl = false;   // a press with Ctrl held
   double dy = 0;
   bool precise = false;
   Size size;

@@ -587,18 +587,40 @@ std::pair<Index, Index> Reference::unit_at(Index i, Unit unit) const {
   return {start + all.back().first, start + all.back().second};
 }
 
-void Reference::press(Point p, int clicks, bool shift) {
+void Reference::commit_drag() {
+  if (!drag) return;
+  const Sel s = *drag;
+  drag.reset();
+  const bool adds = std::exchange(drag_adds, false);
+  const std::optional<std::int64_t> on = std::exchange(drag_pressed_on, std::nullopt);
+  if (!adds) {
+    selections = Sels{{new_id(), s}};
+    return;
+  }
+  if (s.collapsed() && on && selections.size() > 1 && selections.count(*on)) {
+    selections.erase(*on);
+    return;
+  }
+  for (auto it = selections.begin(); it != selections.end();) {
+    const Sel &o = it->second;
+    const bool caret = o.collapsed();
+    const bool goes = caret ? (s.lo() <= o.lo() && o.lo() <= s.hi() && (s.lo() < s.hi() || o.lo() == s.lo()))
+                            : (o.lo() < s.hi() && s.lo() < o.hi());
+    it = goes ? selections.erase(it) : std::next(it);
+  }
+  selections[new_id()] = s;
+}
+
+void Reference::press(Point p, int clicks, bool shift, bool ctrl) {
   // A press gives up the platform's drag, then ends the gesture in progress as it stands.
   if (dragged) end_drag();
-  if (drag) {
-    selections = Sels{{new_id(), *drag}};
-    drag.reset();
-  }
+  commit_drag();
   text_press.reset();
   drop_hover.reset();
   if (!inside_page(p)) return;
   const Pos at = layout().position_at(p, offset);
-  if (clicks == 1 && !shift) {
+  const bool adds = ctrl && !shift;
+  if (clicks == 1 && !shift && !adds) {
     for (const auto &[id, s] : selections) {
       if (s.lo() <= at.index && at.index < s.hi()) {
         text_press = Text_press{s.lo(), s.hi(), at, p};
@@ -608,7 +630,17 @@ void Reference::press(Point p, int clicks, bool shift) {
   }
   std::optional<Pos> anchor;
   if (shift && !selections.empty()) anchor = selections.begin()->second.anchor;
-  selections.clear();
+  drag_pressed_on.reset();
+  if (adds) {
+    for (const auto &[id, s] : selections)
+      if (s.lo() <= at.index && at.index <= s.hi()) {
+        drag_pressed_on = id;
+        break;
+      }
+  } else {
+    selections.clear();
+  }
+  drag_adds = adds;
   drag_unit = Unit::Character;
   if (anchor) {
     drag = Sel{*anchor, at, 0};
@@ -678,8 +710,7 @@ void Reference::release(Point p) {
   }
   if (!drag) return;
   drag_to(p);
-  selections = Sels{{new_id(), *drag}};
-  drag.reset();
+  commit_drag();
 }
 
 void Reference::hover(Point p) {

@@ -99,8 +99,11 @@ class Reference {
  public:
   std::string contents;
   Sels selections;
-  // The selection a mouse drag is making; the field then holds no selections.
+  // The selection a mouse drag is making; the field then holds no selections, or with Ctrl
+  // (`drag_adds`) keeps them, one of which the press may have landed on.
   std::optional<Sel> drag;
+  bool drag_adds = false;
+  std::optional<std::int64_t> drag_pressed_on;
   // A drag that began with a double (triple) click selects whole words (paragraphs): from the
   // one it began on, [first_start, first_end), to the one under the pointer.
   enum class Unit { Character, Word, Paragraph };
@@ -174,7 +177,10 @@ class Reference {
   // ---- The window ----
   // Points in window coordinates, top left. A press outside the laid-out page finds nothing
   // (a drag in progress still ends).
-  void press(Point p, int clicks = 1, bool shift = false);
+  // With Ctrl (and no Shift) the selections stay and the release adds the one made (in place of
+  // those it overlaps, a caret within it included), or a click on one of several (a caret there,
+  // or a span holding the place, ends included; the first made) takes it away.
+  void press(Point p, int clicks = 1, bool shift = false, bool ctrl = false);
   void drag_to(Point p);
   void release(Point p);
   void scroll(Point p, double delta);
@@ -272,6 +278,9 @@ class Reference {
   // After an occurrence command changed the selections: their places worked out, whether they
   // are words a caret gave noted, the view following the newest.
   void occurrences_taken(bool whole_words);
+  // The drag in progress ends as it stands: its selection alone, or with Ctrl added (or a
+  // selection clicked on taken away).
+  void commit_drag();
 
   struct Applied {
     Index start, stop, inserted;

@@ -502,8 +502,9 @@ std::optional<Failure> Session::Impl::apply(const Action &a, Reference &m, Outco
       break;
     case Kind::Down:
       if (!win) break;
-      headless::mouse_at(win, headless::Mouse::Down, a.point, a.clicks, a.shift ? PL_MOD_SHIFT : 0);
-      m.press(a.point, a.clicks, a.shift);
+      headless::mouse_at(win, headless::Mouse::Down, a.point, a.clicks,
+                         (a.shift ? PL_MOD_SHIFT : 0) | (a.ctrl ? PL_MOD_CONTROL : 0));
+      m.press(a.point, a.clicks, a.shift, a.ctrl);
       break;
     case Kind::Drag:
       if (!win) break;
