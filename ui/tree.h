@@ -88,6 +88,9 @@ class Tree {
   // Tells text input where the focused field's main caret is and the text around it, when
   // that changed.
   void report_caret() const;
+  // Tells screen readers the window of text around the focused field's main caret and how it
+  // changed, when it did.
+  void report_accessible_text(Id focus) const;
   void end_event() const;
   // The caret shows and starts blinking anew with the next frame, whose time is its start.
   void restart_blink() const;

@@ -1,0 +1,300 @@
+// What screen readers read: GTK 4.8 gives a widget that draws itself roles and properties
+// only, and the AT-SPI Text interface to its own text widgets alone. So the content widget
+// holds, as its one child, a GtkTextView that is never drawn and takes no event of its own, with
+// a mirror of the window of text around the main caret that the core reports. The view has the
+// keyboard focus whenever the content would (the content hands it on), so GTK reports it as the
+// focused object; keys reach the content's controllers as they bubble up from it. Each change
+// the core reports is made in the view's buffer as the deletions and insertions it describes,
+// and GTK sends the reader text-changed and text-caret-moved for them. An edit the reader makes
+// in the buffer is not made there: it goes to the text field as an input method's replacement
+// would, and the buffer follows the document's next report.
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "window/gtk/shell_internal.h"
+
+namespace penlark::gtk {
+namespace {
+
+struct Mirror {
+  pl_window *window = nullptr;  // not retained: the window owns the content
+  GtkWidget *view = nullptr;
+  GtkTextBuffer *buffer = nullptr;
+  // The text as the core last reported it (the buffer's text, byte for byte, when it is valid
+  // UTF-8), where it starts in the field, the caret and the selection's other end in it.
+  std::string text;
+  int64_t start = 0, caret = 0, anchor = 0;
+  bool valid = true;     // the text is valid UTF-8, so that offsets in the buffer map onto it
+  bool syncing = false;  // the buffer is being changed to what the core reported
+};
+
+struct Content {
+  GtkDrawingArea parent;
+  Mirror *mirror;
+  int width, height;  // the last allocation
+};
+
+struct Content_class {
+  GtkDrawingAreaClass parent;
+};
+
+GType content_type();
+GtkDrawingAreaClass *content_parent_class = nullptr;
+
+Content *content_of(GtkWidget *widget) {
+  return widget && G_TYPE_CHECK_INSTANCE_TYPE(widget, content_type()) ? reinterpret_cast<Content *>(widget) : nullptr;
+}
+
+Mirror *mirror_of(pl_window *window) {
+  Content *c = content_of(window_content_widget(window));
+  return c ? c->mirror : nullptr;
+}
+
+// ---- Offsets: the core counts bytes, GTK's buffer characters --------------------------------------
+
+int64_t chars_before(const std::string &text, int64_t byte) {
+  return g_utf8_strlen(text.data(), static_cast<gssize>(std::clamp<int64_t>(byte, 0, text.size())));
+}
+
+int64_t byte_of_char(const std::string &text, int64_t chars) {
+  const char *end = text.data() + text.size();
+  const char *p = text.data();
+  for (int64_t k = 0; k < chars && p < end; ++k) p = g_utf8_next_char(p);
+  return std::min<int64_t>(p - text.data(), static_cast<int64_t>(text.size()));
+}
+
+GtkTextIter iter_at_byte(Mirror *m, int64_t byte) {
+  GtkTextIter it;
+  gtk_text_buffer_get_iter_at_offset(m->buffer, &it, static_cast<int>(chars_before(m->text, byte)));
+  return it;
+}
+
+bool is_char_start(const std::string &text, int64_t byte) {
+  return byte == 0 || byte == static_cast<int64_t>(text.size()) ||
+         (static_cast<unsigned char>(text[static_cast<size_t>(byte)]) & 0xC0) != 0x80;
+}
+
+// ---- The core's reports --------------------------------------------------------------------------
+
+// One splice made in the buffer as a deletion and an insertion; false when it does not fit the
+// text (the buffer is then set whole).
+bool apply_splice(Mirror *m, const pl_text_splice &s) {
+  const auto size = static_cast<int64_t>(m->text.size());
+  if (s.at < 0 || s.removed < 0 || s.at + s.removed > size) return false;
+  if (!is_char_start(m->text, s.at) || !is_char_start(m->text, s.at + s.removed)) return false;
+  if (!g_utf8_validate(s.text, static_cast<gssize>(s.text_len), nullptr)) return false;
+  if (s.removed > 0) {
+    GtkTextIter from = iter_at_byte(m, s.at), to = iter_at_byte(m, s.at + s.removed);
+    gtk_text_buffer_delete(m->buffer, &from, &to);
+    m->text.erase(static_cast<size_t>(s.at), static_cast<size_t>(s.removed));
+  }
+  if (s.text_len > 0) {
+    GtkTextIter at = iter_at_byte(m, s.at);
+    gtk_text_buffer_insert(m->buffer, &at, s.text, static_cast<int>(s.text_len));
+    m->text.insert(static_cast<size_t>(s.at), s.text, s.text_len);
+  }
+  return true;
+}
+
+void place_caret(Mirror *m) {
+  // The caret moves last, after the text it lands in is there.
+  GtkTextIter caret, anchor;
+  if (m->valid) {
+    caret = iter_at_byte(m, m->caret);
+    anchor = iter_at_byte(m, m->anchor);
+  } else {
+    // Offsets into the text as made valid for the buffer, character by character.
+    auto chars = [&](int64_t byte) {
+      gchar *valid = g_utf8_make_valid(m->text.data(), std::clamp<int64_t>(byte, 0, m->text.size()));
+      const auto n = static_cast<int>(g_utf8_strlen(valid, -1));
+      g_free(valid);
+      return n;
+    };
+    gtk_text_buffer_get_iter_at_offset(m->buffer, &caret, chars(m->caret));
+    gtk_text_buffer_get_iter_at_offset(m->buffer, &anchor, chars(m->anchor));
+  }
+  gtk_text_buffer_select_range(m->buffer, &caret, &anchor);
+}
+
+void report(Mirror *m, std::string_view text, int64_t caret, int64_t anchor, int64_t start,
+            const pl_text_splice *splices, size_t count) {
+  m->syncing = true;
+  bool applied = m->valid;
+  for (size_t k = 0; applied && k < count; ++k) applied = apply_splice(m, splices[k]);
+  if (!applied || m->text != text) {
+    m->text.assign(text);
+    m->valid = g_utf8_validate(m->text.data(), static_cast<gssize>(m->text.size()), nullptr);
+    if (m->valid) {
+      gtk_text_buffer_set_text(m->buffer, m->text.data(), static_cast<int>(m->text.size()));
+    } else {
+      gchar *valid = g_utf8_make_valid(m->text.data(), static_cast<gssize>(m->text.size()));
+      gtk_text_buffer_set_text(m->buffer, valid, -1);
+      g_free(valid);
+    }
+  }
+  m->start = start;
+  m->caret = caret;
+  m->anchor = anchor;
+  place_caret(m);
+  m->syncing = false;
+}
+
+// ---- The reader's requests -------------------------------------------------------------------------
+
+// An edit in the buffer that the core did not report is the reader's: it goes to the text field,
+// and the buffer is left as it is until the core reports the document's text.
+void on_insert_text(GtkTextBuffer *buffer, GtkTextIter *at, char *text, int len, gpointer data) {
+  auto *m = static_cast<Mirror *>(data);
+  if (m->syncing) return;
+  g_signal_stop_emission_by_name(buffer, "insert-text");
+  if (!m->valid) return;
+  const int64_t byte = byte_of_char(m->text, gtk_text_iter_get_offset(at));
+  text_input_replace(window_text_input(m->window), std::string_view(text, static_cast<size_t>(std::max(len, 0))),
+                     m->start + byte, m->start + byte);
+}
+
+void on_delete_range(GtkTextBuffer *buffer, GtkTextIter *from, GtkTextIter *to, gpointer data) {
+  auto *m = static_cast<Mirror *>(data);
+  if (m->syncing) return;
+  g_signal_stop_emission_by_name(buffer, "delete-range");
+  if (!m->valid) return;
+  const int64_t a = byte_of_char(m->text, gtk_text_iter_get_offset(from));
+  const int64_t b = byte_of_char(m->text, gtk_text_iter_get_offset(to));
+  text_input_replace(window_text_input(m->window), "", m->start + std::min(a, b), m->start + std::max(a, b));
+}
+
+// The reader may not move the caret or the selection: the field has no such request, so the
+// buffer's go back to the document's.
+void on_mark_set(GtkTextBuffer *buffer, GtkTextIter *, GtkTextMark *mark, gpointer data) {
+  auto *m = static_cast<Mirror *>(data);
+  if (m->syncing) return;
+  if (mark != gtk_text_buffer_get_insert(buffer) && mark != gtk_text_buffer_get_selection_bound(buffer)) return;
+  m->syncing = true;
+  place_caret(m);
+  m->syncing = false;
+}
+
+// A realized text view offers its buffer's selection as the PRIMARY selection; the core offers
+// the document's.
+void on_view_realize(GtkWidget *view, gpointer data) {
+  auto *m = static_cast<Mirror *>(data);
+  gtk_text_buffer_remove_selection_clipboard(m->buffer, gtk_widget_get_primary_clipboard(view));
+}
+
+Mirror *mirror_new(pl_window *window, GtkWidget *content) {
+  auto *m = new Mirror;
+  m->window = window;
+  // The handlers run before GTK's own, which it connects when the view is first exported.
+  m->buffer = gtk_text_buffer_new(nullptr);
+  g_signal_connect(m->buffer, "insert-text", G_CALLBACK(on_insert_text), m);
+  g_signal_connect(m->buffer, "delete-range", G_CALLBACK(on_delete_range), m);
+  g_signal_connect(m->buffer, "mark-set", G_CALLBACK(on_mark_set), m);
+  m->view = gtk_text_view_new_with_buffer(m->buffer);
+  // The view handles no event itself (no keys, clicks, drops or focus changes of its own): the
+  // content does.
+  GListModel *controllers = gtk_widget_observe_controllers(m->view);
+  while (g_list_model_get_n_items(controllers) > 0) {
+    auto *c = static_cast<GtkEventController *>(g_list_model_get_item(controllers, 0));
+    gtk_widget_remove_controller(m->view, c);
+    g_object_unref(c);
+  }
+  g_object_unref(controllers);
+  gtk_widget_set_can_target(m->view, FALSE);
+  gtk_text_view_set_cursor_visible(GTK_TEXT_VIEW(m->view), FALSE);
+  gtk_text_view_set_wrap_mode(GTK_TEXT_VIEW(m->view), GTK_WRAP_NONE);
+  gtk_accessible_update_property(GTK_ACCESSIBLE(m->view), GTK_ACCESSIBLE_PROPERTY_LABEL, "Document", -1);
+  g_signal_connect_after(m->view, "realize", G_CALLBACK(on_view_realize), m);
+  gtk_widget_set_parent(m->view, content);
+  return m;
+}
+
+void mirror_free(Mirror *m) {
+  g_signal_handlers_disconnect_by_data(m->buffer, m);
+  gtk_widget_unparent(m->view);
+  g_object_unref(m->buffer);
+  delete m;
+}
+
+// ---- The content widget ----------------------------------------------------------------------------
+
+// The content is allocated as a drawing area is (it reports a new size only when the size
+// changed); the view gets the least room it asks for, where it is never drawn.
+void content_size_allocate(GtkWidget *widget, int width, int height, int baseline) {
+  Content *c = content_of(widget);
+  if (width != c->width || height != c->height) {
+    c->width = width;
+    c->height = height;
+    GTK_WIDGET_CLASS(content_parent_class)->size_allocate(widget, width, height, baseline);
+  }
+  if (!c->mirror) return;
+  int min_width = 0, min_height = 0;
+  gtk_widget_measure(c->mirror->view, GTK_ORIENTATION_HORIZONTAL, -1, &min_width, nullptr, nullptr, nullptr);
+  gtk_widget_measure(c->mirror->view, GTK_ORIENTATION_VERTICAL, min_width, &min_height, nullptr, nullptr, nullptr);
+  gtk_widget_allocate(c->mirror->view, min_width, min_height, -1, nullptr);
+}
+
+// Focus given to the content goes to the view, which screen readers then read as the focused
+// object; keys still reach the content, on their way up from the view.
+gboolean content_grab_focus(GtkWidget *widget) {
+  Content *c = content_of(widget);
+  if (c->mirror) return gtk_widget_grab_focus(c->mirror->view);
+  return GTK_WIDGET_CLASS(content_parent_class)->grab_focus(widget);
+}
+
+void content_dispose(GObject *object) {
+  Content *c = content_of(GTK_WIDGET(object));
+  if (c->mirror) {
+    mirror_free(c->mirror);
+    c->mirror = nullptr;
+  }
+  G_OBJECT_CLASS(content_parent_class)->dispose(object);
+}
+
+void content_class_init(gpointer klass, gpointer) {
+  content_parent_class = static_cast<GtkDrawingAreaClass *>(g_type_class_peek_parent(klass));
+  GTK_WIDGET_CLASS(klass)->size_allocate = content_size_allocate;
+  GTK_WIDGET_CLASS(klass)->grab_focus = content_grab_focus;
+  G_OBJECT_CLASS(klass)->dispose = content_dispose;
+}
+
+void content_init(GTypeInstance *instance, gpointer) {
+  auto *c = reinterpret_cast<Content *>(instance);
+  c->mirror = nullptr;
+  c->width = c->height = -1;
+}
+
+GType content_type() {
+  static GType type = g_type_register_static_simple(GTK_TYPE_DRAWING_AREA, "PenlarkContent", sizeof(Content_class),
+                                                    content_class_init, sizeof(Content), content_init, GTypeFlags{});
+  return type;
+}
+
+}  // namespace
+
+GtkWidget *content_widget_new(pl_window *window) {
+  GtkWidget *widget = GTK_WIDGET(g_object_new(content_type(), nullptr));
+  // Without accessibility (no bus to reach a screen reader through) there is nobody to mirror
+  // the text for.
+  if (g_strcmp0(g_getenv("GTK_A11Y"), "none") != 0) content_of(widget)->mirror = mirror_new(window, widget);
+  return widget;
+}
+
+GtkWidget *content_accessible_view(GtkWidget *content) {
+  Content *c = content_of(content);
+  return c && c->mirror ? c->mirror->view : nullptr;
+}
+
+void accessible_text_reset(pl_window *window) {
+  if (Mirror *m = mirror_of(window)) report(m, "", 0, 0, 0, nullptr, 0);
+}
+
+}  // namespace penlark::gtk
+
+using namespace penlark::gtk;
+
+extern "C" void text_field_set_accessible_text(pl_window *window, const char *text, size_t text_len, int64_t caret,
+                                               int64_t anchor, int64_t start, const pl_text_splice *splices,
+                                               size_t splice_count) {
+  if (Mirror *m = mirror_of(window)) report(m, std::string_view(text, text_len), caret, anchor, start, splices, splice_count);
+}
