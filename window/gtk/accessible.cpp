@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "window/gtk/shell_internal.h"
 
@@ -25,6 +26,7 @@ struct Mirror {
   // UTF-8), where it starts in the field, the caret and the selection's other end in it.
   std::string text;
   int64_t start = 0, caret = 0, anchor = 0;
+  int caret_chars = 0, anchor_chars = 0;  // where the buffer's caret and selection were put, in characters
   bool valid = true;     // the text is valid UTF-8, so that offsets in the buffer map onto it
   bool syncing = false;  // the buffer is being changed to what the core reported
 };
@@ -76,67 +78,114 @@ bool is_char_start(const std::string &text, int64_t byte) {
 }
 
 // ---- The core's reports --------------------------------------------------------------------------
+//
+// GTK tells the reader of a caret move whenever it finds the buffer's caret (or the selection's
+// other end) at another offset than where it last saw it: after each deletion and before each
+// insertion. While the buffer follows a report, the text before the caret changes one splice at
+// a time, and those moves would be told with the text half changed. So the reader's caret is
+// told once, when it is put in place after the text: deletions pass GTK's look at the caret by
+// (see on_delete_range_after), and before each insertion the buffer's caret goes back, without
+// GTK knowing, to the offset GTK last saw. The splices are made from the last to the first, each
+// inserting before it deletes, so that the text before a splice is the reported text as it was
+// and never shorter than that offset needs.
 
-// One splice made in the buffer as a deletion and an insertion; false when it does not fit the
-// text (the buffer is then set whole).
-bool apply_splice(Mirror *m, const pl_text_splice &s) {
-  const auto size = static_cast<int64_t>(m->text.size());
-  if (s.at < 0 || s.removed < 0 || s.at + s.removed > size) return false;
-  if (!is_char_start(m->text, s.at) || !is_char_start(m->text, s.at + s.removed)) return false;
-  if (!g_utf8_validate(s.text, static_cast<gssize>(s.text_len), nullptr)) return false;
-  if (s.removed > 0) {
-    GtkTextIter from = iter_at_byte(m, s.at), to = iter_at_byte(m, s.at + s.removed);
+void put_caret_quietly(Mirror *m, int caret, int anchor) {
+  const int n = gtk_text_buffer_get_char_count(m->buffer);
+  GtkTextIter at, bound;
+  gtk_text_buffer_get_iter_at_offset(m->buffer, &at, std::min(caret, n));
+  gtk_text_buffer_get_iter_at_offset(m->buffer, &bound, std::min(anchor, n));
+  const guint mark_set = g_signal_lookup("mark-set", GTK_TYPE_TEXT_BUFFER);
+  g_signal_handlers_block_matched(m->buffer, G_SIGNAL_MATCH_ID, mark_set, 0, nullptr, nullptr, nullptr);
+  gtk_text_buffer_select_range(m->buffer, &at, &bound);
+  g_signal_handlers_unblock_matched(m->buffer, G_SIGNAL_MATCH_ID, mark_set, 0, nullptr, nullptr, nullptr);
+}
+
+// Bytes [at, at + removed) of the text (valid UTF-8, cut at character starts) replaced by
+// `inserted` (valid UTF-8).
+void splice_buffer(Mirror *m, int64_t at, int64_t removed, std::string_view inserted) {
+  if (!inserted.empty()) {
+    put_caret_quietly(m, m->caret_chars, m->anchor_chars);
+    GtkTextIter end = iter_at_byte(m, at + removed);
+    gtk_text_buffer_insert(m->buffer, &end, inserted.data(), static_cast<int>(inserted.size()));
+    m->text.insert(static_cast<size_t>(at + removed), inserted);
+  }
+  if (removed > 0) {
+    GtkTextIter from = iter_at_byte(m, at), to = iter_at_byte(m, at + removed);
     gtk_text_buffer_delete(m->buffer, &from, &to);
-    m->text.erase(static_cast<size_t>(s.at), static_cast<size_t>(s.removed));
+    m->text.erase(static_cast<size_t>(at), static_cast<size_t>(removed));
   }
-  if (s.text_len > 0) {
-    GtkTextIter at = iter_at_byte(m, s.at);
-    gtk_text_buffer_insert(m->buffer, &at, s.text, static_cast<int>(s.text_len));
-    m->text.insert(static_cast<size_t>(s.at), s.text, s.text_len);
+}
+
+// The splices made in the buffer, the last first, at their places in the text before any of
+// them; false when they do not fit the text (nothing is changed then).
+bool apply_splices(Mirror *m, const pl_text_splice *splices, size_t count) {
+  std::vector<int64_t> places;
+  int64_t moved_by = 0, end = 0;
+  for (size_t k = 0; k < count; ++k) {
+    const pl_text_splice &s = splices[k];
+    const int64_t at = s.at - moved_by;
+    if (at < end || s.removed < 0 || at + s.removed > static_cast<int64_t>(m->text.size())) return false;
+    if (!is_char_start(m->text, at) || !is_char_start(m->text, at + s.removed)) return false;
+    if (!g_utf8_validate(s.text, static_cast<gssize>(s.text_len), nullptr)) return false;
+    places.push_back(at);
+    end = at + s.removed;
+    moved_by += static_cast<int64_t>(s.text_len) - s.removed;
   }
+  for (size_t k = count; k-- > 0;)
+    splice_buffer(m, places[k], splices[k].removed, std::string_view(splices[k].text, splices[k].text_len));
   return true;
 }
 
-void place_caret(Mirror *m) {
-  // The caret moves last, after the text it lands in is there.
-  GtkTextIter caret, anchor;
-  if (m->valid) {
-    caret = iter_at_byte(m, m->caret);
-    anchor = iter_at_byte(m, m->anchor);
-  } else {
-    // Offsets into the text as made valid for the buffer, character by character.
-    auto chars = [&](int64_t byte) {
-      gchar *valid = g_utf8_make_valid(m->text.data(), std::clamp<int64_t>(byte, 0, m->text.size()));
-      const auto n = static_cast<int>(g_utf8_strlen(valid, -1));
-      g_free(valid);
-      return n;
-    };
-    gtk_text_buffer_get_iter_at_offset(m->buffer, &caret, chars(m->caret));
-    gtk_text_buffer_get_iter_at_offset(m->buffer, &anchor, chars(m->anchor));
+int chars_of(Mirror *m, int64_t byte) {
+  if (m->valid) return static_cast<int>(chars_before(m->text, byte));
+  // An offset into the text as made valid for the buffer.
+  gchar *valid = g_utf8_make_valid(m->text.data(), std::clamp<int64_t>(byte, 0, m->text.size()));
+  const auto n = static_cast<int>(g_utf8_strlen(valid, -1));
+  g_free(valid);
+  return n;
+}
+
+// The caret and the selection put where the core reported them. A caret that moved in the
+// document to the offset it had in the text before (the window slid by as many characters as
+// the caret moved) first goes to the character beside it, so that the reader is told of the
+// move.
+void place_caret(Mirror *m, bool moved) {
+  const int caret = chars_of(m, m->caret), anchor = chars_of(m, m->anchor);
+  GtkTextIter at, bound;
+  if (moved && caret == m->caret_chars) {
+    const int beside = caret < gtk_text_buffer_get_char_count(m->buffer) ? caret + 1 : caret - 1;
+    gtk_text_buffer_get_iter_at_offset(m->buffer, &at, beside);
+    gtk_text_buffer_select_range(m->buffer, &at, &at);
   }
-  gtk_text_buffer_select_range(m->buffer, &caret, &anchor);
+  gtk_text_buffer_get_iter_at_offset(m->buffer, &at, caret);
+  gtk_text_buffer_get_iter_at_offset(m->buffer, &bound, anchor);
+  gtk_text_buffer_select_range(m->buffer, &at, &bound);
+  m->caret_chars = caret;
+  m->anchor_chars = anchor;
 }
 
 void report(Mirror *m, std::string_view text, int64_t caret, int64_t anchor, int64_t start,
             const pl_text_splice *splices, size_t count) {
   m->syncing = true;
-  bool applied = m->valid;
-  for (size_t k = 0; applied && k < count; ++k) applied = apply_splice(m, splices[k]);
-  if (!applied || m->text != text) {
-    m->text.assign(text);
-    m->valid = g_utf8_validate(m->text.data(), static_cast<gssize>(m->text.size()), nullptr);
-    if (m->valid) {
-      gtk_text_buffer_set_text(m->buffer, m->text.data(), static_cast<int>(m->text.size()));
-    } else {
-      gchar *valid = g_utf8_make_valid(m->text.data(), static_cast<gssize>(m->text.size()));
-      gtk_text_buffer_set_text(m->buffer, valid, -1);
-      g_free(valid);
+  const bool valid = g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr);
+  if (m->valid && valid) {
+    if (!apply_splices(m, splices, count) || m->text != text) {
+      // What the splices did not give: the whole text replaced.
+      splice_buffer(m, 0, static_cast<int64_t>(m->text.size()), text);
     }
+  } else {
+    // Text that is not UTF-8 goes into the buffer made valid, whole.
+    m->text.assign(text);
+    gchar *made = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
+    gtk_text_buffer_set_text(m->buffer, made, -1);
+    g_free(made);
   }
+  m->valid = valid;
+  const bool moved = start + caret != m->start + m->caret;
   m->start = start;
   m->caret = caret;
   m->anchor = anchor;
-  place_caret(m);
+  place_caret(m, moved);
   m->syncing = false;
 }
 
@@ -171,8 +220,14 @@ void on_mark_set(GtkTextBuffer *buffer, GtkTextIter *, GtkTextMark *mark, gpoint
   if (m->syncing) return;
   if (mark != gtk_text_buffer_get_insert(buffer) && mark != gtk_text_buffer_get_selection_bound(buffer)) return;
   m->syncing = true;
-  place_caret(m);
+  place_caret(m, false);
   m->syncing = false;
+}
+
+// GTK's look at the caret after a deletion (its handler runs after this one) is passed by while
+// the buffer follows a report.
+void on_delete_range_after(GtkTextBuffer *buffer, GtkTextIter *, GtkTextIter *, gpointer data) {
+  if (static_cast<Mirror *>(data)->syncing) g_signal_stop_emission_by_name(buffer, "delete-range");
 }
 
 // A realized text view offers its buffer's selection as the PRIMARY selection; the core offers
@@ -189,7 +244,9 @@ Mirror *mirror_new(pl_window *window, GtkWidget *content) {
   m->buffer = gtk_text_buffer_new(nullptr);
   g_signal_connect(m->buffer, "insert-text", G_CALLBACK(on_insert_text), m);
   g_signal_connect(m->buffer, "delete-range", G_CALLBACK(on_delete_range), m);
+  g_signal_connect_after(m->buffer, "delete-range", G_CALLBACK(on_delete_range_after), m);
   g_signal_connect(m->buffer, "mark-set", G_CALLBACK(on_mark_set), m);
+  gtk_text_buffer_set_enable_undo(m->buffer, FALSE);
   m->view = gtk_text_view_new_with_buffer(m->buffer);
   // The view handles no event itself (no keys, clicks, drops or focus changes of its own): the
   // content does.
