@@ -56,7 +56,15 @@ class Field {
   Index positions_;
 };
 
-Accessible_piece whole(const Paragraph &p) { return {p.id, p.text, 0, p.size()}; }
+Accessible_piece piece(const Paragraph &p, std::int64_t from, std::int64_t to) {
+  const bool whole = from == 0 && to == p.size();
+  return {p.id, from, to, p.size(),
+          whole ? p.text
+                : Shared_text(std::string_view(p.text).substr(static_cast<std::size_t>(from),
+                                                             static_cast<std::size_t>(to - from)))};
+}
+
+Accessible_piece whole(const Paragraph &p) { return piece(p, 0, p.size()); }
 
 // The caret's paragraph, or the part of it around the caret (at most `budget` bytes, half of it
 // before the caret as far as the paragraph's start allows), cut at character starts.
@@ -67,7 +75,7 @@ Accessible_piece around(const Paragraph &p, std::int64_t at, std::int64_t budget
   std::int64_t from = utf8::char_start_at_or_after(all, std::max<std::int64_t>(0, at - budget / 2));
   std::int64_t to = std::min(size, from + budget);
   if (to < size) to = utf8::char_start_at_or_before(all, to);
-  return {p.id, p.text, std::min(from, at), std::max(to, at)};
+  return piece(p, std::min(from, at), std::max(to, at));
 }
 
 // The piece of the caret's paragraph kept from the window before: the same bytes, or, after an
@@ -78,14 +86,13 @@ std::optional<Accessible_piece> kept(const Paragraph &p, std::int64_t at, const 
                                      std::int64_t budget) {
   const std::string_view all = p.text;
   const std::int64_t size = p.size();
-  std::int64_t from = before.from, to = before.to;
-  if (!before.text.same_bytes(p.text)) to += size - static_cast<std::int64_t>(before.text.size());
+  std::int64_t from = before.from, to = before.to + size - before.paragraph_size;
   from = utf8::char_start_at_or_before(all, std::clamp<std::int64_t>(from, 0, size));
   to = utf8::char_start_at_or_after(all, std::clamp<std::int64_t>(to, from, size));
   const std::int64_t room = budget / 8;
   if (at < from || at > to || to - from > 2 * budget) return std::nullopt;
   if ((from > 0 && at - from < room) || (to < size && to - at < room)) return std::nullopt;
-  return Accessible_piece{p.id, p.text, from, to};
+  return piece(p, from, to);
 }
 
 }  // namespace
@@ -106,7 +113,7 @@ std::optional<Accessible_window> accessible_window(const Root &root, Id field_id
   std::optional<Accessible_piece> centre;
   if (previous)
     for (const Accessible_piece &p : previous->pieces)
-      if (p.paragraph == home->id && (p.from > 0 || p.to < static_cast<std::int64_t>(p.text.size())))
+      if (p.paragraph == home->id && p.cut())
         centre = kept(*home, at, p, limits.piece_bytes);
   if (!centre) centre = around(*home, at, limits.piece_bytes);
 
@@ -124,7 +131,7 @@ std::optional<Accessible_window> accessible_window(const Root &root, Id field_id
         continue;
       }
       const std::int64_t from = utf8::char_start_at_or_after(p->text, p->size() - std::max<std::int64_t>(room, 0));
-      if (from < p->size()) before.push_back({p->id, p->text, from, p->size()});
+      if (from < p->size()) before.push_back(piece(*p, from, p->size()));
       break;
     }
   }
@@ -139,7 +146,7 @@ std::optional<Accessible_window> accessible_window(const Root &root, Id field_id
         continue;
       }
       const std::int64_t to = utf8::char_start_at_or_before(p->text, std::max<std::int64_t>(room, 0));
-      if (to > 0) after.push_back({p->id, p->text, 0, to});
+      if (to > 0) after.push_back(piece(*p, 0, to));
       break;
     }
   }

@@ -15,16 +15,19 @@
 
 namespace penlark::ui {
 
-// One paragraph's part of the window: its bytes [from, to).
+// One paragraph's part of the window: its bytes [from, to), the paragraph then being
+// `paragraph_size` bytes long. A whole paragraph's piece holds the paragraph's own bytes; a cut
+// one holds a copy of its part, so that the old versions of a long paragraph are not kept.
 struct Accessible_piece {
   Id paragraph;
-  Shared_text text;  // the paragraph's own bytes, not a copy
   std::int64_t from = 0, to = 0;
-  std::string_view bytes() const {
-    return std::string_view(text).substr(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from));
-  }
+  std::int64_t paragraph_size = 0;
+  Shared_text text;  // bytes [from, to) of the paragraph
+  std::string_view bytes() const { return text; }
+  bool cut() const { return from > 0 || to < paragraph_size; }
   friend bool operator==(const Accessible_piece &a, const Accessible_piece &b) {
-    return a.paragraph == b.paragraph && a.text.same_bytes(b.text) && a.from == b.from && a.to == b.to;
+    return a.paragraph == b.paragraph && a.from == b.from && a.to == b.to && a.paragraph_size == b.paragraph_size &&
+           (a.text.same_bytes(b.text) || a.bytes() == b.bytes());
   }
 };
 

@@ -25,7 +25,8 @@ Accessible_window window_of(const std::vector<Para> &paragraphs) {
   Accessible_window w;
   for (const Para &p : paragraphs) {
     const Shared_text text(p.text);
-    w.pieces.push_back({Id{p.id}, text, 0, static_cast<std::int64_t>(text.size())});
+    const auto size = static_cast<std::int64_t>(text.size());
+    w.pieces.push_back({Id{p.id}, 0, size, size, text});
   }
   return w;
 }
