@@ -168,22 +168,29 @@ std::optional<Accessible_window> accessible_window(const Root &root, Id field_id
 namespace {
 
 // Splices made one after the other on a text, kept as few and as small as what they change:
-// one that starts where the one before ended its insertion joins it, and each gives up the
-// bytes at its ends that it would only put back (cut at character starts).
+// one that starts where the one before ended its insertion joins it (a paragraph that left the
+// window and one that came into it stay apart, as what they are), and each gives up the bytes
+// at its ends that it would only put back (cut at character starts).
 class Splices {
  public:
+  enum class Kind { Change, Removal, Insertion };
   explicit Splices(std::string text) : text_(std::move(text)) {}
 
-  void add(std::int64_t at, std::int64_t removed, std::string inserted) {
+  void add(std::int64_t at, std::int64_t removed, std::string inserted, Kind kind = Kind::Change) {
     std::string gone = text_.substr(static_cast<std::size_t>(at), static_cast<std::size_t>(removed));
     text_.replace(static_cast<std::size_t>(at), static_cast<std::size_t>(removed), inserted);
-    if (!out_.empty() && at == out_.back().at + static_cast<std::int64_t>(out_.back().inserted.size())) {
+    const bool joins = !out_.empty() &&
+                       at == out_.back().at + static_cast<std::int64_t>(out_.back().inserted.size()) &&
+                       (kinds_.back() == kind || kinds_.back() == Kind::Change || kind == Kind::Change);
+    if (joins) {
       out_.back().removed += removed;
       out_.back().inserted += inserted;
       gone_.back() += gone;
+      if (kind == Kind::Change) kinds_.back() = Kind::Change;
     } else {
       out_.push_back({at, removed, std::move(inserted)});
       gone_.push_back(std::move(gone));
+      kinds_.push_back(kind);
     }
   }
 
@@ -212,6 +219,7 @@ class Splices {
   std::string text_;
   std::vector<Accessible_splice> out_;
   std::vector<std::string> gone_;  // what each of out_ removed
+  std::vector<Kind> kinds_;
 };
 
 }  // namespace
@@ -231,22 +239,23 @@ std::vector<Accessible_splice> accessible_splices(const Accessible_window *from,
     return at;
   };
   // A piece goes with the break before it, or with the one after it when it is the first.
+  using Kind = Splices::Kind;
   auto remove = [&](std::size_t k) {
     if (lengths.size() == 1)
-      splices.add(0, lengths[0], "");
+      splices.add(0, lengths[0], "", Kind::Removal);
     else if (k == 0)
-      splices.add(0, lengths[0] + 1, "");
+      splices.add(0, lengths[0] + 1, "", Kind::Removal);
     else
-      splices.add(offset(k) - 1, lengths[k] + 1, "");
+      splices.add(offset(k) - 1, lengths[k] + 1, "", Kind::Removal);
     lengths.erase(lengths.begin() + static_cast<std::ptrdiff_t>(k));
   };
   auto insert = [&](std::size_t k, std::string_view bytes) {
     if (lengths.empty())
-      splices.add(0, 0, std::string(bytes));
+      splices.add(0, 0, std::string(bytes), Kind::Insertion);
     else if (k == 0)
-      splices.add(0, 0, std::string(bytes) + "\n");
+      splices.add(0, 0, std::string(bytes) + "\n", Kind::Insertion);
     else
-      splices.add(offset(k) - 1, 0, "\n" + std::string(bytes));
+      splices.add(offset(k) - 1, 0, "\n" + std::string(bytes), Kind::Insertion);
     lengths.insert(lengths.begin() + static_cast<std::ptrdiff_t>(k), static_cast<std::int64_t>(bytes.size()));
   };
 

@@ -188,6 +188,15 @@ class Accessibility_e2e : public E2e_test {
     return got;
   }
 
+  // Closing the window ends the program, and GTK complained of nothing the program asked of it
+  // meanwhile.
+  void close_without_complaints(Program *p) {
+    ASSERT_TRUE(close_window(p->window()));
+    EXPECT_TRUE(p->wait_exit(Millis(15000))) << p->state();
+    for (const char *word : {"CRITICAL", "WARNING"})
+      EXPECT_EQ(p->errors().find(word), std::string::npos) << p->errors();
+  }
+
   std::unique_ptr<Session_bus> bus_;
   std::unique_ptr<Child> listener_;
   std::size_t seen_ = 0;
@@ -198,7 +207,8 @@ bool has(const std::vector<Event> &events, const std::string &type, const std::s
 }
 
 TEST_F(Accessibility_e2e, TheDocumentIsTheFocusedTextAndTellsOfTypingMovesAndSelections) {
-  ASSERT_NE(start_reading(Persist::Document{"alpha\nbeta gamma\ndelta", {{10, 10}}}), nullptr);
+  Program *p = start_reading(Persist::Document{"alpha\nbeta gamma\ndelta", {{10, 10}}});
+  ASSERT_NE(p, nullptr);
   const Focused f = focused();
   EXPECT_EQ(f.role, "text");
   EXPECT_EQ(f.name, "Document");
@@ -237,6 +247,7 @@ TEST_F(Accessibility_e2e, TheDocumentIsTheFocusedTextAndTellsOfTypingMovesAndSel
   e = after("ctrl+v", 7, text);
   EXPECT_TRUE(has(e, "object:text-changed:delete", "alpha"));
   EXPECT_EQ(text, "one\ntwo\nbeta gamma\ndelta");
+  close_without_complaints(p);
 }
 
 TEST_F(Accessibility_e2e, MovingIntoAnotherParagraphBringsItsTextBeforeTheCaret) {
@@ -248,9 +259,18 @@ TEST_F(Accessibility_e2e, MovingIntoAnotherParagraphBringsItsTextBeforeTheCaret)
   EXPECT_EQ(f.text, "line 0\nline 1\nline 2\nline 3\nline 4");
   EXPECT_EQ(f.caret, 14);
 
+  // Everything selected: the PRIMARY selection is the document's, not the window's.
+  std::string text = f.text;
+  after("ctrl+a", 20, text);
+  EXPECT_TRUE(poll_until([&] { return shell("xclip -o -selection primary", 5).out == contents; }, Millis(5000)))
+      << shell("xclip -o -selection primary", 5).out;
+  after("ctrl+Home", 0, text);
+  after("Down", 7, text);
+  after("Down", 14, text);
+  EXPECT_EQ(text, f.text);
+
   // Down into line 3: line 0 leaves the window and line 5 comes into it, both before the caret
   // moves, which lands at line 3 in the new text.
-  std::string text = f.text;
   std::vector<Event> e = after("Down", 14, text);
   ASSERT_GE(e.size(), 3u);
   EXPECT_TRUE(has(e, "object:text-changed:delete", "line 0\n"));

@@ -50,7 +50,11 @@ TEST(Accessible_splices, DescribeWhatChangedAndGiveTheNewText) {
       {"the window slides down", {{1, "a"}, {2, "b"}, {3, "c"}}, {{2, "b"}, {3, "c"}, {4, "d"}},
        {{0, 2, ""}, {3, 0, "\nd"}}},
       {"the window slides up", {{2, "b"}, {3, "c"}}, {{1, "a"}, {2, "b"}}, {{0, 0, "a\n"}, {3, 2, ""}}},
-      {"every paragraph another", {{1, "a"}}, {{2, "b"}}, {{0, 1, "b"}}},
+      {"every paragraph another, as what left and what came",
+       {{1, "line 1"}, {2, "line 2"}},
+       {{3, "line 3"}},
+       {{0, 13, ""}, {0, 0, "line 3"}}},
+      {"a change beside a paragraph that came", {{1, "ab"}}, {{1, "abc"}, {2, "d"}}, {{2, 0, "c\nd"}}},
       {"paragraphs in another order", {{1, "a"}, {2, "b"}}, {{2, "b"}, {1, "a"}}, {{0, 3, "b\na"}}},
   };
   for (const Case &c : cases) {

@@ -230,11 +230,15 @@ void on_delete_range_after(GtkTextBuffer *buffer, GtkTextIter *, GtkTextIter *, 
   if (static_cast<Mirror *>(data)->syncing) g_signal_stop_emission_by_name(buffer, "delete-range");
 }
 
-// A realized text view offers its buffer's selection as the PRIMARY selection; the core offers
-// the document's.
+// A realized text view offers its buffer's selection as the PRIMARY selection, which is the
+// document's (the core offers it): the view's offer is taken back once it is realized, and made
+// again just before it is unrealized, when the view takes it back itself.
 void on_view_realize(GtkWidget *view, gpointer data) {
-  auto *m = static_cast<Mirror *>(data);
-  gtk_text_buffer_remove_selection_clipboard(m->buffer, gtk_widget_get_primary_clipboard(view));
+  gtk_text_buffer_remove_selection_clipboard(static_cast<Mirror *>(data)->buffer, gtk_widget_get_primary_clipboard(view));
+}
+
+void on_view_unrealize(GtkWidget *view, gpointer data) {
+  gtk_text_buffer_add_selection_clipboard(static_cast<Mirror *>(data)->buffer, gtk_widget_get_primary_clipboard(view));
 }
 
 Mirror *mirror_new(pl_window *window, GtkWidget *content) {
@@ -248,8 +252,11 @@ Mirror *mirror_new(pl_window *window, GtkWidget *content) {
   g_signal_connect(m->buffer, "mark-set", G_CALLBACK(on_mark_set), m);
   gtk_text_buffer_set_enable_undo(m->buffer, FALSE);
   m->view = gtk_text_view_new_with_buffer(m->buffer);
-  // The view handles no event itself (no keys, clicks, drops or focus changes of its own): the
-  // content does.
+  // The view does nothing with the buffer's changes that a view never drawn needs (its handlers
+  // would lay the caret's line out at every move to place an input method's window), and
+  // handles no event itself (no keys, clicks, drops or focus changes of its own): the content
+  // does.
+  g_signal_handlers_block_matched(m->buffer, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, m->view);
   GListModel *controllers = gtk_widget_observe_controllers(m->view);
   while (g_list_model_get_n_items(controllers) > 0) {
     auto *c = static_cast<GtkEventController *>(g_list_model_get_item(controllers, 0));
@@ -262,6 +269,7 @@ Mirror *mirror_new(pl_window *window, GtkWidget *content) {
   gtk_text_view_set_wrap_mode(GTK_TEXT_VIEW(m->view), GTK_WRAP_NONE);
   gtk_accessible_update_property(GTK_ACCESSIBLE(m->view), GTK_ACCESSIBLE_PROPERTY_LABEL, "Document", -1);
   g_signal_connect_after(m->view, "realize", G_CALLBACK(on_view_realize), m);
+  g_signal_connect(m->view, "unrealize", G_CALLBACK(on_view_unrealize), m);
   gtk_widget_set_parent(m->view, content);
   return m;
 }
@@ -276,7 +284,8 @@ void mirror_free(Mirror *m) {
 // ---- The content widget ----------------------------------------------------------------------------
 
 // The content is allocated as a drawing area is (it reports a new size only when the size
-// changed); the view gets the least room it asks for, where it is never drawn.
+// changed); the view gets the least width it asks for and no height, so that it lays none of
+// its lines out before a frame (it does later, when idle, or when a reader asks).
 void content_size_allocate(GtkWidget *widget, int width, int height, int baseline) {
   Content *c = content_of(widget);
   if (width != c->width || height != c->height) {
@@ -288,7 +297,7 @@ void content_size_allocate(GtkWidget *widget, int width, int height, int baselin
   int min_width = 0, min_height = 0;
   gtk_widget_measure(c->mirror->view, GTK_ORIENTATION_HORIZONTAL, -1, &min_width, nullptr, nullptr, nullptr);
   gtk_widget_measure(c->mirror->view, GTK_ORIENTATION_VERTICAL, min_width, &min_height, nullptr, nullptr, nullptr);
-  gtk_widget_allocate(c->mirror->view, min_width, min_height, -1, nullptr);
+  gtk_widget_allocate(c->mirror->view, min_width, 0, -1, nullptr);
 }
 
 // Focus given to the content goes to the view, which screen readers then read as the focused
