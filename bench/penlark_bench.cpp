@@ -14,9 +14,12 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
@@ -25,8 +28,13 @@
 #include "bin/clipboard_text.h"
 #include "bin/document.h"
 #include "bin/editing.h"
+#include "bin/free_memory.h"
+#include "bin/go_to_line.h"
 #include "bin/history.h"
 #include "bin/penlark.h"
+#include "bin/saving.h"
+#include "persist/journal.h"
+#include "bin/zoom.h"
 #include "persist/persist.h"
 #include "std/diag.h"
 #include "ui/accessible_text.h"
@@ -35,6 +43,7 @@
 #include "ui/layout.h"
 #include "ui/paint.h"
 #include "ui/parent_map.h"
+#include "ui/scroll_position.h"
 #include "ui/text_field_handler.h"
 #include "ui/view_for_tree.h"
 #include "window/gtk/shaping_cache.h"
@@ -98,7 +107,10 @@ struct Stored {
     for (int i = 0; i < carets; ++i) {
       std::size_t at = d.contents.size() * static_cast<std::size_t>(2 * i + 1) / static_cast<std::size_t>(2 * carets);
       // Several carets stand past a space, so that each is on a character boundary.
-      if (carets > 1) at = d.contents.find(' ', at) + 1;
+      if (carets > 1) {
+        const std::size_t space = d.contents.find(' ', at);
+        at = space == std::string::npos ? d.contents.size() : space + 1;
+      }
       d.selections.push_back({static_cast<std::int64_t>(at), static_cast<std::int64_t>(at)});
     }
     return d;
@@ -139,6 +151,31 @@ struct Stdout_to_null {
   Stdout_to_null(const Stdout_to_null &) = delete;
   Stdout_to_null &operator=(const Stdout_to_null &) = delete;
 };
+
+// Resident memory in MB now, and at its peak since reset_peak (Linux: /proc/self/status).
+struct Memory {
+  double resident = 0;
+  double peak = 0;
+};
+Memory memory() {
+  Memory m;
+  std::FILE *f = std::fopen("/proc/self/status", "r");
+  if (!f) return m;
+  char line[256];
+  while (std::fgets(line, sizeof line, f)) {
+    long kb = 0;
+    if (std::sscanf(line, "VmRSS: %ld kB", &kb) == 1) m.resident = double(kb) / 1024.0;
+    if (std::sscanf(line, "VmHWM: %ld kB", &kb) == 1) m.peak = double(kb) / 1024.0;
+  }
+  std::fclose(f);
+  return m;
+}
+void reset_peak() {
+  if (std::FILE *f = std::fopen("/proc/self/clear_refs", "w")) {
+    std::fputs("5", f);
+    std::fclose(f);
+  }
+}
 
 // Where the store's start-up lines go: nowhere, as when a launcher starts the program (the
 // document line is then not made; a journal is given the document's size alone), or to a
@@ -181,7 +218,7 @@ struct Editor {
     });
     root = ui::Layout::apply_root(root, reuse);
     update([](ui::Root r) {  // the window opens with the focus in the document
-      return ui::Gesture::update_selections(r, ui::id(r.view), [](const ui::Selection_map &m) { return m; });
+      return ui::apply_root([](ui::Visited_view field) { return ui::Text_field::focus(field); }, r);
     });
     resize(window_size);
   }
@@ -244,19 +281,24 @@ const std::string &document(benchmark::State &state) { return stored(size_of(sta
 // With saving, each keystroke ends with the hand-over to the saver, which writes on its own
 // thread; the counter `saves` is what it wrote per keystroke (snapshots superseded while it was
 // writing are skipped).
+// "x" typed, or taken back when `typed`, which then changes.
+void type_or_take_back(const ui::Text_field_handler::State &h, bool &typed) {
+  if (typed)
+    ui::Text_field_handler::action(h, command::Delete{Movement{movement::Grapheme{Direction::Upstream}}});
+  else
+    ui::Text_field_handler::replace(h, "x", std::nullopt);
+  typed = !typed;
+}
+
 // `after` runs after each keystroke, as part of it.
 void type_and_take_back(benchmark::State &state, Editor &e, bool save, const std::function<void()> &after = {}) {
   const auto h = e.handler();
   const std::uint64_t saves_before = save ? e.saves() : 0;
   bool typed = false;
   for (auto _ : state) {
-    if (typed)
-      ui::Text_field_handler::action(h, command::Delete{Movement{movement::Grapheme{Direction::Upstream}}});
-    else
-      ui::Text_field_handler::replace(h, "x", std::nullopt);
+    type_or_take_back(h, typed);
     if (save) e.end_action();
     if (after) after();
-    typed = !typed;
   }
   if (save)
     state.counters["saves"] =
@@ -294,6 +336,97 @@ void BM_save(benchmark::State &state) {
       Persist::save(store, editor::root_to_parts(e.root));
   }
 }
+// Bytes this process has handed to write() so far.
+std::uint64_t bytes_written() {
+  std::FILE *f = std::fopen("/proc/self/io", "r");
+  if (!f) return 0;
+  char line[128];
+  std::uint64_t wchar = 0;
+  while (std::fgets(line, sizeof line, f))
+    if (std::sscanf(line, "wchar: %lu", &wchar) == 1) break;
+  std::fclose(f);
+  return wchar;
+}
+
+// A typed character (then its removal, in turn) saved the two ways a document can be: whole
+// (the file written, synced and renamed into place, the directory synced) and as a record in
+// the journal (appended and synced). The time and bytes of both at small sizes set the size up
+// to which documents are saved whole (Saving_policy::whole_up_to).
+void BM_save_typed(benchmark::State &state, bool record) {
+  Editor e(stored(size_of(state.range(0))).dir.path, false, ui::Reuse::On);
+  editor::Saving_policy policy;
+  policy.whole_up_to = record ? 0 : ~std::uint64_t{0};
+  policy.journal_floor = ~std::uint64_t{0} / 2;  // no fold while measuring
+  Persist::Store &store = *e.startup->store;
+  const auto h = e.handler();
+  ui::Root previous = e.root;
+  bool typed = false;
+  std::uint64_t bytes = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    type_or_take_back(h, typed);
+    const std::uint64_t before = bytes_written();
+    state.ResumeTiming();
+    editor::save_state(store, policy, e.root, &previous);
+    state.PauseTiming();
+    bytes += bytes_written() - before;
+    previous = e.root;
+    state.ResumeTiming();
+  }
+  state.counters["bytes_per_save"] = double(bytes) / double(state.iterations());
+  editor::fold_journal(store, previous);
+}
+void BM_save_whole(benchmark::State &state) { BM_save_typed(state, false); }
+void BM_save_record(benchmark::State &state) { BM_save_typed(state, true); }
+
+// A stored document with a journal of `records` records beside it, each a typed character (words
+// of five letters and a space, a break after every tenth word) as typing at one place in the
+// middle makes them; with `folded`, the same document with the journal folded into the file.
+struct Journaled {
+  Temp_dir dir;
+  Journaled(std::size_t bytes, int records, bool folded) {
+    Persist::Document d{generate(bytes), {}};
+    std::uint64_t at = d.contents.find('\n', d.contents.size() / 2);
+    d.selections = {{static_cast<std::int64_t>(at), static_cast<std::int64_t>(at)}};
+    Diag_capture quiet([](std::string_view) {});
+    auto store = Persist::create(editor::store_path(dir.path));
+    if (!folded) Persist::save(store, d);
+    const std::uint64_t first = at;
+    std::string typed;
+    for (int i = 0; i < records; ++i, ++at) {
+      const auto caret = static_cast<std::int64_t>(at + 1);
+      const std::string key = i % 60 == 59 ? "\n" : i % 6 == 5 ? " " : std::string(1, static_cast<char>('a' + i % 26));
+      const Persist::Record r{{{at, at, key}}, {{caret, caret}}};
+      typed += key;
+      d.selections = r.selections;
+      if (!folded && !Persist::append(store, r, [] { return Persist::Document_parts{}; })) std::abort();
+    }
+    if (folded) {
+      d.contents.insert(first, typed);
+      Persist::save(store, d);
+    }
+  }
+};
+
+// Start-up (as BM_startup) beside a journal of range(1) records (0: none): 10,000 records, and
+// 200,000 (a journal of typing at its bound, an eighth of the document); with range(2), the
+// same documents with their journals folded into the file, to compare with.
+void BM_startup_with_journal(benchmark::State &state) {
+  static std::map<std::vector<std::int64_t>, std::unique_ptr<Journaled>> made;
+  auto &j = made[{state.range(0), state.range(1), state.range(2)}];
+  if (!j)
+    j = std::make_unique<Journaled>(size_of(state.range(0)), static_cast<int>(state.range(1)), state.range(2) != 0);
+  for (auto _ : state) {
+    Surface s;
+    std::optional<Editor> e;
+    e.emplace(j->dir.path, true, ui::Reuse::On);
+    e->draw(s);
+    state.PauseTiming();
+    e.reset();
+    state.ResumeTiming();
+  }
+}
+
 void BM_type_and_save(benchmark::State &state) { BM_type(state, true); }
 void BM_type_no_save(benchmark::State &state) { BM_type(state, false); }
 
@@ -305,11 +438,7 @@ void BM_paint_after_type(benchmark::State &state) {
   bool typed = false;
   for (auto _ : state) {
     state.PauseTiming();
-    if (typed)
-      ui::Text_field_handler::action(h, command::Delete{Movement{movement::Grapheme{Direction::Upstream}}});
-    else
-      ui::Text_field_handler::replace(h, "x", std::nullopt);
-    typed = !typed;
+    type_or_take_back(h, typed);
     state.ResumeTiming();
     e.draw(s);
   }
@@ -366,6 +495,54 @@ void BM_scroll(benchmark::State &state) {
   }
 }
 
+// The scrollbar's thumb dragged through the document: each step the view goes to another place
+// (spread over the whole document, as a drag there and back passes through it), is laid out and
+// the frame is painted. A display refresh must hold it.
+void BM_scrollbar_drag(benchmark::State &state) {
+  Editor e(document(state), false, mode(state));
+  Surface s;
+  e.draw(s);
+  double at = 0;
+  for (auto _ : state) {
+    at = std::fmod(at + 0.618034, 1.0);  // the golden ratio's steps cover [0, 1) evenly
+    const double overflow = ui::main_scroll(e.root)->overflow();
+    e.update([&](const ui::Root &r) { return ui::scrolled_to(r, at * overflow); });
+    e.draw(s);
+  }
+}
+
+// A zoom step in, then out, in turn: the whole document laid out anew in the new size (what the
+// window does not show estimated), the caret's paragraph kept in place, and the frame painted.
+// Two display refreshes must hold it.
+void BM_zoom_step(benchmark::State &state) {
+  Editor e(document(state), false, mode(state));
+  Surface s;
+  e.draw(s);
+  bool in = true;
+  const auto update = [&e](const std::function<ui::Root(ui::Root)> &f) { e.update(f); };
+  for (auto _ : state) {
+    editor::zoom::apply(update, editor::zoom::style(editor::zoom::default_level + (in ? 1 : 0)));
+    e.draw(s);
+    in = !in;
+  }
+}
+
+// Go to line: a line far away (spread over the document), the caret there and the view around it,
+// and the frame painted.
+void BM_go_to_line(benchmark::State &state) {
+  Editor e(document(state), false, mode(state));
+  Surface s;
+  e.draw(s);
+  const auto update = [&e](const std::function<ui::Root(ui::Root)> &f) { e.update(f); };
+  const std::int64_t lines = editor::line_of_caret(e.root).count;
+  double at = 0;
+  for (auto _ : state) {
+    at = std::fmod(at + 0.618034, 1.0);
+    editor::go_to_line(update, 1 + static_cast<std::int64_t>(at * static_cast<double>(lines - 1)));
+    e.draw(s);
+  }
+}
+
 // Store open, template, the first layouts and the first paint.
 void BM_startup(benchmark::State &state, Started started) {
   const ui::Reuse reuse = mode(state);
@@ -386,6 +563,33 @@ void BM_startup(benchmark::State &state, Started started) {
 }
 
 void BM_startup(benchmark::State &state) { BM_startup(state, Started::By_launcher); }
+
+// Start-up (as BM_startup, from a launcher) of a document (1 MB or 10 MB) with that many carets
+// stored, spread over it: reading and checking them, the text field's map, the first layout and
+// paint. The memory counter is the resident memory over that of the same document's start-up
+// with one caret (each with its free memory given back); it holds the typesetting of every
+// paragraph that a caret stands in (all of them, for a million carets).
+void BM_startup_with_selections(benchmark::State &state) {
+  const std::size_t bytes = size_of(state.range(0));
+  const int carets = static_cast<int>(state.range(1));
+  static std::map<std::pair<std::size_t, int>, std::unique_ptr<Stored>> docs;
+  auto &doc = docs[{bytes, carets}];
+  if (!doc) doc = std::make_unique<Stored>(bytes, false, carets);
+  auto resident_after_startup = [&](const std::string &dir) {
+    Surface s;
+    std::optional<Editor> e;
+    e.emplace(dir, true, ui::Reuse::On);
+    e->draw(s);
+    editor::return_free_memory();
+    return memory().resident;
+  };
+  // Twice: the first start-up fills the caches that every later one keeps (shaped words).
+  resident_after_startup(stored(bytes).dir.path);
+  const double one = resident_after_startup(stored(bytes).dir.path);
+  double resident = 0;
+  for (auto _ : state) resident = resident_after_startup(doc->dir.path);
+  state.counters["selections_MB"] = resident - one;
+}
 
 // Start-up (as BM_startup, optimised) on `abc` pieces of arg 0 KB in all, each ended by a
 // carriage return alone (arg 1: 0; the whole document one paragraph), a line feed (1), both
@@ -557,6 +761,18 @@ void BM_move_down_and_tell_reader(benchmark::State &state) {
   }
 }
 
+// A word step right and back in the middle of a document of one 10 MB paragraph, and a
+// double click there (which selects the word): each costs the words around the caret.
+void BM_word_in_10MB_paragraph(benchmark::State &state) {
+  static Stored one(10 << 20, true);
+  Editor e(one.dir.path, false, ui::Reuse::On);
+  const auto h = e.handler();
+  for (auto _ : state) {
+    ui::Text_field_handler::action(h, command::Move_selecting{Movement{movement::Word{Direction::Right}}});
+    ui::Text_field_handler::action(h, command::Move{Movement{movement::Word{Direction::Left}}});
+  }
+}
+
 // ---- Clipboard, undo and redo ---------------------------------------------------------------
 // Each does what its command does to the window's tree (without the window, and without the
 // save, like BM_type_no_save), through the same functions: the edit handler, the history, the
@@ -617,6 +833,97 @@ void BM_paste(benchmark::State &state) {
   }
 }
 
+// A paste of another program's text as the program makes it, through the functions it uses:
+// the bytes arrive in pieces of 1 MiB (as the GTK shell reads them) and become the document's
+// text as they come, then the edit with its step of the history, the view following the caret
+// and the layout (wall time), then the save handed to the saver (written outside the timing).
+// The memory counters are over the level before the paste, once the save is written: the peak,
+// and what stays resident once the free memory is given back (as the program does after a
+// paste that large).
+void paste_pieces(Editor &e, std::string_view bytes) {
+  editor::Pasted_text text;
+  for (std::size_t at = 0; at < bytes.size(); at += 1 << 20) text.add(bytes.substr(at, 1 << 20));
+  ui::Edit edit;
+  edit.content = std::move(text).finish();
+  e.update([&](ui::Root r) {
+    const auto &field = ui::text_field_val_exn(r.view);
+    for (const auto &[sid, sel] : field.selections) edit.ranges.push_back(ui::to_position_range(sel));
+    return (*field.edit_handler)(edit, r);
+  });
+  e.update([](ui::Root r) { return ui::follow_caret(r, ui::id(r.view)); });
+}
+
+// Lines of the bench's paragraphs, ended by "\r\n" with `crlf`.
+std::string clipboard_lines(std::size_t bytes, bool crlf) {
+  std::string lines = generate(bytes);
+  if (!crlf) return lines;
+  std::string out;
+  out.reserve(lines.size() + lines.size() / 100);
+  for (char c : lines) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+void BM_paste_from_another_program(benchmark::State &state) {
+  const bool crlf = state.range(1) != 0;
+  state.SetLabel(crlf ? "CRLF" : "LF");
+  const std::string bytes = clipboard_lines(size_of(state.range(0)), crlf);
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::optional<Editor> e;
+    e.emplace(stored(size_of(1024)).dir.path, true, ui::Reuse::On);
+    e->saves();
+    editor::return_free_memory();
+    const Memory before = memory();
+    reset_peak();
+    state.ResumeTiming();
+    paste_pieces(*e, bytes);
+    state.PauseTiming();
+    e->end_action();
+    e->saves();
+    const Memory after = memory();
+    editor::return_free_memory();
+    state.counters["peak_MB"] = after.peak - before.resident;
+    state.counters["kept_MB"] = memory().resident - before.resident;
+    e.reset();
+    state.ResumeTiming();
+  }
+  state.counters["pasted_MB"] = double(bytes.size()) / (1024.0 * 1024.0);
+}
+
+// Paste, undo, paste again, undo again ... (each paste lets go of the one undone before it), as
+// when trying a large paste and taking it back: the resident memory after each undo, with the
+// free memory given back, over the level before the first paste. Cycle 1's against cycle 5's
+// says whether the cycles leave memory behind.
+void BM_paste_undo_cycles(benchmark::State &state) {
+  const std::string bytes = clipboard_lines(size_of(state.range(0)), false);
+  for (auto _ : state) {
+    Editor e(stored(size_of(1024)).dir.path, true, ui::Reuse::On);
+    e.saves();
+    editor::return_free_memory();
+    const double before = memory().resident;
+    editor::Editing &editing = *e.session->startup.editing;
+    for (int cycle = 1; cycle <= 5; ++cycle) {
+      ++editing.action;
+      paste_pieces(e, bytes);
+      e.end_action();
+      e.update([&](ui::Root current) {
+        auto step = editor::history::undo(std::move(editing.history), current);
+        editing.history = std::move(step->first);
+        return editor::restore(step->second, current);
+      });
+      editing.changed = true;
+      e.end_action();
+      e.saves();
+      editor::return_free_memory();
+      if (cycle == 1 || cycle == 5)
+        state.counters["cycle" + std::to_string(cycle) + "_MB"] = memory().resident - before;
+    }
+  }
+}
+
 // The text Copy puts on the clipboard (the platform's write left out: it needs a display):
 // one paragraph selected in the middle of the document, or all of it.
 void BM_copy(benchmark::State &state, bool all) {
@@ -638,6 +945,84 @@ void BM_copy(benchmark::State &state, bool all) {
 }
 void BM_copy_paragraph(benchmark::State &state) { BM_copy(state, false); }
 void BM_copy_all(benchmark::State &state) { BM_copy(state, true); }
+
+// ---- Drag and drop ---------------------------------------------------------------------------
+
+// The caret's paragraph in the middle of the document (where the cases edit): its first index
+// and its length.
+std::pair<ui::Index, ui::Index> caret_paragraph(const ui::Root &root) {
+  const auto &field = ui::text_field_val_exn(root.view);
+  const ui::Index caret = field.selections.begin()->second.extent.index;
+  const auto &stack = ui::stack_val_exn(ui::scroll_val_exn(field.child).child);
+  const auto found = stack.children.find_text_position(caret);
+  return {found->before.text_positions, static_cast<ui::Index>(ui::text_val_exn(stack.children[found->index].view).text.size())};
+}
+
+// A paragraph's text dragged within the window to the start of the paragraph 40 below (a few
+// screens down) and back in turn, one drop per iteration: the text read from the document, the
+// move's two edits, the caret after it, the layout.
+void BM_drop_move(benchmark::State &state) {
+  Editor e(document(state), false, mode(state));
+  const auto [start, length] = caret_paragraph(e.root);
+  // 40 paragraphs further: the start of the paragraph holding that index.
+  const auto &stack = ui::stack_val_exn(ui::scroll_val_exn(ui::text_field_val_exn(e.root.view).child).child);
+  const std::size_t k = stack.children.find_text_position(start)->index + 40;
+  const ui::Index below = stack.children.prefix(k).text_positions;
+  bool there = false;
+  for (auto _ : state) {
+    // Away: [start, start + length) to `below`; back: from just before `below` to `start`.
+    const ui::Index lo = there ? below - length : start;
+    const std::string text = editor::text_between(e.root, lo, lo + length);
+    e.update([&](const ui::Root &r) {
+      return editor::with_drop(r, there ? start : below, text, std::pair{lo, lo + length});
+    });
+    there = !there;
+  }
+}
+
+// A drag of text over the window: the drop place following the pointer between two lines, one
+// motion per iteration.
+void BM_drag_hover(benchmark::State &state) {
+  Editor e(document(state), false, mode(state));
+  const auto [start, length] = caret_paragraph(e.root);
+  e.update([&, start = start, length = length](ui::Root r) {
+    r.ctx.mouse_action = ui::mouse_action::Text_drag{ui::id(r.view), start, start + length, {start, Affinity::Upstream},
+                                                     Point{60, 60}, true, std::nullopt};
+    return r;
+  });
+  bool down = false;
+  for (auto _ : state) {
+    const Point p{45, down ? 150.0 : 90.0};
+    e.update([&](const ui::Root &r) { return ui::Gesture::hover(r, p); });
+    down = !down;
+  }
+}
+
+// A frame of a selection held past the window's bottom edge: the view scrolled by the frame's
+// share, the selection extended to the text now under the pointer, the layout (then back up, so
+// the offset stays within the document however many iterations run).
+void BM_autoscroll_frame(benchmark::State &state) {
+  Editor e(document(state), false, mode(state));
+  e.update([](const ui::Root &r) { return ui::Gesture::handle(r, {40, 40}, os::Mouse_kind::Down); });
+  const Point pointer{300, window_size.height + 20};
+  const double step = ui::Tree::autoscroll_speed(20) / 60;  // one frame at 60 a second
+  double sign = 1;
+  for (auto _ : state) {
+    const ui::Id target = ui::id(ui::text_field_val_exn(e.root.view).child);
+    e.update([&](ui::Root r) {
+      r = ui::apply_root(
+          [&](ui::Visited_view v) {
+            auto moved = ui::update_descendant(v, target, [&](ui::Visited_view s) {
+              return ui::Scroll::update(ui::scroll_val_exn(s.view).offset + sign * step, nullptr, s);
+            });
+            return moved ? std::move(*moved) : v;
+          },
+          r);
+      return ui::Gesture::handle(r, pointer, os::Mouse_kind::Drag);
+    });
+    sign = ui::scroll_val_exn(ui::text_field_val_exn(e.root.view).child).offset > 3000 ? -1 : 1;
+  }
+}
 
 // Sizes in KB (1 KB, 100 KB, 1 MB, 10 MB) by mode (0 literal, 1 optimised).
 void sizes(benchmark::internal::Benchmark *b) {
@@ -662,12 +1047,15 @@ BENCHMARK(BM_type_no_save)->Apply(sizes)->MinTime(0.2);
 BENCHMARK(BM_type_and_save)->Apply(sizes)->MinTime(0.2);
 BENCHMARK(BM_type_1000_carets)->Unit(benchmark::kMillisecond)->MinTime(0.2);
 BENCHMARK(BM_save)->ArgsProduct({{1024, 10240}, {0, 1}})->ArgNames({"KB", "joined"})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_save_whole)->Arg(4)->Arg(16)->Arg(64)->Arg(256)->Arg(1024)->ArgName("KB")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_save_record)->Arg(4)->Arg(16)->Arg(64)->Arg(256)->Arg(1024)->ArgName("KB")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_paint_after_type)->Apply(sizes)->MinTime(0.2);
 BENCHMARK(BM_move_right)->Apply(sizes)->MinTime(0.2);
 BENCHMARK(BM_move_down)->Apply(sizes)->MinTime(0.2);
 BENCHMARK(BM_move_word)->Apply(sizes)->MinTime(0.2);
 BENCHMARK(BM_move_page)->Apply(sizes)->MinTime(0.2);
 BENCHMARK(BM_scroll)->Apply(sizes)->MinTime(0.2);
+BENCHMARK(BM_word_in_10MB_paragraph)->MinTime(0.2);
 BENCHMARK(BM_undo)->Apply(commands)->MinTime(0.2);
 BENCHMARK(BM_redo)->Apply(commands)->MinTime(0.2);
 BENCHMARK(BM_paste)
@@ -675,11 +1063,28 @@ BENCHMARK(BM_paste)
     ->ArgNames({"KB", "reuse", "paste_KB"})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
+BENCHMARK(BM_paste_from_another_program)
+    ->ArgsProduct({{10240, 102400}, {0, 1}})
+    ->ArgNames({"paste_KB", "crlf"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+BENCHMARK(BM_paste_undo_cycles)->Arg(102400)->ArgName("paste_KB")->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_copy_paragraph)->Apply(commands)->MinTime(0.2);
 BENCHMARK(BM_copy_all)->Apply(commands)->MinTime(0.2);
+BENCHMARK(BM_drop_move)->Apply(commands)->MinTime(0.2);
+BENCHMARK(BM_drag_hover)->Apply(commands)->MinTime(0.2);
+BENCHMARK(BM_autoscroll_frame)->Apply(commands)->MinTime(0.2);
 BENCHMARK(BM_idle_frame)->Apply(sizes)->MinTime(0.2);
 BENCHMARK(BM_startup)->Apply(sizes)->Iterations(3);
 BENCHMARK(BM_startup_from_terminal)->Apply(commands)->Iterations(3);
+BENCHMARK(BM_startup_with_selections)
+    ->Args({10240, 1000})
+    ->Args({1024, 1000000})
+    ->Args({10240, 1000000})
+    ->ArgNames({"KB", "selections"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 BENCHMARK(BM_startup_line_ends)
     ->ArgsProduct({{40, 200, 1024}, {0, 1, 2, 3}})
     ->ArgNames({"KB", "ends"})
@@ -689,7 +1094,23 @@ BENCHMARK(BM_type_no_save)->Name("large/type_no_save")->Apply(large)->MinTime(0.
 BENCHMARK(BM_paint_after_type)->Name("large/paint_after_type")->Apply(large)->MinTime(0.2);
 BENCHMARK(BM_move_right)->Name("large/move_right")->Apply(large)->MinTime(0.2);
 BENCHMARK(BM_scroll)->Name("large/scroll")->Apply(large)->MinTime(0.2);
+BENCHMARK(BM_drop_move)->Name("large/drop_move")->Apply(large)->MinTime(0.2);
+BENCHMARK(BM_drag_hover)->Name("large/drag_hover")->Apply(large)->MinTime(0.2);
+BENCHMARK(BM_autoscroll_frame)->Name("large/autoscroll_frame")->Apply(large)->MinTime(0.2);
 BENCHMARK(BM_startup)->Name("large/startup")->Apply(large)->Iterations(1);
+BENCHMARK(BM_scrollbar_drag)->Apply(commands)->MinTime(0.2);
+BENCHMARK(BM_scrollbar_drag)->Name("large/scrollbar_drag")->Apply(large)->MinTime(0.5);
+BENCHMARK(BM_zoom_step)->Apply(commands)->MinTime(0.2);
+BENCHMARK(BM_zoom_step)->Name("large/zoom_step")->Apply(large)->MinTime(0.5);
+BENCHMARK(BM_go_to_line)->Apply(commands)->MinTime(0.2);
+BENCHMARK(BM_go_to_line)->Name("large/go_to_line")->Apply(large)->MinTime(0.5);
+BENCHMARK(BM_save)->Name("large/save")->Args({102400, 0})->ArgNames({"KB", "joined"})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_startup_with_journal)
+    ->Name("large/startup_with_journal")
+    ->ArgsProduct({{102400}, {10000, 200000}, {0, 1}})
+    ->ArgNames({"KB", "records", "folded"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 BENCHMARK(BM_typeset_document)->ArgsProduct({{0, 1}, {0, 1}})->ArgNames({"fast", "cjk"})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_typeset_paragraph_200B)->Arg(0)->Arg(1)->ArgName("fast")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_typeset_1MB_paragraph_after_edit)->Arg(0)->Arg(1)->ArgName("fast")->Unit(benchmark::kMillisecond);

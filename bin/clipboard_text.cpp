@@ -1,7 +1,10 @@
 #include "bin/clipboard_text.h"
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
 
+#include "std/error.h"
 #include "std/utf8.h"
 
 namespace penlark::editor {
@@ -23,65 +26,142 @@ std::vector<std::pair<Index, Index>> selected_spans(const Root &root) {
   return merged;
 }
 
-std::string selected_text(const Root &root) {
-  const auto spans = selected_spans(root);
-  std::string out;
-  if (spans.empty()) return out;
-  // Each span from the paragraph that holds its start (found through the children's sums), so
-  // a selection far into a long document costs no walk from the first paragraph. Position p is
-  // the index of a paragraph's first byte; its break ("\n") sits at p + length.
+namespace {
+
+// Writes the text positions [from, to) of the paragraphs into `out`: their bytes, and "\n" for
+// each paragraph break among them. Position p is the index of a paragraph's first byte; its
+// break sits at p + length. The walk starts at the paragraph that holds `from` (found through
+// the children's sums), so a piece far into a long document costs no walk from the first
+// paragraph; paragraphs kept as bytes are read from them (no node is made for a copy).
+void write_positions(const Children &paragraphs, Index from, Index to, char *out) {
+  const std::optional<Children::Found> found = paragraphs.find_text_position(from);
+  if (!found) throw Error("text position out of the document", {{"position", sexp::of_int(from)}});
+  Index p = found->before.text_positions;
+  paragraphs.for_each_text(found->index, [&](std::string_view text) {
+    const Index end = p + static_cast<Index>(text.size());
+    const Index a = std::max(from, p);
+    const Index b = std::min(to, end);
+    if (a < b) {
+      std::memcpy(out, text.data() + (a - p), static_cast<std::size_t>(b - a));
+      out += b - a;
+    }
+    if (to <= end) return false;
+    *out++ = '\n';  // the range goes on past this paragraph's break
+    p = end + 1;
+    return true;
+  });
+}
+
+}  // namespace
+
+os::Text_source selected_text_source(const Root &root) { return text_source_of_spans(root, selected_spans(root)); }
+
+os::Text_source text_source_of_spans(const Root &root, std::vector<std::pair<Index, Index>> spans) {
+  struct Held {
+    Children paragraphs;
+    std::vector<std::pair<Index, Index>> spans;
+    std::vector<std::size_t> starts;  // where each span's text begins in the joined text
+  };
+  auto held = std::make_shared<Held>();
+  held->spans = std::move(spans);
+  if (held->spans.empty()) return {};
   const View scroll = children(root.view).at(0);
-  const View stack = children(scroll).at(0);
-  const Children &paragraphs = stack_val_exn(stack).children;
-  for (std::size_t k = 0; k < spans.size(); ++k) {
-    if (k > 0) out += '\n';
-    // Plain names, not a structured binding: the lambda below captures them (clang allows no
-    // capture of a binding).
-    const Index lo = spans[k].first;
-    const Index hi = spans[k].second;
-    const std::optional<Children::Found> found = paragraphs.find_text_position(lo);
-    if (!found) continue;
-    Index p = found->before.text_positions;
-    // Paragraphs kept as bytes are read from them (no node is made for a copy).
-    paragraphs.for_each_text(found->index, [&](std::string_view text) {
-      const Index end = p + static_cast<Index>(text.size());
-      const Index from = std::max(lo, p);
-      const Index to = std::min(hi, end);
-      if (from < to) out.append(text, static_cast<std::size_t>(from - p), static_cast<std::size_t>(to - from));
-      if (hi <= end) return false;
-      out += '\n';  // the span goes on past this paragraph's break
-      p = end + 1;
-      return true;
-    });
+  held->paragraphs = stack_val_exn(children(scroll).at(0)).children;
+  std::size_t size = 0;
+  for (const auto &[lo, hi] : held->spans) {
+    if (!held->starts.empty()) ++size;  // the "\n" between two spans
+    held->starts.push_back(size);
+    size += static_cast<std::size_t>(hi - lo);
   }
+  return {size, [held](std::size_t offset, char *out, std::size_t len) {
+            const auto &spans = held->spans;
+            const auto &starts = held->starts;
+            std::size_t k =
+                static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), offset) - starts.begin()) - 1;
+            while (len > 0) {
+              const std::size_t span_end = starts[k] + static_cast<std::size_t>(spans[k].second - spans[k].first);
+              if (offset >= span_end) {
+                // The break between span k and the next.
+                *out++ = '\n';
+                ++offset, --len, ++k;
+                continue;
+              }
+              const std::size_t n = std::min(len, span_end - offset);
+              const Index from = spans[k].first + static_cast<Index>(offset - starts[k]);
+              write_positions(held->paragraphs, from, from + static_cast<Index>(n), out);
+              out += n, offset += n, len -= n;
+            }
+          }};
+}
+
+std::string selected_text(const Root &root) { return selected_text_source(root).text(); }
+
+std::string text_between(const Root &root, Index lo, Index hi) {
+  const Text_field_record &field = text_field_val_exn(root.view);
+  if (lo < 0 || hi <= lo || hi >= Text_field::text_positions(field)) return {};
+  std::string out(static_cast<std::size_t>(hi - lo), '\0');
+  write_positions(stack_val_exn(children(children(root.view).at(0)).at(0)).children, lo, hi, out.data());
   return out;
 }
 
-std::string pasted_text(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size());
-  std::size_t i = 0;
-  while (i < bytes.size()) {
+std::size_t Pasted_text::take(std::string_view bytes, std::size_t from, bool last) {
+  std::size_t i = from;
+  // A character is at most four bytes, and "\r" needs the byte after it: short of the end by
+  // that much, every byte can be told.
+  while (i < bytes.size() && (last || i + 3 < bytes.size())) {
     const unsigned char b = static_cast<unsigned char>(bytes[i]);
     if (b == '\r') {
-      out += '\n';
+      out_ += '\n';
       i += (i + 1 < bytes.size() && bytes[i + 1] == '\n') ? 2 : 1;
       continue;
     }
+    if (b == 0) {
+      out_ += "\xEF\xBF\xBD";  // U+FFFD
+      ++i;
+      continue;
+    }
     if (b < 0x80) {
-      out += static_cast<char>(b);
+      out_ += static_cast<char>(b);
       ++i;
       continue;
     }
     const std::size_t n = utf8::sequence_length(bytes, i);
     if (n == 1) {
-      out += "\xEF\xBF\xBD";  // U+FFFD
+      out_ += "\xEF\xBF\xBD";
     } else {
-      out.append(bytes.substr(i, n));
+      out_.append(bytes.substr(i, n));
     }
     i += n;
   }
-  return out;
+  return i;
+}
+
+void Pasted_text::add(std::string_view piece) {
+  std::size_t from = 0;
+  if (!held_.empty()) {
+    // The held bytes with the first few of this piece, enough to tell each held byte.
+    const std::size_t before = held_.size();
+    held_.append(piece.substr(0, 4));
+    const std::size_t taken = take(held_, 0, false);
+    if (taken < before || piece.size() < 4) {
+      held_.erase(0, taken);
+      return;
+    }
+    from = taken - before;
+    held_.clear();
+  }
+  held_.assign(piece.substr(take(piece, from, false)));
+}
+
+std::string Pasted_text::finish() && {
+  take(held_, 0, true);
+  return std::move(out_);
+}
+
+std::string pasted_text(std::string_view bytes) {
+  Pasted_text text;
+  text.add(bytes);
+  return std::move(text).finish();
 }
 
 }  // namespace penlark::editor

@@ -80,8 +80,14 @@ View make_template(const std::vector<std::string> &paragraphs, const std::vector
 
 View template_of_document(Persist::Document document, std::shared_ptr<const Edit_handler> edit_handler) {
   const std::vector<Selection> selections = selections_of_document(document);
-  return template_of_paragraphs(Children::of_paragraphs(Paragraph_bytes::of_contents(std::move(document.contents))),
-                                selections, std::move(edit_handler));
+  return template_of_paragraph_bytes(Paragraph_bytes::of_contents(std::move(document.contents)), selections,
+                                     std::move(edit_handler));
+}
+
+View template_of_paragraph_bytes(std::shared_ptr<const Paragraph_bytes> paragraphs,
+                                 const std::vector<Selection> &selections,
+                                 std::shared_ptr<const Edit_handler> edit_handler) {
+  return template_of_paragraphs(Children::of_paragraphs(paragraphs), selections, std::move(edit_handler));
 }
 
 // ---- Edits -----------------------------------------------------------------------------------
@@ -221,6 +227,10 @@ Index length_at(const Stack_record &stack, std::size_t k) {
   return static_cast<Index>(text_val_exn(stack.children[k].view).text.size());
 }
 
+// From this many pieces on (a paste of many lines), an edit makes the paragraphs after the first
+// as bytes, as a stored document's are, rather than a node for each.
+constexpr std::size_t pieces_kept_as_bytes = 64;
+
 // One range applied to the document's stack of paragraphs, which are found by position: the
 // tree operations of delete_impl and insert_text in the same order, without looking a
 // paragraph up by its identifier. The field holds no selections meanwhile (see apply_edit), so
@@ -253,6 +263,23 @@ Visited_view apply_range_in_stack(Index start, Index end, const std::vector<std:
 
   std::size_t k = i;
   Index at = start - first_start;
+  if (pieces.size() >= pieces_kept_as_bytes) {
+    // The paragraph keeps what is before `at` and takes the first piece; each later piece is a
+    // new paragraph kept as bytes, the last followed by the rest of the paragraph.
+    const std::string_view paragraph = text_val_exn(stack_val_exn(s.view).children[k].view).text;
+    const std::string_view rest = paragraph.substr(static_cast<std::size_t>(at));
+    std::size_t size = rest.size();
+    for (std::size_t n = 1; n < pieces.size(); ++n) size += pieces[n].size() + 1;
+    std::string contents;
+    contents.reserve(size);
+    for (std::size_t n = 1; n < pieces.size(); ++n) {
+      if (n > 1) contents += '\n';
+      contents += pieces[n];
+    }
+    contents += rest;
+    s = Stack::update_nth(s, k, [&](Visited_view t) { return Text::replace(t, at, length_of(t), pieces[0]); });
+    return Stack::replace_with_paragraphs(s, k + 1, k + 1, Paragraph_bytes::of_contents(std::move(contents)));
+  }
   for (std::size_t n = 0; n < pieces.size(); ++n) {
     if (n > 0) {
       // A break: the rest of the paragraph moves to a new paragraph after it.
@@ -331,7 +358,7 @@ std::optional<Visited_view> apply_within_paragraphs(const Edit &edit, const Visi
     const Index a = edit.ranges[k].first.index, b = edit.ranges[k].second.index;
     const Index end = places[k].start + length_at(stack, places[k].paragraph) + shift;
     const auto inserted = static_cast<Index>(text_of(k)->size());
-    steps.push_back(steps_of_edit({a, b, end, places[k].start, end}, {inserted}));
+    steps.push_back(steps_of_edit({a, b, end, places[k].start, end}, inserted));
     shift += inserted - (b - a);
   }
   // The paragraphs edited, in order, each with its first range.
@@ -370,9 +397,16 @@ Root apply_edit(const Edit &edit, const Root &root) {
         // them; they are carried through every range's steps at once afterwards.
         const Shared_selection_map selections = text_field_val_exn(top.view).selections;
         top = Text_field::update(top, Selection_map{}, std::nullopt, nullptr);
+        // The pieces' lengths, which the steps of every range of that text share.
+        auto lengths_of = [](const std::vector<std::string_view> &pieces) {
+          auto lengths = std::make_shared<std::vector<Index>>();
+          lengths->reserve(pieces.size());
+          for (std::string_view p : pieces) lengths->push_back(static_cast<Index>(p.size()));
+          return lengths;
+        };
         const std::vector<std::string_view> shared_pieces = pieces_of_text(edit.content);
+        const auto shared_lengths = lengths_of(shared_pieces);
         std::vector<std::string_view> pieces;
-        std::vector<Index> lengths;
         std::vector<Edit_steps> steps;
         steps.reserve(edit.ranges.size());
         // Every range in one visit of the paragraphs' stack.
@@ -380,12 +414,11 @@ Root apply_edit(const Edit &edit, const Root &root) {
         top = value_exn(update_descendant(top, stack, [&](Visited_view s) {
           if (auto done = apply_within_paragraphs(edit, s, steps)) return std::move(*done);
           for (std::size_t k = edit.ranges.size(); k-- > 0;) {
-            pieces = edit.contents.empty() ? shared_pieces : pieces_of_text(std::string_view(edit.contents.at(k)));
-            lengths.clear();
-            for (std::string_view p : pieces) lengths.push_back(static_cast<Index>(p.size()));
+            const bool shared = edit.contents.empty();
+            pieces = shared ? shared_pieces : pieces_of_text(std::string_view(edit.contents.at(k)));
             Edit_geometry g;
             s = apply_range_in_stack(edit.ranges[k].first.index, edit.ranges[k].second.index, pieces, std::move(s), g);
-            steps.push_back(steps_of_edit(g, lengths));
+            steps.push_back(steps_of_edit(g, shared ? shared_lengths : lengths_of(pieces)));
           }
           return s;
         }));
@@ -425,11 +458,31 @@ std::shared_ptr<const Edit_handler> on_document_edit(std::shared_ptr<Editing> ed
       for (Index *end : {&drag->first_start, &drag->first_end})
         *end = index::of_int(clamp_stored_index(contents, *end));
     }
+    // A press inside a selection that has not become a drag ends (its place may be gone); a drag
+    // of text under way shows its drop place again at the next motion.
+    if (auto *press = std::get_if<ui::mouse_action::Text_drag>(&next.ctx.mouse_action)) {
+      if (!press->started)
+        next.ctx.mouse_action = ui::mouse_action::Empty{};
+      else
+        press->drop.reset();
+    }
     if (auto shared = weak_editing.lock()) {
       shared->changed = true;
       ++shared->edits;
-      history::Entry entry{shared->kind_override.value_or(history::kind_of(edit)), shared->clock(), shared->action,
-                           text_field_val_exn(root.view).selections, text_field_val_exn(next.view).selections};
+      // A command's edit (a paste, a cut, a drop) is a step of its own: what its text holds
+      // does not matter.
+      const auto &before = text_field_val_exn(root.view).selections;
+      const auto &after = text_field_val_exn(next.view).selections;
+      history::Entry entry;
+      if (shared->kind_override) {
+        entry.kind = *shared->kind_override;
+        entry.before = before;
+        entry.after = after;
+      } else {
+        entry = history::entry_of(edit, root, after);
+      }
+      entry.time = shared->clock();
+      entry.action = shared->action;
       shared->history = history::record(std::move(shared->history), root, entry);
     }
     return next;
@@ -438,14 +491,16 @@ std::shared_ptr<const Edit_handler> on_document_edit(std::shared_ptr<Editing> ed
 
 // ---- From the tree to the stored document ----------------------------------------------------
 
+const Scroll_record &document_scroll(const Root &root) { return scroll_val_exn(text_field_val_exn(root.view).child); }
+
+const Stack_record &document_paragraphs(const Root &root) { return stack_val_exn(document_scroll(root).child); }
+
 Persist::Document_parts root_to_parts(const Root &root) {
   Persist::Document_parts parts;
   const auto &field = text_field_val_exn(root.view);
   parts.selections.reserve(field.selections.size());
   for (const auto &[sid, s] : field.selections) parts.selections.push_back({s.anchor.index, s.extent.index});
-  const View scroll = children(root.view).at(0);
-  const View stack = children(scroll).at(0);
-  const auto &paragraphs = stack_val_exn(stack).children;
+  const auto &paragraphs = document_paragraphs(root).children;
   parts.paragraphs.reserve(paragraphs.size());
   // Paragraphs kept as bytes are read from them (no node is made for the save).
   paragraphs.for_each_text(0, [&](std::string_view text) {

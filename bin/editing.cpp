@@ -8,6 +8,7 @@
 #include "bin/document.h"
 #include "os/clipboard.h"
 #include "ui/follow_caret.h"
+#include "ui/gesture.h"
 
 namespace penlark::editor {
 
@@ -52,6 +53,31 @@ bool go(Editing &editing, const ui::Tree &tree, Step (*step)(history::History, c
   return true;
 }
 
+// The zoom a key with Control asks for: by the character it types, or, without one, by the
+// physical key (the main block's plus is on the equal key, Shift or not).
+std::optional<Edit_command> zoom_of_key(const std::optional<std::string> &key, os::Code code) {
+  if (code == os::Code::NumpadAdd) return Edit_command::Zoom_in;
+  if (code == os::Code::NumpadSubtract) return Edit_command::Zoom_out;
+  if (code == os::Code::Numpad0) return Edit_command::Zoom_reset;
+  if (key && key->size() == 1) {
+    switch ((*key)[0]) {
+      case '+':
+      case '=':
+        return Edit_command::Zoom_in;
+      case '-':
+        return Edit_command::Zoom_out;
+      case '0':
+        return Edit_command::Zoom_reset;
+      default:
+        return std::nullopt;
+    }
+  }
+  if (code == os::Code::Equal) return Edit_command::Zoom_in;
+  if (code == os::Code::Minus) return Edit_command::Zoom_out;
+  if (code == os::Code::Digit0) return Edit_command::Zoom_reset;
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<Edit_command> edit_command_of_key(const std::optional<std::string> &key, os::Code code, os::Modifiers m) {
@@ -61,6 +87,11 @@ std::optional<Edit_command> edit_command_of_key(const std::optional<std::string>
   if (code == os::Code::Insert && m.control && !m.shift) return Edit_command::Copy;
   if (code == os::Code::F3 && !m.control) return m.shift ? Edit_command::Find_previous : Edit_command::Find_next;
   if (!m.control) return std::nullopt;
+  if (const auto zoom = zoom_of_key(key, code)) {
+    // Plus takes Shift on most layouts; the others are asked for without it.
+    if (!m.shift || *zoom == Edit_command::Zoom_in) return zoom;
+    return std::nullopt;
+  }
   switch (letter_of(key, code)) {
     case 'z':
       return m.shift ? Edit_command::Redo : Edit_command::Undo;
@@ -80,6 +111,8 @@ std::optional<Edit_command> edit_command_of_key(const std::optional<std::string>
       return m.shift ? Edit_command::Find_previous : Edit_command::Find_next;
     case 'h':
       return m.shift ? std::nullopt : std::optional{Edit_command::Replace};
+    case 'i':
+      return m.shift ? std::nullopt : std::optional{Edit_command::Go_to_line};
     default:
       return std::nullopt;
   }
@@ -89,6 +122,8 @@ ui::Root restore(const ui::Root &stored, const ui::Root &current) {
   ui::Root out = stored;
   out.ctx.size = current.ctx.size;
   out.ctx.focus = current.ctx.focus;
+  // The text stays at the size it is zoomed to (layout sets the stored view in it anew).
+  out.ctx.text_style = current.ctx.text_style;
   out.ctx.mouse_action = ui::mouse_action::Empty{};
   return out;
 }
@@ -98,7 +133,7 @@ namespace {
 // Applies one edit over these spans through the field's edit handler, recorded as one step of
 // its own: every span replaced by `text`, or each by its own of `texts` when there are any.
 void edit_spans(Editing &editing, const ui::Tree &tree, std::vector<std::pair<ui::Position, ui::Position>> ranges,
-                const std::string &text, std::vector<std::string> texts = {}) {
+                std::string text, std::vector<std::string> texts = {}) {
   if (ranges.empty()) return;
   ++editing.action;
   editing.kind_override = history::Kind::Other;
@@ -106,10 +141,12 @@ void edit_spans(Editing &editing, const ui::Tree &tree, std::vector<std::pair<ui
     Editing &e;
     ~Reset() { e.kind_override.reset(); }
   } reset{editing};
+  // The texts move into the edit: a long paste is not copied again.
+  const ui::Edit edit{std::move(ranges), std::move(text), std::move(texts)};
   tree.update([&](ui::Root root) {
     const auto handler = ui::text_field_val_exn(root.view).edit_handler;
     if (!handler) return root;
-    return (*handler)(ui::Edit{ranges, text, std::move(texts)}, root);
+    return (*handler)(edit, root);
   });
   follow(tree);
   // The next typing starts a step of its own.
@@ -125,7 +162,7 @@ std::vector<std::pair<ui::Position, ui::Position>> positions(
 
 }  // namespace
 
-void replace_selections(Editing &editing, const ui::Tree &tree, const std::string &text) {
+void replace_selections(Editing &editing, const ui::Tree &tree, std::string text) {
   if (text.empty()) return;
   // Every selection, carets too, in document order; overlapping ones act as one.
   std::vector<std::pair<ui::Index, ui::Index>> spans;
@@ -141,13 +178,13 @@ void replace_selections(Editing &editing, const ui::Tree &tree, const std::strin
     else
       merged.push_back(span);
   }
-  edit_spans(editing, tree, positions(merged), text);
+  edit_spans(editing, tree, positions(merged), std::move(text));
 }
 
 void replace_spans(Editing &editing, const ui::Tree &tree, const std::vector<std::pair<ui::Index, ui::Index>> &spans,
                    std::vector<std::string> texts) {
   if (texts.size() == 1) {
-    edit_spans(editing, tree, positions(spans), texts.front());
+    edit_spans(editing, tree, positions(spans), std::move(texts.front()));
     return;
   }
   edit_spans(editing, tree, positions(spans), "", std::move(texts));
@@ -156,7 +193,7 @@ void replace_spans(Editing &editing, const ui::Tree &tree, const std::vector<std
 bool copy(const ui::Tree &tree) {
   const ui::Root root = tree.root();
   if (selected_spans(root).empty()) return false;
-  os::Clipboard::write(os::Clipboard::Which::Clipboard, selected_text(root));
+  os::Clipboard::offer(os::Clipboard::Which::Clipboard, selected_text_source(root));
   return true;
 }
 
@@ -164,9 +201,68 @@ bool cut(Editing &editing, const ui::Tree &tree) {
   const ui::Root root = tree.root();
   const auto spans = selected_spans(root);
   if (spans.empty()) return false;
-  os::Clipboard::write(os::Clipboard::Which::Clipboard, selected_text(root));
+  // The text of the tree before the cut: the source keeps it.
+  os::Clipboard::offer(os::Clipboard::Which::Clipboard, selected_text_source(root));
   edit_spans(editing, tree, positions(spans), "");
   return true;
+}
+
+bool delete_selection(Editing &editing, const ui::Tree &tree) {
+  const auto spans = selected_spans(tree.root());
+  if (spans.empty()) return false;
+  edit_spans(editing, tree, positions(spans), "");
+  return true;
+}
+
+void remove_span(Editing &editing, const ui::Tree &tree, ui::Index lo, ui::Index hi) {
+  edit_spans(editing, tree, positions({{lo, hi}}), "");
+}
+
+ui::Root with_drop(const ui::Root &root, ui::Index at, const std::string &text,
+                   std::optional<std::pair<ui::Index, ui::Index>> moved_from) {
+  const auto handler = ui::text_field_val_exn(root.view).edit_handler;
+  if (!handler) return root;
+  auto edit = [&](ui::Index lo, ui::Index hi, const std::string &with, const ui::Root &r) {
+    return (*handler)(ui::Edit{{{{lo, Affinity::Upstream}, {hi, Affinity::Upstream}}}, with}, r);
+  };
+  // The later of the two places first, so that the earlier one's index still holds.
+  ui::Index caret = at + static_cast<ui::Index>(text.size());
+  ui::Root out;
+  if (!moved_from) {
+    out = edit(at, at, text, root);
+  } else if (at > moved_from->second) {
+    out = edit(moved_from->first, moved_from->second, "", edit(at, at, text, root));
+    caret -= moved_from->second - moved_from->first;
+  } else {
+    out = edit(at, at, text, edit(moved_from->first, moved_from->second, "", root));
+  }
+  const ui::Selection placed{{caret, Affinity::Upstream}, {caret, Affinity::Upstream}, ui::inset::From_left{0.0}};
+  return ui::Gesture::update_selections(out, ui::id(out.view), [&](const ui::Selection_map &) {
+    return ui::Selection_map{{ui::Selection::Id::create(), placed}};
+  });
+}
+
+bool drop_text(Editing &editing, const ui::Tree &tree, ui::Index at, const std::string &text,
+               std::optional<std::pair<ui::Index, ui::Index>> moved_from) {
+  if (moved_from && moved_from->first <= at && at <= moved_from->second) return false;
+  if (text.empty()) return false;
+  ++editing.action;
+  editing.kind_override = history::Kind::Other;
+  struct Reset {
+    Editing &e;
+    ~Reset() { e.kind_override.reset(); }
+  } reset{editing};
+  // The edits of one action are one step.
+  tree.update([&](const ui::Root &root) { return with_drop(root, at, text, moved_from); });
+  follow(tree);
+  editing.history = history::close_group(std::move(editing.history));
+  return true;
+}
+
+Command_state command_state(const Editing &editing, const ui::Root &root, bool selected, bool clipboard_has_text) {
+  const bool text = ui::Text_field::text_positions(ui::text_field_val_exn(root.view)) > 1;
+  return {history::can_undo(editing.history), history::can_redo(editing.history), selected, selected,
+          clipboard_has_text, selected, text};
 }
 
 bool undo(Editing &editing, const ui::Tree &tree) { return go(editing, tree, &history::undo, &history::can_undo); }

@@ -34,17 +34,45 @@ struct Editing {
   std::function<history::Time()> clock = [] { return history::Clock::now(); };
 };
 
-enum class Edit_command { Undo, Redo, Cut, Copy, Paste, Select_all, Find, Find_next, Find_previous, Replace };
+enum class Edit_command {
+  Undo,
+  Redo,
+  Cut,
+  Copy,
+  Paste,
+  Delete,
+  Select_all,
+  Find,
+  Find_next,
+  Find_previous,
+  Replace,
+  Zoom_in,
+  Zoom_out,
+  Zoom_reset,
+  Go_to_line
+};
+
+// Which editing commands have something to act on (the menus grey the others): undo and redo
+// when the history holds a step, cut, copy and delete when text is selected (`selected`: some
+// selection is not empty), paste when the clipboard offers text, select all when the document
+// has any.
+struct Command_state {
+  bool undo = false, redo = false, cut = false, copy = false, paste = false, delete_ = false, select_all = false;
+  friend bool operator==(const Command_state &, const Command_state &) = default;
+};
+Command_state command_state(const Editing &editing, const ui::Root &root, bool selected, bool clipboard_has_text);
 
 // The editing command a key asks for, if any: Ctrl+Z, Ctrl+Shift+Z, Ctrl+Y, Ctrl+X,
 // Shift+Delete, Ctrl+C, Ctrl+Insert, Ctrl+V, Shift+Insert, Ctrl+A; Ctrl+F, Ctrl+G and F3,
-// Ctrl+Shift+G and Shift+F3, Ctrl+H. Letters are taken from the key's character when it has
-// one (the layout's letter), otherwise from the physical key.
+// Ctrl+Shift+G and Shift+F3, Ctrl+H; Ctrl+plus (or Ctrl+equal, the key plus is on, and the
+// keypad's plus), Ctrl+minus (and the keypad's), Ctrl+0 (and the keypad's), Ctrl+I. Letters
+// and signs are taken from the key's character when it has one (the layout's), otherwise from
+// the physical key.
 std::optional<Edit_command> edit_command_of_key(const std::optional<std::string> &key, os::Code code,
                                                 os::Modifiers modifiers);
 
 // The tree's state after going back to `stored`: its view and identifiers, with the window's
-// size and focus kept and no mouse gesture in progress.
+// size, focus and text style kept and no mouse gesture in progress.
 ui::Root restore(const ui::Root &stored, const ui::Root &current);
 
 // Undo and redo: the tree goes back (or forward) one step, a change to save. False when there
@@ -54,7 +82,7 @@ bool redo(Editing &editing, const ui::Tree &tree);
 
 // Replaces every selection (carets included) by the text, as one edit: one save and one step
 // of the history. Nothing happens for an empty text.
-void replace_selections(Editing &editing, const ui::Tree &tree, const std::string &text);
+void replace_selections(Editing &editing, const ui::Tree &tree, std::string text);
 // Replaces each span (in document order, not overlapping) by its text, or every span by the
 // one text when one is given, as one edit: one save and one step of the history.
 void replace_spans(Editing &editing, const ui::Tree &tree, const std::vector<std::pair<ui::Index, ui::Index>> &spans,
@@ -64,5 +92,19 @@ void replace_spans(Editing &editing, const ui::Tree &tree, const std::vector<std
 bool copy(const ui::Tree &tree);
 // Copies, then removes the selected text as one edit.
 bool cut(Editing &editing, const ui::Tree &tree);
+// Removes the selected text as one edit (the clipboard untouched); false when none is selected.
+bool delete_selection(Editing &editing, const ui::Tree &tree);
+
+// A drop: the text inserted at `at`, and with `moved_from` the span it came from removed, as one
+// step of the history; the caret ends after the dropped text, the document's only selection.
+// A move to a place within the span it comes from (its ends included) changes nothing: false.
+bool drop_text(Editing &editing, const ui::Tree &tree, ui::Index at, const std::string &text,
+               std::optional<std::pair<ui::Index, ui::Index>> moved_from = std::nullopt);
+// The drop's edits made on a root through its field's edit handler (the text inserted, the span
+// it came from removed) and the caret after the dropped text; `at` must lie outside the span.
+ui::Root with_drop(const ui::Root &root, ui::Index at, const std::string &text,
+                   std::optional<std::pair<ui::Index, ui::Index>> moved_from);
+// Removes the span as one edit (the text a drag took away), the other selections carried.
+void remove_span(Editing &editing, const ui::Tree &tree, ui::Index lo, ui::Index hi);
 
 }  // namespace penlark::editor

@@ -1,16 +1,22 @@
 #include "bin/penlark.h"
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <utility>
 
+#include "bin/context_menu.h"
 #include "bin/document.h"
+#include "bin/drag_and_drop.h"
 #include "bin/free_memory.h"
+#include "bin/go_to_line.h"
 #include "os/clipboard.h"
 #include "os/exceptions.h"
 #include "os/menu.h"
 #include "os/window.h"
 #include "std/diag.h"
 #include "ui/gesture.h"
+#include "ui/paragraph_bytes.h"
 #include "ui/text_field_handler.h"
 
 namespace penlark::editor {
@@ -30,7 +36,7 @@ namespace {
 }  // namespace
 
 Startup start_up(std::string_view support_directory, std::shared_ptr<Persist::Directory_lock> lock,
-                 std::string aside_directory) {
+                 std::string aside_directory, Saving_policy policy) {
   Startup s;
   s.store_path = store_path(support_directory);
   s.store = std::make_shared<Persist::Store>(
@@ -40,14 +46,22 @@ Startup start_up(std::string_view support_directory, std::shared_ptr<Persist::Di
   s.edit_handler = on_document_edit(s.editing);
   // The tree keeps the document from here on: the store does not keep a second copy.
   Persist::Document document = Persist::take(*s.store);
-  s.initial_template = template_of_document(std::move(document), s.edit_handler);
-  // The saver's thread reads the snapshot it is given and nothing else; the store is its own
+  const std::vector<ui::Selection> selections = selections_of_document(document);
+  const auto paragraphs = ui::Paragraph_bytes::of_contents(std::move(document.contents));
+  s.initial_template = template_of_paragraph_bytes(paragraphs, selections, s.edit_handler);
+  // What the store holds, over the same bytes (no second copy): the first save finds what
+  // changed by comparing with it.
+  ui::Root held{template_of_paragraph_bytes(paragraphs, selections, nullptr), {}};
+  // The saver's thread reads the snapshots it is given and nothing else; the store is its own
   // from now on.
   s.saver = std::make_shared<Saver>(
-      [store = s.store](const ui::Root &root) { Persist::save(*store, root_to_parts(root)); }, Saver::default_hold,
+      [store = s.store, policy](const ui::Root &root, const ui::Root *previous) {
+        save_state(*store, policy, root, previous);
+      },
+      Saver::default_hold,
       // Reported at once: the window's next frame or event may be long in coming (a hidden
       // window draws none, a paste from another program wakes none).
-      [](const Saver::Failure &failure) { report(failure); });
+      [](const Saver::Failure &failure) { report(failure); }, std::move(held));
   return s;
 }
 
@@ -64,8 +78,8 @@ App_state create(os::App app, Startup startup) {
 
 void focus_document(const ui::Tree &tree) {
   tree.update([](ui::Root root) {
-    const ui::Id field = ui::id(root.view);
-    return ui::Gesture::update_selections(root, field, [](const ui::Selection_map &m) { return m; });
+    // The field takes the focus; its selections are kept as they are, not copied.
+    return ui::apply_root([](ui::Visited_view field) { return ui::Text_field::focus(field); }, root);
   });
 }
 
@@ -89,15 +103,26 @@ void hand_over(Session &session, const ui::Root &root) {
 
 void end_action(Session &session) {
   std::optional<ui::Tree> tree = session.window_open ? session.tree.lock() : std::nullopt;
-  if (tree)
+  if (tree) {
+    Editing &editing = *session.startup.editing;
+    editing.history = history::settle(std::move(editing.history), ui::text_field_val_exn(tree->root().view).selections);
     hand_over(session, tree->root());
-  else
+  } else
     report_failed_save(session);
 }
 
 void finish_saving(Session &session) {
-  session.startup.saver->flush();
+  Saver &saver = *session.startup.saver;
+  saver.flush();
   report_failed_save(session);
+  // The saver is idle now, and nothing hands it more until this returns.
+  if (const std::optional<ui::Root> held = saver.last_written()) {
+    try {
+      fold_journal(*session.startup.store, *held);
+    } catch (...) {
+      os::Exceptions::uncaught("document save", std::current_exception());
+    }
+  }
 }
 
 void open_window(App_state &state) {
@@ -113,12 +138,19 @@ void open_window(App_state &state) {
   // The window opens with the keyboard focus in the document, where its caret is drawn, so
   // typing needs no click first.
   handlers.opened = [](ui::Tree &tree) { focus_document(tree); };
+  handlers.zoom = [weak](ui::Tree &, double steps) {
+    if (auto s = weak.lock()) zoom_by(*s, steps);
+  };
   // Every key press is an action of its own; the editing commands' keys are taken here, before
   // the text input sees them.
   handlers.key_down = [weak, next = std::move(handlers.key_down)](ui::Tree &tree, const std::optional<std::string> &key,
                                                                   os::Code code, os::Modifiers modifiers) {
     auto s = weak.lock();
     if (s) ++s->startup.editing->action;
+    if (s && opens_context_menu(code, modifiers)) {
+      open_context_menu_at_caret(*s, tree);
+      return os::Key_result::Prevent_default;
+    }
     const auto command = edit_command_of_key(key, code, modifiers);
     if (s && command && *command != Edit_command::Select_all) {
       perform(*s, *command);
@@ -146,6 +178,18 @@ void open_window(App_state &state) {
   handlers.middle_click = [weak](ui::Tree &, Point point) {
     if (auto s = weak.lock()) paste_primary_at(*s, point);
   };
+  handlers.secondary_press = [weak](ui::Tree &tree, Point point) {
+    if (auto s = weak.lock()) open_context_menu_at(*s, tree, point);
+  };
+  handlers.drop = [weak](ui::Tree &tree, const os::Drop &d) {
+    if (auto s = weak.lock()) drop(*s, tree, d);
+  };
+  handlers.drag_end = [weak](ui::Tree &tree, os::Drag_outcome outcome) {
+    if (auto s = weak.lock())
+      drag_ended(*s, tree, outcome);
+    else
+      tree.drag_ended();
+  };
   os::Window::create(std::move(handlers), state.app,
                      [held = std::make_shared<ui::View>(std::move(template_)), weak](os::Window window) {
                        // The tree is made from the template; the template is not kept.
@@ -161,6 +205,11 @@ void open_window(App_state &state) {
                          });
                          s->find->attach();
                        }
+                       tree.set_drag_start([weak, t = tree.weak()](ui::Index lo, ui::Index hi) {
+                         auto s = weak.lock();
+                         auto live = t.lock();
+                         return s && live && begin_drag(*s, *live, lo, hi);
+                       });
                        return tree;
                      });
   session.window_open = true;
@@ -231,6 +280,11 @@ void build_menus(const App_state &state) {
   edit_menu.add_item(command_item("Find Next", Edit_command::Find_next, "g"));
   edit_menu.add_item(command_item("Find Previous", Edit_command::Find_previous, "G"));
   edit_menu.add_item(command_item("Replace…", Edit_command::Replace, "h"));
+  edit_menu.add_item(command_item("Go to Line…", Edit_command::Go_to_line, "i"));
+  edit_menu.add_separator();
+  edit_menu.add_item(command_item("Zoom In", Edit_command::Zoom_in, "+"));
+  edit_menu.add_item(command_item("Zoom Out", Edit_command::Zoom_out, "-"));
+  edit_menu.add_item(command_item("Reset Zoom", Edit_command::Zoom_reset, "0"));
   state.session->edit_menu = std::move(items);
   after_frame(*state.session);
   os::Menu_item edit_carrier = os::Menu_item::create_blank();
@@ -255,6 +309,13 @@ void build_menus(const App_state &state) {
 namespace {
 // Reads that clipboard and pastes its text over the selections when it arrives.
 void paste(Session &session, os::Clipboard::Which which);
+
+// The session's text goes to that zoom level.
+void zoom_to(Session &session, const ui::Tree &tree, int level) {
+  if (level == session.zoom_level) return;
+  session.zoom_level = level;
+  zoom::apply(tree, zoom::style(level));
+}
 }  // namespace
 
 void perform(Session &session, Edit_command command) {
@@ -278,6 +339,9 @@ void perform(Session &session, Edit_command command) {
     case Edit_command::Paste:
       paste(session, os::Clipboard::Which::Clipboard);
       break;
+    case Edit_command::Delete:
+      delete_selection(editing, *tree);
+      break;
     case Edit_command::Find:
     case Edit_command::Replace:
       if (session.find) session.find->open(command == Edit_command::Replace);
@@ -293,23 +357,64 @@ void perform(Session &session, Edit_command command) {
       ui::Text_field_handler::action(handler, command::Select_all{});
       break;
     }
+    case Edit_command::Zoom_in:
+    case Edit_command::Zoom_out:
+    case Edit_command::Zoom_reset:
+      // A key starts the gesture's count afresh.
+      session.zoom_steps = 0;
+      zoom_to(session, *tree,
+              command == Edit_command::Zoom_reset ? zoom::default_level
+              : command == Edit_command::Zoom_in  ? zoom::stepped(session.zoom_level, 1)
+                                                  : zoom::stepped(session.zoom_level, -1));
+      break;
+    case Edit_command::Go_to_line: {
+      const Line_of_caret at = line_of_caret(tree->root());
+      ui::Tree::Weak weak_tree = session.tree;
+      tree->window().ask_line_number(at.current, at.count, [weak_tree](std::optional<std::string> text) {
+        const std::optional<std::int64_t> line = text ? parse_line_number(*text) : std::nullopt;
+        if (auto t = weak_tree.lock(); t && line) go_to_line(*t, *line);
+      });
+      break;
+    }
   }
   end_action(session);
   after_frame(session);
 }
 
+void zoom_by(Session &session, double steps) {
+  if (!session.window_open || !std::isfinite(steps)) return;
+  session.zoom_steps += steps;
+  // Whole steps are taken; what is left adds to the gesture's next steps.
+  const double whole = std::trunc(session.zoom_steps);
+  if (whole == 0) return;
+  session.zoom_steps -= whole;
+  if (std::optional<ui::Tree> tree = session.tree.lock())
+    zoom_to(session, *tree, zoom::stepped(session.zoom_level, static_cast<int>(std::clamp(whole, -100.0, 100.0))));
+}
+
 namespace {
+// A paste this long frees as much as it keeps (its text arrived, the text made of it, the
+// message its save writes).
+constexpr std::size_t long_paste = 1 << 20;
+
 void paste(Session &session, os::Clipboard::Which which) {
   std::weak_ptr<Session> weak_session = session.shared_from_this();
   ui::Tree::Weak weak_tree = session.tree;
-  // The answer may come later: by then the window may be gone.
-  os::Clipboard::read(which, [weak_session, weak_tree](std::optional<std::string> bytes) {
-    auto s = weak_session.lock();
-    auto tree = weak_tree.lock();
-    if (!bytes || !s || !tree) return;
-    replace_selections(*s->startup.editing, *tree, pasted_text(*bytes));
-    end_action(*s);
-  });
+  // The text is made as its pieces arrive; the end may come later, when the window may be gone.
+  auto text = std::make_shared<Pasted_text>();
+  os::Clipboard::read(which, {[text](std::string_view piece) { text->add(piece); },
+                              [text, weak_session, weak_tree](bool ok) {
+                                auto s = weak_session.lock();
+                                auto tree = weak_tree.lock();
+                                if (!ok || !s || !tree) return;
+                                std::string pasted = std::move(*text).finish();
+                                s->paste_memory_to_return |= pasted.size() >= long_paste;
+                                replace_selections(*s->startup.editing, *tree, std::move(pasted));
+                                end_action(*s);
+                                // The text may come after the window's last event, when its
+                                // frames have stopped: the next frame shows the paste.
+                                tree->window().request_frame();
+                              }});
 }
 }  // namespace
 
@@ -327,15 +432,25 @@ void paste_primary_at(Session &session, Point point) {
 void after_frame(Session &session) {
   std::optional<ui::Tree> tree = session.window_open ? session.tree.lock() : std::nullopt;
   const ui::Root root = tree ? tree->root() : ui::Root{};
-  const auto spans = tree ? selected_spans(root) : std::vector<std::pair<ui::Index, ui::Index>>{};
+  // The spans change only with the field's selections (a million carets take a while to go over).
+  const ui::Shared_selection_map *selections = tree ? &ui::text_field_val_exn(root.view).selections : nullptr;
+  const bool same = selections && session.spans_found_in && &session.spans_found_in->get() == &selections->get();
+  const auto spans = same   ? session.offered_primary
+                     : tree ? selected_spans(root)
+                            : std::vector<std::pair<ui::Index, ui::Index>>{};
   if (!spans.empty() && spans != session.offered_primary)
-    os::Clipboard::write(os::Clipboard::Which::Primary, selected_text(root));
+    os::Clipboard::offer(os::Clipboard::Which::Primary, selected_text_source(root));
   session.offered_primary = spans;
+  session.spans_found_in = selections ? std::optional(*selections) : std::nullopt;
+  if (session.paste_memory_to_return && !session.startup.saver->busy()) {
+    session.paste_memory_to_return = false;
+    return_free_memory();
+  }
 
   if (!session.edit_menu) return;
-  const history::History &h = session.startup.editing->history;
-  const std::array<bool, 4> now{tree && history::can_undo(h), tree && history::can_redo(h), !spans.empty(),
-                                !spans.empty()};
+  const Command_state can =
+      tree ? command_state(*session.startup.editing, root, !spans.empty(), false) : Command_state{};
+  const std::array<bool, 4> now{can.undo, can.redo, can.cut, can.copy};
   Edit_menu_items &m = *session.edit_menu;
   if (m.shown == now) return;
   m.shown = now;

@@ -13,6 +13,8 @@
 #include "bin/editing.h"
 #include "bin/find_session.h"
 #include "bin/saver.h"
+#include "bin/saving.h"
+#include "bin/zoom.h"
 #include "os/app.h"
 #include "os/menu.h"
 #include "os/sparkle.h"
@@ -45,7 +47,7 @@ std::string store_path(std::string_view support_directory);
 // process at once, from the saver's thread, as an error escaping the callback that made the
 // change would (see finish_saving).
 Startup start_up(std::string_view support_directory, std::shared_ptr<Persist::Directory_lock> lock = nullptr,
-                 std::string aside_directory = {});
+                 std::string aside_directory = {}, Saving_policy policy = {});
 
 // The Edit menu's items whose enabling follows the document.
 struct Edit_menu_items {
@@ -63,8 +65,25 @@ struct Session : std::enable_shared_from_this<Session> {
   std::optional<Edit_menu_items> edit_menu;
   // Find and replace in the open window.
   std::shared_ptr<Find_session> find;
-  // The spans last offered as the PRIMARY selection.
+  // The spans last offered as the PRIMARY selection, and the selections they were found in
+  // (held, so that the same map is known by its address).
   std::vector<std::pair<ui::Index, ui::Index>> offered_primary;
+  std::optional<ui::Shared_selection_map> spans_found_in;
+  // A long paste freed its text (and the saver the message it wrote): the memory goes back to
+  // the system once the saver is done.
+  bool paste_memory_to_return = false;
+  // The zoom level (bin/zoom.h), for the session only.
+  int zoom_level = zoom::default_level;
+  // The zoom gesture's steps not yet taken (a smooth scroll gives fractions of one).
+  double zoom_steps = 0;
+  // The window's own drag of text, while it lasts: the span it was taken from, the document
+  // then, and the count of its edits then (the text is no longer there once it changed).
+  struct Dragged {
+    ui::Index lo = 0, hi = 0;
+    ui::Root from;
+    std::uint64_t edits = 0;
+  };
+  std::optional<Dragged> dragged;
 };
 
 struct App_state {
@@ -97,7 +116,8 @@ void end_action(Session &session);
 // The same for a tree held without a window (benchmarks): `root` goes to the saver when the
 // document changed since the last hand-over.
 void hand_over(Session &session, const ui::Root &root);
-// Waits for the pending save. A failed save ends the process as an error escaping the callback
+// Waits for the pending save, then folds the journal (if any) into the file, so that the file
+// alone holds the document. A failed save ends the process as an error escaping the callback
 // that made the change would: the guard's report under that callback's name, and status 2.
 void finish_saving(Session &session);
 // Ends the process with the guard's report when a save failed; nothing otherwise.
@@ -105,10 +125,13 @@ void report_failed_save(const Session &session);
 void build_menus(const App_state &state);
 // Carries out an editing command on the open window's document; nothing without a window.
 void perform(Session &session, Edit_command command);
+// The zoom gesture: whole steps of it (accumulated from fractions) change the zoom level.
+void zoom_by(Session &session, double steps);
 // A middle click: the caret goes to the point and the PRIMARY selection is pasted there.
 void paste_primary_at(Session &session, Point point);
-// After each frame: the selected text is offered as PRIMARY when the selection changed, and the
-// Edit menu's items are enabled when they have something to do.
+// After each frame: the selected text is offered as PRIMARY when the selection changed, the
+// Edit menu's items are enabled when they have something to do, and after a long paste, once
+// its save is written, the memory freed goes back to the system.
 void after_frame(Session &session);
 
 // Runs the event loop with this start-up; returns when it ends, once the pending save is

@@ -3,21 +3,21 @@
 #include <optional>
 #include <utility>
 
-#include "std/overloaded.h"
-
 namespace penlark::editor {
 
 using namespace ui;
 
-Edit_steps steps_of_edit(const Edit_geometry &g, const std::vector<Index> &inserted) {
+namespace {
+
+// The steps of deleting [start, end], then inserting `added` positions at start; `insert` puts
+// the insertion's steps after the deletion's, given what is left of the last paragraph.
+template <class Insert>
+Edit_steps steps_of(const Edit_geometry &g, Index added, const Insert &insert) {
   Edit_steps out;
   out.start = g.start;
   // A join's last step touches the index after the last paragraph's break; one more for the
   // upper end of a selection standing there.
   out.reach = g.last_end + 2;
-  Index added = 0;
-  for (Index piece : inserted) added += piece;
-  added += static_cast<Index>(inserted.size()) - 1;
   out.shift = added - (g.end - g.start);
 
   // What is left of the last paragraph after the deletion: it follows the insertion point.
@@ -38,19 +38,24 @@ Edit_steps steps_of_edit(const Edit_geometry &g, const std::vector<Index> &inser
     out.steps.push_back(step::Replace{g.start + rest + 1, g.start + rest + 2, 0});
     out.steps.push_back(step::Fix_join{g.start});
   }
-  Index p = g.start;
-  for (std::size_t k = 0; k < inserted.size(); ++k) {
-    if (k > 0) {
-      // A break: the rest of the paragraph moves to a new paragraph after it.
-      out.steps.push_back(step::Splice_out{p, p + rest});
-      out.steps.push_back(step::Replace{p + 1, p + 1, 1});
-      out.steps.push_back(step::Splice_in{p + 1});
-      p += 1;
-    }
-    if (inserted[k] > 0) out.steps.push_back(step::Replace{p, p, inserted[k]});
-    p += inserted[k];
-  }
+  insert(out.steps, rest);
   return out;
+}
+
+}  // namespace
+
+Edit_steps steps_of_edit(const Edit_geometry &g, const std::shared_ptr<const std::vector<Index>> &pieces) {
+  Index added = static_cast<Index>(pieces->size()) - 1;  // the breaks
+  for (Index piece : *pieces) added += piece;
+  return steps_of(g, added, [&](std::vector<Step> &steps, Index rest) {
+    steps.push_back(step::Insert_pieces{g.start, rest, pieces});
+  });
+}
+
+Edit_steps steps_of_edit(const Edit_geometry &g, Index inserted) {
+  return steps_of(g, inserted, [&](std::vector<Step> &steps, Index) {
+    if (inserted > 0) steps.push_back(step::Replace{g.start, g.start, inserted});
+  });
 }
 
 namespace {
@@ -65,37 +70,56 @@ struct Carried {
   bool extent_at_join = false;
 };
 
+void apply(Carried &c, const step::Replace &r) {
+  if (!c.in_flight) c.selection = map_indices_for_replace(c.selection, r.a, r.b, r.inserted);
+}
+
+void apply(Carried &c, const step::Splice_out &o) {
+  Spliced_out one = splice_out_one(c.selection, o.a, o.b, true);
+  c.selection = one.selection;
+  c.in_flight = one.contained;
+  c.overlap = one.overlap;
+  c.spliced_length = o.b - o.a;
+}
+
+void apply(Carried &c, const step::Splice_in &i) {
+  if (c.in_flight)
+    c.selection = map_indices(c.selection, [&](Index x) { return x + i.at; });
+  else
+    c.selection = splice_in_kept(c.selection, c.overlap, c.spliced_length, i.at);
+  c.in_flight = false;
+  c.overlap.reset();
+}
+
+void apply(Carried &c, const step::Note_join &n) {
+  c.anchor_at_join = c.selection.anchor.index == n.at;
+  c.extent_at_join = c.selection.extent.index == n.at;
+}
+
+void apply(Carried &c, const step::Fix_join &f) {
+  if (c.anchor_at_join) c.selection.anchor.index = f.at;
+  if (c.extent_at_join) c.selection.extent.index = f.at;
+  c.anchor_at_join = c.extent_at_join = false;
+}
+
+void apply(Carried &c, const step::Insert_pieces &ins) {
+  const std::vector<Index> &pieces = *ins.pieces;
+  Index p = ins.at;
+  for (std::size_t k = 0; k < pieces.size(); ++k) {
+    if (k > 0) {
+      // A break: the rest of the paragraph moves to a new paragraph after it.
+      apply(c, step::Splice_out{p, p + ins.rest});
+      apply(c, step::Replace{p + 1, p + 1, 1});
+      apply(c, step::Splice_in{p + 1});
+      p += 1;
+    }
+    if (pieces[k] > 0) apply(c, step::Replace{p, p, pieces[k]});
+    p += pieces[k];
+  }
+}
+
 void apply(Carried &c, const Step &s) {
-  std::visit(overloaded{
-                 [&](const step::Replace &r) {
-                   if (!c.in_flight) c.selection = map_indices_for_replace(c.selection, r.a, r.b, r.inserted);
-                 },
-                 [&](const step::Splice_out &o) {
-                   Spliced_out one = splice_out_one(c.selection, o.a, o.b, true);
-                   c.selection = one.selection;
-                   c.in_flight = one.contained;
-                   c.overlap = one.overlap;
-                   c.spliced_length = o.b - o.a;
-                 },
-                 [&](const step::Splice_in &i) {
-                   if (c.in_flight)
-                     c.selection = map_indices(c.selection, [&](Index x) { return x + i.at; });
-                   else
-                     c.selection = splice_in_kept(c.selection, c.overlap, c.spliced_length, i.at);
-                   c.in_flight = false;
-                   c.overlap.reset();
-                 },
-                 [&](const step::Note_join &n) {
-                   c.anchor_at_join = c.selection.anchor.index == n.at;
-                   c.extent_at_join = c.selection.extent.index == n.at;
-                 },
-                 [&](const step::Fix_join &f) {
-                   if (c.anchor_at_join) c.selection.anchor.index = f.at;
-                   if (c.extent_at_join) c.selection.extent.index = f.at;
-                   c.anchor_at_join = c.extent_at_join = false;
-                 },
-             },
-             s);
+  std::visit([&](const auto &one) { apply(c, one); }, s);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 // after it leaves it alone, so only the operations of edits that reach it are replayed.
 #pragma once
 
+#include <memory>
 #include <variant>
 #include <vector>
 
@@ -38,8 +39,18 @@ struct Note_join {
 struct Fix_join {
   ui::Index at = 0;
 };
+// Text pieces of these byte lengths put in from `at` on, a paragraph break between each two,
+// with `rest` bytes of the paragraph after them: at each break the rest moves to a new
+// paragraph after it (Splice_out, Replace, Splice_in), and each piece is a Replace. One step
+// however many lines a paste holds.
+struct Insert_pieces {
+  ui::Index at = 0;
+  ui::Index rest = 0;
+  std::shared_ptr<const std::vector<ui::Index>> pieces;
+};
 }  // namespace step
-using Step = std::variant<step::Replace, step::Splice_out, step::Splice_in, step::Note_join, step::Fix_join>;
+using Step =
+    std::variant<step::Replace, step::Splice_out, step::Splice_in, step::Note_join, step::Fix_join, step::Insert_pieces>;
 
 // One edit of a request, in the indices of the text just before it: what it does to the
 // selections, and how far it reaches. Every index after `reach` moves by `shift`; nothing
@@ -65,7 +76,9 @@ struct Edit_geometry {
 // The steps of deleting [start, end] and then inserting `inserted` at start: text pieces of
 // these byte lengths, with a paragraph break between each two (one piece and no break for
 // plain text; two empty pieces for a lone break).
-Edit_steps steps_of_edit(const Edit_geometry &g, const std::vector<ui::Index> &inserted);
+Edit_steps steps_of_edit(const Edit_geometry &g, const std::shared_ptr<const std::vector<ui::Index>> &inserted);
+// The same for a text without a break, of that many bytes.
+Edit_steps steps_of_edit(const Edit_geometry &g, ui::Index inserted);
 
 // The selections after all the edits, in order, each as the tree's own operations would have
 // moved them.

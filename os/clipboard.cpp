@@ -10,29 +10,31 @@ namespace penlark::os::Clipboard {
 
 namespace {
 
-using Done = std::function<void(std::optional<std::string>)>;
-
 int code_of(Which which) { return which == Which::Primary ? PL_PRIMARY : PL_CLIPBOARD; }
 
 }  // namespace
 
-void write(Which which, std::string_view text) { clipboard_write_text(code_of(which), text.data(), text.size()); }
+void offer(Which which, Text_source text) { clipboard_offer_text(code_of(which), to_platform(std::move(text))); }
 
-void read(Which which, Done done) {
-  pl_text_closure c{};
-  c.data = new Done(std::move(done));
-  c.destroy = &destroy_boxed<Done>;
-  c.fn = [](void *data, bool ok, const char *text, size_t len) {
+void read(Which which, Reader reader) {
+  pl_text_reader r{};
+  r.data = new Reader(std::move(reader));
+  r.destroy = &destroy_boxed<Reader>;
+  r.piece = [](void *data, const char *bytes, size_t len) {
     Exceptions::catch_("clipboard read handler", [&] {
-      const Done &f = *static_cast<Done *>(data);
-      if (!ok) {
-        f(std::nullopt);
-      } else {
-        f(std::string(text == nullptr ? "" : text, text == nullptr ? 0 : len));
-      }
+      const Reader &f = *static_cast<Reader *>(data);
+      if (f.piece && len > 0) f.piece(std::string_view(bytes, len));
     });
   };
-  clipboard_read_text(code_of(which), c);
+  r.end = [](void *data, bool ok) {
+    Exceptions::catch_("clipboard read handler", [&] {
+      const Reader &f = *static_cast<Reader *>(data);
+      if (f.end) f.end(ok);
+    });
+  };
+  clipboard_read_text(code_of(which), r);
 }
+
+bool has_text(Which which) { return clipboard_has_text(code_of(which)); }
 
 }  // namespace penlark::os::Clipboard

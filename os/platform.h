@@ -142,11 +142,41 @@ typedef struct pl_window_callbacks {
   void (*scroll)(void *data, pl_scroll_event event);
   /* A click of the middle button (bottom-left origin, y upward); NULL to ignore it. */
   void (*middle_click)(void *data, pl_point location);
+  /* The user moved the window's scrollbar (window_set_vertical_scroll): the content's top should
+   * show the point `offset` of the scrolled content. NULL to ignore it. */
+  void (*scroll_to)(void *data, double offset);
+  /* The platform's zoom gesture (on GTK, Ctrl with the wheel): `steps` > 0 enlarges the text,
+   * < 0 makes it smaller; one wheel notch is one step, a smooth scroll gives fractions. NULL to
+   * ignore it (the scroll is then delivered as a scroll). */
+  void (*zoom)(void *data, double steps);
+  /* The desktop's colour scheme, PL_SCHEME_*: called before the window's first frame and again
+   * whenever it changes. NULL to ignore it. */
+  void (*color_scheme)(void *data, int scheme);
   /* The window became the active window (the one the keyboard types into: `active` true) or
    * stopped being it. A window counts as active when it opens; the shell reports at once when it
    * is not. NULL to ignore it. */
   void (*active_changed)(void *data, bool active);
+  /* A press of the secondary (right) button (bottom-left origin, y upward); NULL to ignore it. */
+  void (*secondary_press)(void *data, pl_point location);
+  /* Drags of text over the content, all NULL to refuse drops (locations bottom-left origin, y
+   * upward). `drop_motion`: a drag (another program's, or the window's own) is over the content
+   * at `location`; `drop_leave`: it left without a drop. `drop`: it was dropped at `location`;
+   * `text` is another program's text (not guaranteed to be UTF-8), or NULL for the window's own
+   * drag, whose text the core has; `copy` is true when the drop asks for a copy rather than a
+   * move (Ctrl held). */
+  void (*drop_motion)(void *data, pl_point location);
+  void (*drop_leave)(void *data);
+  void (*drop)(void *data, pl_point location, const char *text, size_t text_len, bool copy);
+  /* The window's own drag (window_begin_drag) ended, with one of the PL_DRAG_* outcomes. */
+  void (*drag_end)(void *data, int outcome);
 } pl_window_callbacks;
+
+/* How a drag of the window's text ended: given up (or dropped where nothing takes text),
+ * taken by another program as a copy, taken by another program as a move (the text should go
+ * from here), or dropped on the window itself (its drop callback said where and how). */
+enum { PL_DRAG_CANCELLED = 0, PL_DRAG_COPIED = 1, PL_DRAG_MOVED = 2, PL_DRAG_DROPPED_HERE = 3 };
+/* Colour schemes of the desktop. */
+enum { PL_SCHEME_LIGHT = 0, PL_SCHEME_DARK = 1 };
 
 /* app_open_window's setup: receives the new window, returns its callback record. */
 typedef struct pl_window_setup {
@@ -172,13 +202,15 @@ typedef struct pl_text_field_callbacks {
   void (*do_command)(void *data, const char *selector, size_t selector_len);
 } pl_text_field_callbacks;
 
-/* A clipboard read's answer: `ok` is false when the clipboard holds no text (text is then NULL).
- * The text is only valid during the call. */
-typedef struct pl_text_closure {
-  void (*fn)(void *data, bool ok, const char *text, size_t text_len);
+/* A clipboard read's answer, in pieces as they arrive: `piece` for each, in order (the bytes are
+ * only valid during the call), then `end` once; `ok` is false when the clipboard holds no text
+ * or the read failed (the pieces given, if any, are then not the whole text). */
+typedef struct pl_text_reader {
+  void (*piece)(void *data, const char *bytes, size_t len);
+  void (*end)(void *data, bool ok);
   void *data;
   void (*destroy)(void *data);
-} pl_text_closure;
+} pl_text_reader;
 
 /* ---- Application, menus, updates, directories --------------------------------------------- */
 
@@ -245,6 +277,33 @@ typedef struct pl_caret_blink {
 pl_caret_blink window_caret_blink(pl_window *window);
 /* Makes these layers, in order (later on top), the content's only layers. */
 void window_set_layers(pl_window *window, pl_layer *const *layers, size_t count);
+/* Shows the menu (built with the menu operations; its separators divide it into sections) as
+ * the content's context menu, pointing at `at` (content points, top-left origin; an empty
+ * rectangle for a point), until an item is chosen or the menu is dismissed. Its items act and
+ * are greyed as menu bar items are; their keys are shown, not bound. A menu shown replaces one
+ * still open. */
+void window_show_context_menu(pl_window *window, pl_menu *menu, pl_rect at);
+/* How far (points, along either axis) the pointer must move with the button down before a
+ * press becomes a drag, as the platform's settings say. */
+double window_drag_threshold(pl_window *window);
+/* Where the content's scrolled view is, for the window's vertical scrollbar: the content shows
+ * [offset, offset + page) of `extent` points of scrolled content. The scrollbar is hidden while
+ * the page shows everything (extent <= page). A move of the scrollbar by the user comes back as
+ * the `scroll_to` callback. */
+void window_set_vertical_scroll(pl_window *window, double offset, double page, double extent);
+/* The answer to window_ask_line_number: `ok` false when the entry was dismissed (text NULL then).
+ * The text is only valid during the call. */
+typedef struct pl_line_answer {
+  void (*fn)(void *data, bool ok, const char *text, size_t text_len);
+  void *data;
+  void (*destroy)(void *data);
+} pl_line_answer;
+/* Asks the user for a line number in a small entry over the content (as "go to line" does):
+ * `current` is the caret's line and `count` the document's lines, both counted from 1, for the
+ * entry to show. `answer` is called exactly once, then destroyed: with ok true and the text
+ * entered when the user confirms it (Enter), with ok false when the entry is dismissed. Asking
+ * again while an entry shows dismisses it first. */
+void window_ask_line_number(pl_window *window, int64_t current, int64_t count, pl_line_answer answer);
 
 pl_layer *layer_create(void);
 /* Installs the draw callback (replacing the previous one) and asks for a redraw. */
@@ -254,7 +313,8 @@ void layer_set_frame(pl_layer *layer, pl_rect frame);
 
 void draw_rect(pl_draw_context *context, pl_point origin, pl_size size, pl_color color);
 void draw_rect_outline(pl_draw_context *context, pl_point origin, pl_size size, pl_color color, double line_width);
-void draw_text(pl_draw_context *context, pl_point origin, pl_text *text);
+/* Draws the typeset paragraph with its top left at `origin`, its glyphs in `color`. */
+void draw_text(pl_draw_context *context, pl_point origin, pl_text *text, pl_color color);
 
 /* ---- Typesetting --------------------------------------------------------------------------- */
 
@@ -262,8 +322,9 @@ void draw_text(pl_draw_context *context, pl_point origin, pl_text *text);
  * advances to the next stop after the place where it starts. */
 #define PL_TAB_WIDTH 40.0
 
-/* Typesets one paragraph (no line break inside) into `max_size` with the embedded 15-point font
- * and line spacing style.line_height - style.font_size. line_break: 0 word wrap, 1 character
+/* Typesets one paragraph (no line break inside) into `max_size` with the embedded font at
+ * style.font_size points (15 by default) and line spacing style.line_height - style.font_size.
+ * line_break: 0 word wrap, 1 character
  * wrap, 2 clip, 3 truncate head, 4 truncate middle, 5 truncate tail, other word wrap.
  * An empty paragraph measures as a zero-width box one line high with one line of range (0, 0).
  * Frames are relative to the paragraph's top left; a line's frame is relative to the paragraph;
@@ -371,12 +432,33 @@ void text_field_set_accessible_text(pl_window *window, const char *text, size_t 
  * middle click pastes). */
 enum { PL_CLIPBOARD = 0, PL_PRIMARY = 1 };
 
-/* Offers the text (UTF-8) on that clipboard; the shell keeps its own copy. */
-void clipboard_write_text(int which, const char *text, size_t text_len);
-/* Asks for that clipboard's text. The callback is called exactly once, on the main thread,
- * possibly before this returns, then destroyed. The text may come from another program and is
- * not guaranteed to be valid UTF-8. */
-void clipboard_read_text(int which, pl_text_closure callback);
+/* A text made only when someone reads it: `size` bytes of UTF-8, of which `read` writes the
+ * `len` bytes from `offset` on into `buffer` (offset + len <= size). The holder may read any
+ * pieces, any number of times, on the main thread, until it calls destroy. */
+typedef struct pl_text_source {
+  size_t size;
+  void (*read)(void *data, size_t offset, char *buffer, size_t len);
+  void *data;
+  void (*destroy)(void *data);
+} pl_text_source;
+
+/* Offers the text on that clipboard in place of what it held. The shell holds the source while
+ * the clipboard offers it and while another program's transfer of it is under way, and reads
+ * it in pieces, never keeping the main loop waiting for the other program. */
+void clipboard_offer_text(int which, pl_text_source source);
+/* Asks for that clipboard's text. The reader is called on the main thread, possibly before this
+ * returns: its pieces, then its end, then its destroy. The text may come from another program:
+ * it is given whole, every byte (NUL bytes too), and is not guaranteed to be valid UTF-8. */
+void clipboard_read_text(int which, pl_text_reader reader);
+/* Whether that clipboard offers text now (as far as the shell knows without reading it). */
+bool clipboard_has_text(int which);
+
+/* Starts a drag of the text out of the window, while the primary button is down: other
+ * programs and the window itself may take it until the drag ends, which drag_end reports; the
+ * shell holds the source until then and reads it only as a taker asks for it. No mouse_drag or
+ * mouse_up arrives for the press after this. False when no drag could start (the press goes on
+ * as before; the source is destroyed). */
+bool window_begin_drag(pl_window *window, pl_text_source text);
 
 /* ---- Find bar ------------------------------------------------------------------------------ */
 

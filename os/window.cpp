@@ -53,6 +53,8 @@ Sexp to_sexp(Scroll_phase p) {
 
 bool to_bool(Key_result r) { return r == Key_result::Continue_propagation; }
 
+Color_scheme scheme_of_code(int code) { return code == PL_SCHEME_DARK ? Color_scheme::Dark : Color_scheme::Light; }
+
 std::optional<std::string> key_description(Code code, std::string_view characters) {
   if (auto k = key_of_code(code)) return k;
   if (is_valid_key(characters)) return std::string(characters);
@@ -60,6 +62,19 @@ std::optional<std::string> key_description(Code code, std::string_view character
 }
 
 Point flip_point(pl_point p, Size content) { return {p.x, content.height - p.y}; }
+
+Drag_outcome drag_outcome_of_code(int code) {
+  switch (code) {
+    case PL_DRAG_COPIED:
+      return Drag_outcome::Copied;
+    case PL_DRAG_MOVED:
+      return Drag_outcome::Moved;
+    case PL_DRAG_DROPPED_HERE:
+      return Drag_outcome::Dropped_here;
+    default:
+      return Drag_outcome::Cancelled;
+  }
+}
 
 // ---- Layers ------------------------------------------------------------------------------
 
@@ -107,6 +122,14 @@ void mouse_event(void *data, pl_point location, Mouse_kind kind, Click click, co
   });
 }
 
+// A point event other than the primary button's, with the point in the core's coordinates.
+void point_event(void *data, pl_point location, const char *name, std::function<void(Point)> Window_events::*which) {
+  Exceptions::catch_(name, [&] {
+    Bound &state = bound(data);
+    if (state.events.*which) (state.events.*which)(flip_point(location, of_pl(window_content_size(state.window))));
+  });
+}
+
 pl_window_callbacks callbacks_of(Bound *b) {
   pl_window_callbacks c{};
   c.data = b;
@@ -150,15 +173,37 @@ pl_window_callbacks callbacks_of(Bound *b) {
     mouse_event(data, p, Mouse_kind::Drag, Click{}, "window mouse_drag handler");
   };
   c.middle_click = [](void *data, pl_point location) {
-    Exceptions::catch_("window middle_click handler", [&] {
-      Bound &state = bound(data);
-      if (state.events.middle_click)
-        state.events.middle_click(flip_point(location, of_pl(window_content_size(state.window))));
-    });
+    point_event(data, location, "window middle_click handler", &Window_events::middle_click);
   };
   c.active_changed = [](void *data, bool active) {
     Exceptions::catch_("window active handler", [&] {
       if (bound(data).events.active_changed) bound(data).events.active_changed(active);
+    });
+  };
+  c.secondary_press = [](void *data, pl_point location) {
+    point_event(data, location, "window secondary_press handler", &Window_events::secondary_press);
+  };
+  if (b->events.drop) {
+    c.drop_motion = [](void *data, pl_point location) {
+      point_event(data, location, "window drop_motion handler", &Window_events::drop_motion);
+    };
+    c.drop_leave = [](void *data) {
+      Exceptions::catch_("window drop_leave handler", [&] {
+        if (bound(data).events.drop_leave) bound(data).events.drop_leave();
+      });
+    };
+    c.drop = [](void *data, pl_point location, const char *text, size_t len, bool copy) {
+      Exceptions::catch_("window drop handler", [&] {
+        Bound &state = bound(data);
+        Drop d{flip_point(location, of_pl(window_content_size(state.window))), std::nullopt, copy};
+        if (text != nullptr) d.text = std::string(text, len);
+        state.events.drop(d);
+      });
+    };
+  }
+  c.drag_end = [](void *data, int outcome) {
+    Exceptions::catch_("window drag_end handler", [&] {
+      if (bound(data).events.drag_end) bound(data).events.drag_end(drag_outcome_of_code(outcome));
     });
   };
   c.scroll = [](void *data, pl_scroll_event e) {
@@ -170,6 +215,21 @@ pl_window_callbacks callbacks_of(Bound *b) {
         return scroll_delta::Lines{v};
       };
       if (state.events.scroll) state.events.scroll(p, scroll_phase_of_code(e.phase), wrap(e.delta_x), wrap(-e.delta_y));
+    });
+  };
+  c.scroll_to = [](void *data, double offset) {
+    Exceptions::catch_("window scroll_to handler", [&] {
+      if (bound(data).events.scroll_to) bound(data).events.scroll_to(offset);
+    });
+  };
+  c.zoom = [](void *data, double steps) {
+    Exceptions::catch_("window zoom handler", [&] {
+      if (bound(data).events.zoom) bound(data).events.zoom(steps);
+    });
+  };
+  c.color_scheme = [](void *data, int scheme) {
+    Exceptions::catch_("window color_scheme handler", [&] {
+      if (bound(data).events.color_scheme) bound(data).events.color_scheme(scheme_of_code(scheme));
     });
   };
   return c;
@@ -199,6 +259,35 @@ void Window::request_frame_at(double time) const { window_request_frame_at(raw()
 Caret_blink Window::caret_blink() const {
   const pl_caret_blink b = window_caret_blink(raw());
   return {b.blinks, b.cycle, b.timeout};
+}
+
+void Window::show_context_menu(const Menu &menu, const Rect &at) const {
+  window_show_context_menu(raw(), menu.raw(), to_pl(at));
+}
+
+double Window::drag_threshold() const { return window_drag_threshold(raw()); }
+
+bool Window::begin_drag(Text_source text) const { return window_begin_drag(raw(), to_platform(std::move(text))); }
+void Window::set_vertical_scroll(double offset, double page, double extent) const {
+  window_set_vertical_scroll(raw(), offset, page, extent);
+}
+
+void Window::ask_line_number(std::int64_t current, std::int64_t count,
+                             std::function<void(std::optional<std::string>)> answer) const {
+  using Answer = std::function<void(std::optional<std::string>)>;
+  pl_line_answer c{};
+  c.data = new Answer(std::move(answer));
+  c.destroy = &destroy_boxed<Answer>;
+  c.fn = [](void *data, bool ok, const char *text, size_t len) {
+    Exceptions::catch_("line number handler", [&] {
+      const Answer &f = *static_cast<Answer *>(data);
+      if (ok)
+        f(std::string(text == nullptr ? "" : text, text == nullptr ? 0 : len));
+      else
+        f(std::nullopt);
+    });
+  };
+  window_ask_line_number(raw(), current, count, c);
 }
 
 void Window::set_layers(const std::vector<Layer> &layers) const {

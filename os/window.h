@@ -15,7 +15,10 @@
 #include "os/draw.h"
 #include "os/handle.h"
 #include "os/keyboard.h"
+#include "os/menu.h"
 #include "os/mouse_kind.h"
+#include "os/text_source.h"
+#include "primitives/color_scheme.h"
 #include "primitives/primitives.h"
 #include "std/sexp.h"
 
@@ -68,6 +71,22 @@ bool to_bool(Key_result r);
 
 enum class Cursor { Arrow = 0, I_beam = 1, Crosshair = 2, Closed_hand = 3, Open_hand = 4, Pointing_hand = 5 };
 
+// How a drag of the window's text ended (PL_DRAG_*): given up, taken elsewhere as a copy or as a
+// move, or dropped on the window itself.
+enum class Drag_outcome { Cancelled = 0, Copied = 1, Moved = 2, Dropped_here = 3 };
+// A code from the shell; anything unknown counts as given up.
+Drag_outcome drag_outcome_of_code(int code);
+
+// A drop on the window: where, another program's text (none for the window's own drag), and
+// whether it asks for a copy.
+struct Drop {
+  Point point;  // top-left origin
+  std::optional<std::string> text;
+  bool copy = false;
+};
+
+// PL_SCHEME_DARK -> Dark, anything else Light.
+Color_scheme scheme_of_code(int code);
 // How a caret blinks in a window (the platform's settings): not at all, or with a period of
 // `cycle` seconds until `timeout` seconds after the user last typed or moved it.
 struct Caret_blink {
@@ -112,7 +131,15 @@ struct Window_events {
   std::function<void(Point, Scroll_phase, Scroll_delta, Scroll_delta)> scroll;
   std::function<void()> close;
   std::function<void(Point)> middle_click;  // top-left origin
+  std::function<void(double)> scroll_to;
+  std::function<void(double)> zoom;
+  std::function<void(Color_scheme)> color_scheme;
   std::function<void(bool)> active_changed;
+  std::function<void(Point)> secondary_press;  // top-left origin, as the drops' points
+  std::function<void(Point)> drop_motion;
+  std::function<void()> drop_leave;
+  std::function<void(const Drop &)> drop;
+  std::function<void(Drag_outcome)> drag_end;
 };
 
 // The core's handlers, in the order opened, resized, draw, key down, mouse, scroll, close;
@@ -128,8 +155,22 @@ struct Window_handlers {
   std::function<void(State &)> close;
   // A middle-button click at a point (top-left origin).
   std::function<void(State &, Point)> middle_click;
+  // The user moved the scrollbar: the scrolled content's point `offset` should be at the top.
+  std::function<void(State &, double offset)> scroll_to;
+  // The zoom gesture: steps > 0 enlarge the text (fractions from smooth scrolling).
+  std::function<void(State &, double steps)> zoom;
+  // The desktop's colour scheme, before the first frame and at every change.
+  std::function<void(State &, Color_scheme)> color_scheme;
   // The window became the active one (true) or stopped being it (false); it opens active.
   std::function<void(State &, bool)> active_changed;
+  // A press of the secondary button at a point (top-left origin).
+  std::function<void(State &, Point)> secondary_press;
+  // A drag of text over the window at a point, its leaving, its drop; the end of the window's
+  // own drag. A window without a drop handler takes no drops.
+  std::function<void(State &, Point)> drop_motion;
+  std::function<void(State &)> drop_leave;
+  std::function<void(State &, const Drop &)> drop;
+  std::function<void(State &, Drag_outcome)> drag_end;
 };
 
 class Window {
@@ -155,7 +196,15 @@ class Window {
         e.scroll = [f = h.scroll, s](Point p, Scroll_phase ph, Scroll_delta x, Scroll_delta y) { f(*s, p, ph, x, y); };
       if (h.close) e.close = [f = h.close, s] { f(*s); };
       if (h.middle_click) e.middle_click = [f = h.middle_click, s](Point p) { f(*s, p); };
+      if (h.scroll_to) e.scroll_to = [f = h.scroll_to, s](double offset) { f(*s, offset); };
+      if (h.zoom) e.zoom = [f = h.zoom, s](double steps) { f(*s, steps); };
+      if (h.color_scheme) e.color_scheme = [f = h.color_scheme, s](Color_scheme scheme) { f(*s, scheme); };
       if (h.active_changed) e.active_changed = [f = h.active_changed, s](bool active) { f(*s, active); };
+      if (h.secondary_press) e.secondary_press = [f = h.secondary_press, s](Point p) { f(*s, p); };
+      if (h.drop_motion) e.drop_motion = [f = h.drop_motion, s](Point p) { f(*s, p); };
+      if (h.drop_leave) e.drop_leave = [f = h.drop_leave, s] { f(*s); };
+      if (h.drop) e.drop = [f = h.drop, s](const Drop &d) { f(*s, d); };
+      if (h.drag_end) e.drag_end = [f = h.drag_end, s](Drag_outcome o) { f(*s, o); };
       return e;
     });
   }
@@ -173,6 +222,20 @@ class Window {
   Caret_blink caret_blink() const;
   // These layers, in order (later on top), become the window's only layers.
   void set_layers(const std::vector<Layer> &layers) const;
+  // Shows the menu as the content's context menu, pointing at `at` (an empty rectangle for a
+  // point).
+  void show_context_menu(const Menu &menu, const Rect &at) const;
+  // How far the pointer moves with the button down before a press becomes a drag.
+  double drag_threshold() const;
+  // Starts a drag of the text out of the window (made only as a taker reads it); false when
+  // none could start.
+  bool begin_drag(Text_source text) const;
+  // The vertical scrollbar shows [offset, offset + page) of `extent`.
+  void set_vertical_scroll(double offset, double page, double extent) const;
+  // Asks for a line number (current and count counted from 1): `answer` gets the text the user
+  // confirmed, or nothing when the entry was dismissed; exactly once.
+  void ask_line_number(std::int64_t current, std::int64_t count,
+                       std::function<void(std::optional<std::string>)> answer) const;
   pl_window *raw() const { return h_.get(); }
   friend bool operator==(const Window &a, const Window &b) { return a.h_ == b.h_; }
 

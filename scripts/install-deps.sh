@@ -6,13 +6,13 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config ninja-build
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  capnproto libcapnp-dev
+  capnproto libcapnp-dev libxxhash-dev
   libutf8proc-dev libicu-dev libtcmalloc-minimal4
   libre2-dev
   libgtk-4-dev libpango1.0-dev libcairo2-dev libx11-dev libglib2.0-bin
   librsvg2-common desktop-file-utils appstream
   fonts-inter fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji
-  xvfb xdotool xclip imagemagick x11-utils x11-xkb-utils dbus-daemon weston
+  xvfb xdotool xclip imagemagick x11-utils x11-xkb-utils dbus-daemon weston wl-clipboard
   at-spi2-core python3-pyatspi
   clang libclang-rt-14-dev
 )

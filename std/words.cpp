@@ -3,62 +3,18 @@
 #include <unicode/ubrk.h>
 #include <unicode/utext.h>
 
+#include <algorithm>
 #include <utility>
-#include <vector>
 
 #include "std/error.h"
 
 namespace penlark::words {
 namespace {
 
-struct Segment {
-  std::int64_t start;
-  std::int64_t end;
-  bool word;
-};
-
-// The text cut into segments at every word boundary. One iterator is made per thread and
-// pointed at each new text: making one loads the rules, which costs far more than a walk.
-std::vector<Segment> segments(std::string_view text) {
-  std::vector<Segment> out;
-  if (text.empty()) return out;
-  UErrorCode status = U_ZERO_ERROR;
-  thread_local UBreakIterator *iterator = ubrk_open(UBRK_WORD, "", nullptr, 0, &status);
-  if (!iterator) throw Error("word break iterator unavailable");
-  status = U_ZERO_ERROR;
-  UText *ut = utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);
-  ubrk_setUText(iterator, ut, &status);
-  if (U_FAILURE(status)) {
-    utext_close(ut);
-    throw Error("word break iterator failed");
-  }
-  std::int64_t start = ubrk_first(iterator);
-  for (std::int32_t b = ubrk_next(iterator); b != UBRK_DONE; b = ubrk_next(iterator)) {
-    // The rule status of a boundary tells what the segment before it holds.
-    const bool word = ubrk_getRuleStatus(iterator) >= UBRK_WORD_NONE_LIMIT;
-    out.push_back({start, b, word});
-    start = b;
-  }
-  // The iterator must not keep a text that is about to go.
-  UText *empty = utext_openUTF8(nullptr, "", 0, &status);
-  ubrk_setUText(iterator, empty, &status);
-  utext_close(ut);
-  utext_close(empty);
-  return out;
-}
-
-}  // namespace
-
-// Each object has an iterator of its own, cloned from one made per thread (cloning skips
-// loading the rules); the thread's spare clone is kept for the next object.
-struct Boundaries::Impl {
-  UBreakIterator *iterator = nullptr;
-  UText *text = nullptr;
-};
-
-namespace {
 thread_local UBreakIterator *spare = nullptr;
 
+// A word break iterator of its own, cloned from one made per thread (cloning skips loading
+// the rules, which costs far more than a walk); the thread's spare clone is kept for the next.
 UBreakIterator *clone_iterator() {
   UErrorCode status = U_ZERO_ERROR;
   thread_local UBreakIterator *prototype = ubrk_open(UBRK_WORD, "", nullptr, 0, &status);
@@ -69,58 +25,97 @@ UBreakIterator *clone_iterator() {
   if (U_FAILURE(status) || !made) throw Error("word break iterator unavailable");
   return made;
 }
+
+// An iterator pointed at a text for as long as it lives. The text is read in place.
+class Iterator_on {
+ public:
+  explicit Iterator_on(std::string_view text) : iterator_(clone_iterator()) {
+    UErrorCode status = U_ZERO_ERROR;
+    text_ = utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);
+    ubrk_setUText(iterator_, text_, &status);
+    if (U_FAILURE(status)) {
+      utext_close(text_);
+      ubrk_close(iterator_);
+      throw Error("word break iterator failed");
+    }
+  }
+  ~Iterator_on() {
+    // The iterator must not keep a text that is about to go.
+    UErrorCode status = U_ZERO_ERROR;
+    UText *empty = utext_openUTF8(nullptr, "", 0, &status);
+    ubrk_setUText(iterator_, empty, &status);
+    utext_close(text_);
+    utext_close(empty);
+    if (spare)
+      ubrk_close(iterator_);
+    else
+      spare = iterator_;
+  }
+  Iterator_on(const Iterator_on &) = delete;
+  Iterator_on &operator=(const Iterator_on &) = delete;
+  UBreakIterator *get() const { return iterator_; }
+
+ private:
+  UBreakIterator *iterator_;
+  UText *text_ = nullptr;
+};
+
+// Whether the boundary the iterator stands at ends a word: a boundary's rule status tells what
+// the segment before it holds.
+bool ends_word(UBreakIterator *it) { return ubrk_getRuleStatus(it) >= UBRK_WORD_NONE_LIMIT; }
+
+int32_t offset(std::int64_t k) { return static_cast<int32_t>(k); }
+
 }  // namespace
 
-Boundaries::Boundaries(std::string_view text) : impl_(new Impl) {
-  impl_->iterator = clone_iterator();
-  UErrorCode status = U_ZERO_ERROR;
-  impl_->text = utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);
-  ubrk_setUText(impl_->iterator, impl_->text, &status);
-  if (U_FAILURE(status)) {
-    utext_close(impl_->text);
-    ubrk_close(impl_->iterator);
-    delete impl_;
-    throw Error("word break iterator failed");
-  }
-}
+struct Boundaries::Impl {
+  explicit Impl(std::string_view text) : on(text) {}
+  Iterator_on on;
+};
 
-Boundaries::~Boundaries() {
-  // The iterator must not keep a text that is about to go.
-  UErrorCode status = U_ZERO_ERROR;
-  UText *empty = utext_openUTF8(nullptr, "", 0, &status);
-  ubrk_setUText(impl_->iterator, empty, &status);
-  utext_close(impl_->text);
-  utext_close(empty);
-  if (spare)
-    ubrk_close(impl_->iterator);
-  else
-    spare = impl_->iterator;
-  delete impl_;
-}
+Boundaries::Boundaries(std::string_view text) : impl_(new Impl(text)) {}
 
-bool Boundaries::at(std::int64_t k) { return ubrk_isBoundary(impl_->iterator, static_cast<int32_t>(k)) != 0; }
+Boundaries::~Boundaries() { delete impl_; }
+
+bool Boundaries::at(std::int64_t k) { return ubrk_isBoundary(impl_->on.get(), offset(k)) != 0; }
+
+// The walks go from k only as far as the answer: the iterator finds the boundaries near an
+// offset from the rules around it, so a word step in a long paragraph costs the word, not the
+// paragraph.
 
 std::optional<std::int64_t> next_word_end(std::string_view text, std::int64_t k) {
-  for (const Segment &s : segments(text))
-    if (s.word && s.end > k) return s.end;
+  if (text.empty() || k >= static_cast<std::int64_t>(text.size())) return std::nullopt;
+  const Iterator_on on(text);
+  UBreakIterator *it = on.get();
+  for (int32_t e = ubrk_following(it, offset(std::max<std::int64_t>(k, 0))); e != UBRK_DONE; e = ubrk_next(it))
+    if (ends_word(it)) return e;
   return std::nullopt;
 }
 
 std::optional<std::int64_t> previous_word_start(std::string_view text, std::int64_t k) {
-  std::optional<std::int64_t> found;
-  for (const Segment &s : segments(text)) {
-    if (s.start >= k) break;
-    if (s.word) found = s.start;
+  if (text.empty() || k <= 0) return std::nullopt;
+  const Iterator_on on(text);
+  UBreakIterator *it = on.get();
+  // The first boundary at or after k ends the last segment that starts before k; from there
+  // each step back looks at the segment before the boundary the iterator stands at.
+  if (k > static_cast<std::int64_t>(text.size()) || ubrk_following(it, offset(k - 1)) == UBRK_DONE) ubrk_last(it);
+  for (;;) {
+    const bool word = ends_word(it);
+    const int32_t start = ubrk_previous(it);
+    if (start == UBRK_DONE) return std::nullopt;
+    if (word) return start;
   }
-  return found;
 }
 
 std::pair<std::int64_t, std::int64_t> segment_at(std::string_view text, std::int64_t k) {
-  const auto all = segments(text);
-  if (all.empty()) return {0, 0};
-  for (const Segment &s : all)
-    if (k < s.end) return {s.start, s.end};
-  return {all.back().start, all.back().end};
+  if (text.empty()) return {0, 0};
+  const Iterator_on on(text);
+  UBreakIterator *it = on.get();
+  int32_t end = k < static_cast<std::int64_t>(text.size()) ? ubrk_following(it, offset(std::max<std::int64_t>(k, 0)))
+                                                          : UBRK_DONE;
+  if (end == UBRK_DONE) end = ubrk_last(it);
+  const int32_t start = ubrk_previous(it);
+  return {start == UBRK_DONE ? 0 : start, end};
 }
 
 }  // namespace penlark::words

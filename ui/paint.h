@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "os/draw.h"
+#include "ui/palette.h"
 #include "ui/reuse.h"
 #include "ui/view.h"
 
@@ -27,17 +28,20 @@ using Match_spans =
 
 // What the window's state changes in the picture: an inactive window draws its selections in
 // muted colours and no caret; in an active one the carets show while they blink on. The found
-// matches (none: null) are painted in either.
+// matches (none: null) are painted in either. Everything is in the colours of the desktop's
+// scheme (ui/palette).
 struct Look {
   bool active = true;
   bool carets = true;
   std::shared_ptr<const Match_spans> matches = nullptr;
+  Color_scheme scheme = Color_scheme::Light;
   friend bool operator==(const Look &, const Look &) = default;
 };
 
 // Installs a draw callback on the layer that clears it and paints the tree.
 void apply(const os::Layer &layer, const Visited_view &root, Reuse reuse = Reuse::On, Look look = {});
-// What the layer's draw callback does: clears the frame's area to white and paints the tree.
+// What the layer's draw callback does: clears the frame's area to the page's colour and paints
+// the tree.
 // With reuse on, paragraphs that cannot reach the frame are skipped.
 void draw_frame(const Visited_view &root, const Rect &frame, const os::Draw_context &context, Reuse reuse = Reuse::On,
                 Look look = {});

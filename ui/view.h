@@ -123,6 +123,12 @@ View of_children(Children children, Create_args args = {});
 // Replaces children [start, stop) by fresh instances of the given templates.
 Visited_view replace(const Visited_view &stack, std::size_t start, std::size_t stop,
                      std::vector<Stack_child> new_children);
+// Replaces children [start, stop) by a text view of the default record for each paragraph of
+// the table, kept as bytes as a stored document's are (Children::of_paragraphs): no node is
+// made for them until one is asked for, their identifiers are one new block and the parent map
+// takes one entry for them.
+Visited_view replace_with_paragraphs(const Visited_view &stack, std::size_t start, std::size_t stop,
+                                     const std::shared_ptr<const Paragraph_bytes> &paragraphs);
 }  // namespace Stack
 
 namespace Text_field {
@@ -141,6 +147,10 @@ std::int64_t softwrap_lines(const Text_field_record &field);
 // failed to find target".
 Id lookup_by_text_position(const Text_field_record &field, Index index);
 Id lookup_by_softwrap_line(const Text_field_record &field, std::int64_t line);
+// The paragraphs holding these text positions (each within the field's text), each once, in
+// text order: lookup_by_text_position of every position, with one descent per paragraph (a
+// million carets in fifty thousand paragraphs cost fifty thousand).
+std::vector<Id> lookup_all_by_text_position(const Text_field_record &field, std::vector<Index> positions);
 }  // namespace Text_field
 
 // ---- Queries on visited views ------------------------------------------------------------------
@@ -198,6 +208,9 @@ std::int64_t text_line_index(const Visited_view &text, const Position &p);
 // The parts of the selections (the dragged one first) inside a visited paragraph, in its own
 // indices.
 std::vector<Intersection> selection_intersections(const Visited_view &text);
+// Where a drag of text over the paragraph's field would drop it, when that lies in this
+// paragraph: a caret.
+std::optional<Intersection> drop_intersection(const Visited_view &text);
 }  // namespace Visited
 
 }  // namespace penlark::ui

@@ -1,11 +1,14 @@
 // Text in the tree: paragraphs, stacks of paragraphs and text fields; editing a paragraph and
 // moving text between paragraphs with the nearest text field's selections following; lookups
 // of the paragraph holding a position or a visual line; points to positions and back.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
 #include "std/error.h"
 #include "std/overloaded.h"
+#include "ui/paragraph_bytes.h"
+#include "ui/selection_index.h"
 #include "ui/view.h"
 #include "ui/view_for_layout.h"
 
@@ -34,12 +37,15 @@ std::int64_t softwrap_lines_of(const View &v) { return metrics(v).softwrap_lines
 
 // Walks from `v` down to the paragraph that holds target t of the metric `field`; a stack finds
 // its child from its children's summaries.
-Id lookup(const View &start, std::int64_t target, std::int64_t Metrics::*field) {
+// The text view holding `target`; with `span`, where its own count starts and how far it goes.
+Id lookup(const View &start, std::int64_t target, std::int64_t Metrics::*field,
+          std::pair<std::int64_t, std::int64_t> *span = nullptr) {
   auto m = [field](const View &v) { return metrics(v).*field; };
   const View *v = &start;
   std::int64_t t = target;
   for (;;) {
     if (const Text_record *text = text_val(*v)) {
+      if (span) *span = {target - t, m(*v)};
       if (m(*v) >= t) return text->common.id;
       throw Error("got to text but metric was outside the bounds of the text");
     }
@@ -246,8 +252,13 @@ View of_children(Children children, Create_args args) {
   return make_view(With::stack(Default::stack(), std::move(with)));
 }
 
-Visited_view replace(const Visited_view &stack, std::size_t start, std::size_t stop,
-                     std::vector<Stack_child> new_children) {
+namespace {
+
+// Children [start, stop) of the stack leave the parent map, and `insert(children, map)` makes
+// the stack's new sequence of children, adding the new ones' entries to the map; the field's
+// selections follow the text positions replaced.
+template <class Insert>
+Visited_view replace_range(const Visited_view &stack, std::size_t start, std::size_t stop, const Insert &insert) {
   const Stack_record &rec = stack_val_exn(stack.view);
   if (start > stop || stop > rec.children.size()) {
     throw Error("Stack.replace: range outside the children",
@@ -265,22 +276,48 @@ Visited_view replace(const Visited_view &stack, std::size_t start, std::size_t s
       [&](std::int64_t first_id, std::size_t count) {
         m = m.remove_parent_range(Id{first_id}, static_cast<std::int64_t>(count));
       });
-  Index inserted = 0;
-  std::vector<Stack_child> instances;
-  instances.reserve(new_children.size());
-  for (Stack_child &c : new_children) {
-    auto [v, m2] = instantiate_template(std::move(m), rec.common.id, c.view);
-    m = std::move(m2);
-    inserted += text_positions_of(v);
-    instances.push_back({std::move(v), std::move(c.stack_override)});
-  }
-  Children children = rec.children.splice(start, stop, std::move(instances));
+  Children children = insert(rec, m);
+  const Index inserted = children.metrics().text_positions - (rec.children.metrics().text_positions - removed);
   const Index offset = ctx.env.prefix.text_positions + before;
   if (ctx.text_selections) ctx.text_selections = ui::replace(offset, offset + removed, inserted, *ctx.text_selections);
   ctx.root.parent_map = std::move(m);
   With::Stack_args args;
   args.children = std::move(children);
   return {make_view(With::stack(rec, std::move(args))), std::move(ctx)};
+}
+
+}  // namespace
+
+Visited_view replace(const Visited_view &stack, std::size_t start, std::size_t stop,
+                     std::vector<Stack_child> new_children) {
+  return replace_range(stack, start, stop, [&](const Stack_record &rec, Parent_map &m) {
+    std::vector<Stack_child> instances;
+    instances.reserve(new_children.size());
+    for (Stack_child &c : new_children) {
+      auto [v, m2] = instantiate_template(std::move(m), rec.common.id, c.view);
+      m = std::move(m2);
+      instances.push_back({std::move(v), std::move(c.stack_override)});
+    }
+    return rec.children.splice(start, stop, std::move(instances));
+  });
+}
+
+Visited_view replace_with_paragraphs(const Visited_view &stack, std::size_t start, std::size_t stop,
+                                     const std::shared_ptr<const Paragraph_bytes> &paragraphs) {
+  return replace_range(stack, start, stop, [&](const Stack_record &rec, Parent_map &m) {
+    const auto n = static_cast<std::int64_t>(paragraphs->size());
+    if (n == 0) return rec.children.splice(start, stop, std::vector<Stack_child>{});
+    // One block of identifiers, handed out leaf by leaf in order.
+    const Id first = Id::make_block(n);
+    std::int64_t next = first.value;
+    Children added = Children::of_paragraphs(paragraphs)
+                         .replace_views_in_place([](const Stack_child &c) { return c.view; },
+                                                 [&](std::size_t count) {
+                                                   return std::exchange(next, next + static_cast<std::int64_t>(count));
+                                                 });
+    m = m.with_parent_ranges({Parent_range{first, n, rec.common.id}});
+    return rec.children.splice_sequence(start, stop, added);
+  });
 }
 
 }  // namespace Stack
@@ -292,7 +329,8 @@ namespace Text_field {
 View create(const std::vector<Selection> &selections, std::shared_ptr<const Edit_handler> edit_handler,
             const View &child) {
   Selection_map map;
-  for (const Selection &s : selections) map.emplace(Selection::Id::create(), s);
+  // Identifiers in increasing order: each goes at the end.
+  for (const Selection &s : selections) map.emplace_hint(map.end(), Selection::Id::create(), s);
   With::Text_field_args args;
   args.child = child;
   args.selections = std::move(map);
@@ -327,6 +365,17 @@ Id lookup_by_text_position(const Text_field_record &field, Index index) {
 
 Id lookup_by_softwrap_line(const Text_field_record &field, std::int64_t line) {
   return lookup(field.child, line, &Metrics::softwrap_lines);
+}
+
+std::vector<Id> lookup_all_by_text_position(const Text_field_record &field, std::vector<Index> positions) {
+  if (!std::is_sorted(positions.begin(), positions.end())) std::sort(positions.begin(), positions.end());
+  std::vector<Id> out;
+  std::pair<std::int64_t, std::int64_t> span{0, 0};
+  for (const Index p : positions) {
+    if (!out.empty() && p < span.first + span.second) continue;  // in the paragraph found last
+    out.push_back(lookup(field.child, p, &Metrics::text_positions, &span));
+  }
+  return out;
 }
 
 }  // namespace Text_field
@@ -366,6 +415,9 @@ std::int64_t text_line_index(const Visited_view &text, const Position &p) {
   return static_cast<std::int64_t>(*found);
 }
 
+// From this many selections on, a paragraph finds its own through an index.
+constexpr std::size_t indexed_from = 64;
+
 std::vector<Intersection> selection_intersections(const Visited_view &text) {
   const Text_record &rec = text_val_exn(text.view);
   const Context &ctx = text.ctx;
@@ -378,9 +430,27 @@ std::vector<Intersection> selection_intersections(const Visited_view &text) {
   if (const auto *drag = std::get_if<mouse_action::Text_selection>(&ctx.root.mouse_action)) {
     if (ctx.nearest_text_field == drag->text_field) add(drag->selection);
   }
-  if (ctx.text_selections)
-    for (const auto &[sid, s] : ctx.text_selections->selections) add(s);
+  if (!ctx.text_selections) return out;
+  const Shared_selection_map &selections = ctx.text_selections->selections;
+  // Many selections are looked up by place rather than each tried.
+  if (selections.size() >= indexed_from) {
+    for (const Selection *s : Selection_index::of(selections).touching(start, length)) add(*s);
+  } else {
+    for (const auto &[sid, s] : selections) add(s);
+  }
   return out;
+}
+
+std::optional<Intersection> drop_intersection(const Visited_view &text) {
+  const Context &ctx = text.ctx;
+  std::optional<Position> at;
+  if (const auto *drag = std::get_if<mouse_action::Text_drag>(&ctx.root.mouse_action))
+    if (ctx.nearest_text_field == drag->text_field) at = drag->drop;
+  if (const auto *hover = std::get_if<mouse_action::Drop_hover>(&ctx.root.mouse_action))
+    if (ctx.nearest_text_field == hover->text_field) at = hover->at;
+  if (!at) return std::nullopt;
+  return Intersection::slice(to_intersection(Selection{*at, *at, {}}), ctx.env.prefix.text_positions,
+                             text_val_exn(text.view).metrics.text_positions);
 }
 
 }  // namespace Visited

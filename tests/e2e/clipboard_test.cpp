@@ -81,5 +81,48 @@ TEST_F(Clipboard_e2e, TheSelectionIsPrimaryAndAMiddleClickPastesIt) {
   EXPECT_TRUE(stored_is(store(), doc("hellohello", 10)));
 }
 
+// Lines of words, some with two-byte letters, of about `bytes` bytes.
+std::string lines_of(std::size_t bytes) {
+  std::string out;
+  for (int i = 0; out.size() < bytes; ++i) out += "line " + std::to_string(i) + (i % 3 ? " caf\xC3\xA9" : "") + "\n";
+  return out;
+}
+
+// A selection larger than one X11 increment (256 KiB) goes in increments, each waiting for the
+// reader: another client reads each whole (the stored selection, then everything after Select
+// All, then the clipboard after Copy) and the editor keeps taking keys after each. (Compared as
+// booleans: a failure would print megabytes.)
+TEST_F(Clipboard_e2e, LargeSelectionsAreReadWholeByAnotherClientAndTheEditorGoesOn) {
+  const std::string contents = lines_of(10'000'000);
+  const std::size_t from = 1000, to = from + 300'000;
+  write_file(store(), Persist::to_string(
+                          Document{contents, {{static_cast<std::int64_t>(from), static_cast<std::int64_t>(to)}}}));
+  Program *p = start();
+  ASSERT_NE(p, nullptr);
+  EXPECT_TRUE(read_selection("primary") == contents.substr(from, to - from));
+  ASSERT_TRUE(keys("ctrl+a"));
+  EXPECT_TRUE(wait_for_selection("primary", contents) == contents);
+  ASSERT_TRUE(keys("ctrl+c"));
+  EXPECT_TRUE(wait_for_selection("clipboard", contents) == contents);
+  ASSERT_TRUE(type_text("x"));
+  EXPECT_TRUE(stored_is(store(), doc("x", 1)));
+}
+
+// A NUL byte from another program neither ends nor drops the text: it becomes U+FFFD, as other
+// bytes that are not text do.
+TEST_F(Clipboard_e2e, TextHoldingNulIsPastedWhole) {
+  Program *p = start();
+  ASSERT_NE(p, nullptr);
+  ASSERT_EQ(shell("printf '\\000lead' | xclip -i -selection clipboard >/dev/null 2>&1").status, 0);
+  ASSERT_EQ(wait_for_selection("clipboard", std::string("\0lead", 5)), std::string("\0lead", 5));
+  ASSERT_TRUE(keys("ctrl+v"));
+  const std::string fffd = "\xEF\xBF\xBD";
+  EXPECT_TRUE(stored_is(store(), doc(fffd + "lead", 7)));
+  ASSERT_EQ(shell("printf 'a\\000b' | xclip -i -selection clipboard >/dev/null 2>&1").status, 0);
+  ASSERT_EQ(wait_for_selection("clipboard", std::string("a\0b", 3)), std::string("a\0b", 3));
+  ASSERT_TRUE(keys("ctrl+v"));
+  EXPECT_TRUE(stored_is(store(), doc(fffd + "leada" + fffd + "b", 12)));
+}
+
 }  // namespace
 }  // namespace penlark::e2e

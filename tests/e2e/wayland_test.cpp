@@ -229,5 +229,42 @@ TEST_F(Wayland_e2e, TypeSaveQuitReopenAndRefuseASecondStartUnderAWaylandComposit
   EXPECT_EQ(read_file(store()).value_or(""), before);
 }
 
+// The clipboard between the program and another Wayland client (wl-clipboard): a large selection
+// copied is read whole by wl-paste, and text holding NUL offered by wl-copy is pasted whole (NUL
+// as U+FFFD). Each wl-clipboard call shows a surface of its own, which takes the keyboard: a
+// click on the page gives it back. (weston has no primary selection, so PRIMARY is tried on X11
+// alone.)
+TEST_F(Wayland_e2e, TheClipboardIsReadAndPastedWholeWithAnotherWaylandClient) {
+  if (shell("command -v wl-paste && command -v wl-copy").status != 0) GTEST_SKIP() << "not installed: wl-clipboard";
+  std::string contents;
+  for (int i = 0; contents.size() < 10'000'000; ++i) contents += "line " + std::to_string(i) + " caf\xC3\xA9\n";
+  write_file(store(), Persist::to_string(Persist::Document{contents, {{0, 0}}}));
+  Box page;
+  Program *p = start_on_wayland(page);
+  ASSERT_NE(p, nullptr);
+  const std::vector<std::string> env = weston_->environment();
+  std::string prefix;
+  for (const std::string &e : env) prefix += quote(e) + " ";
+  auto click_page = [&] {
+    return xdotool("mousemove " + std::to_string(page.x + 300) + " " + std::to_string(page.bottom() - 20) +
+                   " click 1 mousemove 1010 750");
+  };
+  ASSERT_TRUE(keys("ctrl+a ctrl+c"));
+  std::string read;
+  poll_until(
+      [&] {
+        read = shell("env " + prefix + "wl-paste -n", 10).out;
+        return read == contents;
+      },
+      Millis(8000), Millis(200));
+  EXPECT_TRUE(read == contents) << read.size() << " bytes read";
+
+  ASSERT_EQ(shell("printf 'a\\000b' | env " + prefix + "wl-copy >/dev/null 2>&1").status, 0);
+  ASSERT_TRUE(click_page());
+  ASSERT_TRUE(keys("ctrl+v"));
+  const std::string pasted = std::string("a") + "\xEF\xBF\xBD" + "b";
+  EXPECT_TRUE(wait_for_document_equal(store(), Persist::Document{pasted, {{5, 5}}}, Millis(8000)));
+}
+
 }  // namespace
 }  // namespace penlark::e2e

@@ -206,7 +206,12 @@ TEST_F(Editor_test, TheMenuBarHasEveryItemWithItsTitleAndKey) {
                                                                   {"Find…", "f", true},
                                                                   {"Find Next", "g", true},
                                                                   {"Find Previous", "G", true},
-                                                                  {"Replace…", "h", true}}));
+                                                                  {"Replace…", "h", true},
+                                                                  {"Go to Line…", "i", true},
+                                                                  {"-", "", false},
+                                                                  {"Zoom In", "+", true},
+                                                                  {"Zoom Out", "-", true},
+                                                                  {"Reset Zoom", "0", true}}));
 
   EXPECT_EQ(bar.entries[2].submenu->title, "Window");
   EXPECT_TRUE(bar.entries[2].submenu->entries.empty());

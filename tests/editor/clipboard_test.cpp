@@ -2,6 +2,7 @@
 // with a middle click, and the Edit menu's enabling.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -26,8 +27,22 @@ TEST(Pasted_text, LineBreaksAndInvalidBytes) {
       {"\xE2\x82", std::string(fffd) + fffd},                            // a truncated sequence
       {"\xED\xA0\x80", std::string(fffd) + fffd + fffd},                 // an encoded surrogate
       {"caf\xC3\xA9 \xF0\x9F\x99\x82", "caf\xC3\xA9 \xF0\x9F\x99\x82"},  // well-formed text kept
+      {std::string("\0lead", 5), std::string(fffd) + "lead"},            // NUL ends nothing
+      {std::string("a\0\0b\0", 5), std::string("a") + fffd + fffd + "b" + fffd},
   };
-  for (const auto &[in, out] : cases) EXPECT_EQ(pasted_text(in), out) << in;
+  for (const auto &[in, out] : cases) {
+    EXPECT_EQ(pasted_text(in), out) << in;
+    // The same text however the pieces it arrives in split it: at every pair of places.
+    for (std::size_t a = 0; a <= in.size(); ++a) {
+      for (std::size_t b = a; b <= in.size(); ++b) {
+        Pasted_text pieces;
+        pieces.add(std::string_view(in).substr(0, a));
+        pieces.add(std::string_view(in).substr(a, b - a));
+        pieces.add(std::string_view(in).substr(b));
+        EXPECT_EQ(std::move(pieces).finish(), out) << in << " split at " << a << " and " << b;
+      }
+    }
+  }
 }
 
 class Clipboard_test : public Editor_test {
@@ -44,6 +59,49 @@ class Clipboard_test : public Editor_test {
     return false;
   }
 };
+
+// The selected text as other programs read it: in pieces of any size from any offset, across
+// paragraph breaks and the breaks between selections.
+TEST_F(Clipboard_test, TheSelectedTextIsMadeInWhateverPiecesAreAskedFor) {
+  store(doc("alpha\nbeta\ngamma\n\ndelta", {{11, 13}, {8, 3}, {0, 0}, {17, 20}}));
+  start();
+  const std::string expected = "ha\nbe\nga\n\nde";
+  const os::Text_source source = selected_text_source(root());
+  ASSERT_EQ(source.size, expected.size());
+  EXPECT_EQ(source.text(), expected);
+  for (std::size_t piece = 1; piece <= expected.size(); ++piece) {
+    for (std::size_t from = 0; from < expected.size(); ++from) {
+      const std::size_t n = std::min(piece, expected.size() - from);
+      std::string out(n, '?');
+      source.read(from, out.data(), n);
+      EXPECT_EQ(out, expected.substr(from, n)) << "piece " << piece << " from " << from;
+    }
+  }
+  // Nothing selected: an empty text.
+  stop();
+  store(doc("abc", {{1, 1}}));
+  start();
+  EXPECT_EQ(selected_text_source(root()).size, 0u);
+}
+
+// Select All on a long document offers PRIMARY without making its text: the text is made when
+// another program reads it, from the tree as it was then, whatever happened since.
+TEST_F(Clipboard_test, PrimaryIsOfferedWithoutMakingTheTextUntilItIsRead) {
+  std::string contents;
+  for (int i = 0; i < 6000; ++i) contents += "paragraph " + std::to_string(i) + "\n";
+  store(doc(contents, {{0, 0}}));
+  start();
+  draw();
+  const int offers = headless::clipboard_write_count(PL_PRIMARY);
+  press("selectAll:");
+  draw();
+  EXPECT_EQ(headless::clipboard_write_count(PL_PRIMARY), offers + 1);
+  EXPECT_EQ(headless::clipboard_bytes_made(PL_PRIMARY), 0u);
+  type("x");
+  EXPECT_EQ(shown().contents, "x");
+  EXPECT_TRUE(primary() == contents);
+  EXPECT_EQ(headless::clipboard_bytes_made(PL_PRIMARY), contents.size());
+}
 
 TEST_F(Clipboard_test, NothingSelectedCopiesAndCutsNothing) {
   store(doc("abc", {{1, 1}, {2, 2}}));
@@ -131,6 +189,22 @@ TEST_F(Clipboard_test, PasteOverSeveralSelectionsIsOneEditAndOneStep) {
   headless::set_clipboard_text(PL_CLIPBOARD, std::nullopt);
   key(key_v, ctrl);
   EXPECT_EQ(shown().contents, "x xtwo x");
+}
+
+// Another program may answer a paste after the key that asked for it, when the window has no
+// event left whose frame would show it: the paste asks for that frame itself.
+TEST_F(Clipboard_test, APasteAnsweredAfterItsKeyAsksForTheFrameThatShowsIt) {
+  start();
+  type("ab");
+  headless::hold_clipboard_reads(true);
+  headless::set_clipboard_text(PL_CLIPBOARD, "later");
+  key(key_v, ctrl);
+  EXPECT_EQ(shown().contents, "ab");
+  const int frames = headless::frame_request_count(window());
+  headless::answer_held_clipboard_reads();
+  EXPECT_EQ(shown().contents, "ablater");
+  EXPECT_GT(headless::frame_request_count(window()), frames);
+  EXPECT_EQ(saved(), shown());
 }
 
 TEST_F(Clipboard_test, TypingAfterAPasteIsAStepOfItsOwn) {

@@ -68,7 +68,16 @@ struct Random {
     return out;
   }
   Edit::Content content() {
-    switch (below(8)) {
+    switch (below(9)) {
+      case 8: {
+        // A paste of many lines, short and empty ones, some runs ending in a break: the
+        // paragraphs after the first are made as bytes.
+        std::string many;
+        for (int line = 0, lines = 63 + below(40); line < lines; ++line)
+          many += std::string("ab").substr(0, static_cast<std::size_t>(below(3))) + "\n";
+        if (below(2)) many += "c";
+        return many;
+      }
       case 0:
         return std::string();
       case 1:

@@ -539,7 +539,7 @@ Action Generator::restart_with(const Situation &s) {
 }
 
 // Undo, redo, the clipboard's commands, text another program offers (now and then with bytes
-// that are not UTF-8 and other line ends), and a pause in typing.
+// that are not UTF-8, NUL and other line ends), and a pause in typing.
 Action Generator::edit_command() {
   Action a;
   const double c = uniform(0, 1);
@@ -557,7 +557,8 @@ Action Generator::edit_command() {
   } else if (c < 0.82) {
     a.kind = Action::Kind::Offer;
     a.text = some_text(chance(0.1) ? 200 : 10, true);
-    static const char *odd[] = {"\r\n", "\r", "\xFF", "\xE2\x82", "\xED\xA0\x80", "\xC0\xAF", "\x80"};
+    static const std::string_view odd[] = {"\r\n",         "\r",       "\xFF", "\xE2\x82",
+                                           "\xED\xA0\x80", "\xC0\xAF", "\x80", {"\0", 1}};
     if (chance(0.4)) a.text.insert(below(a.text.size() + 1), odd[below(std::size(odd))]);
   } else {
     // Around the second that ends a step of typing, and exactly at it.

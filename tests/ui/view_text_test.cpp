@@ -1,6 +1,8 @@
 // Paragraph edits, splices, stack replacement, text field lookups and the position queries.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "std/error.h"
 #include "tests/ui/tree_util.h"
 #include "ui/view_for_layout.h"
@@ -36,7 +38,8 @@ std::string error_of(const std::function<void()> &f) {
 // ---- Paragraphs --------------------------------------------------------------------------------
 
 TEST(Text, CreateDefaultsToNominalSize12) {
-  const Text_record &t = text_val_exn(Text::create("abc"));
+  const View text = Text::create("abc");
+  const Text_record &t = text_val_exn(text);
   EXPECT_EQ(t.nominal_size, 12);
   EXPECT_EQ(t.metrics, (Metrics{4, 0}));
   EXPECT_EQ(text_val_exn(Text::create("", 7)).nominal_size, 7);
@@ -276,6 +279,27 @@ TEST(Text_field, LookupByTextPosition) {
             "\"got to text but metric was outside the bounds of the text\"");
 }
 
+// Many positions at once, in any order and repeated: each paragraph that holds one, once, in
+// text order, as the one-at-a-time lookup finds them.
+TEST(Text_field, LookupAllByTextPositionFindsEachParagraphOnceInOrder) {
+  Root r = For_tree::create_root(editor_template({"ab", "", "cde", "f", ""}));
+  const Text_field_record &f = field_of(r);
+  // Text positions: "ab" 0..2, "" 3, "cde" 4..7, "f" 8..9, "" 10.
+  const std::vector<std::vector<Index>> cases = {
+      {}, {0}, {2, 0, 1}, {10, 0}, {7, 4, 3, 3, 9, 8, 2}, {10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0},
+  };
+  for (const auto &positions : cases) {
+    std::vector<Id> expected;
+    std::vector<Index> sorted = positions;
+    std::sort(sorted.begin(), sorted.end());
+    for (const Index p : sorted) {
+      const Id id = Text_field::lookup_by_text_position(f, p);
+      if (expected.empty() || expected.back() != id) expected.push_back(id);
+    }
+    EXPECT_EQ(Text_field::lookup_all_by_text_position(f, positions), expected) << ::testing::PrintToString(positions);
+  }
+}
+
 TEST(Text_field, LookupBySoftwrapLine) {
   Root r = laid_out(editor_template({"ab", six_words, "c"}), {600, 400});
   const Text_field_record &f = field_of(r);
@@ -410,6 +434,40 @@ TEST_F(Positions, SelectionIntersectionsPutTheDraggedSelectionFirst) {
   // A drag in another text field is not shown here.
   EXPECT_EQ(Visited::selection_intersections(visited_paragraph(dragging(Id{field_id.value + 1000}), 2)),
             (std::vector<Intersection>{{std::nullopt, d2, O::Extent_first}}));
+}
+
+// A field of many selections (past the number from which each paragraph finds its own through an
+// index of them) gives every paragraph what trying each selection in id order gives: carets,
+// both directions, spans over several paragraphs, one over all, selections that coincide.
+TEST_F(Positions, ManySelectionsGiveEachParagraphTheSameIntersectionsAsTryingEach) {
+  const std::vector<std::string> paragraphs = {"hello world", "", "abc", six_words, "x", "", "tail end"};
+  Index positions = 0;
+  for (const auto &p : paragraphs) positions += index::of_paragraph(p);
+  auto check = [&](const std::vector<Selection> &selections) {
+    const Root laid = laid_out(editor_template(paragraphs, selections), {600, 400});
+    const Selection_map &map = field_of(laid).selections;
+    Index start = 0;
+    for (std::size_t i = 0; i < paragraphs.size(); ++i) {
+      const Index length = index::of_paragraph(paragraphs[i]);
+      std::vector<Intersection> expected;
+      for (const auto &[sid, s] : map)
+        if (auto cut = Intersection::slice(to_intersection(s), start, length)) expected.push_back(*cut);
+      EXPECT_EQ(Visited::selection_intersections(visited_paragraph(laid, i)), expected) << "paragraph " << i;
+      start += length;
+    }
+  };
+  std::vector<Selection> many;
+  for (Index k = 0; k < 100; ++k) {
+    const Index a = (k * 37) % positions;
+    const Index b = (k * 11 + 5) % positions;
+    many.push_back(k % 3 == 0 ? caret(a) : k % 3 == 1 ? range(a, b) : range(b, a));
+  }
+  many.push_back(range(0, positions - 1));
+  many.push_back(many[7]);
+  check(many);
+  // Another set of selections right after: nothing of the first set's index is reused.
+  for (Selection &s : many) s = caret((s.anchor.index + 3) % positions);
+  check(many);
 }
 
 TEST_F(Positions, UpdateInsetIfNeeded) {

@@ -3,6 +3,7 @@
 // the core's window callbacks.
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "window/gtk/shell_internal.h"
 
@@ -31,9 +32,13 @@ struct pl_window final : penlark::gtk::Object {
   pl_size content_size{600, 400};
   std::vector<Ref<pl_layer>> layers;
   penlark::gtk::Text_input *input = nullptr;
+  penlark::gtk::Scrollbar *scrollbar = nullptr;    // lives as long as the overlay
+  penlark::gtk::Line_entry *line_entry = nullptr;  // goes with the content
   std::string cursor = "default";
   double pointer_x = 0, pointer_y = 0;
   double drag_x = 0, drag_y = 0;
+  GtkGesture *primary = nullptr;  // the primary button's gesture (owned by the content)
+  bool press_taken = false;       // the press became a drag of text: the core hears no more of it
   // The last press, to count clicks by the platform's double-click time and distance.
   int clicks = 0;
   guint32 last_press_time = 0;
@@ -78,11 +83,43 @@ const char *cursor_name(int cursor_code) {
 
 GtkWidget *window_content_widget(pl_window *window) { return window ? window->content : nullptr; }
 
+const pl_window_callbacks *window_callbacks(pl_window *window) {
+  return window && window->callbacks.has() ? &window->callbacks.get() : nullptr;
+}
+
+pl_point window_seam_point(pl_window *window, double x, double y) { return {x, window->content_size.height - y}; }
+
+GtkGesture *window_primary_gesture(pl_window *window) { return window->content ? window->primary : nullptr; }
+
+void window_take_press(pl_window *window) {
+  if (!window->content || !window->primary) return;
+  window->press_taken = true;
+  gtk_event_controller_reset(GTK_EVENT_CONTROLLER(window->primary));
+}
+
 GtkOverlay *window_overlay(pl_window *window) {
   return window && window->overlay ? GTK_OVERLAY(window->overlay) : nullptr;
 }
 
 Text_input *window_text_input(pl_window *window) { return window ? window->input : nullptr; }
+
+Scrollbar *window_scrollbar(pl_window *window) { return window ? window->scrollbar : nullptr; }
+
+Line_entry *window_line_entry(pl_window *window) { return window ? window->line_entry : nullptr; }
+
+void window_send_scroll_to(pl_window *w, double offset) {
+  if (!w || !w->callbacks.has() || !w->callbacks.get().scroll_to) return;
+  Ref<pl_window> held = Ref<pl_window>::retain(w);
+  window_wake(w);
+  w->callbacks.get().scroll_to(w->callbacks.get().data, offset);
+}
+
+void window_send_color_scheme(pl_window *w, int scheme) {
+  if (!w || !w->callbacks.has() || !w->callbacks.get().color_scheme) return;
+  Ref<pl_window> held = Ref<pl_window>::retain(w);
+  window_wake(w);
+  w->callbacks.get().color_scheme(w->callbacks.get().data, scheme);
+}
 
 namespace {
 
@@ -95,7 +132,7 @@ void queue_draw(pl_window *w) {
 }
 
 // Mouse and scroll locations cross with the origin at the bottom left of the content area.
-pl_point flipped(pl_window *w, double x, double y) { return {x, w->content_size.height - y}; }
+pl_point flipped(pl_window *w, double x, double y) { return window_seam_point(w, x, y); }
 
 double frame_target_time(GdkFrameClock *clock) {
   gint64 frame = gdk_frame_clock_get_frame_time(clock);
@@ -227,6 +264,7 @@ void on_drag_begin(GtkGestureDrag *gesture, double x, double y, gpointer data) {
   if (w->content) gtk_widget_grab_focus(w->content);
   w->drag_x = x;
   w->drag_y = y;
+  w->press_taken = false;
   text_input_set_caret_hint(w->input, x, y);
   const int clicks = count_click(w.get(), gesture, x, y);
   const uint32_t flags = modifier_flags(gtk_event_controller_get_current_event_state(GTK_EVENT_CONTROLLER(gesture)), 0);
@@ -243,12 +281,14 @@ void on_middle_pressed(GtkGestureClick *, int, double x, double y, gpointer data
 
 void on_drag_update(GtkGestureDrag *, double dx, double dy, gpointer data) {
   Ref<pl_window> w = Ref<pl_window>::retain(static_cast<pl_window *>(data));
+  if (w->press_taken) return;
   if (w->callbacks.has() && cb(w.get()).mouse_drag)
     cb(w.get()).mouse_drag(cb(w.get()).data, flipped(w.get(), w->drag_x + dx, w->drag_y + dy));
 }
 
 void on_drag_end(GtkGestureDrag *, double dx, double dy, gpointer data) {
   Ref<pl_window> w = Ref<pl_window>::retain(static_cast<pl_window *>(data));
+  if (std::exchange(w->press_taken, false)) return;
   if (w->callbacks.has() && cb(w.get()).mouse_up)
     cb(w.get()).mouse_up(cb(w.get()).data, flipped(w.get(), w->drag_x + dx, w->drag_y + dy));
 }
@@ -270,9 +310,18 @@ void send_scroll(pl_window *w, double dx, double dy, bool precise, int phase) {
   cb(w).scroll(cb(w).data, e);
 }
 
+// Pixels of a smooth scroll that make one step of zoom.
+constexpr double zoom_step_pixels = 40;
+
 gboolean on_scroll(GtkEventControllerScroll *controller, double dx, double dy, gpointer data) {
   Ref<pl_window> w = Ref<pl_window>::retain(static_cast<pl_window *>(data));
   bool precise = gtk_event_controller_scroll_get_unit(controller) == GDK_SCROLL_UNIT_SURFACE;
+  // Ctrl with the wheel zooms: away from the user (up) enlarges.
+  const GdkModifierType state = gtk_event_controller_get_current_event_state(GTK_EVENT_CONTROLLER(controller));
+  if ((state & GDK_CONTROL_MASK) && w->callbacks.has() && cb(w.get()).zoom) {
+    if (dy != 0) cb(w.get()).zoom(cb(w.get()).data, -(precise ? dy / zoom_step_pixels : dy));
+    return TRUE;
+  }
   int phase = 0;
   if (w->scroll_begin_pending) {
     phase = 1;
@@ -414,6 +463,9 @@ void on_content_destroy(GtkWidget *, gpointer data) {
   auto *w = static_cast<pl_window *>(data);
   text_input_destroy(w->input);
   w->input = nullptr;
+  line_entry_destroy(w->line_entry);
+  w->line_entry = nullptr;
+  w->scrollbar = nullptr;
   w->content = nullptr;
   w->overlay = nullptr;
   w->tick_id = 0;  // the widget's tick callbacks went with it
@@ -426,6 +478,7 @@ void on_destroy(GtkWidget *, gpointer data) {
   if (w->frame_at_source) g_source_remove(w->frame_at_source);
   w->focus_source = w->fit_source = w->frame_at_source = 0;
   w->window = nullptr;
+  color_scheme_remove_window(w.get());
   for (const Ref<pl_layer> &layer : w->layers)
     if (layer->owner == w.get()) layer->owner = nullptr;
   w->layers.clear();
@@ -481,6 +534,8 @@ extern "C" pl_window *app_open_window(pl_app *app, pl_window_setup setup) {
   w->overlay = overlay;
   gtk_overlay_set_child(GTK_OVERLAY(overlay), content);
   gtk_window_set_child(GTK_WINDOW(window), overlay);
+  w->scrollbar = scrollbar_create(w, GTK_OVERLAY(overlay));
+  w->line_entry = line_entry_create(w, content);
 
   GtkGesture *drag = gtk_gesture_drag_new();
   gtk_gesture_single_set_button(GTK_GESTURE_SINGLE(drag), GDK_BUTTON_PRIMARY);
@@ -488,6 +543,9 @@ extern "C" pl_window *app_open_window(pl_app *app, pl_window_setup setup) {
   g_signal_connect(drag, "drag-update", G_CALLBACK(on_drag_update), w);
   g_signal_connect(drag, "drag-end", G_CALLBACK(on_drag_end), w);
   gtk_widget_add_controller(content, GTK_EVENT_CONTROLLER(drag));
+  w->primary = drag;
+  context_menu_attach(w, content);
+  drag_and_drop_attach(w, content);
 
   GtkGesture *middle = gtk_gesture_click_new();
   gtk_gesture_single_set_button(GTK_GESTURE_SINGLE(middle), GDK_BUTTON_MIDDLE);
@@ -528,6 +586,8 @@ extern "C" pl_window *app_open_window(pl_app *app, pl_window_setup setup) {
 
   if (setup.fn) w->callbacks.reset(setup.fn(setup.data, w));
   setup_closure.reset();
+  // The scheme is known before the first frame, and followed from then on.
+  color_scheme_add_window(w);
 
   gtk_window_set_focus(GTK_WINDOW(window), content);
   gtk_window_present(GTK_WINDOW(window));

@@ -50,6 +50,11 @@
 // (and the line-break code is not 2), else the widest line's width; its hanging spaces lie
 // left of its frame (they are shown first).
 //
+// Font size. Those are the metrics at style.font_size 15 (`default_font_size`). At another size
+// the advance and the line's height scale with it, each rounded to the nearest 1/1024 point:
+// at 30, 20 and 36 (and a tab's stops stay where they are). A size that is not a positive
+// finite number counts as 15.
+//
 // Frames. Line frame = (x, top, width of its non-hanging code points, 18), x = 0 but for a
 // right-to-left paragraph (above). Paragraph layout frame = (least x, 0, greatest x + width
 // less the least x, n * 18 + (n - 1) * spacing). Render frame = layout frame.
@@ -154,6 +159,8 @@ namespace penlark::headless {
 inline constexpr double advance = 10.0;
 inline constexpr double tab_width = PL_TAB_WIDTH;
 inline constexpr double line_box_height = 18.0;
+// The size those metrics are for; see "Font size" above.
+inline constexpr double default_font_size = 15.0;
 
 // ---- Drawing records --------------------------------------------------------------------------
 
@@ -176,6 +183,7 @@ struct Text_op {
   Point origin;      // where draw_text was asked to draw the paragraph
   std::string text;  // the paragraph's string
   Rect frame;        // the paragraph's layout frame (relative to origin)
+  Color color;       // of its glyphs
   friend bool operator==(const Text_op &, const Text_op &) = default;
 };
 
@@ -291,6 +299,28 @@ void scroll_at(pl_window *window, Point top_left, double delta_x, double delta_y
 // got it back (true).
 void set_active(pl_window *window, bool active);
 
+// The scrollbar: where the core last said the view is (window_set_vertical_scroll), and the user
+// moving it (the scroll_to callback).
+struct Vertical_scroll {
+  double offset = 0, page = 0, extent = 0;
+  friend bool operator==(const Vertical_scroll &, const Vertical_scroll &) = default;
+};
+std::optional<Vertical_scroll> vertical_scroll(pl_window *window);
+void scroll_to(pl_window *window, double offset);
+// The zoom gesture (the zoom callback).
+void zoom(pl_window *window, double steps);
+// The desktop's colour scheme changed to PL_SCHEME_* (the color_scheme callback).
+void set_color_scheme(pl_window *window, int scheme);
+// The line-number entry the core asked for (window_ask_line_number), while it shows.
+struct Line_request {
+  std::int64_t current = 0, count = 0;
+  friend bool operator==(const Line_request &, const Line_request &) = default;
+};
+std::optional<Line_request> line_request(pl_window *window);
+// The user confirms `text` in the entry, or dismisses it (nothing): the answer is called and the
+// entry goes. False when no entry shows.
+bool answer_line_request(pl_window *window, std::optional<std::string_view> text);
+
 // The window's key_down callback; answers its result (true: continue propagation).
 bool key_down(pl_window *window, std::uint16_t evdev_code, std::string_view chars, std::uint32_t modifier_flags = 0);
 // Committed text to the view's text field; start -1 without a range. False when the view has
@@ -351,14 +381,59 @@ std::optional<Accessible_text> accessible_text(pl_window *window);
 // without a reported text or a text field.
 bool accessible_replace(pl_window *window, std::int64_t from, std::int64_t to, std::string_view text);
 
+// ---- Context menus and drag and drop ---------------------------------------------------------
+
+// A press of the secondary button at a top-left point.
+void secondary_press_at(pl_window *window, Point top_left);
+// The context menu the core showed last, while it shows (until an item is chosen from it or it
+// is dismissed): a snapshot of its items and the rectangle it points at (top-left origin).
+struct Context_menu {
+  Menu_node menu;
+  Rect at;
+};
+std::optional<Context_menu> context_menu(pl_window *window);
+int context_menus_shown(pl_window *window);
+// Chooses the showing menu's item with that title, as a click does (a greyed one does
+// nothing), and the menu closes; false when no menu shows or it has no such item.
+bool choose_context_menu_item(pl_window *window, std::string_view title);
+// The menu closes with nothing chosen.
+void dismiss_context_menu(pl_window *window);
+
+// The drag threshold the shell reports (window_drag_threshold).
+inline constexpr double drag_threshold = 8.0;
+// The text of the window's own drag (window_begin_drag), while it lasts.
+std::optional<std::string> drag_text(pl_window *window);
+// While the window's own drag lasts, `mouse` events go to it as the platform's drag and drop
+// takes them: a move over the content is a drop motion there (one outside it, the drag
+// leaving); a release over the content drops the drag there (as a copy with PL_MOD_CONTROL in
+// the release's flags) and ends it dropped here; a release outside ends it given up; a press
+// ends it given up before it goes on as a press.
+// The drag ended elsewhere: another program took it (PL_DRAG_COPIED, PL_DRAG_MOVED) or it was
+// given up (PL_DRAG_CANCELLED).
+void end_drag(pl_window *window, int outcome);
+// Another program's drag of text over the window at a top-left point, its leaving, and its drop
+// there (text as the other program gave it).
+void drop_motion_at(pl_window *window, Point top_left);
+void drop_leave(pl_window *window);
+void drop_text_at(pl_window *window, Point top_left, std::string_view text);
+
 // ---- Clipboards ------------------------------------------------------------------------------
 
-// The clipboards live in memory (PL_CLIPBOARD, PL_PRIMARY); a read answers before it returns.
-// What a clipboard holds (nothing when it holds no text), as the program or a test left it.
+// The clipboards live in memory (PL_CLIPBOARD, PL_PRIMARY); a read answers before it returns,
+// the text in pieces of three bytes.
+// What a clipboard holds (nothing when it holds no text), as the program or a test left it: the
+// program's offer is read whole, as another program would read it.
 std::optional<std::string> clipboard_text(int which);
 // Puts bytes there as another program would; they need not be valid UTF-8.
 void set_clipboard_text(int which, std::optional<std::string> bytes);
+// How many times the program offered a text there.
 int clipboard_write_count(int which);
+// How many bytes of the program's offers have been made there, by reads, since the reset.
+std::size_t clipboard_bytes_made(int which);
+// While held, reads wait (as for another program that answers later) until answered: each
+// then gets what its clipboard holds at that time.
+void hold_clipboard_reads(bool hold);
+void answer_held_clipboard_reads();
 void reset_clipboards();
 
 // ---- Find bar --------------------------------------------------------------------------------

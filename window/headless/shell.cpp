@@ -15,41 +15,6 @@
 
 struct pl_app : penlark::headless::Object {};
 
-struct pl_window : penlark::headless::Object {
-  pl_size size{600, 400};
-  pl_window_callbacks callbacks{};
-  bool has_callbacks = false;
-  bool open = true;
-  int calling = 0;                 // callbacks of this window currently running
-  bool destroy_pending = false;    // closed while one of its callbacks ran
-  std::vector<pl_layer *> layers;  // referenced
-  int set_layers_count = 0;
-  int cursor = -1;
-  int cursor_sets = 0;
-  int frame_requests = 0;
-  std::optional<double> frame_at;  // the request of window_request_frame_at since the last frame
-  pl_text_field *field = nullptr;  // referenced
-  bool input_active = false;
-  std::optional<pl_rect> caret_rect;                          // as the core last reported it
-  std::optional<penlark::headless::Surrounding> surrounding;  // likewise, for the active field
-  std::optional<penlark::headless::Accessible_text> accessible;  // likewise
-  penlark::headless::Find_bar_native find_bar;
-
-  void destroy_callbacks() {
-    find_bar.callbacks.reset();
-    if (!has_callbacks) return;
-    has_callbacks = false;
-    pl_window_callbacks c = callbacks;
-    callbacks = {};
-    if (c.destroy) c.destroy(c.data);
-  }
-  ~pl_window() override {
-    destroy_callbacks();
-    for (pl_layer *l : layers) pl_release(l);
-    pl_release(field);
-  }
-};
-
 pl_menu::~pl_menu() {
   for (pl_menu_item *i : items) pl_release(i);
 }
@@ -81,21 +46,6 @@ void set_menu(pl_menu *&slot, pl_menu *menu) {
   pl_retain(menu);
   pl_release(slot);
   slot = menu;
-}
-
-// Runs one callback of the window, keeping the window and its callback record alive until it
-// returns, even if the callback closes the window.
-template <class F>
-void with_callbacks(pl_window *w, F &&f) {
-  if (w == nullptr || !w->has_callbacks) return;
-  pl_retain(w);
-  ++w->calling;
-  f(w->callbacks);
-  if (--w->calling == 0 && w->destroy_pending) {
-    w->destroy_pending = false;
-    w->destroy_callbacks();
-  }
-  pl_release(w);
 }
 
 std::string env_dir(const char *var, const char *home_suffix) {
@@ -316,6 +266,7 @@ void close_window(pl_window *w) {
 }
 
 void mouse(pl_window *w, Mouse kind, pl_point location, int click_count, std::uint32_t modifier_flags) {
+  if (drag_takes(w, kind, location, modifier_flags)) return;
   with_callbacks(w, [&](const pl_window_callbacks &c) {
     if (kind == Mouse::Down) {
       if (c.mouse_down) c.mouse_down(c.data, location, click_count, modifier_flags);
@@ -355,6 +306,43 @@ void scroll(pl_window *w, pl_scroll_event event) {
 
 void scroll_at(pl_window *w, Point p, double dx, double dy, bool precise, int phase) {
   scroll(w, pl_scroll_event{{p.x, w->size.height - p.y}, dx, dy, precise, phase});
+}
+
+std::optional<Vertical_scroll> vertical_scroll(pl_window *w) { return w->scroll; }
+
+void scroll_to(pl_window *w, double offset) {
+  with_callbacks(w, [&](const pl_window_callbacks &c) {
+    if (c.scroll_to) c.scroll_to(c.data, offset);
+  });
+}
+
+void zoom(pl_window *w, double steps) {
+  with_callbacks(w, [&](const pl_window_callbacks &c) {
+    if (c.zoom) c.zoom(c.data, steps);
+  });
+}
+
+void set_color_scheme(pl_window *w, int scheme) {
+  with_callbacks(w, [&](const pl_window_callbacks &c) {
+    if (c.color_scheme) c.color_scheme(c.data, scheme);
+  });
+}
+
+std::optional<Line_request> line_request(pl_window *w) { return w->line_request; }
+
+bool answer_line_request(pl_window *w, std::optional<std::string_view> text) {
+  if (!w->line_request) return false;
+  w->line_request.reset();
+  // Destroyed after the call, which may ask again.
+  const Owned_closure<pl_line_answer> answer(w->line_answer.release());
+  const pl_line_answer &c = answer.get();
+  if (c.fn) {
+    if (text)
+      c.fn(c.data, true, text->data(), text->size());
+    else
+      c.fn(c.data, false, nullptr, 0);
+  }
+  return true;
 }
 
 bool key_down(pl_window *w, std::uint16_t code, std::string_view chars, std::uint32_t flags) {
@@ -632,6 +620,17 @@ void window_set_cursor(pl_window *window, int cursor_code) {
 void window_request_frame(pl_window *window) { ++window->frame_requests; }
 void window_request_frame_at(pl_window *window, double time) { window->frame_at = time; }
 pl_caret_blink window_caret_blink(pl_window *) { return state().caret_blink; }
+
+void window_set_vertical_scroll(pl_window *window, double offset, double page, double extent) {
+  window->scroll = penlark::headless::Vertical_scroll{offset, page, extent};
+}
+
+void window_ask_line_number(pl_window *window, int64_t current, int64_t count, pl_line_answer answer) {
+  // An entry already showing is dismissed first.
+  penlark::headless::answer_line_request(window, std::nullopt);
+  window->line_request = penlark::headless::Line_request{current, count};
+  window->line_answer.replace(answer);
+}
 
 void window_set_layers(pl_window *window, pl_layer *const *layers, size_t count) {
   std::vector<pl_layer *> next(layers, layers + count);
