@@ -294,9 +294,10 @@ void content_size_allocate(GtkWidget *widget, int width, int height, int baselin
     GTK_WIDGET_CLASS(content_parent_class)->size_allocate(widget, width, height, baseline);
   }
   if (!c->mirror) return;
-  int min_width = 0, min_height = 0;
+  // GTK allocates a widget only after it was measured both ways.
+  int min_width = 0;
   gtk_widget_measure(c->mirror->view, GTK_ORIENTATION_HORIZONTAL, -1, &min_width, nullptr, nullptr, nullptr);
-  gtk_widget_measure(c->mirror->view, GTK_ORIENTATION_VERTICAL, min_width, &min_height, nullptr, nullptr, nullptr);
+  gtk_widget_measure(c->mirror->view, GTK_ORIENTATION_VERTICAL, min_width, nullptr, nullptr, nullptr, nullptr);
   gtk_widget_allocate(c->mirror->view, min_width, 0, -1, nullptr);
 }
 
@@ -344,11 +345,6 @@ GtkWidget *content_widget_new(pl_window *window) {
   // the text for.
   if (g_strcmp0(g_getenv("GTK_A11Y"), "none") != 0) content_of(widget)->mirror = mirror_new(window, widget);
   return widget;
-}
-
-GtkWidget *content_accessible_view(GtkWidget *content) {
-  Content *c = content_of(content);
-  return c && c->mirror ? c->mirror->view : nullptr;
 }
 
 void accessible_text_reset(pl_window *window) {

@@ -211,8 +211,6 @@ GtkOverlay *window_overlay(pl_window *window);
 // text view screen readers read the document through (accessible.cpp). Focus given to it goes
 // to that view, from which keys bubble up to it.
 GtkWidget *content_widget_new(pl_window *window);
-// That view, or nullptr.
-GtkWidget *content_accessible_view(GtkWidget *content);
 // The field whose text the view mirrors changed: the view holds no text until the core reports.
 void accessible_text_reset(pl_window *window);
 
