@@ -702,6 +702,41 @@ void BM_type_in_1MB_paragraph(benchmark::State &state) {
   gtk::typesetting_set_fast_path(true);
 }
 
+// A keystroke in the middle of a document of one 1 MB paragraph that only Pango sets and that
+// has no space: the edit and the layout, no save. Arg 0: pieces of "abc" and a carriage return;
+// 1: emoji; 2: Hebrew letters (no break opportunity at all) — each one piece repeated, so that
+// the lines after the keystroke may never start again where they started; 3: runs of those
+// three, each piece drawn at random (and the letters of the Hebrew ones).
+void BM_type_in_1MB_pango_paragraph(benchmark::State &state) {
+  static const char *names[] = {"abc CR", "emoji", "Hebrew", "random runs"};
+  static std::map<std::int64_t, std::unique_ptr<Stored>> docs;
+  auto &stored = docs[state.range(0)];
+  if (!stored) {
+    static const std::vector<std::vector<std::string>> kinds = {
+        {"abc\r", "ab\r", "c\r", "xyz\r"},
+        {"\xF0\x9F\x98\x80", "\xF0\x9F\x8C\x8D", "\xF0\x9F\x8E\x89", "\xF0\x9F\x90\xB1"},
+        {"\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D", "\xD7\x90", "\xD7\x91", "\xD7\x92", "\xD7\x93"}};
+    Persist::Document d;
+    std::mt19937 rng(7);
+    while (d.contents.size() < (1u << 20)) {
+      if (state.range(0) < 3) {
+        d.contents += kinds[static_cast<std::size_t>(state.range(0))][0];
+        continue;
+      }
+      const auto &kind = kinds[rng() % kinds.size()];
+      for (std::size_t n = rng() % 600 + 1; n > 0; --n) d.contents += kind[rng() % kind.size()];
+    }
+    // The middle, on a character's first byte.
+    std::size_t middle = d.contents.size() / 2;
+    while ((static_cast<unsigned char>(d.contents[middle]) & 0xC0) == 0x80) ++middle;
+    d.selections.push_back({static_cast<std::int64_t>(middle), static_cast<std::int64_t>(middle)});
+    stored = std::make_unique<Stored>(d);
+  }
+  state.SetLabel(names[state.range(0)]);
+  Editor e(stored->dir.path, false, ui::Reuse::On);
+  type_and_take_back(state, e, false);
+}
+
 // A keystroke in a document of one 10 MB paragraph, on the fast path, with the caret at its
 // start (arg 0), middle (1) or end (2): the edit and the layout, no save. Opening it (the
 // first layout) is not measured here (BM_startup's cases do that for the other documents).
@@ -1124,6 +1159,7 @@ BENCHMARK(BM_typeset_document)->ArgsProduct({{0, 1}, {0, 1}})->ArgNames({"fast",
 BENCHMARK(BM_typeset_paragraph_200B)->Arg(0)->Arg(1)->ArgName("fast")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_typeset_1MB_paragraph_after_edit)->Arg(0)->Arg(1)->ArgName("fast")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_type_in_1MB_paragraph)->Arg(0)->Arg(1)->ArgName("fast")->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(BM_type_in_1MB_pango_paragraph)->DenseRange(0, 3)->ArgName("text")->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(BM_type_in_10MB_paragraph)->DenseRange(0, 2)->ArgName("at")->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(BM_type_and_tell_reader)->Name("reader/type")->Apply(commands)->Apply(large)->MinTime(0.2);
 BENCHMARK(BM_move_down_and_tell_reader)->Name("reader/move_down")->Apply(commands)->Apply(large)->MinTime(0.2);

@@ -125,6 +125,12 @@ bool typesetting_is_fast(pl_text *text);
 // Whether paragraphs the fast path can set are set by it (the default) or all by Pango; for
 // comparing the two in tests and benchmarks.
 void typesetting_set_fast_path(bool on);
+// Pango lays a long paragraph out in chunks of about this many bytes (32 KB unless a test sets
+// it); for tests.
+void typesetting_set_chunk_bytes(std::size_t bytes);
+// The Pango layouts of the paragraph's chunks, in order (made again where they were dropped);
+// for tests.
+std::vector<PangoLayout *> typesetting_chunk_layouts(pl_text *text);
 
 // ---- Keys -----------------------------------------------------------------------------------
 

@@ -10,6 +10,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
+#include <limits>
 #include <list>
 #include <map>
 #include <memory>
@@ -36,10 +38,11 @@ struct Typeset_line {
   double baseline = 0;    // from the line's top
 };
 
-// A long paragraph goes to Pango in chunks of about this many bytes, each from a line start
-// to a break opportunity: Pango's 32-bit positions and its cost per layout are then those of
-// a chunk, and drawing or asking about a line needs only its chunk's layout.
-constexpr std::size_t chunk_bytes = 32 * 1024;
+// A long paragraph goes to Pango in chunks of about this many bytes (see chunk_cut), each from
+// a line start: Pango's 32-bit positions and its cost per layout are then those of a chunk,
+// drawing or asking about a line needs only its chunk's layout, and an edit lays out again only
+// the chunks it reaches.
+std::size_t chunk_bytes = 32 * 1024;
 
 // A chunk's layout among those kept: the paragraph and the chunk's index in it.
 struct Kept_layout {
@@ -47,14 +50,27 @@ struct Kept_layout {
   std::size_t chunk;
 };
 
-// One chunk of a paragraph set by Pango: bytes [start, end) of it, laid out on their own. All
-// but the last chunk lay out one line more than they keep (the next chunk starts with it).
+// One chunk of a paragraph set by Pango: bytes [start, end) of it, laid out on their own. It
+// keeps the lines from the one that starts at `first`; the lines before that (a few the chunk
+// before keeps, laid out again for the shaping of the text that follows them) and, but for the
+// last chunk, its last line (which the next chunk keeps) are laid out and not kept.
 struct Chunk {
   int start = 0, end = 0;
+  int first = 0;            // the first byte of the first line it keeps
+  int seen = 0;             // the end of the bytes the choice of `end` read (chunk_cut)
+  std::size_t rest = 0;     // and the length the rest of the text from `first` was known to pass
+  int next_start = 0;       // where the next chunk's layout starts
+  int next_first = 0;       // where its lines start (the line this one does not keep, or `end`)
+  double next_top = 0;      // and that line's top in the paragraph
+  std::size_t skipped = 0;  // layout lines before the kept ones
   std::size_t first_line = 0, line_count = 0;            // the paragraph's lines it holds
   PangoLayout *layout = nullptr;                         // null while dropped
   std::vector<PangoLayoutLine *> lines;                  // those lines in `layout`, while it is kept
   std::optional<std::list<Kept_layout>::iterator> kept;  // its place among the kept layouts
+  // The union of its lines' logical boxes, and of their inks (when any line has ink), in the
+  // paragraph's coordinates.
+  pl_rect logical{}, ink{};
+  bool inked = false;
 };
 
 double units(int v) { return pango_units_to_double(v); }
@@ -300,8 +316,8 @@ PangoLayout *make_layout(const pl_text &t, int start, int end) {
 void list_lines(Chunk &c) {
   c.lines.clear();
   PangoLayoutIter *it = pango_layout_get_iter(c.layout);
-  while (c.lines.size() < c.line_count) {
-    c.lines.push_back(pango_layout_iter_get_line_readonly(it));
+  for (std::size_t i = 0; c.lines.size() < c.line_count; ++i) {
+    if (i >= c.skipped) c.lines.push_back(pango_layout_iter_get_line_readonly(it));
     if (!pango_layout_iter_next_line(it)) break;
   }
   pango_layout_iter_free(it);
@@ -329,14 +345,26 @@ PangoLayoutLine *pango_line(pl_text *t, std::size_t i) {
 
 // The layout of a paragraph Pango set (its first chunk's, for a long one).
 PangoLayout *layout_of(pl_text *t) {
-  if (t->chunks.empty())
-    t->chunks.push_back(Chunk{0, static_cast<int>(t->text.size()), 0, t->lines.size(), nullptr, {}, {}});
+  if (t->chunks.empty()) {
+    Chunk whole;
+    whole.end = static_cast<int>(t->text.size());
+    whole.line_count = t->lines.size();
+    t->chunks.push_back(std::move(whole));
+  }
   return chunk_layout(t, 0);
 }
 
 }  // namespace
 
 PangoLayout *typesetting_pango_layout(pl_text *text) { return text ? layout_of(text) : nullptr; }
+
+void typesetting_set_chunk_bytes(std::size_t bytes) { chunk_bytes = bytes; }
+
+std::vector<PangoLayout *> typesetting_chunk_layouts(pl_text *text) {
+  std::vector<PangoLayout *> out;
+  for (std::size_t k = 0; text && !text->fast && k < text->chunks.size(); ++k) out.push_back(chunk_layout(text, k));
+  return out;
+}
 
 bool typesetting_is_fast(pl_text *text) { return text && text->fast != nullptr; }
 
@@ -497,6 +525,296 @@ Typeset_line pl_line::line() const { return line_at(*text.get(), index); }
 
 namespace {
 
+// Where the chunk of `text` whose lines start at `first` ends. Where a line break opportunity
+// comes in the eighth of a chunk after its first eighth, the chunk is long: it ends at the first
+// place from chunk_bytes on (looked for within an eighth of a chunk) that is after a space, or
+// failing one, at a line break opportunity of Pango's rules (after a carriage return, between
+// emoji or ideographs ...), or failing that, between two grapheme clusters; or it is the rest
+// of the text when that is at most twice a chunk. Where none comes there (letters of a script
+// written without spaces, one long word), the chunk is short, as Pango takes far longer to break
+// lines inside such a stretch, more than in proportion to it: it ends between two grapheme
+// clusters an eighth of a chunk on, or it is the rest of the text when that is at most twice
+// as long.
+//
+// The lines are Pango's wherever the cut falls, as a chunk keeps only the lines before its last
+// one and the next chunk keeps its lines from that one on (see lay_out_chunk). Only a chunk that
+// fits on one line (at a width of many thousands of points) ends a line where it ends.
+//
+// The choice reads text[first, seen) and whether the rest of the text from `first` is longer
+// than `rest`, nothing else.
+struct Cut {
+  int end, seen;
+  std::size_t rest = 0;
+};
+
+// The first line break opportunity at or after byte `from` of text[from, to) by Pango's rules,
+// read with a little of the text before (their context), or failing one the first boundary
+// between grapheme clusters there; none for a cluster longer than the piece.
+struct Breaks {
+  std::optional<int> opportunity, cluster;
+};
+Breaks breaks_in(std::string_view text, int from, int to) {
+  constexpr int context = 64;
+  const auto start = static_cast<int>(penlark::utf8::char_start_at_or_before(text, from - context));
+  const char *bytes = text.data() + start;
+  const int n = static_cast<int>(g_utf8_strlen(bytes, to - start));
+  std::vector<PangoLogAttr> attrs(static_cast<std::size_t>(n) + 1);
+  pango_get_log_attrs(bytes, to - start, -1, pango_language_get_default(), attrs.data(), n + 1);
+  Breaks found;
+  const char *p = bytes;
+  for (std::size_t i = 0; i < static_cast<std::size_t>(n); ++i, p = g_utf8_next_char(p)) {
+    const int at = static_cast<int>(p - text.data());
+    if (at < from) continue;
+    if (attrs[i].is_line_break) {
+      found.opportunity = at;
+      return found;
+    }
+    if (!found.cluster && attrs[i].is_cursor_position) found.cluster = at;
+  }
+  return found;
+}
+
+Cut chunk_cut(std::string_view text, int first) {
+  const int size = static_cast<int>(text.size());
+  const auto rest = static_cast<std::size_t>(size - first);
+  const int eighth = static_cast<int>(chunk_bytes / 8);
+  if (rest <= 2 * chunk_bytes / 8) return {size, size};
+  auto space_in = [&](int from) {
+    const void *space = std::memchr(text.data() + from, ' ', static_cast<std::size_t>(eighth));
+    return space ? std::optional<int>(static_cast<int>(static_cast<const char *>(space) - text.data()) + 1)
+                 : std::nullopt;
+  };
+  auto piece_end = [&](int from) { return static_cast<int>(penlark::utf8::char_start_at_or_before(text, from + eighth)); };
+  auto boundary = [&](const Breaks &b, int from) {
+    return b.cluster ? *b.cluster : static_cast<int>(penlark::utf8::char_start_at_or_after(text, from));
+  };
+  // A stretch with no break opportunity: a short chunk.
+  const int near = first + eighth;
+  if (!space_in(near)) {
+    const Breaks b = breaks_in(text, near, piece_end(near));
+    if (!b.opportunity) return {boundary(b, near), piece_end(near), 2 * chunk_bytes / 8};
+  }
+  if (rest <= 2 * chunk_bytes) return {size, size};
+  const int from = first + static_cast<int>(chunk_bytes);
+  if (const std::optional<int> after = space_in(from)) return {*after, *after, 2 * chunk_bytes};
+  const Breaks b = breaks_in(text, from, piece_end(from));
+  return {b.opportunity ? *b.opportunity : boundary(b, from), piece_end(from), 2 * chunk_bytes};
+}
+
+// Lines the layout of a chunk lays out again before the first one it keeps: a letter at the
+// start of a line shaped alone may take another form than after the line before it (Arabic's
+// letters join across a line broken inside a word).
+constexpr std::size_t lines_again = 2;
+
+// Lays out t's chunk of bytes [start, cut.end), keeping its lines from the one that starts at
+// `first` (its top at `top` in the paragraph): all but its last, unless it ends the paragraph
+// or has no other. False when no line of the layout starts at `first` (the lines before it
+// broke elsewhere): nothing is kept then.
+bool lay_out_chunk(pl_text &t, int start, int first, Cut cut, double top) {
+  Chunk c;
+  c.start = start;
+  c.end = cut.end;
+  c.first = first;
+  c.seen = cut.seen;
+  c.rest = cut.rest;
+  c.first_line = t.lines.size();
+  c.layout = make_layout(t, start, cut.end);
+  const bool last = cut.end == static_cast<int>(t.text.size());
+  std::vector<Typeset_line> lines;
+  std::vector<pl_rect> inks;
+  PangoLayoutIter *it = pango_layout_get_iter(c.layout);
+  std::optional<double> first_y;  // in the layout
+  do {
+    PangoLayoutLine *line = pango_layout_iter_get_line_readonly(it);
+    if (!first_y) {
+      if (start + line->start_index < first) {
+        ++c.skipped;
+        continue;
+      }
+      if (start + line->start_index > first) break;
+    }
+    PangoRectangle line_ink, line_logical;
+    pango_layout_iter_get_line_extents(it, &line_ink, &line_logical);
+    if (!first_y) first_y = units(line_logical.y);
+    Typeset_line tl;
+    tl.start = start + line->start_index;
+    tl.length = line->length;
+    tl.frame = rect_of(line_logical);
+    tl.frame.y += top - *first_y;
+    tl.chunk = t.chunks.size();
+    tl.baseline = units(pango_layout_iter_get_baseline(it) - line_logical.y);
+    if (t.was_empty) {
+      tl.length = 0;
+      tl.frame.width = 0;
+    }
+    lines.push_back(tl);
+    pl_rect ink = rect_of(line_ink);
+    ink.y += top - *first_y;
+    inks.push_back(ink);
+  } while (pango_layout_iter_next_line(it));
+  pango_layout_iter_free(it);
+  if (lines.empty()) {
+    g_object_unref(c.layout);
+    return false;
+  }
+  const std::size_t keep = last || lines.size() < 2 ? lines.size() : lines.size() - 1;
+  for (std::size_t i = 0; i < keep; ++i) {
+    c.logical = i == 0 ? lines[i].frame : rect_union(c.logical, lines[i].frame);
+    if (inks[i].width > 0 && inks[i].height > 0)
+      c.ink = std::exchange(c.inked, true) ? rect_union(c.ink, inks[i]) : inks[i];
+    t.lines.push_back(lines[i]);
+  }
+  c.line_count = keep;
+  if (keep == lines.size()) {
+    c.next_start = c.next_first = cut.end;
+    c.next_top = lines.back().frame.y + lines.back().frame.height + units(t.spacing_units);
+  } else {
+    c.next_first = lines.back().start;
+    c.next_start = lines[keep > lines_again ? keep - lines_again : 0].start;
+    c.next_top = lines.back().frame.y;
+  }
+  list_lines(c);
+  t.chunks.push_back(std::move(c));
+  keep_layout(&t, t.chunks.size() - 1);
+  return true;
+}
+
+// Takes chunk k of `old` (an earlier version of the paragraph, typeset alike) into t, its bytes
+// `shift` further on and its lines `dy` further down, sharing its layout.
+void take_chunk(pl_text &t, const pl_text &old, std::size_t k, int shift, double dy) {
+  const Chunk &from = old.chunks[k];
+  auto moved = [dy](pl_rect r) {
+    r.y += dy;
+    return r;
+  };
+  Chunk c;
+  c.start = from.start + shift;
+  c.end = from.end + shift;
+  c.first = from.first + shift;
+  c.seen = from.seen + shift;
+  c.rest = from.rest;
+  c.next_start = from.next_start + shift;
+  c.next_first = from.next_first + shift;
+  c.next_top = from.next_top + dy;
+  c.skipped = from.skipped;
+  c.first_line = t.lines.size();
+  c.line_count = from.line_count;
+  if (from.layout) {
+    c.layout = PANGO_LAYOUT(g_object_ref(from.layout));
+    c.lines = from.lines;
+  }
+  c.logical = moved(from.logical);
+  c.ink = moved(from.ink);
+  c.inked = from.inked;
+  for (std::size_t i = from.first_line; i < from.first_line + from.line_count; ++i) {
+    Typeset_line l = old.lines[i];
+    l.start += shift;
+    l.frame.y += dy;
+    l.chunk = t.chunks.size();
+    t.lines.push_back(l);
+  }
+  t.chunks.push_back(std::move(c));
+  if (t.chunks.back().layout) keep_layout(&t, t.chunks.size() - 1);
+}
+
+// Whether chunk k of `old` (an earlier version of the paragraph, typeset alike) is laid out as
+// t's chunk whose layout starts at `start` and whose lines at `first` would be: its bytes
+// `shift` further on are the same as t's (as far as its choice of an end read), and it ends
+// t's text where it ended old's. `shared` tells when t's bytes are known to be the same.
+bool same_chunk(const pl_text &t, const pl_text &old, std::size_t k, int start, int first,
+                const std::function<bool(const Chunk &, int shift)> &shared) {
+  const Chunk &c = old.chunks[k];
+  const int shift = start - c.start;
+  const int size = static_cast<int>(t.text.size()), old_size = static_cast<int>(old.text.size());
+  if (c.first + shift != first) return false;
+  const bool last = c.end == old_size;
+  if (last ? size - start != old_size - c.start : static_cast<std::size_t>(size - first) <= c.rest) return false;
+  if (c.seen + shift > size) return false;
+  return shared(c, shift) ||
+         std::memcmp(t.text.data() + start, old.text.data() + c.start, static_cast<std::size_t>(c.seen - c.start)) == 0;
+}
+
+// Lays out t with Pango, a long wrapped paragraph in chunks (chunk_cut) that each keep their
+// lines but the last, which the next chunk keeps (after laying out again a few lines before it,
+// for their shaping). From an earlier version `old` typeset alike (`ends`: what their texts
+// share at their ends), a chunk whose bytes (as far as its choice of an end read) are the same
+// as one of old's at the place the previous chunk leads to is taken from old as it is, moved by
+// its change of place: the chunks before the change, those after it, and where the lines after
+// the change broke elsewhere for good (a text that repeats itself), those that repeat old's. So
+// an edit costs the chunks it reaches, not the paragraph.
+void typeset_in_chunks(pl_text &t, const pl_text *old, Common_ends ends) {
+  // Old chunks looked at on either side of the place the shared end leads to: in a text that
+  // repeats itself, the lines after the change may start at another place in the repeated
+  // piece, which chunks a few further on have.
+  constexpr std::ptrdiff_t nearby_chunks = 8;
+  const int size = static_cast<int>(t.text.size());
+  // Unwrapped or ellipsized, a paragraph is one line: one chunk.
+  if (t.width_units < 0 || (t.line_break >= 2 && t.line_break <= 5)) {
+    lay_out_chunk(t, 0, 0, Cut{size, size}, 0);
+    return;
+  }
+  const bool reuse = old && !old->fast && !old->chunks.empty() && !old->was_empty && !t.was_empty &&
+                     old->width_units == t.width_units && old->size_units == t.size_units &&
+                     old->spacing_units == t.spacing_units && old->line_break == t.line_break;
+  // What the texts share: t's bytes before `from` are old's, and from `to` on old's `end_shift`
+  // bytes before them.
+  int from = 0, to = size, end_shift = 0;
+  if (reuse) {
+    const auto [unshared_from, unshared_to] = unshared_characters(old->text, t.text, ends);
+    from = static_cast<int>(unshared_from);
+    to = static_cast<int>(unshared_to);
+    end_shift = size - static_cast<int>(old->text.size());
+  }
+  auto shared = [&](const Chunk &c, int shift) {
+    return (shift == 0 && c.seen <= from) || (shift == end_shift && c.start + shift >= to);
+  };
+  // The old chunk laid out from old's byte `at`, if any.
+  auto old_chunk_at = [&](int at) -> std::optional<std::size_t> {
+    const auto k = std::lower_bound(old->chunks.begin(), old->chunks.end(), at,
+                                    [](const Chunk &c, int a) { return c.start < a; });
+    if (k == old->chunks.end() || k->start != at) return std::nullopt;
+    return static_cast<std::size_t>(k - old->chunks.begin());
+  };
+  int start = 0, first = 0, shift = 0;  // the shift of the chunk taken last
+  double top = 0;
+  while (true) {
+    std::optional<std::size_t> same;
+    if (reuse) {
+      // Where the chunk taken last leads, where the bytes shared at the end would, and after
+      // the change, the nearest of old's chunks there (the text may repeat itself).
+      std::vector<std::size_t> candidates;
+      for (const int s : {shift, end_shift})
+        if (const auto k = old_chunk_at(start - s)) candidates.push_back(*k);
+      if (start >= from) {
+        const auto k = std::lower_bound(old->chunks.begin(), old->chunks.end(), start - end_shift,
+                                        [](const Chunk &c, int a) { return c.start < a; }) -
+                       old->chunks.begin();
+        for (auto near = k - nearby_chunks; near <= k + nearby_chunks; ++near)
+          if (near >= 0 && near < static_cast<std::ptrdiff_t>(old->chunks.size()))
+            candidates.push_back(static_cast<std::size_t>(near));
+      }
+      for (const std::size_t k : candidates)
+        if (same_chunk(t, *old, k, start, first, shared)) {
+          same = k;
+          break;
+        }
+    }
+    if (same) {
+      shift = start - old->chunks[*same].start;
+      take_chunk(t, *old, *same, shift, top - old->lines[old->chunks[*same].first_line].frame.y);
+    } else {
+      const Cut cut = chunk_cut(t.text, first);
+      // Should the lines laid out again break elsewhere, the chunk is laid out from its first line.
+      if (!lay_out_chunk(t, start, first, cut, top)) lay_out_chunk(t, first, first, cut, top);
+    }
+    const Chunk &c = t.chunks.back();
+    if (c.end == size) return;
+    start = c.next_start;
+    first = c.next_first;
+    top = c.next_top;
+  }
+}
+
 // Typesets `t`, whose text is set; `ends`: what it shares with `old`'s (old may be null).
 pl_text *typeset_text(pl_text *t, pl_text_style style, pl_size max_size, int line_break, const pl_text *old,
                       Common_ends ends) {
@@ -514,78 +832,19 @@ pl_text *typeset_text(pl_text *t, pl_text_style style, pl_size max_size, int lin
     }
     return t;
   }
-  // Long wrapped paragraphs in chunks: each ends after a space some way past chunk_bytes on,
-  // and keeps all its lines but the last, which the next chunk starts with.
-  const bool chunked = t->width_units >= 0 && !(line_break >= 2 && line_break <= 5);
-  const int size = static_cast<int>(t->text.size());
-  int start = 0;
-  double top = 0;  // of the chunk's first line in the paragraph
-  bool any_ink = false;
-  pl_rect logical_all{}, ink_all{};
-  while (true) {
-    int end = size;
-    if (chunked && static_cast<std::size_t>(size - start) > 2 * chunk_bytes) {
-      const std::size_t space = t->text.find(' ', static_cast<std::size_t>(start) + chunk_bytes);
-      if (space != std::string::npos && space + 1 < t->text.size()) end = static_cast<int>(space + 1);
-    }
-    Chunk c{start, end, t->lines.size(), 0, make_layout(*t, start, end), {}, {}};
-    const bool last = end == size;
-    std::vector<Typeset_line> lines;
-    std::vector<pl_rect> inks;
-    PangoLayoutIter *it = pango_layout_get_iter(c.layout);
-    do {
-      PangoLayoutLine *line = pango_layout_iter_get_line_readonly(it);
-      PangoRectangle line_ink, line_logical;
-      pango_layout_iter_get_line_extents(it, &line_ink, &line_logical);
-      Typeset_line tl;
-      tl.start = start + line->start_index;
-      tl.length = line->length;
-      tl.frame = rect_of(line_logical);
-      tl.frame.y += top;
-      tl.chunk = t->chunks.size();
-      tl.baseline = units(pango_layout_iter_get_baseline(it) - line_logical.y);
-      if (t->was_empty) {
-        tl.length = 0;
-        tl.frame.width = 0;
-      }
-      lines.push_back(tl);
-      pl_rect ink = rect_of(line_ink);
-      ink.y += top;
-      inks.push_back(ink);
-    } while (pango_layout_iter_next_line(it));
-    pango_layout_iter_free(it);
-    const std::size_t keep = last || lines.size() < 2 ? lines.size() : lines.size() - 1;
-    for (std::size_t i = 0; i < keep; ++i) {
-      const pl_rect &f = lines[i].frame;
-      logical_all = t->lines.empty() ? f : rect_union(logical_all, f);
-      if (inks[i].width > 0 && inks[i].height > 0) {
-        ink_all = any_ink ? rect_union(ink_all, inks[i]) : inks[i];
-        any_ink = true;
-      }
-      t->lines.push_back(lines[i]);
-    }
-    c.line_count = keep;
-    list_lines(c);
-    t->chunks.push_back(std::move(c));
-    keep_layout(t, t->chunks.size() - 1);
-    if (keep == lines.size()) {
-      if (last) break;
-      start = end;
-      top = lines.back().frame.y + lines.back().frame.height + units(t->spacing_units);
-    } else {
-      start = lines.back().start;
-      top = lines.back().frame.y;
-    }
-  }
+  typeset_in_chunks(*t, old, ends);
 
   if (t->chunks.size() == 1) {
     PangoRectangle ink, logical;
-    pango_layout_get_extents(t->chunks[0].layout, &ink, &logical);
+    pango_layout_get_extents(chunk_layout(t, 0), &ink, &logical);
     t->layout_frame = rect_of(logical);
     t->render_frame = rect_of(ink);
   } else {
-    t->layout_frame = logical_all;
-    t->render_frame = ink_all;
+    bool inked = false;
+    for (const Chunk &c : t->chunks) {
+      t->layout_frame = &c == &t->chunks.front() ? c.logical : rect_union(t->layout_frame, c.logical);
+      if (c.inked) t->render_frame = std::exchange(inked, true) ? rect_union(t->render_frame, c.ink) : c.ink;
+    }
   }
   if (t->was_empty) {
     t->layout_frame.width = 0;
