@@ -1,5 +1,5 @@
 // Find and replace on generated documents (paragraphs of 20..400 bytes of words, some of them
-// non-ASCII), kept as bytes as a stored document is at start-up:
+// non-ASCII), in runs of paragraphs not made into nodes as a stored document is at start-up:
 //   find/count         every match of a word counted, as the census does (CPU time of its
 //                      thread), exact and folded, and of a regular expression
 //   find/query_key     what a key in the search entry costs the window's thread: the pattern
@@ -80,7 +80,8 @@ const ui::Root &cached(std::size_t mb) {
 void BM_find_count(benchmark::State &state) {
   const ui::Root &root = cached(static_cast<std::size_t>(state.range(0)));
   const int mode = static_cast<int>(state.range(1));
-  const auto pattern = editor::find::Pattern::compile(mode == 2 ? "pen[a-z]+k" : "penlark", {mode == 0, false, mode == 2});
+  const auto pattern =
+      editor::find::Pattern::compile(mode == 2 ? "pen[a-z]+k" : "penlark", {mode == 0, false, mode == 2});
   std::size_t count = 0;
   for (auto _ : state) {
     count = 0;
@@ -107,10 +108,9 @@ void BM_find_query_key(benchmark::State &state) {
       return false;
     });
     ui::Root root = ui::Gesture::update_selections(start, ui::id(start.view), [&](const ui::Selection_map &m) {
-      return ui::Selection_map{{m.begin()->first,
-                                ui::Selection{{found->start, Affinity::Downstream},
-                                              {found->end, Affinity::Upstream},
-                                              ui::inset::From_left{0.0}}}};
+      return ui::Selection_map{{m.begin()->first, ui::Selection{{found->start, Affinity::Downstream},
+                                                                {found->end, Affinity::Upstream},
+                                                                ui::inset::From_left{0.0}}}};
     });
     root = ui::Layout::apply_root(root, ui::Reuse::On);
     root = ui::Layout::apply_root(ui::follow_caret(root, ui::id(root.view)), ui::Reuse::On);

@@ -209,11 +209,11 @@ void paint_stack_in(const Visited_view &v, const Stack_record &rec, const os::Dr
         }
         prefix = prefix + m;
       },
-      [&](const Children::Run &run) {
-        const double top = parent_origin.y + run.layout.ink_top - reach - 1;
-        const double bottom = parent_origin.y + run.layout.ink_bottom + reach + 1;
+      [&](const Children::Group &g) {
+        const double top = parent_origin.y + g.layout.ink_top - reach - 1;
+        const double bottom = parent_origin.y + g.layout.ink_bottom + reach + 1;
         if (!(bottom < visible.top || top > visible.bottom)) return false;
-        prefix = prefix + run.metrics;
+        prefix = prefix + g.metrics;
         return true;
       });
 }
@@ -238,8 +238,7 @@ void apply(const os::Layer &layer, const Visited_view &root, Reuse reuse, Look l
   });
 }
 
-void draw_frame(const Visited_view &root, const Rect &frame, const os::Draw_context &context, Reuse reuse,
-                Look look) {
+void draw_frame(const Visited_view &root, const Rect &frame, const os::Draw_context &context, Reuse reuse, Look look) {
   context.rect(Point::zero(), frame.size(), palette(look.scheme).background);
   if (reuse == Reuse::On)
     paint_in(root, context, look, Band{0, frame.height});
