@@ -17,8 +17,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -35,6 +37,7 @@
 #include "bin/zoom.h"
 #include "persist/persist.h"
 #include "std/diag.h"
+#include "ui/accessible_text.h"
 #include "ui/follow_caret.h"
 #include "ui/gesture.h"
 #include "ui/layout.h"
@@ -287,13 +290,15 @@ void type_or_take_back(const ui::Text_field_handler::State &h, bool &typed) {
   typed = !typed;
 }
 
-void type_and_take_back(benchmark::State &state, Editor &e, bool save) {
+// `after` runs after each keystroke, as part of it.
+void type_and_take_back(benchmark::State &state, Editor &e, bool save, const std::function<void()> &after = {}) {
   const auto h = e.handler();
   const std::uint64_t saves_before = save ? e.saves() : 0;
   bool typed = false;
   for (auto _ : state) {
     type_or_take_back(h, typed);
     if (save) e.end_action();
+    if (after) after();
   }
   if (save)
     state.counters["saves"] =
@@ -313,6 +318,14 @@ void BM_type_1000_carets(benchmark::State &state) {
   static Stored doc(size_of(1024), false, 1000);
   Editor e(doc.dir.path, true, ui::Reuse::On);
   if (ui::text_field_val_exn(e.root.view).selections.size() != 1000) state.SkipWithError("not 1,000 carets");
+  type_and_take_back(state, e, true);
+}
+
+// The same at each of 10,000 carets spread over a 10 MB document.
+void BM_type_10000_carets(benchmark::State &state) {
+  static Stored doc(size_of(10240), false, 10000);
+  Editor e(doc.dir.path, true, ui::Reuse::On);
+  if (ui::text_field_val_exn(e.root.view).selections.size() != 10000) state.SkipWithError("not 10,000 carets");
   type_and_take_back(state, e, true);
 }
 
@@ -705,6 +718,57 @@ void BM_type_in_10MB_paragraph(benchmark::State &state) {
   type_and_take_back(state, e, false);
 }
 
+// ---- What a screen reader is told --------------------------------------------------------------
+// A keystroke and what the root tree then tells a screen reader: the window of text around the
+// caret, the splices from the window told before, and its text. Beside BM_type_no_save (and
+// BM_type_in_10MB_paragraph) the difference is the telling's cost; what the GTK shell then does
+// with it is in the key-to-pixel figure.
+
+struct Reader {
+  std::optional<ui::Accessible_window> told;
+  void tell(const ui::Root &root) {
+    const ui::Accessible_window *before = told ? &*told : nullptr;
+    std::optional<ui::Accessible_window> w = ui::accessible_window(root, ui::id(root.view), before);
+    if (!w || w == told) return;
+    const std::vector<ui::Accessible_splice> splices = ui::accessible_splices(before, *w);
+    const std::string text = w->text();
+    benchmark::DoNotOptimize(splices.data());
+    benchmark::DoNotOptimize(text.data());
+    told = std::move(w);
+  }
+};
+
+void BM_type_and_tell_reader(benchmark::State &state) {
+  Editor e(document(state), false, ui::Reuse::On);
+  Reader reader;
+  reader.tell(e.root);
+  type_and_take_back(state, e, false, [&] { reader.tell(e.root); });
+}
+
+// In the middle of one 10 MB paragraph.
+void BM_type_in_10MB_paragraph_and_tell_reader(benchmark::State &state) {
+  static Stored one(10 << 20, true);
+  Editor e(one.dir.path, false, ui::Reuse::On);
+  Reader reader;
+  reader.tell(e.root);
+  type_and_take_back(state, e, false, [&] { reader.tell(e.root); });
+}
+
+// A caret move down and back up in turn: each brings a paragraph into the window and lets one go.
+void BM_move_down_and_tell_reader(benchmark::State &state) {
+  Editor e(document(state), false, ui::Reuse::On);
+  const auto h = e.handler();
+  Reader reader;
+  reader.tell(e.root);
+  bool down = true;
+  for (auto _ : state) {
+    ui::Text_field_handler::action(
+        h, command::Move{Movement{movement::Vertical{down ? Vertical_direction::Line_down : Vertical_direction::Line_up}}});
+    reader.tell(e.root);
+    down = !down;
+  }
+}
+
 // A word step right and back in the middle of a document of one 10 MB paragraph, and a
 // double click there (which selects the word): each costs the words around the caret.
 void BM_word_in_10MB_paragraph(benchmark::State &state) {
@@ -890,6 +954,84 @@ void BM_copy(benchmark::State &state, bool all) {
 void BM_copy_paragraph(benchmark::State &state) { BM_copy(state, false); }
 void BM_copy_all(benchmark::State &state) { BM_copy(state, true); }
 
+// ---- Drag and drop ---------------------------------------------------------------------------
+
+// The caret's paragraph in the middle of the document (where the cases edit): its first index
+// and its length.
+std::pair<ui::Index, ui::Index> caret_paragraph(const ui::Root &root) {
+  const auto &field = ui::text_field_val_exn(root.view);
+  const ui::Index caret = field.selections.begin()->second.extent.index;
+  const auto &stack = ui::stack_val_exn(ui::scroll_val_exn(field.child).child);
+  const auto found = stack.children.find_text_position(caret);
+  return {found->before.text_positions, static_cast<ui::Index>(ui::text_val_exn(stack.children[found->index].view).text.size())};
+}
+
+// A paragraph's text dragged within the window to the start of the paragraph 40 below (a few
+// screens down) and back in turn, one drop per iteration: the text read from the document, the
+// move's two edits, the caret after it, the layout.
+void BM_drop_move(benchmark::State &state) {
+  Editor e(document(state), false, mode(state));
+  const auto [start, length] = caret_paragraph(e.root);
+  // 40 paragraphs further: the start of the paragraph holding that index.
+  const auto &stack = ui::stack_val_exn(ui::scroll_val_exn(ui::text_field_val_exn(e.root.view).child).child);
+  const std::size_t k = stack.children.find_text_position(start)->index + 40;
+  const ui::Index below = stack.children.prefix(k).text_positions;
+  bool there = false;
+  for (auto _ : state) {
+    // Away: [start, start + length) to `below`; back: from just before `below` to `start`.
+    const ui::Index lo = there ? below - length : start;
+    const std::string text = editor::text_between(e.root, lo, lo + length);
+    e.update([&](const ui::Root &r) {
+      return editor::with_drop(r, there ? start : below, text, std::pair{lo, lo + length});
+    });
+    there = !there;
+  }
+}
+
+// A drag of text over the window: the drop place following the pointer between two lines, one
+// motion per iteration.
+void BM_drag_hover(benchmark::State &state) {
+  Editor e(document(state), false, mode(state));
+  const auto [start, length] = caret_paragraph(e.root);
+  e.update([&, start = start, length = length](ui::Root r) {
+    r.ctx.mouse_action = ui::mouse_action::Text_drag{ui::id(r.view), start, start + length, {start, Affinity::Upstream},
+                                                     Point{60, 60}, true, std::nullopt};
+    return r;
+  });
+  bool down = false;
+  for (auto _ : state) {
+    const Point p{45, down ? 150.0 : 90.0};
+    e.update([&](const ui::Root &r) { return ui::Gesture::hover(r, p); });
+    down = !down;
+  }
+}
+
+// A frame of a selection held past the window's bottom edge: the view scrolled by the frame's
+// share, the selection extended to the text now under the pointer, the layout (then back up, so
+// the offset stays within the document however many iterations run).
+void BM_autoscroll_frame(benchmark::State &state) {
+  Editor e(document(state), false, mode(state));
+  e.update([](const ui::Root &r) { return ui::Gesture::handle(r, {40, 40}, os::Mouse_kind::Down); });
+  const Point pointer{300, window_size.height + 20};
+  const double step = ui::Tree::autoscroll_speed(20) / 60;  // one frame at 60 a second
+  double sign = 1;
+  for (auto _ : state) {
+    const ui::Id target = ui::id(ui::text_field_val_exn(e.root.view).child);
+    e.update([&](ui::Root r) {
+      r = ui::apply_root(
+          [&](ui::Visited_view v) {
+            auto moved = ui::update_descendant(v, target, [&](ui::Visited_view s) {
+              return ui::Scroll::update(ui::scroll_val_exn(s.view).offset + sign * step, nullptr, s);
+            });
+            return moved ? std::move(*moved) : v;
+          },
+          r);
+      return ui::Gesture::handle(r, pointer, os::Mouse_kind::Drag);
+    });
+    sign = ui::scroll_val_exn(ui::text_field_val_exn(e.root.view).child).offset > 3000 ? -1 : 1;
+  }
+}
+
 // Sizes in KB (1 KB, 100 KB, 1 MB, 10 MB) by mode (0 literal, 1 optimised).
 void sizes(benchmark::internal::Benchmark *b) {
   for (int kb : {1, 100, 1024, 10240})
@@ -912,6 +1054,7 @@ void commands(benchmark::internal::Benchmark *b) {
 BENCHMARK(BM_type_no_save)->Apply(sizes)->MinTime(0.2);
 BENCHMARK(BM_type_and_save)->Apply(sizes)->MinTime(0.2);
 BENCHMARK(BM_type_1000_carets)->Unit(benchmark::kMillisecond)->MinTime(0.2);
+BENCHMARK(BM_type_10000_carets)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(BM_save)->ArgsProduct({{1024, 10240}, {0, 1}})->ArgNames({"KB", "joined"})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_save_whole)->Arg(4)->Arg(16)->Arg(64)->Arg(256)->Arg(1024)->ArgName("KB")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_save_record)->Arg(4)->Arg(16)->Arg(64)->Arg(256)->Arg(1024)->ArgName("KB")->Unit(benchmark::kMicrosecond);
@@ -938,6 +1081,9 @@ BENCHMARK(BM_paste_from_another_program)
 BENCHMARK(BM_paste_undo_cycles)->Arg(102400)->ArgName("paste_KB")->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_copy_paragraph)->Apply(commands)->MinTime(0.2);
 BENCHMARK(BM_copy_all)->Apply(commands)->MinTime(0.2);
+BENCHMARK(BM_drop_move)->Apply(commands)->MinTime(0.2);
+BENCHMARK(BM_drag_hover)->Apply(commands)->MinTime(0.2);
+BENCHMARK(BM_autoscroll_frame)->Apply(commands)->MinTime(0.2);
 BENCHMARK(BM_idle_frame)->Apply(sizes)->MinTime(0.2);
 BENCHMARK(BM_startup)->Apply(sizes)->Iterations(3);
 BENCHMARK(BM_startup_from_terminal)->Apply(commands)->Iterations(3);
@@ -957,6 +1103,9 @@ BENCHMARK(BM_type_no_save)->Name("large/type_no_save")->Apply(large)->MinTime(0.
 BENCHMARK(BM_paint_after_type)->Name("large/paint_after_type")->Apply(large)->MinTime(0.2);
 BENCHMARK(BM_move_right)->Name("large/move_right")->Apply(large)->MinTime(0.2);
 BENCHMARK(BM_scroll)->Name("large/scroll")->Apply(large)->MinTime(0.2);
+BENCHMARK(BM_drop_move)->Name("large/drop_move")->Apply(large)->MinTime(0.2);
+BENCHMARK(BM_drag_hover)->Name("large/drag_hover")->Apply(large)->MinTime(0.2);
+BENCHMARK(BM_autoscroll_frame)->Name("large/autoscroll_frame")->Apply(large)->MinTime(0.2);
 BENCHMARK(BM_startup)->Name("large/startup")->Apply(large)->Iterations(1);
 BENCHMARK(BM_scrollbar_drag)->Apply(commands)->MinTime(0.2);
 BENCHMARK(BM_scrollbar_drag)->Name("large/scrollbar_drag")->Apply(large)->MinTime(0.5);
@@ -976,6 +1125,12 @@ BENCHMARK(BM_typeset_paragraph_200B)->Arg(0)->Arg(1)->ArgName("fast")->Unit(benc
 BENCHMARK(BM_typeset_1MB_paragraph_after_edit)->Arg(0)->Arg(1)->ArgName("fast")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_type_in_1MB_paragraph)->Arg(0)->Arg(1)->ArgName("fast")->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(BM_type_in_10MB_paragraph)->DenseRange(0, 2)->ArgName("at")->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(BM_type_and_tell_reader)->Name("reader/type")->Apply(commands)->Apply(large)->MinTime(0.2);
+BENCHMARK(BM_move_down_and_tell_reader)->Name("reader/move_down")->Apply(commands)->Apply(large)->MinTime(0.2);
+BENCHMARK(BM_type_in_10MB_paragraph_and_tell_reader)
+    ->Name("reader/type_in_10MB_paragraph")
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(0.5);
 
 // Return at each of 1,000 carets spread over a 1 MB document, then Backspace joining the
 // paragraphs again, in turn: edits that split and join paragraphs, one action each.

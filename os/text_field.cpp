@@ -70,6 +70,7 @@ const Table &selector_table() {
     t["scrollToEndOfDocument:"] = {Scroll{Vertical_direction::Document_end}};
     t["centerSelectionInVisibleArea:"] = {Scroll_to_selection{}};
     t["selectAll:"] = {Select_all{}};
+    t["cancelOperation:"] = {Cancel{}};
     t["selectLine:"] = {Select_line{}};
     t["selectParagraph:"] = {Select_paragraph{}};
     t["selectWord:"] = {Select_word{}};
@@ -147,6 +148,14 @@ void Text_field::set_caret_rect(const Window &window, const Rect &rect) {
 void Text_field::set_surrounding(const Window &window, std::string_view text, std::int64_t cursor, std::int64_t anchor,
                                  std::int64_t start) {
   text_field_set_surrounding(window.raw(), text.data(), text.size(), cursor, anchor, start);
+}
+
+void Text_field::set_accessible_text(const Window &window, std::string_view text, std::int64_t caret,
+                                     std::int64_t anchor, std::int64_t start, const std::vector<Splice> &splices) {
+  std::vector<pl_text_splice> raw;
+  raw.reserve(splices.size());
+  for (const Splice &s : splices) raw.push_back({s.at, s.removed, s.text.data(), s.text.size()});
+  text_field_set_accessible_text(window.raw(), text.data(), text.size(), caret, anchor, start, raw.data(), raw.size());
 }
 
 void Text_field::activate(const Window &window, const std::optional<Text_field> &field) {

@@ -18,6 +18,9 @@ std::optional<std::int64_t> previous_word_start(std::string_view text, std::int6
 // The segment holding k (a word, or a run of what lies between words), [start, end). At a
 // boundary the segment after it counts, except at the text's end, where the one before it does.
 std::pair<std::int64_t, std::int64_t> segment_at(std::string_view text, std::int64_t k);
+// The word holding k (starting at it, or running across it), else the word ending at k; none
+// when k touches no word.
+std::optional<std::pair<std::int64_t, std::int64_t>> word_at(std::string_view text, std::int64_t k);
 
 // Asks whether offsets of one text are word boundaries (the text's start and end always are),
 // each question costing what the rules need around the offset rather than a walk of the text.

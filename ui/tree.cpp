@@ -1,11 +1,13 @@
 #include "ui/tree.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 #include <variant>
 #include <vector>
 
 #include "std/error.h"
+#include "ui/accessible_text.h"
 #include "ui/caret_blink.h"
 #include "ui/follow_caret.h"
 #include "ui/gesture.h"
@@ -34,6 +36,8 @@ struct Tree::State {
   // The main caret's rectangle and the text around it as last reported for input methods.
   std::optional<Rect> reported_caret = std::nullopt;
   std::optional<Surrounding> reported_surrounding = std::nullopt;
+  // The window of text around the main caret as last reported for screen readers.
+  std::optional<Accessible_window> reported_accessible = std::nullopt;
   std::function<void()> event_end = nullptr;
   bool active = true;
   // The caret's blinking: the window's settings and when it last started, read and set by the
@@ -45,6 +49,12 @@ struct Tree::State {
   // The scroll view's position as last reported to the scrollbar.
   std::optional<Scroll_position> reported_scroll = std::nullopt;
   Color_scheme scheme = Color_scheme::Light;
+  std::function<bool(Index, Index)> drag_start = nullptr;
+  // The pointer of a drag while one lasts (a selection being made, or with `pointer_drop` a drag
+  // of text over the window), and the time of the frame that last scrolled for it.
+  std::optional<Point> pointer = std::nullopt;
+  bool pointer_drop = false;
+  std::optional<double> autoscrolled = std::nullopt;
 };
 
 // ---- Creation and the update cycle -----------------------------------------------------------
@@ -105,6 +115,19 @@ void Tree::report_caret() const {
     os::Text_field::set_surrounding(s_->window, around->text, around->cursor, around->anchor, around->start);
     s_->reported_surrounding = std::move(around);
   }
+  report_accessible_text(*focus);
+}
+
+void Tree::report_accessible_text(Id focus) const {
+  const Accessible_window *before = s_->reported_accessible ? &*s_->reported_accessible : nullptr;
+  std::optional<Accessible_window> window = accessible_window(s_->root, focus, before);
+  if (!window || window == s_->reported_accessible) return;
+  const std::vector<Accessible_splice> splices = accessible_splices(before, *window);
+  std::vector<os::Text_field::Splice> raw;
+  raw.reserve(splices.size());
+  for (const Accessible_splice &s : splices) raw.push_back({s.at, s.removed, s.inserted});
+  os::Text_field::set_accessible_text(s_->window, window->text(), window->caret, window->anchor, window->start, raw);
+  s_->reported_accessible = std::move(window);
 }
 
 void Tree::report_scroll() const {
@@ -145,6 +168,7 @@ void Tree::switch_text_input(const std::optional<Id> &focus) const {
   // The new input target has not been told yet.
   s_->reported_caret.reset();
   s_->reported_surrounding.reset();
+  s_->reported_accessible.reset();
   os::Text_field::activate(s_->window, handle);
 }
 
@@ -167,6 +191,7 @@ void Tree::set_match_spans(std::shared_ptr<const Paint::Match_spans> matches) co
 void Tree::draw(double time) const {
   const Size size = s_->window.content_size();
   resize(size);
+  autoscroll(time);
   if (s_->blink_restart) {
     s_->blink_restart = false;
     s_->blink = s_->window.caret_blink();
@@ -206,8 +231,82 @@ void Tree::mouse(Point point, os::Mouse_kind kind, os::Click click) const {
   if (kind != os::Mouse_kind::Up) restart_blink();
   using mouse_action::Unit;
   const Unit unit = click.count >= 3 ? Unit::Paragraph : click.count == 2 ? Unit::Word : Unit::Character;
-  update([&](Root root) { return Gesture::handle(root, point, kind, unit, click.modifiers.shift); });
+  update([&](Root root) {
+    return Gesture::handle(root, point, kind, unit, click.modifiers.shift, click.modifiers.control);
+  });
+  const Mouse_action &now = For_tree::get_root_context(s_->root).mouse_action;
+  // A press inside a selection that moves past the threshold becomes a drag of its text.
+  if (const auto *press = std::get_if<mouse_action::Text_drag>(&now);
+      press && !press->started && kind == os::Mouse_kind::Drag) {
+    const double t = s_->window.drag_threshold();
+    const bool moved = std::abs(point.x - press->press_point.x) > t || std::abs(point.y - press->press_point.y) > t;
+    if (moved && s_->drag_start && s_->drag_start(press->lo, press->hi)) update(Gesture::start_drag);
+  }
+  // A selection being made follows the pointer past the window's edges.
+  if (std::holds_alternative<mouse_action::Text_selection>(now)) {
+    s_->pointer = point;
+    s_->pointer_drop = false;
+    s_->window.request_frame();
+  } else if (!s_->pointer_drop) {
+    s_->pointer.reset();
+  }
   end_event();
+}
+
+void Tree::secondary_press(Point point) const {
+  restart_blink();
+  update([&](Root root) { return Gesture::secondary_press(root, point); });
+  end_event();
+}
+
+void Tree::drop_motion(Point point) const {
+  update([&](Root root) { return Gesture::hover(root, point); });
+  s_->pointer = point;
+  s_->pointer_drop = true;
+  s_->window.request_frame();
+}
+
+void Tree::drop_leave() const {
+  update(Gesture::leave);
+  if (s_->pointer_drop) s_->pointer.reset();
+}
+
+void Tree::drag_ended() const {
+  update(Gesture::end_drag);
+  if (s_->pointer_drop) s_->pointer.reset();
+}
+
+void Tree::set_drag_start(std::function<bool(Index, Index)> f) const { s_->drag_start = std::move(f); }
+
+double Tree::autoscroll_speed(double distance) { return std::min(5000.0, 400.0 + 20.0 * distance); }
+
+void Tree::autoscroll(double time) const {
+  const Size size = s_->window.content_size();
+  const double height = size.height;
+  double beyond = 0;  // how far past the edge (or into the band) the pointer is; up is negative
+  if (s_->pointer) {
+    const Point p = *s_->pointer;
+    const double band = s_->pointer_drop ? std::min(autoscroll_band, height / 4) : 0.0;
+    if (p.y < band) beyond = p.y - band;
+    if (p.y > height - band) beyond = p.y - (height - band);
+  }
+  if (beyond == 0) {
+    s_->autoscrolled.reset();
+    return;
+  }
+  // The first frame past the edge starts the clock; each later one scrolls by the time since.
+  s_->window.request_frame();
+  const std::optional<double> last = std::exchange(s_->autoscrolled, time);
+  if (!last) return;
+  const double delta = std::copysign(autoscroll_speed(std::abs(beyond)) * std::clamp(time - *last, 0.0, 0.1), beyond);
+  if (delta == 0) return;
+  const Point p = *s_->pointer;
+  // The scroll view under the pointer's place brought into the window (it may be past a corner).
+  scroll_by({std::clamp(p.x, 0.0, std::max(0.0, size.width - 1)), std::clamp(p.y, 0.0, std::max(0.0, height - 1))},
+            delta);
+  update([&](Root root) {
+    return s_->pointer_drop ? Gesture::hover(root, p) : Gesture::handle(root, p, os::Mouse_kind::Drag);
+  });
 }
 
 void Tree::scroll(Point point, os::Scroll_phase, os::Scroll_delta, os::Scroll_delta dy) const {
@@ -222,6 +321,11 @@ void Tree::scroll(Point point, os::Scroll_phase, os::Scroll_delta, os::Scroll_de
       dy);
   // A delta that is not a number would make the offset meaningless for good.
   if (!std::isfinite(delta)) return;
+  scroll_by(point, delta);
+  end_event();
+}
+
+void Tree::scroll_by(Point point, double delta) const {
   const Visited_view top = Visited::of_root(s_->root);
   auto hit = Visited::hit_test(top, point);
   if (!hit) return;
@@ -240,7 +344,6 @@ void Tree::scroll(Point point, os::Scroll_phase, os::Scroll_delta, os::Scroll_de
         },
         root);
   });
-  end_event();
 }
 
 void Tree::scroll_to(double offset) const {
@@ -267,6 +370,10 @@ os::Window_handlers<Tree> Tree::handlers(std::function<void(Tree &)> close) {
   h.color_scheme = [](Tree &t, Color_scheme scheme) { t.set_color_scheme(scheme); };
   h.close = std::move(close);
   h.active_changed = [](Tree &t, bool active) { t.set_active(active); };
+  h.secondary_press = [](Tree &t, Point p) { t.secondary_press(p); };
+  h.drop_motion = [](Tree &t, Point p) { t.drop_motion(p); };
+  h.drop_leave = [](Tree &t) { t.drop_leave(); };
+  h.drag_end = [](Tree &t, os::Drag_outcome) { t.drag_ended(); };
   return h;
 }
 

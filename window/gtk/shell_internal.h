@@ -197,11 +197,22 @@ GMenu *menubar_model(pl_menu *main_menu, GtkApplication *app, std::vector<std::s
                      const Platform_menus &platform);
 // The titles and accelerators of the menu items that have a key equivalent, menu by menu.
 std::vector<Shortcut_group> menu_shortcut_groups(pl_menu *main_menu);
+// The model of a menu shown on its own (a context menu): separators as sections, every item an
+// action "<prefix>.item-<n>" added to `actions`, greyed when it is disabled or has no callback,
+// its key equivalent shown as the accelerator but not bound.
+GMenu *detached_menu_model(pl_menu *menu, GActionMap *actions, std::string_view prefix);
 // The menu bar was installed or changed: windows keep their content size.
 void window_menubar_changed(pl_window *window);
 GtkWidget *window_content_widget(pl_window *window);
 // The overlay the content fills: widgets added to it as overlays float over the page.
 GtkOverlay *window_overlay(pl_window *window);
+
+// The content widget of a window: a drawing area that holds, unless accessibility is off, the
+// text view screen readers read the document through (accessible.cpp). Focus given to it goes
+// to that view, from which keys bubble up to it.
+GtkWidget *content_widget_new(pl_window *window);
+// The field whose text the view mirrors changed: the view holds no text until the core reports.
+void accessible_text_reset(pl_window *window);
 
 // Text input plumbing of a window (text_input.cpp).
 struct Text_input;
@@ -209,6 +220,9 @@ Text_input *text_input_create(pl_window *window, GtkWidget *content);
 void text_input_destroy(Text_input *input);
 void text_input_focus(Text_input *input, bool in);
 void text_input_set_caret_hint(Text_input *input, double x, double y);
+// A replacement of the field indices [start, stop) by `text`, as from the input method, for
+// the active field.
+void text_input_replace(Text_input *input, std::string_view text, int64_t start, int64_t stop);
 // Offers a pressed key to the input method and the key bindings; true when handled.
 bool text_input_key_pressed(Text_input *input, GdkEvent *event, guint keyval, GdkModifierType state);
 void text_input_key_released(Text_input *input, GdkEvent *event);
@@ -260,6 +274,17 @@ struct Scheme_inputs {
 // Dark when $GTK_THEME names a dark variant or theme, else when the theme is a dark one, else as
 // the portal prefers, else as GTK's setting prefers.
 int scheme_of(const Scheme_inputs &inputs);
+// What the context menu and drag and drop (context_menu.cpp, drag_and_drop.cpp) need of a
+// window: its callback record (nullptr once it is gone), a content point as the seam's mouse
+// locations cross (bottom-left origin), the gesture of the primary button's press, and taking
+// that press over (a drag of text began): its later motion and release no longer reach the core.
+const pl_window_callbacks *window_callbacks(pl_window *window);
+pl_point window_seam_point(pl_window *window, double x, double y);
+GtkGesture *window_primary_gesture(pl_window *window);
+void window_take_press(pl_window *window);
+// The controllers of the secondary button and of drops on the content.
+void context_menu_attach(pl_window *window, GtkWidget *content);
+void drag_and_drop_attach(pl_window *window, GtkWidget *content);
 
 // The cursor name shown for a cursor code.
 const char *cursor_name(int cursor_code);

@@ -3,6 +3,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,44 +14,6 @@
 #include "window/headless/internal.h"
 
 struct pl_app : penlark::headless::Object {};
-
-struct pl_window : penlark::headless::Object {
-  pl_size size{600, 400};
-  pl_window_callbacks callbacks{};
-  bool has_callbacks = false;
-  bool open = true;
-  int calling = 0;                 // callbacks of this window currently running
-  bool destroy_pending = false;    // closed while one of its callbacks ran
-  std::vector<pl_layer *> layers;  // referenced
-  int set_layers_count = 0;
-  int cursor = -1;
-  int cursor_sets = 0;
-  int frame_requests = 0;
-  std::optional<double> frame_at;  // the request of window_request_frame_at since the last frame
-  pl_text_field *field = nullptr;  // referenced
-  bool input_active = false;
-  std::optional<pl_rect> caret_rect;                          // as the core last reported it
-  std::optional<penlark::headless::Surrounding> surrounding;  // likewise, for the active field
-  penlark::headless::Find_bar_native find_bar;
-  std::optional<penlark::headless::Vertical_scroll> scroll;  // likewise
-  // The line-number entry, while one is asked for.
-  std::optional<penlark::headless::Line_request> line_request;
-  penlark::headless::Owned_closure<pl_line_answer> line_answer;
-
-  void destroy_callbacks() {
-    find_bar.callbacks.reset();
-    if (!has_callbacks) return;
-    has_callbacks = false;
-    pl_window_callbacks c = callbacks;
-    callbacks = {};
-    if (c.destroy) c.destroy(c.data);
-  }
-  ~pl_window() override {
-    destroy_callbacks();
-    for (pl_layer *l : layers) pl_release(l);
-    pl_release(field);
-  }
-};
 
 pl_menu::~pl_menu() {
   for (pl_menu_item *i : items) pl_release(i);
@@ -83,21 +46,6 @@ void set_menu(pl_menu *&slot, pl_menu *menu) {
   pl_retain(menu);
   pl_release(slot);
   slot = menu;
-}
-
-// Runs one callback of the window, keeping the window and its callback record alive until it
-// returns, even if the callback closes the window.
-template <class F>
-void with_callbacks(pl_window *w, F &&f) {
-  if (w == nullptr || !w->has_callbacks) return;
-  pl_retain(w);
-  ++w->calling;
-  f(w->callbacks);
-  if (--w->calling == 0 && w->destroy_pending) {
-    w->destroy_pending = false;
-    w->destroy_callbacks();
-  }
-  pl_release(w);
 }
 
 std::string env_dir(const char *var, const char *home_suffix) {
@@ -318,6 +266,7 @@ void close_window(pl_window *w) {
 }
 
 void mouse(pl_window *w, Mouse kind, pl_point location, int click_count, std::uint32_t modifier_flags) {
+  if (drag_takes(w, kind, location, modifier_flags)) return;
   with_callbacks(w, [&](const pl_window_callbacks &c) {
     if (kind == Mouse::Down) {
       if (c.mouse_down) c.mouse_down(c.data, location, click_count, modifier_flags);
@@ -476,6 +425,16 @@ bool delete_surrounding(pl_window *w, int offset, int n_chars) {
   const std::int64_t to = step(from, n_chars);
   if (from == to) return true;  // nothing to delete
   return insert_text(w, "", std::pair{s.start + from, s.start + to});
+}
+
+std::optional<Accessible_text> accessible_text(pl_window *w) { return w->accessible; }
+
+bool accessible_replace(pl_window *w, std::int64_t from, std::int64_t to, std::string_view text) {
+  if (!w->accessible || !w->field) return false;
+  const auto size = static_cast<std::int64_t>(w->accessible->text.size());
+  from = std::clamp<std::int64_t>(from, 0, size);
+  to = std::clamp<std::int64_t>(to, from, size);
+  return insert_text(w, text, std::pair{w->accessible->start + from, w->accessible->start + to});
 }
 
 // ---- Frames, layers, cursor ----------------------------------------------------------------
@@ -695,6 +654,7 @@ void text_field_activate(pl_window *window, pl_text_field *field) {
   window->field = field;
   window->input_active = true;
   window->surrounding.reset();  // it was the previous field's
+  window->accessible.reset();
 }
 
 void text_field_deactivate(pl_window *window) { window->input_active = false; }
@@ -704,6 +664,29 @@ void text_field_set_caret_rect(pl_window *window, pl_rect rect) { window->caret_
 void text_field_set_surrounding(pl_window *window, const char *text, size_t text_len, int64_t cursor, int64_t anchor,
                                 int64_t start) {
   window->surrounding = penlark::headless::Surrounding{std::string(text, text_len), cursor, anchor, start};
+}
+
+void text_field_set_accessible_text(pl_window *window, const char *text, size_t text_len, int64_t caret,
+                                    int64_t anchor, int64_t start, const pl_text_splice *splices, size_t splice_count) {
+  penlark::headless::Accessible_text next;
+  std::string applied = window->accessible ? window->accessible->text : std::string();
+  next.splices_agree = !window->accessible || window->accessible->splices_agree;
+  for (size_t k = 0; k < splice_count; ++k) {
+    const pl_text_splice &s = splices[k];
+    std::string inserted(s.text, s.text_len);
+    const auto size = static_cast<int64_t>(applied.size());
+    if (s.at < 0 || s.removed < 0 || s.at + s.removed > size)
+      next.splices_agree = false;
+    else
+      applied.replace(static_cast<size_t>(s.at), static_cast<size_t>(s.removed), inserted);
+    next.splices.push_back({s.at, s.removed, std::move(inserted)});
+  }
+  next.text.assign(text, text_len);
+  if (applied != next.text) next.splices_agree = false;
+  next.caret = caret;
+  next.anchor = anchor;
+  next.start = start;
+  window->accessible = std::move(next);
 }
 
 }  // extern "C"
