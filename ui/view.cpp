@@ -602,18 +602,17 @@ std::optional<Visited_view> hit_test(const Visited_view &v, Point point) {
             found = hit_test(stack_child(v, *stack, child.view, prefix), point);
           prefix = prefix + metrics(child.view);
         },
-        [&](const Children::Run &run) {
+        [&](const Children::Group &g) {
           const double y = point.y - at.y;
-          if (!found && run.layout.span_top <= y && y < run.layout.span_bottom) return false;
-          prefix = prefix + run.metrics;
+          if (!found && g.layout.span_top <= y && y < g.layout.span_bottom) return false;
+          prefix = prefix + g.metrics;
           return true;
         });
     return found ? found : v;
   }
   const std::size_t n = child_count(v.view);
   for (std::size_t k = 0; k < n; ++k) {
-    const View child = child_at(v.view, k);
-    const Common &c = common(child);
+    const Common &c = common(held_child(v.view, k));
     // Children that do not contain the point cannot answer; skip building their context.
     if (Rect::of_point_and_size(at + c.origin, c.size).contains(point)) {
       if (auto hit = hit_test(visited_child(v, k), point)) return hit;
