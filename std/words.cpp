@@ -107,6 +107,22 @@ std::optional<std::int64_t> previous_word_start(std::string_view text, std::int6
   }
 }
 
+void for_each_word(std::string_view text, const std::function<void(std::int64_t, std::int64_t, Word_kind)> &f) {
+  if (text.empty()) return;
+  const Iterator_on on(text);
+  UBreakIterator *it = on.get();
+  int32_t start = ubrk_first(it);
+  for (int32_t end = ubrk_next(it); end != UBRK_DONE; start = end, end = ubrk_next(it)) {
+    const int32_t status = ubrk_getRuleStatus(it);
+    if (status < UBRK_WORD_NONE_LIMIT) continue;
+    const Word_kind kind = status < UBRK_WORD_NUMBER_LIMIT   ? Word_kind::Number
+                           : status < UBRK_WORD_LETTER_LIMIT ? Word_kind::Letters
+                           : status < UBRK_WORD_KANA_LIMIT   ? Word_kind::Kana
+                                                             : Word_kind::Ideographs;
+    f(start, end, kind);
+  }
+}
+
 std::pair<std::int64_t, std::int64_t> segment_at(std::string_view text, std::int64_t k) {
   if (text.empty()) return {0, 0};
   const Iterator_on on(text);

@@ -5,6 +5,7 @@
 // "3.14" and "日本" are words); spaces and punctuation between words are not.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -18,6 +19,12 @@ std::optional<std::int64_t> previous_word_start(std::string_view text, std::int6
 // The segment holding k (a word, or a run of what lies between words), [start, end). At a
 // boundary the segment after it counts, except at the text's end, where the one before it does.
 std::pair<std::int64_t, std::int64_t> segment_at(std::string_view text, std::int64_t k);
+
+// What a word is made of, as the rules tell it: digits ("3.14"), letters ("don't", "abc1"),
+// kana, or ideographs.
+enum class Word_kind { Number, Letters, Kana, Ideographs };
+// f(start, end, kind) for each word of the text, in order (not for what lies between words).
+void for_each_word(std::string_view text, const std::function<void(std::int64_t, std::int64_t, Word_kind)> &f);
 
 // Asks whether offsets of one text are word boundaries (the text's start and end always are),
 // each question costing what the rules need around the offset rather than a walk of the text.

@@ -913,6 +913,27 @@ extern "C" void draw_text(pl_draw_context *context, pl_point origin, pl_text *te
   cairo_restore(cr);
 }
 
+extern "C" void draw_error_underline(pl_draw_context *context, pl_point origin, pl_line *line, pl_span span,
+                                     pl_color color) {
+  if (!context || !line || span.width <= 0) return;
+  // Where Pango puts an error underline of the embedded font: its underline position below the
+  // baseline, three underline thicknesses high.
+  static const std::pair<double, double> place = [] {
+    PangoFontMetrics *m = pango_font_get_metrics(embedded_pango_font(), nullptr);
+    const std::pair<double, double> p{units(-pango_font_metrics_get_underline_position(m)),
+                                      units(pango_font_metrics_get_underline_thickness(m))};
+    pango_font_metrics_unref(m);
+    return p;
+  }();
+  const Typeset_line l = line->line();
+  cairo_t *cr = context->cr;
+  cairo_save(cr);
+  cairo_set_source_rgba(cr, color.red, color.green, color.blue, color.alpha);
+  pango_cairo_show_error_underline(cr, origin.x + span.x, origin.y + l.frame.y + l.baseline + place.first, span.width,
+                                   3 * place.second);
+  cairo_restore(cr);
+}
+
 pl_text::~pl_text() {
   for (Chunk &c : chunks)
     if (c.kept) drop_layout(c);
