@@ -129,8 +129,10 @@ void open_window(App_state &state) {
     return result;
   };
   handlers.draw = [weak, next = std::move(handlers.draw)](ui::Tree &tree, double time) {
+    if (auto s = weak.lock(); s && s->spelling) s->spelling->before_frame();
     if (next) next(tree, time);
     if (auto s = weak.lock()) {
+      if (s->spelling) s->spelling->after_frame();
       after_frame(*s);
       report_failed_save(*s);
       if (!s->startup_memory_returned) {
@@ -160,6 +162,9 @@ void open_window(App_state &state) {
                            if (auto live = weak.lock()) end_action(*live);
                          });
                          s->find->attach();
+                         s->spelling = std::make_shared<Spelling>(s->startup.editing, tree.weak(), [weak] {
+                           if (auto live = weak.lock()) end_action(*live);
+                         });
                        }
                        return tree;
                      });
@@ -231,6 +236,10 @@ void build_menus(const App_state &state) {
   edit_menu.add_item(command_item("Find Next", Edit_command::Find_next, "g"));
   edit_menu.add_item(command_item("Find Previous", Edit_command::Find_previous, "G"));
   edit_menu.add_item(command_item("Replace…", Edit_command::Replace, "h"));
+  if (const auto &spelling = state.session->spelling) {
+    edit_menu.add_separator();
+    spelling->add_menu_items(edit_menu);
+  }
   state.session->edit_menu = std::move(items);
   after_frame(*state.session);
   os::Menu_item edit_carrier = os::Menu_item::create_blank();

@@ -13,6 +13,7 @@
 #include "bin/editing.h"
 #include "bin/find_session.h"
 #include "bin/saver.h"
+#include "bin/spelling.h"
 #include "os/app.h"
 #include "os/menu.h"
 #include "os/sparkle.h"
@@ -63,6 +64,8 @@ struct Session : std::enable_shared_from_this<Session> {
   std::optional<Edit_menu_items> edit_menu;
   // Find and replace in the open window.
   std::shared_ptr<Find_session> find;
+  // Spell checking in the open window.
+  std::shared_ptr<Spelling> spelling;
   // The spans last offered as the PRIMARY selection, and the selections they were found in
   // (held, so that the same map is known by its address).
   std::vector<std::pair<ui::Index, ui::Index>> offered_primary;

@@ -41,6 +41,8 @@ struct Tree::State {
   os::Caret_blink blink = {};
   double blink_since = 0;
   std::shared_ptr<const Paint::Match_spans> matches = nullptr;
+  std::shared_ptr<const Paint::Match_spans> misspelt = nullptr;
+  bool typing = false;
 };
 
 // ---- Creation and the update cycle -----------------------------------------------------------
@@ -151,6 +153,11 @@ void Tree::set_match_spans(std::shared_ptr<const Paint::Match_spans> matches) co
   s_->matches = std::move(matches);
 }
 
+void Tree::set_misspelt_spans(std::shared_ptr<const Paint::Match_spans> misspelt, bool typing) const {
+  s_->misspelt = std::move(misspelt);
+  s_->typing = typing;
+}
+
 // ---- Window handlers -------------------------------------------------------------------------
 
 void Tree::draw(double time) const {
@@ -162,7 +169,7 @@ void Tree::draw(double time) const {
     s_->blink_since = time;
   }
   const Caret_phase caret = caret_phase(s_->blink, s_->blink_since, time);
-  const Paint::Look look{s_->active, s_->active && caret.shown, s_->matches};
+  const Paint::Look look{s_->active, s_->active && caret.shown, s_->matches, s_->misspelt, s_->typing};
   if (s_->active && caret.next_change) s_->window.request_frame_at(*caret.next_change);
   // The layer already holds this very tree at this size and look: painting it again would draw
   // the same.

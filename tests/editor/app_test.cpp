@@ -206,7 +206,10 @@ TEST_F(Editor_test, TheMenuBarHasEveryItemWithItsTitleAndKey) {
                                                                   {"Find…", "f", true},
                                                                   {"Find Next", "g", true},
                                                                   {"Find Previous", "G", true},
-                                                                  {"Replace…", "h", true}}));
+                                                                  {"Replace…", "h", true},
+                                                                  {"-", "", false},
+                                                                  {"Check Spelling", "", true},
+                                                                  {"Language", "", false}}));
 
   EXPECT_EQ(bar.entries[2].submenu->title, "Window");
   EXPECT_TRUE(bar.entries[2].submenu->entries.empty());

@@ -391,7 +391,7 @@ void find_bar_request(pl_window *window, int request);
 // a user's dictionary is) or ignored (by that checker). Words are asked about as
 // std/spell_words gives them, a typographic apostrophe read as "'". Suggestions are the list's
 // words one or two edits away (insertions, deletions, substitutions of code points), the
-// nearer first, then in the list's order. The locale's language is "en_US" until set.
+// nearer first, then in the list's order. The locale has no language ("", as the C locale) until set.
 const std::vector<std::string> &spelling_words(std::string_view language);
 void set_locale_language(std::string language);
 // Whether spelling_languages lists the dictionaries (true until set): without them no

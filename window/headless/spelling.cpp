@@ -31,7 +31,7 @@ const std::vector<std::string> german = {"der", "die", "das", "und", "ist", "nic
 
 struct Spelling_state {
   std::mutex mutex;
-  std::string locale = "en_US";
+  std::string locale;
   bool installed = true;
   std::vector<std::string> checked;
   std::vector<std::string> added;  // with their language: "en_US word"
@@ -114,7 +114,7 @@ std::vector<std::string> spelling_added_words() {
 void reset_spelling() {
   Spelling_state &s = spelling();
   std::lock_guard lock(s.mutex);
-  s.locale = "en_US";
+  s.locale.clear();
   s.installed = true;
   s.checked.clear();
   s.added.clear();
