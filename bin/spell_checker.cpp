@@ -42,7 +42,10 @@ std::optional<bool> Checker::loaded() const {
 void Checker::check(std::vector<std::string> pieces) {
   {
     std::lock_guard lock(mutex_);
-    pieces_.assign(std::make_move_iterator(pieces.begin()), std::make_move_iterator(pieces.end()));
+    pieces_.clear();
+    // The piece being checked now is answered anyway.
+    for (std::string &p : pieces)
+      if (!checking_ || p != *checking_) pieces_.push_back(std::move(p));
   }
   wake_.notify_one();
 }
@@ -138,13 +141,13 @@ void Checker::run() {
       suggested_ = std::move(found);
       suggest_answered_ = asked;
     } else {
-      std::string piece = std::move(pieces_.front());
+      checking_ = std::move(pieces_.front());
       pieces_.pop_front();
       const std::uint64_t epoch = epoch_;
       lock.unlock();
-      Checked answer{std::move(piece), {}, {}};
+      Checked answer{*checking_, {}, {}};
       answer.words = spell_words::words_to_check(answer.piece);
-      const std::vector<os::Speller::Range> misspelt = speller->check(answer.piece);
+      const std::vector<os::Speller::Range> misspelt = speller->check(answer.piece, answer.words.size());
       answer.misspelt.assign(answer.words.size(), false);
       std::size_t k = 0;
       for (const auto &r : misspelt) {
@@ -152,6 +155,7 @@ void Checker::run() {
         if (k < answer.words.size() && answer.words[k] == r) answer.misspelt[k] = true;
       }
       lock.lock();
+      checking_.reset();
       if (epoch == epoch_) checked_.push_back(std::move(answer));
     }
     working_ = false;

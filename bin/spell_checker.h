@@ -57,6 +57,7 @@ class Checker {
   std::uint64_t epoch_ = 0;  // counts the languages set
   std::optional<bool> loaded_;
   std::deque<std::string> pieces_;
+  std::optional<std::string> checking_;  // the piece the thread checks now
   std::vector<Checked> checked_;
   std::vector<std::string> to_add_, to_ignore_;
   std::optional<std::string> suggest_for_;

@@ -11,16 +11,14 @@ namespace {
 
 bool is_space(char c) { return c == ' ' || c == '\t'; }
 
-// Whether a piece may start at i: after a space, before what is not one, where the word before
-// the space (its last 32 bytes) hashes to a value ending in eight zero bits.
+// Whether a piece may start at i: after a space, before what is not one, where the 32 bytes
+// before the space hash to a value ending in eight zero bits.
 bool chosen_cut(std::string_view text, std::int64_t i) {
-  if (i <= 0 || i >= static_cast<std::int64_t>(text.size())) return false;
+  if (i <= 1 || i >= static_cast<std::int64_t>(text.size())) return false;
   if (!is_space(text[i - 1]) || is_space(text[i])) return false;
-  std::int64_t start = i - 1;
-  while (start > 0 && i - 1 - start < 32 && !is_space(text[start - 1])) --start;
-  if (start == i - 1) return false;
   std::uint32_t h = 2166136261u;  // FNV-1a
-  for (std::int64_t k = start; k < i - 1; ++k) h = (h ^ static_cast<unsigned char>(text[k])) * 16777619u;
+  for (std::int64_t k = std::max<std::int64_t>(0, i - 33); k < i - 1; ++k)
+    h = (h ^ static_cast<unsigned char>(text[k])) * 16777619u;
   return (h & 0xFF) == 0;
 }
 

@@ -1,8 +1,9 @@
 // What the spell checker found, kept by the text it was found in, and how a paragraph is cut
 // into the pieces that are checked and kept. A paragraph of up to `whole_paragraph` bytes is one
-// piece; a longer one (a document of one long paragraph) is cut after words that its text
-// chooses (a word whose hash ends in eight zero bits, about one in 256), so that an edit changes
-// the piece it falls in and leaves the others as they were, wherever they moved to.
+// piece; a longer one (a document of one long paragraph) is cut after spaces that its text
+// chooses (where the 32 bytes before the space hash to a value ending in eight zero bits: about
+// one space in 256), so that an edit changes the piece it falls in and leaves the others as they
+// were, wherever they moved to.
 #pragma once
 
 #include <cstddef>

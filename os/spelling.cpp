@@ -1,5 +1,7 @@
 #include "os/spelling.h"
 
+#include <algorithm>
+
 namespace penlark::os {
 
 namespace {
@@ -34,8 +36,8 @@ std::optional<Speller> Speller::create(std::string_view language) {
   return Speller(Handle<pl_speller>::adopt(raw));
 }
 
-std::vector<Speller::Range> Speller::check(std::string_view text) const {
-  std::vector<pl_range> ranges(16);
+std::vector<Speller::Range> Speller::check(std::string_view text, std::size_t expected) const {
+  std::vector<pl_range> ranges(std::max<std::size_t>(expected, 1));
   std::size_t n = spelling_check(h_.get(), text.data(), text.size(), ranges.data(), ranges.size());
   if (n > ranges.size()) {
     ranges.resize(n);

@@ -24,8 +24,9 @@ class Speller {
   // A checker of that language; none when no dictionary is installed for it.
   static std::optional<Speller> create(std::string_view language);
 
-  // The misspelt words of the text, as byte ranges in order.
-  std::vector<Range> check(std::string_view text) const;
+  // The misspelt words of the text, as byte ranges in order. `expected`: how many there may be
+  // (the text is checked once when there are no more).
+  std::vector<Range> check(std::string_view text, std::size_t expected = 16) const;
   // Up to `limit` replacements, best first.
   std::vector<std::string> suggestions(std::string_view word, std::size_t limit) const;
   // Into the user's own dictionary, kept by the platform.
