@@ -14,8 +14,11 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -24,8 +27,12 @@
 #include "bin/document.h"
 #include "bin/editing.h"
 #include "bin/free_memory.h"
+#include "bin/go_to_line.h"
 #include "bin/history.h"
 #include "bin/penlark.h"
+#include "bin/saving.h"
+#include "persist/journal.h"
+#include "bin/zoom.h"
 #include "persist/persist.h"
 #include "std/diag.h"
 #include "ui/follow_caret.h"
@@ -33,6 +40,7 @@
 #include "ui/layout.h"
 #include "ui/paint.h"
 #include "ui/parent_map.h"
+#include "ui/scroll_position.h"
 #include "ui/text_field_handler.h"
 #include "ui/view_for_tree.h"
 #include "window/gtk/shaping_cache.h"
@@ -270,17 +278,22 @@ const std::string &document(benchmark::State &state) { return stored(size_of(sta
 // With saving, each keystroke ends with the hand-over to the saver, which writes on its own
 // thread; the counter `saves` is what it wrote per keystroke (snapshots superseded while it was
 // writing are skipped).
+// "x" typed, or taken back when `typed`, which then changes.
+void type_or_take_back(const ui::Text_field_handler::State &h, bool &typed) {
+  if (typed)
+    ui::Text_field_handler::action(h, command::Delete{Movement{movement::Grapheme{Direction::Upstream}}});
+  else
+    ui::Text_field_handler::replace(h, "x", std::nullopt);
+  typed = !typed;
+}
+
 void type_and_take_back(benchmark::State &state, Editor &e, bool save) {
   const auto h = e.handler();
   const std::uint64_t saves_before = save ? e.saves() : 0;
   bool typed = false;
   for (auto _ : state) {
-    if (typed)
-      ui::Text_field_handler::action(h, command::Delete{Movement{movement::Grapheme{Direction::Upstream}}});
-    else
-      ui::Text_field_handler::replace(h, "x", std::nullopt);
+    type_or_take_back(h, typed);
     if (save) e.end_action();
-    typed = !typed;
   }
   if (save)
     state.counters["saves"] =
@@ -318,6 +331,97 @@ void BM_save(benchmark::State &state) {
       Persist::save(store, editor::root_to_parts(e.root));
   }
 }
+// Bytes this process has handed to write() so far.
+std::uint64_t bytes_written() {
+  std::FILE *f = std::fopen("/proc/self/io", "r");
+  if (!f) return 0;
+  char line[128];
+  std::uint64_t wchar = 0;
+  while (std::fgets(line, sizeof line, f))
+    if (std::sscanf(line, "wchar: %lu", &wchar) == 1) break;
+  std::fclose(f);
+  return wchar;
+}
+
+// A typed character (then its removal, in turn) saved the two ways a document can be: whole
+// (the file written, synced and renamed into place, the directory synced) and as a record in
+// the journal (appended and synced). The time and bytes of both at small sizes set the size up
+// to which documents are saved whole (Saving_policy::whole_up_to).
+void BM_save_typed(benchmark::State &state, bool record) {
+  Editor e(stored(size_of(state.range(0))).dir.path, false, ui::Reuse::On);
+  editor::Saving_policy policy;
+  policy.whole_up_to = record ? 0 : ~std::uint64_t{0};
+  policy.journal_floor = ~std::uint64_t{0} / 2;  // no fold while measuring
+  Persist::Store &store = *e.startup->store;
+  const auto h = e.handler();
+  ui::Root previous = e.root;
+  bool typed = false;
+  std::uint64_t bytes = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    type_or_take_back(h, typed);
+    const std::uint64_t before = bytes_written();
+    state.ResumeTiming();
+    editor::save_state(store, policy, e.root, &previous);
+    state.PauseTiming();
+    bytes += bytes_written() - before;
+    previous = e.root;
+    state.ResumeTiming();
+  }
+  state.counters["bytes_per_save"] = double(bytes) / double(state.iterations());
+  editor::fold_journal(store, previous);
+}
+void BM_save_whole(benchmark::State &state) { BM_save_typed(state, false); }
+void BM_save_record(benchmark::State &state) { BM_save_typed(state, true); }
+
+// A stored document with a journal of `records` records beside it, each a typed character (words
+// of five letters and a space, a break after every tenth word) as typing at one place in the
+// middle makes them; with `folded`, the same document with the journal folded into the file.
+struct Journaled {
+  Temp_dir dir;
+  Journaled(std::size_t bytes, int records, bool folded) {
+    Persist::Document d{generate(bytes), {}};
+    std::uint64_t at = d.contents.find('\n', d.contents.size() / 2);
+    d.selections = {{static_cast<std::int64_t>(at), static_cast<std::int64_t>(at)}};
+    Diag_capture quiet([](std::string_view) {});
+    auto store = Persist::create(editor::store_path(dir.path));
+    if (!folded) Persist::save(store, d);
+    const std::uint64_t first = at;
+    std::string typed;
+    for (int i = 0; i < records; ++i, ++at) {
+      const auto caret = static_cast<std::int64_t>(at + 1);
+      const std::string key = i % 60 == 59 ? "\n" : i % 6 == 5 ? " " : std::string(1, static_cast<char>('a' + i % 26));
+      const Persist::Record r{{{at, at, key}}, {{caret, caret}}};
+      typed += key;
+      d.selections = r.selections;
+      if (!folded && !Persist::append(store, r, [] { return Persist::Document_parts{}; })) std::abort();
+    }
+    if (folded) {
+      d.contents.insert(first, typed);
+      Persist::save(store, d);
+    }
+  }
+};
+
+// Start-up (as BM_startup) beside a journal of range(1) records (0: none): 10,000 records, and
+// 200,000 (a journal of typing at its bound, an eighth of the document); with range(2), the
+// same documents with their journals folded into the file, to compare with.
+void BM_startup_with_journal(benchmark::State &state) {
+  static std::map<std::vector<std::int64_t>, std::unique_ptr<Journaled>> made;
+  auto &j = made[{state.range(0), state.range(1), state.range(2)}];
+  if (!j)
+    j = std::make_unique<Journaled>(size_of(state.range(0)), static_cast<int>(state.range(1)), state.range(2) != 0);
+  for (auto _ : state) {
+    Surface s;
+    std::optional<Editor> e;
+    e.emplace(j->dir.path, true, ui::Reuse::On);
+    e->draw(s);
+    state.PauseTiming();
+    e.reset();
+    state.ResumeTiming();
+  }
+}
+
 void BM_type_and_save(benchmark::State &state) { BM_type(state, true); }
 void BM_type_no_save(benchmark::State &state) { BM_type(state, false); }
 
@@ -329,11 +433,7 @@ void BM_paint_after_type(benchmark::State &state) {
   bool typed = false;
   for (auto _ : state) {
     state.PauseTiming();
-    if (typed)
-      ui::Text_field_handler::action(h, command::Delete{Movement{movement::Grapheme{Direction::Upstream}}});
-    else
-      ui::Text_field_handler::replace(h, "x", std::nullopt);
-    typed = !typed;
+    type_or_take_back(h, typed);
     state.ResumeTiming();
     e.draw(s);
   }
@@ -387,6 +487,54 @@ void BM_scroll(benchmark::State &state) {
           r);
     });
     sign = ui::scroll_val_exn(ui::text_field_val_exn(e.root.view).child).offset > 1000 ? -1 : 1;
+  }
+}
+
+// The scrollbar's thumb dragged through the document: each step the view goes to another place
+// (spread over the whole document, as a drag there and back passes through it), is laid out and
+// the frame is painted. A display refresh must hold it.
+void BM_scrollbar_drag(benchmark::State &state) {
+  Editor e(document(state), false, mode(state));
+  Surface s;
+  e.draw(s);
+  double at = 0;
+  for (auto _ : state) {
+    at = std::fmod(at + 0.618034, 1.0);  // the golden ratio's steps cover [0, 1) evenly
+    const double overflow = ui::main_scroll(e.root)->overflow();
+    e.update([&](const ui::Root &r) { return ui::scrolled_to(r, at * overflow); });
+    e.draw(s);
+  }
+}
+
+// A zoom step in, then out, in turn: the whole document laid out anew in the new size (what the
+// window does not show estimated), the caret's paragraph kept in place, and the frame painted.
+// Two display refreshes must hold it.
+void BM_zoom_step(benchmark::State &state) {
+  Editor e(document(state), false, mode(state));
+  Surface s;
+  e.draw(s);
+  bool in = true;
+  const auto update = [&e](const std::function<ui::Root(ui::Root)> &f) { e.update(f); };
+  for (auto _ : state) {
+    editor::zoom::apply(update, editor::zoom::style(editor::zoom::default_level + (in ? 1 : 0)));
+    e.draw(s);
+    in = !in;
+  }
+}
+
+// Go to line: a line far away (spread over the document), the caret there and the view around it,
+// and the frame painted.
+void BM_go_to_line(benchmark::State &state) {
+  Editor e(document(state), false, mode(state));
+  Surface s;
+  e.draw(s);
+  const auto update = [&e](const std::function<ui::Root(ui::Root)> &f) { e.update(f); };
+  const std::int64_t lines = editor::line_of_caret(e.root).count;
+  double at = 0;
+  for (auto _ : state) {
+    at = std::fmod(at + 0.618034, 1.0);
+    editor::go_to_line(update, 1 + static_cast<std::int64_t>(at * static_cast<double>(lines - 1)));
+    e.draw(s);
   }
 }
 
@@ -765,6 +913,8 @@ BENCHMARK(BM_type_no_save)->Apply(sizes)->MinTime(0.2);
 BENCHMARK(BM_type_and_save)->Apply(sizes)->MinTime(0.2);
 BENCHMARK(BM_type_1000_carets)->Unit(benchmark::kMillisecond)->MinTime(0.2);
 BENCHMARK(BM_save)->ArgsProduct({{1024, 10240}, {0, 1}})->ArgNames({"KB", "joined"})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_save_whole)->Arg(4)->Arg(16)->Arg(64)->Arg(256)->Arg(1024)->ArgName("KB")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_save_record)->Arg(4)->Arg(16)->Arg(64)->Arg(256)->Arg(1024)->ArgName("KB")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_paint_after_type)->Apply(sizes)->MinTime(0.2);
 BENCHMARK(BM_move_right)->Apply(sizes)->MinTime(0.2);
 BENCHMARK(BM_move_down)->Apply(sizes)->MinTime(0.2);
@@ -808,6 +958,19 @@ BENCHMARK(BM_paint_after_type)->Name("large/paint_after_type")->Apply(large)->Mi
 BENCHMARK(BM_move_right)->Name("large/move_right")->Apply(large)->MinTime(0.2);
 BENCHMARK(BM_scroll)->Name("large/scroll")->Apply(large)->MinTime(0.2);
 BENCHMARK(BM_startup)->Name("large/startup")->Apply(large)->Iterations(1);
+BENCHMARK(BM_scrollbar_drag)->Apply(commands)->MinTime(0.2);
+BENCHMARK(BM_scrollbar_drag)->Name("large/scrollbar_drag")->Apply(large)->MinTime(0.5);
+BENCHMARK(BM_zoom_step)->Apply(commands)->MinTime(0.2);
+BENCHMARK(BM_zoom_step)->Name("large/zoom_step")->Apply(large)->MinTime(0.5);
+BENCHMARK(BM_go_to_line)->Apply(commands)->MinTime(0.2);
+BENCHMARK(BM_go_to_line)->Name("large/go_to_line")->Apply(large)->MinTime(0.5);
+BENCHMARK(BM_save)->Name("large/save")->Args({102400, 0})->ArgNames({"KB", "joined"})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_startup_with_journal)
+    ->Name("large/startup_with_journal")
+    ->ArgsProduct({{102400}, {10000, 200000}, {0, 1}})
+    ->ArgNames({"KB", "records", "folded"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 BENCHMARK(BM_typeset_document)->ArgsProduct({{0, 1}, {0, 1}})->ArgNames({"fast", "cjk"})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_typeset_paragraph_200B)->Arg(0)->Arg(1)->ArgName("fast")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_typeset_1MB_paragraph_after_edit)->Arg(0)->Arg(1)->ArgName("fast")->Unit(benchmark::kMillisecond);

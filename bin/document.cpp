@@ -80,8 +80,14 @@ View make_template(const std::vector<std::string> &paragraphs, const std::vector
 
 View template_of_document(Persist::Document document, std::shared_ptr<const Edit_handler> edit_handler) {
   const std::vector<Selection> selections = selections_of_document(document);
-  return template_of_paragraphs(Children::of_paragraphs(Paragraph_bytes::of_contents(std::move(document.contents))),
-                                selections, std::move(edit_handler));
+  return template_of_paragraph_bytes(Paragraph_bytes::of_contents(std::move(document.contents)), selections,
+                                     std::move(edit_handler));
+}
+
+View template_of_paragraph_bytes(std::shared_ptr<const Paragraph_bytes> paragraphs,
+                                 const std::vector<Selection> &selections,
+                                 std::shared_ptr<const Edit_handler> edit_handler) {
+  return template_of_paragraphs(Children::of_paragraphs(paragraphs), selections, std::move(edit_handler));
 }
 
 // ---- Edits -----------------------------------------------------------------------------------
@@ -465,14 +471,16 @@ std::shared_ptr<const Edit_handler> on_document_edit(std::shared_ptr<Editing> ed
 
 // ---- From the tree to the stored document ----------------------------------------------------
 
+const Scroll_record &document_scroll(const Root &root) { return scroll_val_exn(text_field_val_exn(root.view).child); }
+
+const Stack_record &document_paragraphs(const Root &root) { return stack_val_exn(document_scroll(root).child); }
+
 Persist::Document_parts root_to_parts(const Root &root) {
   Persist::Document_parts parts;
   const auto &field = text_field_val_exn(root.view);
   parts.selections.reserve(field.selections.size());
   for (const auto &[sid, s] : field.selections) parts.selections.push_back({s.anchor.index, s.extent.index});
-  const View scroll = children(root.view).at(0);
-  const View stack = children(scroll).at(0);
-  const auto &paragraphs = stack_val_exn(stack).children;
+  const auto &paragraphs = document_paragraphs(root).children;
   parts.paragraphs.reserve(paragraphs.size());
   // Paragraphs kept as bytes are read from them (no node is made for the save).
   paragraphs.for_each_text(0, [&](std::string_view text) {

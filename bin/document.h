@@ -35,6 +35,11 @@ ui::View make_template(const std::vector<std::string> &paragraphs, const std::ve
 // The same for a stored document, whose contents it keeps: its paragraphs are kept as ranges of
 // them until their nodes are needed (Children::of_paragraphs).
 ui::View template_of_document(Persist::Document document, std::shared_ptr<const ui::Edit_handler> edit_handler);
+// The same over a document's paragraphs as made from its contents (several templates may share
+// them).
+ui::View template_of_paragraph_bytes(std::shared_ptr<const ui::Paragraph_bytes> paragraphs,
+                                     const std::vector<ui::Selection> &selections,
+                                     std::shared_ptr<const ui::Edit_handler> edit_handler);
 
 // The document-editing handler: applies the edit and returns the new root. With `editing`, the
 // edit marks the document changed (the end of the action hands it to the saver) and is recorded
@@ -59,6 +64,10 @@ ui::Visited_view insert_newline_impl(const ui::Position &position, const ui::Vis
 
 // Where the child with that id sits among the parent's children.
 std::optional<std::size_t> index_in_parent(const ui::View &parent, ui::Id id);
+
+// The document tree's scroll view and its stack of paragraphs.
+const ui::Scroll_record &document_scroll(const ui::Root &root);
+const ui::Stack_record &document_paragraphs(const ui::Root &root);
 
 // Contents (paragraphs joined with "\n") and the selections in id order, as (anchor, extent).
 Persist::Document root_to_document(const ui::Root &root);

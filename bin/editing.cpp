@@ -52,6 +52,31 @@ bool go(Editing &editing, const ui::Tree &tree, Step (*step)(history::History, c
   return true;
 }
 
+// The zoom a key with Control asks for: by the character it types, or, without one, by the
+// physical key (the main block's plus is on the equal key, Shift or not).
+std::optional<Edit_command> zoom_of_key(const std::optional<std::string> &key, os::Code code) {
+  if (code == os::Code::NumpadAdd) return Edit_command::Zoom_in;
+  if (code == os::Code::NumpadSubtract) return Edit_command::Zoom_out;
+  if (code == os::Code::Numpad0) return Edit_command::Zoom_reset;
+  if (key && key->size() == 1) {
+    switch ((*key)[0]) {
+      case '+':
+      case '=':
+        return Edit_command::Zoom_in;
+      case '-':
+        return Edit_command::Zoom_out;
+      case '0':
+        return Edit_command::Zoom_reset;
+      default:
+        return std::nullopt;
+    }
+  }
+  if (code == os::Code::Equal) return Edit_command::Zoom_in;
+  if (code == os::Code::Minus) return Edit_command::Zoom_out;
+  if (code == os::Code::Digit0) return Edit_command::Zoom_reset;
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<Edit_command> edit_command_of_key(const std::optional<std::string> &key, os::Code code, os::Modifiers m) {
@@ -61,6 +86,11 @@ std::optional<Edit_command> edit_command_of_key(const std::optional<std::string>
   if (code == os::Code::Insert && m.control && !m.shift) return Edit_command::Copy;
   if (code == os::Code::F3 && !m.control) return m.shift ? Edit_command::Find_previous : Edit_command::Find_next;
   if (!m.control) return std::nullopt;
+  if (const auto zoom = zoom_of_key(key, code)) {
+    // Plus takes Shift on most layouts; the others are asked for without it.
+    if (!m.shift || *zoom == Edit_command::Zoom_in) return zoom;
+    return std::nullopt;
+  }
   switch (letter_of(key, code)) {
     case 'z':
       return m.shift ? Edit_command::Redo : Edit_command::Undo;
@@ -80,6 +110,8 @@ std::optional<Edit_command> edit_command_of_key(const std::optional<std::string>
       return m.shift ? Edit_command::Find_previous : Edit_command::Find_next;
     case 'h':
       return m.shift ? std::nullopt : std::optional{Edit_command::Replace};
+    case 'i':
+      return m.shift ? std::nullopt : std::optional{Edit_command::Go_to_line};
     default:
       return std::nullopt;
   }
@@ -89,6 +121,8 @@ ui::Root restore(const ui::Root &stored, const ui::Root &current) {
   ui::Root out = stored;
   out.ctx.size = current.ctx.size;
   out.ctx.focus = current.ctx.focus;
+  // The text stays at the size it is zoomed to (layout sets the stored view in it anew).
+  out.ctx.text_style = current.ctx.text_style;
   out.ctx.mouse_action = ui::mouse_action::Empty{};
   return out;
 }

@@ -34,17 +34,34 @@ struct Editing {
   std::function<history::Time()> clock = [] { return history::Clock::now(); };
 };
 
-enum class Edit_command { Undo, Redo, Cut, Copy, Paste, Select_all, Find, Find_next, Find_previous, Replace };
+enum class Edit_command {
+  Undo,
+  Redo,
+  Cut,
+  Copy,
+  Paste,
+  Select_all,
+  Find,
+  Find_next,
+  Find_previous,
+  Replace,
+  Zoom_in,
+  Zoom_out,
+  Zoom_reset,
+  Go_to_line
+};
 
 // The editing command a key asks for, if any: Ctrl+Z, Ctrl+Shift+Z, Ctrl+Y, Ctrl+X,
 // Shift+Delete, Ctrl+C, Ctrl+Insert, Ctrl+V, Shift+Insert, Ctrl+A; Ctrl+F, Ctrl+G and F3,
-// Ctrl+Shift+G and Shift+F3, Ctrl+H. Letters are taken from the key's character when it has
-// one (the layout's letter), otherwise from the physical key.
+// Ctrl+Shift+G and Shift+F3, Ctrl+H; Ctrl+plus (or Ctrl+equal, the key plus is on, and the
+// keypad's plus), Ctrl+minus (and the keypad's), Ctrl+0 (and the keypad's), Ctrl+I. Letters
+// and signs are taken from the key's character when it has one (the layout's), otherwise from
+// the physical key.
 std::optional<Edit_command> edit_command_of_key(const std::optional<std::string> &key, os::Code code,
                                                 os::Modifiers modifiers);
 
 // The tree's state after going back to `stored`: its view and identifiers, with the window's
-// size and focus kept and no mouse gesture in progress.
+// size, focus and text style kept and no mouse gesture in progress.
 ui::Root restore(const ui::Root &stored, const ui::Root &current);
 
 // Undo and redo: the tree goes back (or forward) one step, a change to save. False when there

@@ -9,6 +9,7 @@
 #include "bin/penlark.h"
 #include "os/app.h"
 #include "persist/directory_lock.h"
+#include "persist/journal.h"
 #include "persist/persist.h"
 #include "persist/replace_file.h"
 #include "window/gtk/gtk_shell.h"
@@ -46,8 +47,10 @@ int main(int argc, char **argv) {
   if (!lock) return gtk::hand_over_or_refuse(dir.c_str()) == gtk::Data_dir_lock::handed_over ? 0 : 1;
   gtk::edit_data_dir(dir.c_str());
 
-  // Saves cut short by a crash or a kill leave temporary files; this process now owns them.
+  // Saves cut short by a crash or a kill leave temporary files (of the document and of its
+  // journal); this process now owns them.
   Persist::remove_leftover_temporaries(editor::store_path(dir));
+  Persist::remove_leftover_temporaries(Persist::journal_name(editor::store_path(dir)));
 
   // The document is read once the application is set up, before its window.
   editor::run([&dir, lock = std::move(lock)]() mutable {

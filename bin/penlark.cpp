@@ -1,16 +1,20 @@
 #include "bin/penlark.h"
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <utility>
 
 #include "bin/document.h"
 #include "bin/free_memory.h"
+#include "bin/go_to_line.h"
 #include "os/clipboard.h"
 #include "os/exceptions.h"
 #include "os/menu.h"
 #include "os/window.h"
 #include "std/diag.h"
 #include "ui/gesture.h"
+#include "ui/paragraph_bytes.h"
 #include "ui/text_field_handler.h"
 
 namespace penlark::editor {
@@ -30,7 +34,7 @@ namespace {
 }  // namespace
 
 Startup start_up(std::string_view support_directory, std::shared_ptr<Persist::Directory_lock> lock,
-                 std::string aside_directory) {
+                 std::string aside_directory, Saving_policy policy) {
   Startup s;
   s.store_path = store_path(support_directory);
   s.store = std::make_shared<Persist::Store>(
@@ -40,14 +44,22 @@ Startup start_up(std::string_view support_directory, std::shared_ptr<Persist::Di
   s.edit_handler = on_document_edit(s.editing);
   // The tree keeps the document from here on: the store does not keep a second copy.
   Persist::Document document = Persist::take(*s.store);
-  s.initial_template = template_of_document(std::move(document), s.edit_handler);
-  // The saver's thread reads the snapshot it is given and nothing else; the store is its own
+  const std::vector<ui::Selection> selections = selections_of_document(document);
+  const auto paragraphs = ui::Paragraph_bytes::of_contents(std::move(document.contents));
+  s.initial_template = template_of_paragraph_bytes(paragraphs, selections, s.edit_handler);
+  // What the store holds, over the same bytes (no second copy): the first save finds what
+  // changed by comparing with it.
+  ui::Root held{template_of_paragraph_bytes(paragraphs, selections, nullptr), {}};
+  // The saver's thread reads the snapshots it is given and nothing else; the store is its own
   // from now on.
   s.saver = std::make_shared<Saver>(
-      [store = s.store](const ui::Root &root) { Persist::save(*store, root_to_parts(root)); }, Saver::default_hold,
+      [store = s.store, policy](const ui::Root &root, const ui::Root *previous) {
+        save_state(*store, policy, root, previous);
+      },
+      Saver::default_hold,
       // Reported at once: the window's next frame or event may be long in coming (a hidden
       // window draws none, a paste from another program wakes none).
-      [](const Saver::Failure &failure) { report(failure); });
+      [](const Saver::Failure &failure) { report(failure); }, std::move(held));
   return s;
 }
 
@@ -96,8 +108,17 @@ void end_action(Session &session) {
 }
 
 void finish_saving(Session &session) {
-  session.startup.saver->flush();
+  Saver &saver = *session.startup.saver;
+  saver.flush();
   report_failed_save(session);
+  // The saver is idle now, and nothing hands it more until this returns.
+  if (const std::optional<ui::Root> held = saver.last_written()) {
+    try {
+      fold_journal(*session.startup.store, *held);
+    } catch (...) {
+      os::Exceptions::uncaught("document save", std::current_exception());
+    }
+  }
 }
 
 void open_window(App_state &state) {
@@ -113,6 +134,9 @@ void open_window(App_state &state) {
   // The window opens with the keyboard focus in the document, where its caret is drawn, so
   // typing needs no click first.
   handlers.opened = [](ui::Tree &tree) { focus_document(tree); };
+  handlers.zoom = [weak](ui::Tree &, double steps) {
+    if (auto s = weak.lock()) zoom_by(*s, steps);
+  };
   // Every key press is an action of its own; the editing commands' keys are taken here, before
   // the text input sees them.
   handlers.key_down = [weak, next = std::move(handlers.key_down)](ui::Tree &tree, const std::optional<std::string> &key,
@@ -236,6 +260,11 @@ void build_menus(const App_state &state) {
   edit_menu.add_item(command_item("Find Next", Edit_command::Find_next, "g"));
   edit_menu.add_item(command_item("Find Previous", Edit_command::Find_previous, "G"));
   edit_menu.add_item(command_item("Replace…", Edit_command::Replace, "h"));
+  edit_menu.add_item(command_item("Go to Line…", Edit_command::Go_to_line, "i"));
+  edit_menu.add_separator();
+  edit_menu.add_item(command_item("Zoom In", Edit_command::Zoom_in, "+"));
+  edit_menu.add_item(command_item("Zoom Out", Edit_command::Zoom_out, "-"));
+  edit_menu.add_item(command_item("Reset Zoom", Edit_command::Zoom_reset, "0"));
   if (const auto &spelling = state.session->spelling) {
     edit_menu.add_separator();
     spelling->add_menu_items(edit_menu);
@@ -264,6 +293,13 @@ void build_menus(const App_state &state) {
 namespace {
 // Reads that clipboard and pastes its text over the selections when it arrives.
 void paste(Session &session, os::Clipboard::Which which);
+
+// The session's text goes to that zoom level.
+void zoom_to(Session &session, const ui::Tree &tree, int level) {
+  if (level == session.zoom_level) return;
+  session.zoom_level = level;
+  zoom::apply(tree, zoom::style(level));
+}
 }  // namespace
 
 void perform(Session &session, Edit_command command) {
@@ -302,9 +338,39 @@ void perform(Session &session, Edit_command command) {
       ui::Text_field_handler::action(handler, command::Select_all{});
       break;
     }
+    case Edit_command::Zoom_in:
+    case Edit_command::Zoom_out:
+    case Edit_command::Zoom_reset:
+      // A key starts the gesture's count afresh.
+      session.zoom_steps = 0;
+      zoom_to(session, *tree,
+              command == Edit_command::Zoom_reset ? zoom::default_level
+              : command == Edit_command::Zoom_in  ? zoom::stepped(session.zoom_level, 1)
+                                                  : zoom::stepped(session.zoom_level, -1));
+      break;
+    case Edit_command::Go_to_line: {
+      const Line_of_caret at = line_of_caret(tree->root());
+      ui::Tree::Weak weak_tree = session.tree;
+      tree->window().ask_line_number(at.current, at.count, [weak_tree](std::optional<std::string> text) {
+        const std::optional<std::int64_t> line = text ? parse_line_number(*text) : std::nullopt;
+        if (auto t = weak_tree.lock(); t && line) go_to_line(*t, *line);
+      });
+      break;
+    }
   }
   end_action(session);
   after_frame(session);
+}
+
+void zoom_by(Session &session, double steps) {
+  if (!session.window_open || !std::isfinite(steps)) return;
+  session.zoom_steps += steps;
+  // Whole steps are taken; what is left adds to the gesture's next steps.
+  const double whole = std::trunc(session.zoom_steps);
+  if (whole == 0) return;
+  session.zoom_steps -= whole;
+  if (std::optional<ui::Tree> tree = session.tree.lock())
+    zoom_to(session, *tree, zoom::stepped(session.zoom_level, static_cast<int>(std::clamp(whole, -100.0, 100.0))));
 }
 
 namespace {

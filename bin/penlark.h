@@ -13,6 +13,8 @@
 #include "bin/editing.h"
 #include "bin/find_session.h"
 #include "bin/saver.h"
+#include "bin/saving.h"
+#include "bin/zoom.h"
 #include "bin/spelling.h"
 #include "os/app.h"
 #include "os/menu.h"
@@ -46,7 +48,7 @@ std::string store_path(std::string_view support_directory);
 // process at once, from the saver's thread, as an error escaping the callback that made the
 // change would (see finish_saving).
 Startup start_up(std::string_view support_directory, std::shared_ptr<Persist::Directory_lock> lock = nullptr,
-                 std::string aside_directory = {});
+                 std::string aside_directory = {}, Saving_policy policy = {});
 
 // The Edit menu's items whose enabling follows the document.
 struct Edit_menu_items {
@@ -73,6 +75,10 @@ struct Session : std::enable_shared_from_this<Session> {
   // A long paste freed its text (and the saver the message it wrote): the memory goes back to
   // the system once the saver is done.
   bool paste_memory_to_return = false;
+  // The zoom level (bin/zoom.h), for the session only.
+  int zoom_level = zoom::default_level;
+  // The zoom gesture's steps not yet taken (a smooth scroll gives fractions of one).
+  double zoom_steps = 0;
 };
 
 struct App_state {
@@ -105,7 +111,8 @@ void end_action(Session &session);
 // The same for a tree held without a window (benchmarks): `root` goes to the saver when the
 // document changed since the last hand-over.
 void hand_over(Session &session, const ui::Root &root);
-// Waits for the pending save. A failed save ends the process as an error escaping the callback
+// Waits for the pending save, then folds the journal (if any) into the file, so that the file
+// alone holds the document. A failed save ends the process as an error escaping the callback
 // that made the change would: the guard's report under that callback's name, and status 2.
 void finish_saving(Session &session);
 // Ends the process with the guard's report when a save failed; nothing otherwise.
@@ -113,6 +120,8 @@ void report_failed_save(const Session &session);
 void build_menus(const App_state &state);
 // Carries out an editing command on the open window's document; nothing without a window.
 void perform(Session &session, Edit_command command);
+// The zoom gesture: whole steps of it (accumulated from fractions) change the zoom level.
+void zoom_by(Session &session, double steps);
 // A middle click: the caret goes to the point and the PRIMARY selection is pasted there.
 void paste_primary_at(Session &session, Point point);
 // After each frame: the selected text is offered as PRIMARY when the selection changed, the

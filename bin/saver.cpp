@@ -7,8 +7,12 @@
 
 namespace penlark::editor {
 
-Saver::Saver(Write write, std::chrono::milliseconds hold, Failed failed)
-    : write_(std::move(write)), hold_(hold), failed_(std::move(failed)), thread_([this] { run(); }) {}
+Saver::Saver(Write write, std::chrono::milliseconds hold, Failed failed, std::optional<ui::Root> written)
+    : write_(std::move(write)),
+      hold_(hold),
+      failed_(std::move(failed)),
+      last_written_(std::move(written)),
+      thread_([this] { run(); }) {}
 
 Saver::~Saver() {
   {
@@ -61,6 +65,11 @@ std::uint64_t Saver::written() const {
   return written_;
 }
 
+std::optional<ui::Root> Saver::last_written() const {
+  std::lock_guard lock(mutex_);
+  return last_written_;
+}
+
 void Saver::run() {
   // Below the window's thread: on a machine with few cores a save of a large document must not
   // delay the frame of the keystroke it saves. (Linux keeps a nice value per thread.)
@@ -78,17 +87,24 @@ void Saver::run() {
     Pending next = std::move(*pending_);
     pending_.reset();
     writing_ = true;
+    // Only this thread changes it, and only while writing_ is set.
+    const ui::Root *previous = last_written_ ? &*last_written_ : nullptr;
     lock.unlock();
     std::exception_ptr error;
     try {
-      write_(next.snapshot);
+      write_(next.snapshot, previous);
     } catch (...) {
       error = std::current_exception();
     }
     if (error && failed_) failed_(Failure{error, next.origin});
     lock.lock();
     writing_ = false;
-    retired_.push_back(std::move(next.snapshot));
+    if (error) {
+      retired_.push_back(std::move(next.snapshot));
+    } else {
+      if (last_written_) retired_.push_back(std::move(*last_written_));
+      last_written_ = std::move(next.snapshot);
+    }
     if (error) {
       failure_ = Failure{error, std::move(next.origin)};
       // Nothing after a failed save is written: the program ends on it.

@@ -5,7 +5,8 @@
 // next. A snapshot waits a short while (`hold`) before its write starts, so that the frame that
 // shows it is drawn first and does not share the processor with the save; a hand-over while
 // one waits does not put the write off further. The file thus always holds a state the window
-// showed, and the newest one the hold and a save's time after the last hand-over.
+// showed, and the newest one the hold and a save's time after the last hand-over. The saver
+// keeps the state it wrote last, which it gives the next write to tell what changed since.
 #pragma once
 
 #include <chrono>
@@ -25,8 +26,10 @@ namespace penlark::editor {
 
 class Saver {
  public:
-  // Writes one snapshot; runs on the saver's thread and raises on failure.
-  using Write = std::function<void(const ui::Root &)>;
+  // Writes one snapshot; runs on the saver's thread and raises on failure. `previous` is the
+  // state the store holds: the snapshot written last, or the one the saver was made with (null
+  // when it has none).
+  using Write = std::function<void(const ui::Root &snapshot, const ui::Root *previous)>;
 
   // A save that raised: the error, and the name of the callback whose action handed over the
   // snapshot (the error is reported under it).
@@ -43,7 +46,9 @@ class Saver {
   // About two frames at 60 Hz.
   static constexpr std::chrono::milliseconds default_hold{30};
 
-  explicit Saver(Write write, std::chrono::milliseconds hold = default_hold, Failed failed = {});
+  // `written`: the state the store holds already, if the saver is to know it.
+  explicit Saver(Write write, std::chrono::milliseconds hold = default_hold, Failed failed = {},
+                 std::optional<ui::Root> written = std::nullopt);
   // Finishes the pending save, then ends the thread.
   ~Saver();
   Saver(const Saver &) = delete;
@@ -60,6 +65,8 @@ class Saver {
   bool busy() const;
   // How many snapshots were written so far.
   std::uint64_t written() const;
+  // The state the store holds: the snapshot written last, or the one the saver was made with.
+  std::optional<ui::Root> last_written() const;
 
  private:
   void run();
@@ -84,6 +91,7 @@ class Saver {
   bool flushing_ = false;  // write what waits without its hold
   std::optional<Failure> failure_;
   std::uint64_t written_ = 0;
+  std::optional<ui::Root> last_written_;
   std::vector<ui::Root> retired_;
   std::thread thread_;  // last: it starts once everything above is made
 };

@@ -21,6 +21,11 @@ Finding check_persist_of_string(std::string_view bytes);
 // outcome as of_string on those bytes, and the file and its directory exactly as they were.
 Finding check_store_open(std::string_view bytes);
 
+// Persist::replay on record bodies the bytes give, framed with valid or wrong checks and cut
+// anywhere, under a header of the file or of another: the same records applied, the same place
+// where the valid part ends, and the same document as a plain reading of the format.
+Finding check_journal(std::string_view bytes);
+
 // os's parse_command on an arbitrary selector name: a list of commands; a name the table
 // does not know prints one diagnostic line from which the name reads back exactly.
 Finding check_parse_command(std::string_view bytes);

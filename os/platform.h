@@ -144,11 +144,24 @@ typedef struct pl_window_callbacks {
   void (*scroll)(void *data, pl_scroll_event event);
   /* A click of the middle button (bottom-left origin, y upward); NULL to ignore it. */
   void (*middle_click)(void *data, pl_point location);
+  /* The user moved the window's scrollbar (window_set_vertical_scroll): the content's top should
+   * show the point `offset` of the scrolled content. NULL to ignore it. */
+  void (*scroll_to)(void *data, double offset);
+  /* The platform's zoom gesture (on GTK, Ctrl with the wheel): `steps` > 0 enlarges the text,
+   * < 0 makes it smaller; one wheel notch is one step, a smooth scroll gives fractions. NULL to
+   * ignore it (the scroll is then delivered as a scroll). */
+  void (*zoom)(void *data, double steps);
+  /* The desktop's colour scheme, PL_SCHEME_*: called before the window's first frame and again
+   * whenever it changes. NULL to ignore it. */
+  void (*color_scheme)(void *data, int scheme);
   /* The window became the active window (the one the keyboard types into: `active` true) or
    * stopped being it. A window counts as active when it opens; the shell reports at once when it
    * is not. NULL to ignore it. */
   void (*active_changed)(void *data, bool active);
 } pl_window_callbacks;
+
+/* Colour schemes of the desktop. */
+enum { PL_SCHEME_LIGHT = 0, PL_SCHEME_DARK = 1 };
 
 /* app_open_window's setup: receives the new window, returns its callback record. */
 typedef struct pl_window_setup {
@@ -249,6 +262,24 @@ typedef struct pl_caret_blink {
 pl_caret_blink window_caret_blink(pl_window *window);
 /* Makes these layers, in order (later on top), the content's only layers. */
 void window_set_layers(pl_window *window, pl_layer *const *layers, size_t count);
+/* Where the content's scrolled view is, for the window's vertical scrollbar: the content shows
+ * [offset, offset + page) of `extent` points of scrolled content. The scrollbar is hidden while
+ * the page shows everything (extent <= page). A move of the scrollbar by the user comes back as
+ * the `scroll_to` callback. */
+void window_set_vertical_scroll(pl_window *window, double offset, double page, double extent);
+/* The answer to window_ask_line_number: `ok` false when the entry was dismissed (text NULL then).
+ * The text is only valid during the call. */
+typedef struct pl_line_answer {
+  void (*fn)(void *data, bool ok, const char *text, size_t text_len);
+  void *data;
+  void (*destroy)(void *data);
+} pl_line_answer;
+/* Asks the user for a line number in a small entry over the content (as "go to line" does):
+ * `current` is the caret's line and `count` the document's lines, both counted from 1, for the
+ * entry to show. `answer` is called exactly once, then destroyed: with ok true and the text
+ * entered when the user confirms it (Enter), with ok false when the entry is dismissed. Asking
+ * again while an entry shows dismisses it first. */
+void window_ask_line_number(pl_window *window, int64_t current, int64_t count, pl_line_answer answer);
 
 pl_layer *layer_create(void);
 /* Installs the draw callback (replacing the previous one) and asks for a redraw. */
@@ -258,7 +289,8 @@ void layer_set_frame(pl_layer *layer, pl_rect frame);
 
 void draw_rect(pl_draw_context *context, pl_point origin, pl_size size, pl_color color);
 void draw_rect_outline(pl_draw_context *context, pl_point origin, pl_size size, pl_color color, double line_width);
-void draw_text(pl_draw_context *context, pl_point origin, pl_text *text);
+/* Draws the typeset paragraph with its top left at `origin`, its glyphs in `color`. */
+void draw_text(pl_draw_context *context, pl_point origin, pl_text *text, pl_color color);
 /* Marks a misspelt word as the platform does (a wavy underline): under the extent `span` of a
  * line of a paragraph drawn at `origin` (the span relative to the paragraph's left edge, as
  * typesetting_line_spans gives it), just below the line's baseline, in `color`. */
@@ -270,8 +302,9 @@ void draw_error_underline(pl_draw_context *context, pl_point origin, pl_line *li
  * advances to the next stop after the place where it starts. */
 #define PL_TAB_WIDTH 40.0
 
-/* Typesets one paragraph (no line break inside) into `max_size` with the embedded 15-point font
- * and line spacing style.line_height - style.font_size. line_break: 0 word wrap, 1 character
+/* Typesets one paragraph (no line break inside) into `max_size` with the embedded font at
+ * style.font_size points (15 by default) and line spacing style.line_height - style.font_size.
+ * line_break: 0 word wrap, 1 character
  * wrap, 2 clip, 3 truncate head, 4 truncate middle, 5 truncate tail, other word wrap.
  * An empty paragraph measures as a zero-width box one line high with one line of range (0, 0).
  * Frames are relative to the paragraph's top left; a line's frame is relative to the paragraph;

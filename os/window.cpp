@@ -53,6 +53,8 @@ Sexp to_sexp(Scroll_phase p) {
 
 bool to_bool(Key_result r) { return r == Key_result::Continue_propagation; }
 
+Color_scheme scheme_of_code(int code) { return code == PL_SCHEME_DARK ? Color_scheme::Dark : Color_scheme::Light; }
+
 std::optional<std::string> key_description(Code code, std::string_view characters) {
   if (auto k = key_of_code(code)) return k;
   if (is_valid_key(characters)) return std::string(characters);
@@ -172,6 +174,21 @@ pl_window_callbacks callbacks_of(Bound *b) {
       if (state.events.scroll) state.events.scroll(p, scroll_phase_of_code(e.phase), wrap(e.delta_x), wrap(-e.delta_y));
     });
   };
+  c.scroll_to = [](void *data, double offset) {
+    Exceptions::catch_("window scroll_to handler", [&] {
+      if (bound(data).events.scroll_to) bound(data).events.scroll_to(offset);
+    });
+  };
+  c.zoom = [](void *data, double steps) {
+    Exceptions::catch_("window zoom handler", [&] {
+      if (bound(data).events.zoom) bound(data).events.zoom(steps);
+    });
+  };
+  c.color_scheme = [](void *data, int scheme) {
+    Exceptions::catch_("window color_scheme handler", [&] {
+      if (bound(data).events.color_scheme) bound(data).events.color_scheme(scheme_of_code(scheme));
+    });
+  };
   return c;
 }
 
@@ -199,6 +216,28 @@ void Window::request_frame_at(double time) const { window_request_frame_at(raw()
 Caret_blink Window::caret_blink() const {
   const pl_caret_blink b = window_caret_blink(raw());
   return {b.blinks, b.cycle, b.timeout};
+}
+
+void Window::set_vertical_scroll(double offset, double page, double extent) const {
+  window_set_vertical_scroll(raw(), offset, page, extent);
+}
+
+void Window::ask_line_number(std::int64_t current, std::int64_t count,
+                             std::function<void(std::optional<std::string>)> answer) const {
+  using Answer = std::function<void(std::optional<std::string>)>;
+  pl_line_answer c{};
+  c.data = new Answer(std::move(answer));
+  c.destroy = &destroy_boxed<Answer>;
+  c.fn = [](void *data, bool ok, const char *text, size_t len) {
+    Exceptions::catch_("line number handler", [&] {
+      const Answer &f = *static_cast<Answer *>(data);
+      if (ok)
+        f(std::string(text == nullptr ? "" : text, text == nullptr ? 0 : len));
+      else
+        f(std::nullopt);
+    });
+  };
+  window_ask_line_number(raw(), current, count, c);
 }
 
 void Window::set_layers(const std::vector<Layer> &layers) const {

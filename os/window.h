@@ -16,6 +16,7 @@
 #include "os/handle.h"
 #include "os/keyboard.h"
 #include "os/mouse_kind.h"
+#include "primitives/color_scheme.h"
 #include "primitives/primitives.h"
 #include "std/sexp.h"
 
@@ -68,6 +69,8 @@ bool to_bool(Key_result r);
 
 enum class Cursor { Arrow = 0, I_beam = 1, Crosshair = 2, Closed_hand = 3, Open_hand = 4, Pointing_hand = 5 };
 
+// PL_SCHEME_DARK -> Dark, anything else Light.
+Color_scheme scheme_of_code(int code);
 // How a caret blinks in a window (the platform's settings): not at all, or with a period of
 // `cycle` seconds until `timeout` seconds after the user last typed or moved it.
 struct Caret_blink {
@@ -112,6 +115,9 @@ struct Window_events {
   std::function<void(Point, Scroll_phase, Scroll_delta, Scroll_delta)> scroll;
   std::function<void()> close;
   std::function<void(Point)> middle_click;  // top-left origin
+  std::function<void(double)> scroll_to;
+  std::function<void(double)> zoom;
+  std::function<void(Color_scheme)> color_scheme;
   std::function<void(bool)> active_changed;
 };
 
@@ -128,6 +134,12 @@ struct Window_handlers {
   std::function<void(State &)> close;
   // A middle-button click at a point (top-left origin).
   std::function<void(State &, Point)> middle_click;
+  // The user moved the scrollbar: the scrolled content's point `offset` should be at the top.
+  std::function<void(State &, double offset)> scroll_to;
+  // The zoom gesture: steps > 0 enlarge the text (fractions from smooth scrolling).
+  std::function<void(State &, double steps)> zoom;
+  // The desktop's colour scheme, before the first frame and at every change.
+  std::function<void(State &, Color_scheme)> color_scheme;
   // The window became the active one (true) or stopped being it (false); it opens active.
   std::function<void(State &, bool)> active_changed;
 };
@@ -155,6 +167,9 @@ class Window {
         e.scroll = [f = h.scroll, s](Point p, Scroll_phase ph, Scroll_delta x, Scroll_delta y) { f(*s, p, ph, x, y); };
       if (h.close) e.close = [f = h.close, s] { f(*s); };
       if (h.middle_click) e.middle_click = [f = h.middle_click, s](Point p) { f(*s, p); };
+      if (h.scroll_to) e.scroll_to = [f = h.scroll_to, s](double offset) { f(*s, offset); };
+      if (h.zoom) e.zoom = [f = h.zoom, s](double steps) { f(*s, steps); };
+      if (h.color_scheme) e.color_scheme = [f = h.color_scheme, s](Color_scheme scheme) { f(*s, scheme); };
       if (h.active_changed) e.active_changed = [f = h.active_changed, s](bool active) { f(*s, active); };
       return e;
     });
@@ -173,6 +188,12 @@ class Window {
   Caret_blink caret_blink() const;
   // These layers, in order (later on top), become the window's only layers.
   void set_layers(const std::vector<Layer> &layers) const;
+  // The vertical scrollbar shows [offset, offset + page) of `extent`.
+  void set_vertical_scroll(double offset, double page, double extent) const;
+  // Asks for a line number (current and count counted from 1): `answer` gets the text the user
+  // confirmed, or nothing when the entry was dismissed; exactly once.
+  void ask_line_number(std::int64_t current, std::int64_t count,
+                       std::function<void(std::optional<std::string>)> answer) const;
   pl_window *raw() const { return h_.get(); }
   friend bool operator==(const Window &a, const Window &b) { return a.h_ == b.h_; }
 

@@ -60,4 +60,11 @@ std::string parent_directory(const std::string &path) {
 
 std::string file_name(const std::string &path) { return path.substr(path.find_last_of('/') + 1); }
 
+std::string joined_path(std::string_view dir_path, std::string_view name) {
+  std::string path(dir_path);
+  path += '/';
+  path += name;
+  return path;
+}
+
 }  // namespace penlark::Persist

@@ -29,5 +29,7 @@ void make_directories(const std::string &dir);
 std::string parent_directory(const std::string &path);
 // The last component of `path`.
 std::string file_name(const std::string &path);
+// `dir_path` "/" `name`.
+std::string joined_path(std::string_view dir_path, std::string_view name);
 
 }  // namespace penlark::Persist

@@ -15,6 +15,8 @@
 #include <kj/exception.h>
 
 #include "persist/file_io.h"
+#include "persist/journal.h"
+#include "persist/journal_file.h"
 #include "persist/replace_file.h"
 #include "persist/saved_aside.h"
 #include "persist/storage.h"
@@ -231,8 +233,9 @@ Document of_string(std::string &&bytes) { return decode(bytes, &bytes); }
 namespace {
 
 // Reads the input's first frame and nothing after it. A regular file shorter than what its
-// header announces is not read further: the frame is incomplete whatever the rest holds.
-std::string read_first_frame(int fd, const std::string &path) {
+// header announces is not read further: the frame is incomplete whatever the rest holds. The
+// bytes have room for `extra` more without being moved.
+std::string read_first_frame(int fd, const std::string &path, std::size_t extra) {
   struct stat st;
   if (::fstat(fd, &st) != 0) raise_system(errno, "fstat", path);
   bool regular = S_ISREG(st.st_mode);
@@ -245,6 +248,7 @@ std::string read_first_frame(int fd, const std::string &path) {
     // Regular files: the target is bounded by the file's size. Anything else grows stepwise.
     std::uint64_t target =
         regular ? scan.size : std::min<std::uint64_t>(scan.size, std::max<std::uint64_t>(2 * have, 1 << 16));
+    if (extra > 0) bytes.reserve(target + extra);
     bytes.resize(target);
     bool eof = false;
     while (have < target) {
@@ -265,14 +269,14 @@ std::string read_first_frame(int fd, const std::string &path) {
   return bytes;
 }
 
-std::string read_file(const std::string &path) {
+std::string read_file(const std::string &path, std::size_t extra) {
   // No symbolic links: the store's file is a plain file of its own.
   int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) raise_system(errno, "open", path);
   std::string bytes;
   std::optional<Error> failure;
   try {
-    bytes = read_first_frame(fd, path);
+    bytes = read_first_frame(fd, path, extra);
   } catch (const Error &e) {
     failure = e;
   }
@@ -280,13 +284,53 @@ std::string read_file(const std::string &path) {
   return bytes;
 }
 
+// The journal beside the file when it is a regular file that can be read and its header names a
+// file of `file_size` bytes; nothing otherwise (it is then left to the next save to replace or
+// remove). Nothing past the header is read of a journal of another file.
+std::optional<std::string> read_journal(const std::string &path, std::uint64_t file_size) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return std::nullopt;
+  std::optional<std::string> bytes;
+  struct stat st;
+  char header[journal_header_size];
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+      ::pread(fd, header, sizeof header, 0) == static_cast<ssize_t>(sizeof header) &&
+      journal_header_names(std::string_view(header, sizeof header)).value_or(File_identity{}).size == file_size &&
+      file_size > 0) {
+    bytes.emplace(static_cast<std::size_t>(st.st_size), '\0');
+    std::size_t have = 0;
+    while (have < bytes->size()) {
+      const ssize_t n = ::read(fd, bytes->data() + have, bytes->size() - have);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      have += static_cast<std::size_t>(n);
+    }
+    bytes->resize(have);
+  }
+  ::close(fd);
+  return bytes;
+}
+
 }  // namespace
+
+Store::Store(std::string path, Document document, std::shared_ptr<Directory_lock> lock, std::string aside_directory)
+    : path_(std::move(path)),
+      document_(std::move(document)),
+      lock_(std::move(lock)),
+      aside_directory_(std::move(aside_directory)),
+      journal_(std::make_shared<Journal_file>(file_name(path_))) {}
 
 Store create(std::string path, std::shared_ptr<Directory_lock> lock, std::string aside_directory) {
   Document document;
+  std::shared_ptr<File_identity> file;
+  std::optional<Replayed> replayed;
   struct stat st;
   if (::lstat(path.c_str(), &st) == 0) {
-    document = of_string(read_file(path));
+    const std::optional<std::string> journal = read_journal(journal_name(path), static_cast<std::uint64_t>(st.st_size));
+    std::string bytes = read_file(path, journal ? journal->size() : 0);
+    file = std::make_shared<File_identity>(identity_of(bytes));
+    document = of_string(std::move(bytes));
+    if (journal) replayed = replay(document, *file, *journal);
   } else if (errno == ENOENT) {
     document = default_document();
   } else {
@@ -299,7 +343,14 @@ Store create(std::string path, std::shared_ptr<Directory_lock> lock, std::string
     const bool with_text = reader == Diag_reader::person && document.contents.size() <= document_line_text_limit;
     diag_line(document_line(document, with_text).to_string_hum());
   }
-  return Store(std::move(path), std::move(document), std::move(lock), std::move(aside_directory));
+  Store store(std::move(path), std::move(document), std::move(lock), std::move(aside_directory));
+  store.file_ = std::move(file);
+  if (replayed) {
+    store.journal_->found(*replayed);
+  } else if (::faccessat(AT_FDCWD, journal_name(store.path_).c_str(), F_OK, AT_SYMLINK_NOFOLLOW) == 0) {
+    store.journal_->found(Replayed{});  // there, but not a file naming this one
+  }
+  return store;
 }
 
 const Document &get(const Store &store) { return store.document_; }
@@ -322,21 +373,31 @@ Error kept_aside(const Directory_lock::Refused &refusal, const std::string &asid
   }
 }
 
-void write_frame(const std::string &path, const std::shared_ptr<Directory_lock> &lock,
-                 const std::string &aside_directory, const Frame &frame) {
-  const std::string name = file_name(path);
-  if (lock) {
+}  // namespace
+
+// What writes a store's files.
+struct Store_writes {
+  static void in_directory(const Store &store, const std::function<const Frame &()> &frame,
+                           const std::function<void(int, const std::string &)> &f);
+  static void whole(Store &store, const Frame &frame);
+};
+
+// Runs `f` with the directory to write the file in, open, and its path. With a lock, the lock is
+// confirmed first, and a refusal keeps aside the document `frame` gives.
+void Store_writes::in_directory(const Store &store, const std::function<const Frame &()> &frame,
+                                const std::function<void(int, const std::string &)> &f) {
+  if (const auto &lock = store.lock_) {
     // Two editors on one document would overwrite each other's saves, and a directory put in
     // the place of this one is not this editor's to write.
     try {
       lock->confirm();
     } catch (const Directory_lock::Refused &refusal) {
-      throw kept_aside(refusal, aside_directory, name, frame);
+      throw kept_aside(refusal, store.aside_directory_, file_name(store.path_), frame());
     }
-    replace_file(lock->descriptor(), lock->directory(), name, frame.pieces());
+    f(lock->descriptor(), lock->directory());
     return;
   }
-  const std::string dir = parent_directory(path);
+  const std::string dir = parent_directory(store.path());
   const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
   int fd = ::open(dir.c_str(), flags);
   if (fd < 0 && errno == ENOENT) {
@@ -346,23 +407,49 @@ void write_frame(const std::string &path, const std::shared_ptr<Directory_lock> 
   if (fd < 0) raise_system(errno, "open", dir);
   std::optional<Error> failure;
   try {
-    replace_file(fd, dir, name, frame.pieces());
+    f(fd, dir);
   } catch (const Error &e) {
     failure = e;
   }
   close_then_raise(fd, dir, failure);
 }
 
-}  // namespace
+// The file replaced with the frame, then the journal, of no use now, removed.
+void Store_writes::whole(Store &store, const Frame &frame) {
+  Store_writes::in_directory(
+      store, [&]() -> const Frame & { return frame; },
+      [&](int dir, const std::string &dir_path) {
+        const std::string name = file_name(store.path_);
+        replace_file(dir, dir_path, name, frame.pieces());
+        store.file_ = std::make_shared<File_identity>(identity_of(frame.pieces()));
+        store.journal_->remove(dir);
+      });
+}
 
 void save(Store &store, Document document) {
   const Frame frame(parts_of(document));
   store.document_ = std::move(document);
-  write_frame(store.path_, store.lock_, store.aside_directory_, frame);
+  Store_writes::whole(store, frame);
 }
 
-void save(Store &store, const Document_parts &document) {
-  write_frame(store.path_, store.lock_, store.aside_directory_, Frame(document));
+void save(Store &store, const Document_parts &document) { Store_writes::whole(store, Frame(document)); }
+
+bool append(Store &store, const Record &record, const std::function<Document_parts()> &whole) {
+  if (!store.file_) return false;
+  std::optional<Frame> aside;
+  bool appended = false;
+  Store_writes::in_directory(
+      store,
+      [&]() -> const Frame & {
+        aside.emplace(whole());
+        return *aside;
+      },
+      [&](int dir, const std::string &dir_path) {
+        appended = store.journal_->append(dir, dir_path, file_name(store.path_), *store.file_, record);
+      });
+  return appended;
 }
+
+std::uint64_t journal_size(const Store &store) { return store.journal_->size(); }
 
 }  // namespace penlark::Persist

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -59,31 +60,38 @@ Document of_string(std::string_view bytes);
 // document's contents (a large document is then held once, not copied).
 Document of_string(std::string &&bytes);
 
-// The single document, in memory and in its file.
+struct Record;  // persist/journal.h
+struct File_identity;
+class Journal_file;
+
+// The single document, in memory and in its file (with the journal beside it, when there is one).
 class Store {
  public:
   const std::string &path() const { return path_; }
 
  private:
-  Store(std::string path, Document document, std::shared_ptr<Directory_lock> lock, std::string aside_directory)
-      : path_(std::move(path)),
-        document_(std::move(document)),
-        lock_(std::move(lock)),
-        aside_directory_(std::move(aside_directory)) {}
+  Store(std::string path, Document document, std::shared_ptr<Directory_lock> lock, std::string aside_directory);
   friend Store create(std::string path, std::shared_ptr<Directory_lock> lock, std::string aside_directory);
   friend const Document &get(const Store &store);
   friend Document take(Store &store);
   friend void save(Store &store, Document document);
   friend void save(Store &store, const Document_parts &document);
+  friend bool append(Store &store, const Record &record, const std::function<Document_parts()> &whole);
+  friend std::uint64_t journal_size(const Store &store);
+  friend struct Store_writes;
 
   std::string path_;
   Document document_;
   std::shared_ptr<Directory_lock> lock_;  // on the file's directory, when the store has one
   std::string aside_directory_;           // where a save the lock refuses is kept, if anywhere
+  std::shared_ptr<File_identity> file_;   // the file as read or last written; null when none is known
+  std::shared_ptr<Journal_file> journal_;
 };
 
 // Reads the file at `path` if anything is there (the default document otherwise; nothing is
-// written to disk) and writes the line (doc ...). The line holds the text only when someone
+// written to disk) and writes the line (doc ...). A journal beside it (persist/journal.h) that
+// names exactly the file read is replayed onto its document, up to its last whole, valid record;
+// one that names another file is left for the next save to replace or remove. The line holds the text only when someone
 // reads the lines now (Diag_reader::person) and the text is at most document_line_text_limit
 // bytes; otherwise its length stands in its place, and when the lines go nowhere the line is not
 // made. Raises on unreadable or undecodable files, which are left as they are.
@@ -101,7 +109,8 @@ const Document &get(const Store &store);
 // document is saved whole. Never touches the file.
 Document take(Store &store);
 // Makes `document` current, then replaces the file with it (replace_file): the file holds
-// either the old or the new frame at every moment, a crash included. Without a lock, a missing
+// either the old or the new frame at every moment, a crash included. Then the journal beside it,
+// if any, is removed: the file alone is the document. Without a lock, a missing
 // directory is created (0700). A file whose permission bits forbid this process to write it is
 // not replaced ("Permission denied"); for root that is a file with no write bit at all.
 // Raises the system error on failure; the old file is then left as it was.
@@ -110,5 +119,16 @@ void save(Store &store, Document document);
 // first. The store's current document (`get`) is left as it is: a program that saves this way
 // keeps its document itself.
 void save(Store &store, const Document_parts &document);
+
+// Appends what an action changed, since the state last saved or appended, to the journal beside
+// the file, and syncs it (Journal_file::append): the file and its journal then hold the new
+// state. The store's current document (`get`) is left as it is. Returns false and writes
+// nothing when the journal cannot extend the file (none was read or written, or it changed
+// meanwhile): the document must be saved whole instead. The lock is confirmed first as for a
+// save; when it refuses, the document `whole()` gives is kept aside as a refused save keeps
+// it, and the refusal raised. Raises the system error on failure.
+bool append(Store &store, const Record &record, const std::function<Document_parts()> &whole);
+// The bytes of the journal beside the file (0 when there is none).
+std::uint64_t journal_size(const Store &store);
 
 }  // namespace penlark::Persist

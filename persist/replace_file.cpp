@@ -16,13 +16,6 @@ namespace penlark::Persist {
 
 namespace {
 
-std::string joined(std::string_view dir_path, std::string_view name) {
-  std::string path(dir_path);
-  path += '/';
-  path += name;
-  return path;
-}
-
 std::string temporary_prefix(std::string_view name) {
   std::string prefix(name);
   prefix += ".tmp.";
@@ -56,15 +49,18 @@ bool may_write(int dir, const std::string &name, const struct stat &st) {
 
 }  // namespace
 
-void replace_file(int dir, std::string_view dir_path, const std::string &name, const std::vector<std::string_view> &pieces,
-                  const Random_source &random) {
-  const std::string path = joined(dir_path, name);
-  std::optional<mode_t> keep_mode;
+std::optional<mode_t> writable_mode(int dir, std::string_view dir_path, const std::string &name) {
   struct stat st;
-  if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)) {
-    if (!may_write(dir, name, st)) raise_system(EACCES, "access", path);
-    keep_mode = st.st_mode & 07777;
-  }
+  if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  if (!may_write(dir, name, st)) raise_system(EACCES, "access", joined_path(dir_path, name));
+  return st.st_mode & 07777;
+}
+
+void replace_file(int dir, std::string_view dir_path, const std::string &name, const std::vector<std::string_view> &pieces,
+                  const Random_source &random, std::optional<mode_t> mode) {
+  const std::string path = joined_path(dir_path, name);
+  std::optional<mode_t> keep_mode = writable_mode(dir, dir_path, name);
+  if (mode) keep_mode = *mode & 07777;
   // The mask can only take bits away: made with these, the file is never more open than the
   // one it replaces (or than a new file would be), and the bits the mask took are given back
   // below.
@@ -75,9 +71,9 @@ void replace_file(int dir, std::string_view dir_path, const std::string &name, c
   for (int attempt = 0; fd < 0; ++attempt) {
     temp = temporary_prefix(name) + std::to_string(random ? random() : system_random());
     fd = ::openat(dir, temp.c_str(), flags, create_mode);
-    if (fd < 0 && (errno != EEXIST || attempt + 1 == name_attempts)) raise_system(errno, "open", joined(dir_path, temp));
+    if (fd < 0 && (errno != EEXIST || attempt + 1 == name_attempts)) raise_system(errno, "open", joined_path(dir_path, temp));
   }
-  const std::string temp_path = joined(dir_path, temp);
+  const std::string temp_path = joined_path(dir_path, temp);
 
   std::optional<Error> failure;
   try {

@@ -2,8 +2,11 @@
 // replacements that were killed midway.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,9 +30,15 @@ using Random_source = std::function<std::uint64_t()>;
 // whoever, is passed over for another. A file whose permission bits forbid this process to
 // write it is refused ("Permission denied"); for root that is a file with no write bit at all.
 // Raises the system error on failure; the old file is then left as it was and the temporary
-// file removed.
+// file removed. With `mode`, the new file gets those permission bits instead (the bits of the
+// file it belongs beside, say).
 void replace_file(int dir, std::string_view dir_path, const std::string &name, const std::vector<std::string_view> &pieces,
-                  const Random_source &random = {});
+                  const Random_source &random = {}, std::optional<mode_t> mode = std::nullopt);
+
+// Raises "Permission denied" (op access) when the entry `name` of `dir` is a regular file whose
+// permission bits forbid this process to write it (for root: a file with no write bit at all),
+// as replace_file does. Returns the file's permission bits; none when there is no such file.
+std::optional<mode_t> writable_mode(int dir, std::string_view dir_path, const std::string &name);
 
 // Deletes what replacements killed midway left beside the file at `path`: entries named
 // "<file name>.tmp.<digits>" that are files or links (a link is removed, not followed).

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config ninja-build
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  capnproto libcapnp-dev
+  capnproto libcapnp-dev libxxhash-dev
   libutf8proc-dev libicu-dev libtcmalloc-minimal4
   libre2-dev
   libenchant-2-dev hunspell-en-us hunspell-de-de

@@ -142,7 +142,8 @@ void for_each_kept(const Kept_as_bytes &b, std::size_t count, const F &f) {
     if (b.first_id != 0) own.id = Id{b.first_id + static_cast<std::int64_t>(k)};
     const std::size_t paragraph = b.first + k;
     if (e) {
-      const Estimate estimate = estimate_paragraph(b.table->characters(paragraph), e->constraint, e->one_line_height);
+      const Estimate estimate =
+          estimate_paragraph(b.table->characters(paragraph), e->constraint, e->one_line_height, e->style);
       own.size = estimate.size;
       f(k, b.table->text(paragraph), own, &estimate);
       own.origin.y = (own.origin.y + e->gap) + estimate.size.height;
@@ -165,7 +166,8 @@ std::vector<Stack_child> make_items(const Kept_as_bytes &b, std::size_t count) {
       for (const auto &source : sources)
         if (source->estimated_lines == e->lines) rec.layout_source = source;
       if (!rec.layout_source) {
-        rec.layout_source = std::make_shared<const Typeset_source>(Typeset_source{{}, e->maximum, e->lines});
+        rec.layout_source =
+            std::make_shared<const Typeset_source>(Typeset_source{{}, e->maximum, e->lines, b.estimates->style});
         sources.push_back(rec.layout_source);
       }
       rec.metrics.softwrap_lines = e->lines;
@@ -216,7 +218,8 @@ void summarise_kept(Tree_node &n) {
   Layout_summary &s = n.layout;
   double y = e.origin.y;
   for (std::size_t k = 0; k < n.count; ++k) {
-    const Estimate estimate = estimate_paragraph(table.characters(b.first + k), e.constraint, e.one_line_height);
+    const Estimate estimate =
+        estimate_paragraph(table.characters(b.first + k), e.constraint, e.one_line_height, e.style);
     n.metrics.softwrap_lines += estimate.lines;
     const double h = estimate.size.height;
     if (k == 0) {
@@ -737,6 +740,17 @@ void Children::for_each(const std::function<void(std::size_t, const Stack_child 
   if (root_) for_each_at(*root_, 0, f, pass_over);
 }
 
+std::optional<std::size_t> Children::first_reaching_below(double y) const {
+  std::optional<std::size_t> found;
+  for_each(
+      [&](std::size_t i, const Stack_child &child) {
+        const Common &c = common(child.view);
+        if (!found && c.origin.y + c.size.height > y) found = i;
+      },
+      [&](const Run &run) { return found || run.layout.span_bottom <= y; });
+  return found;
+}
+
 namespace {
 bool held_once(const Ptr &node) {
   if (node.use_count() != 1) return false;
@@ -802,6 +816,124 @@ Children Children::of_paragraphs(const std::shared_ptr<const Paragraph_bytes> &b
   }
   while (level.size() > 1) level = grouped(std::move(level), make_inner);
   return Children(std::move(level.front()));
+}
+
+namespace {
+
+// Where child i of a tree lies, seen from the front (the nodes whose first child it is) or from
+// the back (the nodes whose last child it is), outermost first; and the leaf holding it.
+struct Spot {
+  std::vector<const Tree_node *> ends_here;
+  const Tree_node *leaf = nullptr;
+  std::size_t offset = 0;
+};
+
+Spot spot_of(const Tree_node *root, std::size_t i, bool front) {
+  Spot s;
+  const Tree_node *n = root;
+  std::size_t first = 0;  // n's first index
+  for (;;) {
+    if (front ? first == i : first + n->count == i + 1) s.ends_here.push_back(n);
+    if (n->height == 0) break;
+    for (const Ptr &k : n->kids) {
+      if (i < first + k->count) {
+        n = k.get();
+        break;
+      }
+      first += k->count;
+    }
+  }
+  s.leaf = n;
+  s.offset = i - first;
+  return s;
+}
+
+// Child k's text in a leaf (from the bytes a leaf kept as bytes was made of: its children were
+// made from them and a leaf's children never change).
+std::string_view text_in(const Tree_node &leaf, std::size_t k) {
+  if (leaf.bytes) return leaf.bytes->table->text(leaf.bytes->first + k);
+  const Text_record *text = text_val(leaf.items[k].view);
+  return text ? text->text.view() : std::string_view();
+}
+
+bool same_text_in(const Tree_node &a, std::size_t ka, const Tree_node &b, std::size_t kb) {
+  if (!a.bytes && !b.bytes) {
+    const Text_record *ta = text_val(a.items[ka].view);
+    const Text_record *tb = text_val(b.items[kb].view);
+    if (ta && tb && ta->text.same_bytes(tb->text)) return true;
+  }
+  const std::string_view x = text_in(a, ka);
+  const std::string_view y = text_in(b, kb);
+  return (x.data() == y.data() && x.size() == y.size()) || x == y;
+}
+
+// How many children from (a_at, b_at) on, forwards (step +1) or backwards (the children before
+// them), hold the same texts, up to `limit`.
+std::size_t same_texts(const Tree_node *a, std::size_t a_at, const Tree_node *b, std::size_t b_at, std::size_t limit,
+                       bool forwards) {
+  std::size_t done = 0;
+  while (done < limit) {
+    const std::size_t ia = forwards ? a_at + done : a_at - done - 1;
+    const std::size_t ib = forwards ? b_at + done : b_at - done - 1;
+    const Spot sa = spot_of(a, ia, forwards);
+    const Spot sb = spot_of(b, ib, forwards);
+    // The largest subtree both hold there, and that fits.
+    const Tree_node *shared = nullptr;
+    for (const Tree_node *n : sa.ends_here) {
+      if (n->count > limit - done) continue;
+      if (std::find(sb.ends_here.begin(), sb.ends_here.end(), n) != sb.ends_here.end()) {
+        shared = n;
+        break;
+      }
+    }
+    if (shared) {
+      done += shared->count;
+      continue;
+    }
+    const Tree_node &la = *sa.leaf;
+    const Tree_node &lb = *sb.leaf;
+    // Children of the two leaves from here on (towards their far end), at most what is left.
+    const std::size_t room_a = forwards ? la.count - sa.offset : sa.offset + 1;
+    const std::size_t room_b = forwards ? lb.count - sb.offset : sb.offset + 1;
+    const std::size_t run = std::min({room_a, room_b, limit - done});
+    std::size_t same = 0;
+    if (la.bytes && lb.bytes && la.bytes->table == lb.bytes->table &&
+        la.bytes->first + sa.offset == lb.bytes->first + sb.offset) {
+      same = run;  // the same paragraphs of the same bytes
+    } else {
+      while (same < run) {
+        const std::size_t ka = forwards ? sa.offset + same : sa.offset - same;
+        const std::size_t kb = forwards ? sb.offset + same : sb.offset - same;
+        if (!same_text_in(la, ka, lb, kb)) break;
+        ++same;
+      }
+    }
+    done += same;
+    if (same < run) break;
+  }
+  return done;
+}
+
+}  // namespace
+
+std::size_t Children::same_texts_after(const Children &a, std::size_t a_from, const Children &b, std::size_t b_from,
+                                       std::size_t limit) {
+  limit = std::min({limit, a.size() - std::min(a_from, a.size()), b.size() - std::min(b_from, b.size())});
+  return limit == 0 ? 0 : same_texts(a.root_.get(), a_from, b.root_.get(), b_from, limit, true);
+}
+
+std::size_t Children::same_texts_before(const Children &a, std::size_t a_end, const Children &b, std::size_t b_end,
+                                        std::size_t limit) {
+  limit = std::min({limit, std::min(a_end, a.size()), std::min(b_end, b.size())});
+  return limit == 0 ? 0 : same_texts(a.root_.get(), a_end, b.root_.get(), b_end, limit, false);
+}
+
+std::int64_t Children::id_at(std::size_t i) const {
+  auto [leaf, offset] = leaf_of(root_.get(), i);
+  if (leaf->bytes && !leaf->made.load(std::memory_order_acquire))
+    return leaf->bytes->first_id != 0 ? leaf->bytes->first_id + static_cast<std::int64_t>(offset)
+                                      : Common::default_().id.value;
+  return common(leaf->items[offset].view).id.value;
 }
 
 std::vector<Stack_child> Children::to_vector() const {

@@ -133,6 +133,10 @@ class Children {
   std::optional<Found> find_text_position(std::int64_t target) const { return find(&Metrics::text_positions, target); }
   std::optional<Found> find_softwrap_line(std::int64_t target) const { return find(&Metrics::softwrap_lines, target); }
 
+  // The first child whose frame reaches below y (its origin.y + height > y) where layout placed
+  // it; runs wholly above y are passed over.
+  std::optional<std::size_t> first_reaching_below(double y) const;
+
   // The index of the child whose view has this identifier, if one has.
   std::optional<std::size_t> index_of_id(std::int64_t id) const;
 
@@ -143,13 +147,14 @@ class Children {
   // The same with a sequence of its own (its tree becomes part of this one's).
   Children splice_sequence(std::size_t start, std::size_t stop, const Children &items) const;
   // How a leaf kept as bytes is laid out without making its nodes: every child an estimate
-  // (estimate_paragraph) under `constraint`, the first at `origin`, each next one at
+  // (estimate_paragraph) under `constraint` in `style`, the first at `origin`, each next one at
   // (y + gap) + the height of the one before.
   struct Estimates {
     Size_constraint constraint;
     double one_line_height = 0;
     Point origin;
     double gap = 0;
+    Text_style style = Text_style::default_();
     friend bool operator==(const Estimates &, const Estimates &) = default;
   };
   // Each child's view replaced by f(index, child), in order; subtrees in which f returned every
@@ -207,6 +212,17 @@ class Children {
   // paragraph (empty for any other view); a leaf kept as bytes is read from its bytes (its nodes
   // not made).
   void for_each_text(std::size_t start, const std::function<bool(std::string_view)> &f) const;
+
+  // For comparing two versions of a sequence: how many children from `a_from` in `a` and
+  // `b_from` in `b` on (or, backwards, before `a_end` and `b_end`), at most `limit`, hold the
+  // same texts pairwise (a text view's paragraph; empty for any other view). Subtrees both
+  // versions share, and leaves kept as the same bytes, are passed over whole; no node is made.
+  static std::size_t same_texts_after(const Children &a, std::size_t a_from, const Children &b, std::size_t b_from,
+                                      std::size_t limit);
+  static std::size_t same_texts_before(const Children &a, std::size_t a_end, const Children &b, std::size_t b_end,
+                                       std::size_t limit);
+  // The identifier of child i's view (i < size()), without making a node.
+  std::int64_t id_at(std::size_t i) const;
 
   // Empty when the structure holds together (balanced, node sizes within bounds, every cached
   // summary equal to its subtree's); else what is wrong. For tests.

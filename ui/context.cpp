@@ -48,10 +48,13 @@ Sexp to_sexp(const Mouse_action &m) {
 }
 
 Sexp to_sexp(const Root_context &r) {
-  return sexp::record({{"parent_map", to_sexp(r.parent_map)},
-                       {"size", to_sexp(r.size)},
-                       {"focus", option_sexp(r.focus)},
-                       {"mouse_action", to_sexp(r.mouse_action)}});
+  std::vector<std::pair<std::string, Sexp>> fields{{"parent_map", to_sexp(r.parent_map)},
+                                                   {"size", to_sexp(r.size)},
+                                                   {"focus", option_sexp(r.focus)},
+                                                   {"mouse_action", to_sexp(r.mouse_action)}};
+  // A tree at the default text style prints as it always has.
+  if (r.text_style != Text_style::default_()) fields.emplace_back("text_style", to_sexp(r.text_style));
+  return sexp::record(std::move(fields));
 }
 
 Sexp to_sexp(const Env &e) {

@@ -44,6 +44,11 @@ struct Root_context {
   Size size;
   std::optional<Id> focus;
   Mouse_action mouse_action;
+  // What layout typesets paragraphs with (zoom changes it).
+  Text_style text_style = Text_style::default_();
+  // What the tree's view was last laid out with; none before its first pass. A pass that finds
+  // it unlike `text_style` lays out every paragraph anew.
+  std::optional<Text_style> laid_out_style;
   friend bool operator==(const Root_context &, const Root_context &) = default;
 };
 

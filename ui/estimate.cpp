@@ -4,10 +4,10 @@
 
 namespace penlark::ui {
 
-Estimate estimate_paragraph(std::int64_t characters, const Size_constraint &constraint, double one_line_height) {
+Estimate estimate_paragraph(std::int64_t characters, const Size_constraint &constraint, double one_line_height,
+                            const Text_style &style) {
   Size maximum = constraint.max;
   if (maximum.width < 0) maximum.width = 0;
-  const Text_style style = Text_style::default_();
   const double wide = static_cast<double>(characters) * style.font_size / 2;
   std::int64_t lines = 1;
   if (maximum.width > 0 && wide > maximum.width) lines = static_cast<std::int64_t>(std::ceil(wide / maximum.width));

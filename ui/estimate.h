@@ -16,6 +16,8 @@ struct Estimate {
   Size maximum;        // the size offered, its width at least 0 (what the estimate's source records)
 };
 
-Estimate estimate_paragraph(std::int64_t characters, const Size_constraint &constraint, double one_line_height);
+// `one_line_height`: a line's height as the typesetter makes one in `style`.
+Estimate estimate_paragraph(std::int64_t characters, const Size_constraint &constraint, double one_line_height,
+                            const Text_style &style);
 
 }  // namespace penlark::ui

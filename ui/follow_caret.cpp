@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "std/error.h"
+#include "ui/scroll_position.h"
 
 namespace penlark::ui {
 
@@ -74,19 +75,18 @@ Root follow_caret(const Root &root, Id field_id) {
 
   // What must show: the caret's line and one line's height above and below it; on the field's
   // first (last) line, everything above (below) it, the page's margin included.
-  const double extent = Visited::size(path[at + 1]).height;
+  const Scroll_position position = scroll_position(scroll_val_exn(scroll.view));
   const double want_top = caret->first_line ? 0 : line_top - line.height;
-  const double want_bottom = caret->last_line ? extent : line_top + 2 * line.height;
-  const double offset = scroll_val_exn(scroll.view).offset;
-  const double height = Visited::size(scroll).height;
+  const double want_bottom = caret->last_line ? position.extent : line_top + 2 * line.height;
+  const double offset = position.offset;
+  const double height = position.page;
   // The least offset that shows what must show below, and the greatest that shows what must show
   // above; a view too short for both shows the line's top and as much below it as it can. (So
   // following again from where this goes stays there.)
   const double least = want_bottom - height;
   const double greatest = want_top;
   double next = least <= greatest ? std::clamp(offset, least, greatest) : std::min(least, line_top);
-  const double overflow = std::max(0.0, extent - height);
-  next = std::clamp(next, 0.0, overflow);
+  next = std::clamp(next, 0.0, position.overflow());
   if (next == offset) return root;
 
   const Id scroll_id = id(scroll.view);

@@ -18,6 +18,7 @@
 #include "std/overloaded.h"
 #include "std/utf8.h"
 #include "ui/estimate.h"
+#include "ui/scroll_position.h"
 #include "ui/view_for_layout.h"
 
 namespace penlark::ui::Layout {
@@ -30,7 +31,10 @@ constexpr double infinity = std::numeric_limits<double>::infinity();
 // it is the full pass that every shortcut must agree with.
 class Pass {
  public:
-  explicit Pass(Reuse reuse) : reuse_on(reuse == Reuse::On) {}
+  // `restyle`: the tree was laid out in another text style than `style`, so no earlier result
+  // is kept (every paragraph is typeset or estimated anew, as at a new width).
+  Pass(Reuse reuse, const Text_style &style, bool restyle)
+      : reuse_on(reuse == Reuse::On), style_(style), restyle_(restyle) {}
 
   // ---- What earlier passes laid out ---------------------------------------------------------------
   //
@@ -45,7 +49,13 @@ class Pass {
   // Whether an earlier pass returned this node under this constraint, with nothing inside that
   // must run again.
   bool kept(const View &v, const Size_constraint &constraint) {
-    return reuse_on && v->keepable && common(v).size_constraint == constraint;
+    return reuse_on && !restyle_ && v->keepable && common(v).size_constraint == constraint;
+  }
+
+  // Whether a run of children was laid out under this constraint, in this pass's style, and may be
+  // kept as it is.
+  bool run_kept(const Layout_summary &r, const Size_constraint &constraint) {
+    return !restyle_ && r.kept_under == constraint;
   }
 
   // Whether nothing in the laid-out subtree needs update_overlays.
@@ -104,8 +114,7 @@ class Pass {
     return one_line_height(maximum);
   }
   double one_line_height(Size maximum) {
-    if (!one_line_height_)
-      one_line_height_ = os::Text::create(Text_style::default_(), maximum, 0, "x").layout_frame().height;
+    if (!one_line_height_) one_line_height_ = os::Text::create(style_, maximum, 0, "x").layout_frame().height;
     return *one_line_height_;
   }
 
@@ -124,10 +133,11 @@ class Pass {
                         std::optional<Point> origin = std::nullopt) {
     if (!is<Text_record>(v.view)) return layout(constraint, v);
     const Text_record &rec = text_val_exn(v.view);
-    const Estimate e = estimate_paragraph(utf8::character_starts(rec.text), constraint, one_line_height(constraint));
+    const Estimate e =
+        estimate_paragraph(utf8::character_starts(rec.text), constraint, one_line_height(constraint), style_);
     // Estimates of one width and line count share their source (which holds no text).
     std::shared_ptr<const Typeset_source> &source = estimate_sources_[{e.maximum.width, e.maximum.height, e.lines}];
-    if (!source) source = std::make_shared<const Typeset_source>(Typeset_source{{}, e.maximum, e.lines});
+    if (!source) source = std::make_shared<const Typeset_source>(Typeset_source{{}, e.maximum, e.lines, style_});
     // One new node: what update_layout would set, set here.
     Text_record out = For_layout::set_estimate(rec, source);
     out.common.size_constraint = constraint;
@@ -203,8 +213,8 @@ class Pass {
     // How the text differs from the one typeset before, when the edits since tell it.
     const Edits_since_typeset *edits =
         typeset_before ? edits_between(rec.edits, rec.layout_source->text, rec.text) : nullptr;
-    // The same text at the same width typesets the same: keep the earlier result.
-    if (typeset_before && rec.layout_source->max_size == maximum) {
+    // The same text at the same width in the same style typesets the same: keep the earlier result.
+    if (typeset_before && rec.layout_source->max_size == maximum && rec.layout_source->style == style_) {
       const Shared_text &source = rec.layout_source->text;
       // Edits that left every byte in place show the texts equal without reading them.
       const bool same = same_bytes(source, rec.text) ||
@@ -216,12 +226,11 @@ class Pass {
     // text it typeset before only what changed.
     std::optional<os::Text_change> change;
     if (edits) change = os::Text_change{*rec.layout_data, edits->prefix, edits->suffix};
-    os::Text typeset =
-        os::Text::create_lent(Text_style::default_(), maximum, 0, rec.text,
-                              std::make_shared<const Shared_text>(rec.text), change ? &*change : nullptr);
+    os::Text typeset = os::Text::create_lent(
+        style_, maximum, 0, rec.text, std::make_shared<const Shared_text>(rec.text), change ? &*change : nullptr);
     const Size natural = typeset.layout_frame().size();
     Text_record out = For_layout::set_layout_data(rec, std::move(typeset));
-    out.layout_source = std::make_shared<const Typeset_source>(Typeset_source{rec.text, maximum});
+    out.layout_source = std::make_shared<const Typeset_source>(Typeset_source{rec.text, maximum, 0, style_});
     out.edits = nullptr;
     return {natural, {make_view(std::move(out)), v.ctx}};
   }
@@ -256,9 +265,8 @@ class Pass {
         anchor_shift_ = 0;
         laid = layout(child_constraint, child);
         band_.reset();
-        const double height = For_layout::size(laid.view).height;
-        const double overflow = height - std::min(height, window);
         const double wanted = top + anchor_shift_;
+        const double overflow = Scroll_position{wanted, window, For_layout::size(laid.view).height}.overflow();
         offset = std::max(0.0, std::min(wanted, overflow));
         // An offset held inside the child may show a part the pass left estimated: once more
         // for the part shown.
@@ -475,16 +483,17 @@ class Pass {
             if (const Text_record *text = text_val(ch.view); text && estimated(*text)) return typeset;
             return layout_unless_kept(ch.view, each);
           },
-          [&](const Children::Run &run) { return run.layout.kept_under == each && !run.layout.estimated; });
+          [&](const Children::Run &run) { return run_kept(run.layout, each) && !run.layout.estimated; });
       return place_summarised(constraint, std::move(a));
     }
 
-    // At a new width every paragraph not typeset at it is estimated anew, so heights change all
-    // the way down to the window, whose top would then show another paragraph: the paragraph at
-    // the window's top keeps its place there instead (anchored_top).
-    const std::optional<Placed> anchor = before.common.size_constraint != constraint && band->window_top > 0
-                                             ? first_reaching_below(before.children, band->window_top)
-                                             : std::nullopt;
+    // At a new width (or in a new style) every paragraph not typeset at it is estimated anew, so
+    // heights change all the way down to the window, whose top would then show another
+    // paragraph: the paragraph at the window's top keeps its place there instead (anchored_top).
+    const std::optional<Placed> anchor =
+        (before.common.size_constraint != constraint || restyle_) && band->window_top > 0
+            ? first_reaching_below(before.children, band->window_top)
+            : std::nullopt;
 
     // The paragraphs around selection ends, in order.
     std::vector<std::size_t> near_ends;
@@ -525,7 +534,8 @@ class Pass {
     const Children::Bytes_layout bytes{
         [&](const Children::Run &run) -> std::optional<Children::Estimates> {
           if (!known || listed(near_ends, run.first, run.count)) return std::nullopt;
-          return Children::Estimates{each, one_line_height(each), Point::create(p, across, Orientation::Vertical), gap};
+          return Children::Estimates{each, one_line_height(each), Point::create(p, across, Orientation::Vertical), gap,
+                                     style_};
         },
         [&](const Children::Run &run) { p = (run.layout.last_y + gap) + run.layout.last_height; }};
     Visited_view a = Stack::map_children(
@@ -548,7 +558,7 @@ class Pass {
         },
         [&](const Children::Run &run) {
           const Layout_summary &r = run.layout;
-          if (r.kept_under != each || (r.estimated && listed(near_ends, run.first, run.count))) return false;
+          if (!run_kept(r, each) || (r.estimated && listed(near_ends, run.first, run.count))) return false;
           if (known && r.chained && (!r.gap || *r.gap == gap) &&
               r.first_origin == Point::create(p, across, Orientation::Vertical))
             p = (r.last_y + gap) + r.last_height;
@@ -623,17 +633,12 @@ class Pass {
     double height;
   };
 
-  // The first child whose frame reaches below y, where the previous pass placed it; runs wholly
-  // above y are passed over.
+  // The first child whose frame reaches below y, where the previous pass placed it.
   static std::optional<Placed> first_reaching_below(const Children &children, double y) {
-    std::optional<Placed> found;
-    children.for_each(
-        [&](std::size_t i, const Stack_child &child) {
-          const Common &c = common(child.view);
-          if (!found && c.origin.y + c.size.height > y) found = Placed{i, c.origin.y, c.size.height};
-        },
-        [&](const Children::Run &run) { return found || run.layout.span_bottom <= y; });
-    return found;
+    const std::optional<std::size_t> i = children.first_reaching_below(y);
+    if (!i) return std::nullopt;
+    const Common &c = common(children[*i].view);
+    return Placed{*i, c.origin.y, c.size.height};
   }
 
   // Where the window's top goes so that the anchor (placed at `was`, the window's top then at
@@ -649,11 +654,12 @@ class Pass {
   // The stack's size from its children's summary, and their origins (calc_cross_dp,
   // calc_main_length_and_dp, position_children): runs already in place are passed over.
   //
-  // With `absorb_from`, a change of height above is taken up by the first estimate that lies
-  // wholly below that y (and can take it, keeping a line's height): its height changes by the
-  // opposite amount, so every child after it stays where it was and is passed over. An
-  // estimate is a guess either way; the document's length is off by what estimates took up
-  // until they are typeset.
+  // With `absorb_from`, a change of height above is taken up by the estimates that lie wholly
+  // below that y, the first first: each one's height changes by the opposite amount, down to a
+  // line's height (what that leaves goes to the next), so every child after them stays where it
+  // was and is passed over, and the document keeps its length (a scrollbar's thumb does not move
+  // when estimates are replaced). An estimate is a guess either way; the document's length is
+  // off by what estimates took up until they are typeset.
   Visited_view place_summarised(const Size_constraint &constraint, Visited_view a,
                                 std::optional<double> absorb_from = std::nullopt) {
     const Orientation m = Orientation::Vertical;
@@ -706,8 +712,9 @@ class Pass {
           const Common &own = ui::common(child.view);
           if (absorb_from && p >= *absorb_from && own.origin.y != p) {
             const Text_record *text = text_val(child.view);
-            const double height = own.size.height - (p - own.origin.y);
-            if (text && estimated(*text) && height >= one_line_height(own.size_constraint.max)) {
+            const double line = one_line_height(own.size_constraint.max);
+            const double height = std::max(own.size.height - (p - own.origin.y), std::min(line, own.size.height));
+            if (text && estimated(*text) && height != own.size.height) {
               View taken = For_layout::update_layout(Size{own.size.width, height}, std::nullopt,
                                                      Point::create(p, across, m), child.view);
               remember(taken, own.size_constraint);
@@ -728,7 +735,7 @@ class Pass {
         },
         &bytes);
     if (absorbed) {
-      // The heights' sum changed by what an estimate took up (spaces are display points only).
+      // The heights' sum changed by what estimates took up (spaces are display points only).
       const Stack_length now = Stack_length::dp(out.children.layout_summary()->height_sum) + gaps;
       out.common.size = constraint.clamp(
           Size::create(clamp_exn(*Stack_length::min_possible_dp(now), min_m, max_m, "main"), cross, m));
@@ -806,14 +813,20 @@ class Pass {
 
  private:
   const bool reuse_on;
+  const Text_style style_;
+  const bool restyle_;
 };
 
 }  // namespace
 
 Root apply_root(const Root &root, Reuse reuse) {
   const Size size = For_layout::root_size(root);
-  Pass pass(reuse);
-  return ui::apply_root([&pass, size](Visited_view v) { return pass.apply(Size_constraint::exactly(size), v); }, root);
+  const Text_style style = root.ctx.text_style;
+  Pass pass(reuse, style, root.ctx.laid_out_style && *root.ctx.laid_out_style != style);
+  Root out =
+      ui::apply_root([&pass, size](Visited_view v) { return pass.apply(Size_constraint::exactly(size), v); }, root);
+  out.ctx.laid_out_style = style;
+  return out;
 }
 
 }  // namespace penlark::ui::Layout

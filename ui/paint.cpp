@@ -16,19 +16,6 @@ namespace penlark::ui::Paint {
 
 namespace {
 
-constexpr Color background{1.0, 1.0, 1.0, 1.0};
-constexpr Color highlight_shadow{0.0, 0.0, 0.0, 0.045};
-constexpr Color highlight_fill{0.8, 0.937, 1.0, 1.0};
-constexpr Color highlight_outline{0.616, 0.878, 1.0, 1.0};
-constexpr Color caret_color{0.0, 0.678, 1.0, 1.0};
-// Found matches: a warm yellow, apart from the selection's blue.
-constexpr Color match_fill{1.0, 0.898, 0.482, 1.0};
-// Misspelt words: the red of GNOME's error underline.
-constexpr Color misspelt_color{0.878, 0.106, 0.141, 1.0};
-// The highlight of an inactive window: the same light boxes in grey.
-constexpr Color inactive_fill{0.882, 0.894, 0.906, 1.0};
-constexpr Color inactive_outline{0.784, 0.8, 0.816, 1.0};
-
 struct Caret {
   Point top;  // top centre
   double height = 0;
@@ -164,7 +151,7 @@ void underline_misspelt(const os::Text &typeset, std::string_view text, Point or
     for (const auto &[a, b] : words) {
       if (b <= start || a >= end) continue;
       for (const os::Span &span : line.spans(std::max(a, start), std::min(b, end)))
-        context.error_underline(origin, line, span, misspelt_color);
+        context.error_underline(origin, line, span, palette(look.scheme).misspelt);
     }
   }
 }
@@ -178,6 +165,7 @@ void paint_text(const Visited_view &v, const Text_record &rec, const os::Draw_co
   if (!layout) throw Error("paint was missing text layout data");
   const os::Text &typeset = *layout;
   const Point origin = Visited::origin_from_root(v);
+  const Palette &colors = palette(look.scheme);
   const std::vector<Intersection> intersections = Visited::selection_intersections(v);
   std::vector<Rect> boxes;
   std::vector<Caret> carets;
@@ -198,16 +186,16 @@ void paint_text(const Visited_view &v, const Text_record &rec, const os::Draw_co
   }
   if (look.matches)
     for (const Rect &r : match_boxes(typeset, rec.text.view(), origin, visible, *look.matches))
-      context.rect(r.origin(), r.size(), match_fill);
-  for (const Rect &r : boxes) context.rect({r.x - 0.5, r.y + 2.5}, {r.width + 1.0, r.height}, highlight_shadow);
-  const Color fill = look.active ? highlight_fill : inactive_fill;
-  const Color outline = look.active ? highlight_outline : inactive_outline;
+      context.rect(r.origin(), r.size(), colors.match_fill);
+  for (const Rect &r : boxes) context.rect({r.x - 0.5, r.y + 2.5}, {r.width + 1.0, r.height}, colors.highlight_shadow);
+  const Color fill = look.active ? colors.highlight_fill : colors.inactive_fill;
+  const Color outline = look.active ? colors.highlight_outline : colors.inactive_outline;
   for (const Rect &r : boxes) context.rect(r.origin(), r.size(), fill);
   for (const Rect &r : boxes) context.rect_outline(r.origin(), r.size(), outline, 1.0);
-  context.text(origin, typeset);
+  context.text(origin, typeset, colors.text);
   if (look.misspelt) underline_misspelt(typeset, rec.text.view(), origin, visible, look, intersections, context);
   if (!look.active || !look.carets) return;
-  for (const Caret &c : carets) context.rect({c.top.x - 1.0, c.top.y - 1.0}, {2.0, c.height + 1.0}, caret_color);
+  for (const Caret &c : carets) context.rect({c.top.x - 1.0, c.top.y - 1.0}, {2.0, c.height + 1.0}, colors.caret);
 }
 
 // ---- Painting only what the layer shows ---------------------------------------------------------
@@ -288,7 +276,7 @@ void apply(const os::Layer &layer, const Visited_view &root, Reuse reuse, Look l
 
 void draw_frame(const Visited_view &root, const Rect &frame, const os::Draw_context &context, Reuse reuse,
                 Look look) {
-  context.rect(Point::zero(), frame.size(), background);
+  context.rect(Point::zero(), frame.size(), palette(look.scheme).background);
   if (reuse == Reuse::On)
     paint_in(root, context, look, Band{0, frame.height});
   else

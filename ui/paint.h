@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "os/draw.h"
+#include "ui/palette.h"
 #include "ui/reuse.h"
 #include "ui/view.h"
 
@@ -29,19 +30,22 @@ using Match_spans =
 // muted colours and no caret; in an active one the carets show while they blink on. The found
 // matches (none: null) are painted in either, and so are the misspelt words (none: null), with
 // the platform's wavy underline; while `typing`, a misspelt word that touches a caret (the
-// word being typed) is not marked.
+// word being typed) is not marked. Everything is in the colours of the desktop's scheme
+// (ui/palette).
 struct Look {
   bool active = true;
   bool carets = true;
   std::shared_ptr<const Match_spans> matches = nullptr;
   std::shared_ptr<const Match_spans> misspelt = nullptr;
   bool typing = false;
+  Color_scheme scheme = Color_scheme::Light;
   friend bool operator==(const Look &, const Look &) = default;
 };
 
 // Installs a draw callback on the layer that clears it and paints the tree.
 void apply(const os::Layer &layer, const Visited_view &root, Reuse reuse = Reuse::On, Look look = {});
-// What the layer's draw callback does: clears the frame's area to white and paints the tree.
+// What the layer's draw callback does: clears the frame's area to the page's colour and paints
+// the tree.
 // With reuse on, paragraphs that cannot reach the frame are skipped.
 void draw_frame(const Visited_view &root, const Rect &frame, const os::Draw_context &context, Reuse reuse = Reuse::On,
                 Look look = {});

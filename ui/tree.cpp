@@ -11,6 +11,7 @@
 #include "ui/gesture.h"
 #include "ui/layout.h"
 #include "ui/paint.h"
+#include "ui/scroll_position.h"
 #include "ui/surrounding.h"
 #include "ui/text_field_handler.h"
 #include "ui/view_for_layout.h"
@@ -41,6 +42,9 @@ struct Tree::State {
   os::Caret_blink blink = {};
   double blink_since = 0;
   std::shared_ptr<const Paint::Match_spans> matches = nullptr;
+  // The scroll view's position as last reported to the scrollbar.
+  std::optional<Scroll_position> reported_scroll = std::nullopt;
+  Color_scheme scheme = Color_scheme::Light;
   std::shared_ptr<const Paint::Match_spans> misspelt = nullptr;
   bool typing = false;
 };
@@ -103,6 +107,13 @@ void Tree::report_caret() const {
     os::Text_field::set_surrounding(s_->window, around->text, around->cursor, around->anchor, around->start);
     s_->reported_surrounding = std::move(around);
   }
+}
+
+void Tree::report_scroll() const {
+  const std::optional<Scroll_position> now = main_scroll(s_->root);
+  if (!now || now == s_->reported_scroll) return;
+  s_->reported_scroll = now;
+  s_->window.set_vertical_scroll(now->offset, now->page, now->extent);
 }
 
 void Tree::switch_text_input(const std::optional<Id> &focus) const {
@@ -169,8 +180,9 @@ void Tree::draw(double time) const {
     s_->blink_since = time;
   }
   const Caret_phase caret = caret_phase(s_->blink, s_->blink_since, time);
-  const Paint::Look look{s_->active, s_->active && caret.shown, s_->matches, s_->misspelt, s_->typing};
+  const Paint::Look look{s_->active, s_->active && caret.shown, s_->matches, s_->misspelt, s_->typing, s_->scheme};
   if (s_->active && caret.next_change) s_->window.request_frame_at(*caret.next_change);
+  report_scroll();
   // The layer already holds this very tree at this size and look: painting it again would draw
   // the same.
   const bool same = s_->reuse == Reuse::On && s_->painted && s_->painted_size == size && s_->painted_look == look &&
@@ -238,6 +250,14 @@ void Tree::scroll(Point point, os::Scroll_phase, os::Scroll_delta, os::Scroll_de
   end_event();
 }
 
+void Tree::scroll_to(double offset) const {
+  if (!std::isfinite(offset)) return;
+  update([&](const Root &root) { return scrolled_to(root, offset); });
+  end_event();
+}
+
+void Tree::set_color_scheme(Color_scheme scheme) const { s_->scheme = scheme; }
+
 os::Window_handlers<Tree> Tree::handlers(std::function<void(Tree &)> close) {
   os::Window_handlers<Tree> h;
   h.opened = [](Tree &t) { t.opened(); };
@@ -250,6 +270,8 @@ os::Window_handlers<Tree> Tree::handlers(std::function<void(Tree &)> close) {
   h.scroll = [](Tree &t, Point p, os::Scroll_phase ph, os::Scroll_delta dx, os::Scroll_delta dy) {
     t.scroll(p, ph, dx, dy);
   };
+  h.scroll_to = [](Tree &t, double offset) { t.scroll_to(offset); };
+  h.color_scheme = [](Tree &t, Color_scheme scheme) { t.set_color_scheme(scheme); };
   h.close = std::move(close);
   h.active_changed = [](Tree &t, bool active) { t.set_active(active); };
   return h;

@@ -38,9 +38,10 @@ class Tree {
   // ---- Window handlers, in the order of the window callback record ----------------------------
   void opened() const {}
   void resized(Size) const {}
-  // Lays out when the content size changed, paints, installs the layer. The caret blinks by the
-  // frames' times as the window's settings say: a frame asks for the one at which it next turns
-  // on or off, and none once it has stopped blinking, so that idle frames stop.
+  // Lays out when the content size changed, tells the scrollbar where the view is, paints,
+  // installs the layer. The caret blinks by the frames' times as the window's settings say: a
+  // frame asks for the one at which it next turns on or off, and none once it has stopped
+  // blinking, so that idle frames stop.
   void draw(double time) const;
   // Every key goes on to the platform's text input; a key shows the caret (its blinking starts
   // anew), as do a press or a drag, and every change of the text or the selection at the caret.
@@ -54,6 +55,11 @@ class Tree {
   // The window became the active one or stopped being it: an inactive window shows no caret
   // and its selections muted; becoming active shows the caret and starts its blinking anew.
   void set_active(bool active) const;
+  // The window's scrollbar moved: the main scroll view (ui/scroll_position) goes to the offset
+  // (as far as its content reaches).
+  void scroll_to(double offset) const;
+  // Paints in the colours of the scheme from the next frame on.
+  void set_color_scheme(Color_scheme scheme) const;
 
   // The handler record for os::Window::create, with the application's own close handler.
   static os::Window_handlers<Tree> handlers(std::function<void(Tree &)> close);
@@ -91,6 +97,8 @@ class Tree {
   // Tells text input where the focused field's main caret is and the text around it, when
   // that changed.
   void report_caret() const;
+  // Tells the window's scrollbar where the main scroll view is, when that changed.
+  void report_scroll() const;
   void end_event() const;
   // The caret shows and starts blinking anew with the next frame, whose time is its start.
   void restart_blink() const;

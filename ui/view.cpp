@@ -585,7 +585,7 @@ std::optional<Visited_view> descendant(const Visited_view &v, Id target) {
 std::optional<os::Text> layout_data(const Text_record &text) {
   if (text.layout_data || !estimated(text)) return text.layout_data;
   // A paragraph far from the window holds an estimate: it is typeset for the question asked.
-  return os::Text::create(Text_style::default_(), text.layout_source->max_size, 0, text.text);
+  return os::Text::create(text.layout_source->style, text.layout_source->max_size, 0, text.text);
 }
 Metrics prefix(const Visited_view &v) { return v.ctx.env.prefix; }
 

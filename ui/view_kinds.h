@@ -68,14 +68,15 @@ using Responsive_callback = std::function<Visited_view(const Visited_view &child
 using Overlay_callback = std::function<Visited_view(const Visited_view &observer, const Visited_view &main)>;
 using Button_callback = std::function<Root(Button_event, const Root &)>;
 
-// What a paragraph's layout data was typeset from: its text and the maximum size offered. A
-// paragraph far from the window may hold an estimate instead: its size guessed from its length,
-// no layout data, and a source with no text, the maximum size and the number of lines it is
-// guessed to take (estimates alike share one).
+// What a paragraph's layout data was typeset from: its text, the maximum size offered and the
+// text style. A paragraph far from the window may hold an estimate instead: its size guessed
+// from its length, no layout data, and a source with no text, the maximum size, the number of
+// lines it is guessed to take and the style (estimates alike share one).
 struct Typeset_source {
   Shared_text text;  // the paragraph's own bytes, not a copy
   Size max_size;
   std::int64_t estimated_lines = 0;  // an estimate's; 0 for typeset layout data
+  Text_style style = Text_style::default_();
 };
 
 struct Text_record {

@@ -176,19 +176,6 @@ TEST_F(Editor_e2e, MouseDragSelectsAWord) {
   EXPECT_TRUE(stored_becomes(store(), doc("hello X", 7)));
 }
 
-// Rows of `after` that equal rows of `before` moved up by `shift`, over the content area.
-double rows_matching_shift(const Image &before, const Image &after, int top, int shift) {
-  int same = 0, total = 0;
-  for (int y = top; y + shift < top + 400; ++y) {
-    ++total;
-    if (std::equal(after.rgb.begin() + static_cast<std::ptrdiff_t>(y) * after.width * 3,
-                   after.rgb.begin() + static_cast<std::ptrdiff_t>(y + 1) * after.width * 3,
-                   before.rgb.begin() + static_cast<std::ptrdiff_t>(y + shift) * before.width * 3))
-      ++same;
-  }
-  return total ? static_cast<double>(same) / total : 0.0;
-}
-
 TEST_F(Editor_e2e, WheelScrollsALongDocumentAndStopsAtBothEnds) {
   std::string contents;
   for (int i = 0; i < 60; ++i) {
@@ -218,7 +205,7 @@ TEST_F(Editor_e2e, WheelScrollsALongDocumentAndStopsAtBothEnds) {
   ASSERT_TRUE(xdotool("click --repeat 2 --delay 60 4"));
   auto still = settled_shot(p->window());
   ASSERT_TRUE(still);
-  EXPECT_TRUE(still->rgb == at_top->rgb) << "scrolling up at the top moved the content";
+  EXPECT_TRUE(same_page(*still, *at_top)) << "scrolling up at the top moved the content";
 
   // Three notches down: the content moves up, unchanged.
   ASSERT_TRUE(xdotool("click --repeat 3 --delay 60 5"));
@@ -226,7 +213,7 @@ TEST_F(Editor_e2e, WheelScrollsALongDocumentAndStopsAtBothEnds) {
   ASSERT_TRUE(poll_until(
       [&] {
         down = settled_shot(p->window());
-        return down && down->rgb != at_top->rgb;
+        return down && !same_page(*down, *at_top);
       },
       Millis(8000), Millis(100)))
       << "the wheel did not move the content";
@@ -247,7 +234,7 @@ TEST_F(Editor_e2e, WheelScrollsALongDocumentAndStopsAtBothEnds) {
   EXPECT_TRUE(poll_until(
       [&] {
         back = settled_shot(p->window());
-        return back && back->rgb == at_top->rgb;
+        return back && same_page(*back, *at_top);
       },
       Millis(8000), Millis(100)))
       << "scrolling back up did not restore the first picture";
@@ -270,7 +257,7 @@ TEST_F(Editor_e2e, WheelScrollsALongDocumentAndStopsAtBothEnds) {
   ASSERT_TRUE(xdotool("click --repeat 3 --delay 60 5"));
   auto after_end = settled_shot(p->window());
   ASSERT_TRUE(after_end);
-  EXPECT_TRUE(after_end->rgb == bottom->rgb) << "scrolling past the end moved the content";
+  EXPECT_TRUE(same_page(*after_end, *bottom)) << "scrolling past the end moved the content";
 
   // Scrolling is not an edit: the file is as seeded.
   auto stored = read_stored(store());

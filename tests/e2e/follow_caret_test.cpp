@@ -116,7 +116,7 @@ TEST_F(Follow_e2e, TheDocumentsEndsShowThePagesMarginFromAScrolledView) {
   ASSERT_TRUE(xdotool("click --repeat 2 --delay 60 5"));
   const std::optional<Image> wheeled = settled_shot(p->window());
   ASSERT_TRUE(wheeled);
-  EXPECT_TRUE(wheeled->rgb == at_end->rgb) << "the wheel moved the view on after Ctrl+End";
+  EXPECT_TRUE(same_page(*wheeled, *at_end)) << "the wheel moved the view on after Ctrl+End";
 
   // Up by the wheel, then Ctrl+Home: the picture at start.
   ASSERT_TRUE(xdotool("click --repeat 12 --delay 30 4"));
@@ -125,7 +125,7 @@ TEST_F(Follow_e2e, TheDocumentsEndsShowThePagesMarginFromAScrolledView) {
   EXPECT_TRUE(poll_until(
       [&] {
         at_home = settled_shot(p->window());
-        return at_home && at_home->rgb == at_start->rgb;
+        return at_home && same_page(*at_home, *at_start);
       },
       Millis(8000), Millis(200)))
       << "Ctrl+Home did not give back the picture at start; its caret is at "
@@ -165,7 +165,7 @@ TEST_F(Follow_e2e, AWidthRoundTripInALongDocumentComesBackToTheSameView) {
   ASSERT_TRUE(poll_until(
       [&] {
         before = settled_shot(p->window());
-        return before && before->rgb != at_start->rgb;
+        return before && !same_page(*before, *at_start);
       },
       Millis(15000), Millis(200)));
   before->save_ppm(scratch("before.ppm"));
@@ -179,7 +179,7 @@ TEST_F(Follow_e2e, AWidthRoundTripInALongDocumentComesBackToTheSameView) {
   const std::optional<Image> back = resized_shot(p->window(), size->first, size->second);
   ASSERT_TRUE(back) << "the window did not become narrow again";
   back->save_ppm(scratch("back.ppm"));
-  EXPECT_TRUE(back->rgb == before->rgb) << "the view after the round trip differs from the one before it";
+  EXPECT_TRUE(same_page(*back, *before)) << "the view after the round trip differs from the one before it";
 }
 
 }  // namespace

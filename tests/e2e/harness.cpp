@@ -597,8 +597,29 @@ std::optional<Image> settled_shot(const std::string &window, Millis timeout) {
   return now;
 }
 
+bool same_page(const Image &a, const Image &b) {
+  if (a.width != b.width || a.height != b.height) return false;
+  const auto row = static_cast<std::ptrdiff_t>(a.width) * 3;
+  const auto kept = static_cast<std::ptrdiff_t>(std::max(0, a.width - scrollbar_strip)) * 3;
+  for (int y = 0; y < a.height; ++y)
+    if (!std::equal(a.rgb.begin() + y * row, a.rgb.begin() + y * row + kept, b.rgb.begin() + y * row)) return false;
+  return true;
+}
+
+double rows_matching_shift(const Image &before, const Image &after, int top, int shift) {
+  int same = 0, total = 0;
+  const std::ptrdiff_t kept = static_cast<std::ptrdiff_t>(after.width - scrollbar_strip) * 3;
+  for (int y = top; y + shift < top + 400; ++y) {
+    ++total;
+    const auto row = after.rgb.begin() + static_cast<std::ptrdiff_t>(y) * after.width * 3;
+    if (std::equal(row, row + kept, before.rgb.begin() + static_cast<std::ptrdiff_t>(y + shift) * before.width * 3))
+      ++same;
+  }
+  return total ? static_cast<double>(same) / total : 0.0;
+}
+
 int content_top(const Image &image) {
-  const int x = image.width - 3;
+  const int x = image.width - scrollbar_strip - 2;
   const Rgb white{255, 255, 255};
   for (int y = 1; y < image.height; ++y)
     if (image.at(x, y) == white && !(image.at(x, y - 1) == white)) return y;
@@ -608,7 +629,7 @@ int content_top(const Image &image) {
 Box bounding_box(const Image &image, int y0, int y1, const std::function<bool(Rgb)> &match) {
   int x_min = image.width, y_min = image.height, x_max = -1, y_max = -1;
   for (int y = std::max(0, y0); y < std::min(y1, image.height); ++y)
-    for (int x = 0; x < image.width; ++x)
+    for (int x = 0; x < image.width - scrollbar_strip; ++x)
       if (match(image.at(x, y))) {
         x_min = std::min(x_min, x), y_min = std::min(y_min, y);
         x_max = std::max(x_max, x), y_max = std::max(y_max, y);

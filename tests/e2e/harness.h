@@ -215,8 +215,18 @@ struct Image {
 std::optional<Image> screenshot(const std::string &window);
 // The window's pixels once they stop changing (two equal screenshots in a row).
 std::optional<Image> settled_shot(const std::string &window, Millis timeout = Millis(8000));
+// The strip at the content's right edge where the overlay scrollbar shows while the view scrolls
+// or the pointer moves over it; the page's right margin is wider, so no text reaches into it.
+inline constexpr int scrollbar_strip = 20;
+// Whether the two pictures are the same but perhaps in the scrollbar's strip.
+bool same_page(const Image &a, const Image &b);
+// The share of the content area's rows [top, top + 400) of `after` that equal the rows of
+// `before` `shift` rows further down (but for the scrollbar's strip): 1 when the page moved up
+// by `shift` rows and changed nowhere else.
+double rows_matching_shift(const Image &before, const Image &after, int top, int shift);
 // The first row of the editor's content area: the top edge of the white area under the menu bar
-// (found on the right edge, where neither text nor caret ever reaches); -1 when not found.
+// (found near the right edge, where neither text nor caret ever reaches, left of the scrollbar);
+// -1 when not found.
 int content_top(const Image &image);
 
 // A box of pixels: x, y, width, height.
@@ -226,7 +236,8 @@ struct Box {
   int right() const { return x + width - 1; }
   int bottom() const { return y + height - 1; }
 };
-// The bounding box of the pixels in the rows [y0, y1) that satisfy `match`.
+// The bounding box of the page's pixels in the rows [y0, y1) that satisfy `match` (the
+// scrollbar's strip is no part of the page).
 Box bounding_box(const Image &image, int y0, int y1, const std::function<bool(Rgb)> &match);
 // Close to a colour within `tolerance` on every channel.
 bool near(Rgb a, Rgb b, int tolerance);

@@ -207,6 +207,11 @@ TEST_F(Editor_test, TheMenuBarHasEveryItemWithItsTitleAndKey) {
                                                                   {"Find Next", "g", true},
                                                                   {"Find Previous", "G", true},
                                                                   {"Replace…", "h", true},
+                                                                  {"Go to Line…", "i", true},
+                                                                  {"-", "", false},
+                                                                  {"Zoom In", "+", true},
+                                                                  {"Zoom Out", "-", true},
+                                                                  {"Reset Zoom", "0", true},
                                                                   {"-", "", false},
                                                                   {"Check Spelling", "", true},
                                                                   {"Language", "", false}}));

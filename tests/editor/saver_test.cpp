@@ -34,7 +34,7 @@ struct Recorder {
   int started = 0;
 
   Saver::Write write() {
-    return [this](const ui::Root &root) {
+    return [this](const ui::Root &root, const ui::Root *) {
       std::unique_lock lock(mutex);
       ++started;
       changed.notify_all();

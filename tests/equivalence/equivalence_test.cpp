@@ -127,7 +127,8 @@ TEST_F(Editor_test, PaintSkipsParagraphsOutOfSight) {
   start();
   headless::scroll_at(window(), {300, 200}, 0, -3000);
   std::vector<std::string> drawn;
-  for (const auto &op : draw().layers.at(0).ops)
+  const headless::Frame frame = draw();
+  for (const auto &op : frame.layers.at(0).ops)
     if (const auto *t = std::get_if<headless::Text_op>(&op)) drawn.push_back(t->text);
   ASSERT_FALSE(drawn.empty());
   EXPECT_LT(drawn.size(), 20u);

@@ -237,7 +237,7 @@ TEST_F(Visible_first, AWidthRoundTripKeepsTheParagraphAtTheWindowsTop) {
   };
   const std::vector<Case> cases = {
       {"scrolled through: typeset above", 40, 0, false, 700},
-      {"jumped far: estimated above", 0, 90010, false, 700},
+      {"jumped far: estimated above", 0, 90020, false, 700},
       {"in the gap above the paragraph", 40, 0, true, 700},
       {"narrower and back", 25, 0, false, 430},
   };
@@ -297,6 +297,74 @@ TEST_F(Visible_first, TheDocumentsEndsShowThePagesMarginsFromFarAway) {
     press("moveToBeginningOfDocument:");
     expect_sound("start");
     EXPECT_EQ(scroll_offset(), 0);
+  }
+}
+
+// A zoom step in a long document lays every paragraph out anew at the new size, estimated where
+// the window does not show it: each step is sound, every estimate was made at the new size, and
+// once every paragraph has been shown the tree is the full pass's at that size.
+TEST_F(Visible_first, AZoomStepLaysTheWholeDocumentOutAnewAtTheNewSize) {
+  std::mt19937 rng(7);
+  store(Persist::Document{long_document(rng, 6000), {{0, 0}}});
+  start();
+  for (int i = 0; i < 30; ++i) headless::scroll_at(window(), {300, 200}, 0, -root().ctx.size.height);
+  draw();
+  const auto key = [&](std::uint16_t code, const char *chars, std::uint32_t flags) {
+    headless::key_down(window(), code, chars, flags);
+  };
+  struct Step {
+    const char *name;
+    std::uint16_t code;
+    const char *chars;
+    std::uint32_t flags;
+  };
+  for (const Step &step :
+       {Step{"in", 13, "+", PL_MOD_CONTROL | PL_MOD_SHIFT}, Step{"in again", 13, "=", PL_MOD_CONTROL},
+        Step{"out", 12, "-", PL_MOD_CONTROL}, Step{"out past the default", 12, "-", PL_MOD_CONTROL},
+        Step{"out further", 12, "-", PL_MOD_CONTROL}}) {
+    key(step.code, step.chars, step.flags);
+    expect_sound(step.name);
+    const Text_style style = root().ctx.text_style;
+    std::size_t estimated = 0;
+    for (const ui::Stack_child &c : paragraphs_of(root())) {
+      const ui::Text_record &text = ui::text_val_exn(c.view);
+      ASSERT_TRUE(text.layout_source);
+      ASSERT_EQ(text.layout_source->style, style) << step.name;
+      estimated += ui::estimated(text) ? 1 : 0;
+    }
+    EXPECT_GT(estimated, 5000u) << step.name;
+  }
+  EXPECT_EQ(root().ctx.text_style.font_size, 13);
+  scroll_through();
+  EXPECT_EQ(estimates(root()), 0u);
+  const ui::Root optimised = root();
+  EXPECT_EQ(describe(optimised), describe(ui::Layout::apply_root(optimised, ui::Reuse::Off)));
+}
+
+// Dragging the scrollbar's thumb through a long document: every step shows what the full pass
+// shows, and the thumb (the offset's share of the document's height) goes where it was dragged
+// to within half a pixel of a 400-pixel trough and never back, though every step replaces
+// estimates by typeset sizes around the window (those above its top move the offset by what they
+// were off); the document's height stays as it was until the drag reaches its end.
+TEST_F(Visible_first, TheThumbFollowsADragThroughALongDocument) {
+  std::mt19937 rng(8);
+  store(Persist::Document{long_document(rng, 6000), {{0, 0}}});
+  start();
+  draw();
+  const headless::Vertical_scroll first = *headless::vertical_scroll(window());
+  const double overflow = first.extent - first.page;
+  double thumb = 0;
+  constexpr int steps = 60;
+  for (int i = 1; i <= steps; ++i) {
+    const double dragged = overflow * i / steps;
+    headless::scroll_to(window(), dragged);
+    expect_sound("step " + std::to_string(i));
+    const headless::Vertical_scroll now = *headless::vertical_scroll(window());
+    const double at = now.offset / now.extent;
+    EXPECT_NEAR(at * 400, dragged / first.extent * 400, 0.5) << "step " << i;
+    EXPECT_GE(at, thumb) << "step " << i;
+    thumb = at;
+    if (i < steps) EXPECT_EQ(now.extent, first.extent) << "step " << i;
   }
 }
 

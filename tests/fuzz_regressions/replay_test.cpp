@@ -66,6 +66,7 @@ INSTANTIATE_TEST_SUITE_P(Fuzz, Replay,
                          ::testing::Values(Input_kind{"stored_document",
                                                       {"fuzz_persist_of_string", "fuzz_store_open"},
                                                       {check_persist_of_string, check_store_open}},
+                                           Input_kind{"journal", {"fuzz_journal"}, {check_journal}},
                                            Input_kind{"selector", {"fuzz_parse_command"}, {check_parse_command}},
                                            Input_kind{"editor_actions", {"fuzz_editor"}, {check_editor}}),
                          [](const auto &param_info) { return std::string(param_info.param.name); });

@@ -24,9 +24,9 @@ struct Release {
 using Text = std::unique_ptr<pl_text, Release>;
 using Line = std::unique_ptr<pl_line, Release>;
 
-Text typeset(const std::string &s, double width, bool fast) {
+Text typeset(const std::string &s, double width, bool fast, pl_text_style in = style) {
   penlark::gtk::typesetting_set_fast_path(fast);
-  Text t(typesetting_create(style, {width, inf}, 0, s.data(), s.size()));
+  Text t(typesetting_create(in, {width, inf}, 0, s.data(), s.size()));
   penlark::gtk::typesetting_set_fast_path(true);
   return t;
 }
@@ -62,9 +62,9 @@ bool char_start(const std::string &s, int64_t i) {
 // break or a click.
 // Every line's range and frame are compared; the carets and locations of every
 // `caret_line_step`-th line.
-void expect_same(const std::string &s, double width, size_t caret_line_step = 1) {
-  SCOPED_TRACE("\"" + s + "\" at width " + std::to_string(width));
-  Text fast = typeset(s, width, true), pango = typeset(s, width, false);
+void expect_same(const std::string &s, double width, size_t caret_line_step = 1, pl_text_style in = style) {
+  SCOPED_TRACE("\"" + s + "\" at width " + std::to_string(width) + ", " + std::to_string(in.font_size) + " points");
+  Text fast = typeset(s, width, true, in), pango = typeset(s, width, false, in);
   ASSERT_FALSE(penlark::gtk::typesetting_is_fast(pango.get()));
   pl_rect ff = typesetting_layout_frame(fast.get()), pf = typesetting_layout_frame(pango.get());
   EXPECT_NEAR(ff.width, pf.width, 0.5);
@@ -223,6 +223,23 @@ TEST(Fast_paragraph, AgreesWithPangoInFallbackFaces) {
 // alone would give them that of the text inside: where the two differ (their faces and
 // baselines could too), the paragraph goes to Pango; where they agree, the fast path sets it
 // as Pango does.
+// Zoomed: the fast path sets the text at the size asked for, in the embedded face and in fallback
+// faces, as Pango sets it there; a size twice as large sets the text twice as wide.
+TEST(Fast_paragraph, AgreesWithPangoAtEveryTextSize) {
+  const std::string latin = "typesetting at another size, with kerning: AV To Wa 1234 café";
+  const std::string mixed = "words 日本語 and 「引用」 ひらがな in between";
+  for (const double size : {6.0, 9.0, 21.0, 72.0}) {
+    const pl_text_style at{size, size + std::round(size / 3)};
+    for (const double width : {200.0, 540.0}) {
+      expect_same(latin, width, 1, at);
+      expect_same(mixed, width, 1, at);
+    }
+  }
+  const Text normal = typeset(latin, inf, true), doubled = typeset(latin, inf, true, {30, 40});
+  EXPECT_NEAR(typesetting_layout_frame(doubled.get()).width / typesetting_layout_frame(normal.get()).width, 2, 0.02);
+  EXPECT_NEAR(typesetting_layout_frame(doubled.get()).height / typesetting_layout_frame(normal.get()).height, 2, 0.05);
+}
+
 TEST(Fast_paragraph, BracketsAfterAnotherScriptGoToPango) {
   const std::string quoted = "\xE3\x80\x8C\xE5\xBC\x95\xE7\x94\xA8\xE3\x80\x8D";  // 「引用」
   const std::string han = "\xE6\xBC\xA2\xE5\xAD\x97", kana = "\xE3\x81\xB2\xE3\x82\x89";
@@ -287,7 +304,7 @@ std::vector<uint32_t> drawn(const std::string &s, double width, bool fast, int w
   cairo_set_source_rgb(cr, 1, 1, 1);
   cairo_paint(cr);
   pl_draw_context context{cr};
-  draw_text(&context, {4.25, 3.5}, t.get());
+  draw_text(&context, {4.25, 3.5}, t.get(), {0, 0, 0, 1});
   cairo_surface_flush(surface);
   std::vector<uint32_t> out;
   for (int y = 0; y < h; ++y) {
@@ -395,7 +412,7 @@ void expect_long_paragraph_wrapped(const std::string &unit, bool fast) {
   cairo_set_source_rgb(cr, 1, 1, 1);
   cairo_paint(cr);
   pl_draw_context context{cr};
-  draw_text(&context, {30, -top}, t.get());
+  draw_text(&context, {30, -top}, t.get(), {0, 0, 0, 1});
   cairo_surface_flush(surface);
   auto inked_row = [&](int y, int x0, int x1) {
     auto *row = reinterpret_cast<uint32_t *>(cairo_image_surface_get_data(surface) +

@@ -411,7 +411,7 @@ TEST(Drawing, TextInksOnlyInsideItsFrameAtTheOrigin) {
   Canvas canvas(200, 60);
   Text t("Hello", inf);
   pl_draw_context context{canvas.cr};
-  draw_text(&context, {20, 10}, t.raw.get());
+  draw_text(&context, {20, 10}, t.raw.get(), {0, 0, 0, 1});
   pl_rect f = t.frame();
   int inside = 0, outside = 0;
   for (int y = 0; y < 60; ++y)
@@ -461,7 +461,7 @@ TEST(Drawing, AParagraphTypesetLongAgoAnswersAndDrawsAsBefore) {
       for (double top : {0.0, frame(lines.back()).y - 40}) {
         Canvas canvas(120, 80);
         pl_draw_context context{canvas.cr};
-        draw_text(&context, {5, 5 - top}, first.raw.get());
+        draw_text(&context, {5, 5 - top}, first.raw.get(), {0, 0, 0, 1});
         for (int y = 0; y < 80; ++y)
           for (int x = 0; x < 120; ++x) out.push_back(canvas.pixel(x, y));
       }
@@ -484,7 +484,7 @@ TEST(Drawing, EmptyParagraphDrawsNothing) {
   Canvas canvas(50, 30);
   Text t("");
   pl_draw_context context{canvas.cr};
-  draw_text(&context, {5, 5}, t.raw.get());
+  draw_text(&context, {5, 5}, t.raw.get(), {0, 0, 0, 1});
   for (int y = 0; y < 30; ++y)
     for (int x = 0; x < 50; ++x) ASSERT_FALSE(canvas.inked(x, y));
 }
@@ -551,7 +551,7 @@ TEST(Typesetting, RightToLeftAndMixedLinesAnswerWhereTheirTextIsDrawn) {
     Text t(c.text, c.width);
     Canvas canvas(600, 120);
     pl_draw_context context{canvas.cr};
-    draw_text(&context, {20, 10}, t.raw.get());
+    draw_text(&context, {20, 10}, t.raw.get(), {0, 0, 0, 1});
     auto lines = t.lines();
     EXPECT_EQ(lines.size() > 1, c.width < 100);
     for (const Line &l : lines) {

@@ -150,6 +150,8 @@ struct Recorder {
   bool idle = false;           // updates draw nothing (the frame clock may stop)
   std::vector<double> update_times;
   std::vector<bool> active;  // what active_changed reported, in order
+  std::vector<double> scrolled_to, zoomed;
+  std::vector<int> schemes;  // what color_scheme reported, in order
   std::vector<pl_size> sizes_at_open, resized;
   std::vector<std::string> events;
   std::vector<std::string> presses;  // click count and modifier flags of each press
@@ -196,6 +198,9 @@ pl_window_callbacks setup(void *, pl_window *) {
   cb.update = update;
   cb.close = [](void *) { ++rec->closes; };
   cb.active_changed = [](void *, bool active) { rec->active.push_back(active); };
+  cb.scroll_to = [](void *, double offset) { rec->scrolled_to.push_back(offset); };
+  cb.zoom = [](void *, double steps) { rec->zoomed.push_back(steps); };
+  cb.color_scheme = [](void *, int scheme) { rec->schemes.push_back(scheme); };
   cb.key_down = [](void *, uint16_t code, const char *chars, size_t len, uint32_t mods) {
     char buf[96];
     std::snprintf(buf, sizeof buf, "key %u \"%.*s\" %x", code, int(len), chars, mods);
@@ -1244,6 +1249,138 @@ struct No_display_child {
     _exit(3);
   }
 } no_display_child;
+
+// The scrollbar over the content's right edge: hidden while everything shows, GTK's overlay
+// indicator otherwise, which shows when the view scrolls and fades two seconds after; it follows
+// what the core says without reporting it back, and a move by the user (a click in the trough
+// pages toward the pointer) comes back as scroll_to.
+TEST(Gtk_window, TheScrollbarFollowsTheCoreAndReportsTheUsersMoves) {
+  REQUIRE_DISPLAY();
+  Recorder r;
+  run_app(r, [&] {
+    ASSERT_TRUE(pump_until([] { return rec->draws >= 2 && content_is(600, 400); }));
+    GtkWidget *bar = penlark::gtk::scrollbar_widget(penlark::gtk::window_scrollbar(rec->window));
+    ASSERT_NE(bar, nullptr);
+    // Fades without animation, for the test's timing.
+    g_object_set(gtk_widget_get_settings(bar), "gtk-enable-animations", FALSE, nullptr);
+    EXPECT_TRUE(gtk_widget_has_css_class(bar, "overlay-indicator"));
+    window_set_vertical_scroll(rec->window, 0, 400, 380);
+    EXPECT_FALSE(gtk_widget_get_visible(bar));
+    window_set_vertical_scroll(rec->window, 100, 400, 4000);
+    pump_for(50);
+    EXPECT_TRUE(gtk_widget_get_visible(bar));
+    GtkAdjustment *adjustment = gtk_scrollbar_get_adjustment(GTK_SCROLLBAR(bar));
+    EXPECT_EQ(gtk_adjustment_get_value(adjustment), 100);
+    EXPECT_EQ(gtk_adjustment_get_upper(adjustment), 4000);
+    EXPECT_EQ(gtk_adjustment_get_page_size(adjustment), 400);
+    EXPECT_EQ(gtk_adjustment_get_page_increment(adjustment), 360);
+    EXPECT_TRUE(rec->scrolled_to.empty()) << "the core's own offset came back";
+    EXPECT_EQ(gtk_widget_get_opacity(bar), 1) << "scrolling shows the bar";
+    EXPECT_TRUE(pump_until([&] { return gtk_widget_get_opacity(bar) == 0; }, 4000)) << "the bar never faded";
+
+    // The user's move comes back.
+    gtk_adjustment_set_value(adjustment, 700);
+    EXPECT_EQ(rec->scrolled_to, std::vector<double>{700});
+    window_set_vertical_scroll(rec->window, 700, 400, 4000);
+    rec->scrolled_to.clear();
+
+    // A click in the trough below the thumb pages down from where the thumb is.
+    Screen screen;
+    const auto c = content_on_screen(screen);
+    graphene_rect_t bounds;
+    ASSERT_TRUE(gtk_widget_compute_bounds(bar, penlark::gtk::window_content_widget(rec->window), &bounds));
+    const int x = c[0] + static_cast<int>(bounds.origin.x + bounds.size.width / 2);
+    ASSERT_TRUE(run("xdotool mousemove " + std::to_string(x) + " " + std::to_string(c[1] + 390)));
+    EXPECT_TRUE(pump_until([&] { return gtk_widget_has_css_class(bar, "hovering"); }, 2000)) << "the bar did not widen";
+    ASSERT_TRUE(run("xdotool click 1"));
+    ASSERT_TRUE(pump_until([] { return !rec->scrolled_to.empty(); }));
+    EXPECT_EQ(rec->scrolled_to.front(), 700 + 360);
+    ASSERT_TRUE(run("xdotool mousemove " + std::to_string(c[0] + 300) + " " + std::to_string(c[1] + 200)));
+    EXPECT_TRUE(pump_until([&] { return !gtk_widget_has_css_class(bar, "hovering"); }, 2000));
+  });
+}
+
+// Ctrl with the wheel is the zoom gesture, and no scroll.
+TEST(Gtk_window, CtrlWithTheWheelZooms) {
+  REQUIRE_DISPLAY();
+  Recorder r;
+  run_app(r, [&] {
+    ASSERT_TRUE(pump_until([] { return rec->draws >= 2 && content_is(600, 400); }));
+    Screen screen;
+    const auto c = content_on_screen(screen);
+    rec->events.clear();
+    ASSERT_TRUE(run("xdotool mousemove " + std::to_string(c[0] + 300) + " " + std::to_string(c[1] + 200) +
+                    " keydown ctrl click 4 click 5 click 5 keyup ctrl"));
+    ASSERT_TRUE(pump_until([] { return rec->zoomed.size() >= 3; }));
+    EXPECT_EQ(rec->zoomed, (std::vector<double>{1, -1, -1}));
+    for (const std::string &e : rec->events) EXPECT_NE(e.rfind("scroll", 0), 0u) << e;
+  });
+}
+
+// The line-number entry answers once: with the text when Enter confirms it, with nothing when
+// it is dismissed or asked again; typing reaches it while it shows.
+TEST(Gtk_window, TheLineEntryAnswersOnceWithTheTextOrNothing) {
+  REQUIRE_DISPLAY();
+  Recorder r;
+  run_app(r, [&] {
+    ASSERT_TRUE(pump_until([] { return rec->draws >= 2 && content_is(600, 400); }));
+    penlark::gtk::Line_entry *line = penlark::gtk::window_line_entry(rec->window);
+    GtkWidget *popover = penlark::gtk::line_entry_popover(line);
+    GtkEntry *entry = penlark::gtk::line_entry_entry(line);
+    struct Answers {
+      std::vector<std::string> got;  // "text" or "-" for a dismissal
+      int destroyed = 0;
+    } answers;
+    auto ask = [&] {
+      window_ask_line_number(rec->window, 7, 50,
+                             {[](void *data, bool ok, const char *text, size_t n) {
+                                static_cast<Answers *>(data)->got.push_back(ok ? std::string(text, n) : "-");
+                              },
+                              &answers, [](void *data) { ++static_cast<Answers *>(data)->destroyed; }});
+    };
+    ask();
+    EXPECT_TRUE(gtk_widget_get_visible(popover));
+    EXPECT_STREQ(gtk_entry_get_placeholder_text(entry), "7");
+    gtk_editable_set_text(GTK_EDITABLE(entry), "12");
+    g_signal_emit_by_name(entry, "activate");
+    EXPECT_EQ(answers.got, std::vector<std::string>{"12"});
+    EXPECT_TRUE(pump_until([&] { return !gtk_widget_get_visible(popover); }));
+
+    ask();
+    ask();  // the first question is dismissed
+    EXPECT_EQ(answers.got, (std::vector<std::string>{"12", "-"}));
+    EXPECT_STREQ(gtk_editable_get_text(GTK_EDITABLE(entry)), "");
+    gtk_popover_popdown(GTK_POPOVER(popover));
+    EXPECT_EQ(answers.got, (std::vector<std::string>{"12", "-", "-"}));
+
+    ask();
+    ASSERT_TRUE(pump_until([&] {
+      return gtk_widget_has_focus(GTK_WIDGET(entry)) || gtk_widget_is_focus(GTK_WIDGET(entry)) ||
+             gtk_widget_has_focus(gtk_widget_get_first_child(GTK_WIDGET(entry)));
+    })) << "the entry has no keyboard focus";
+    ASSERT_TRUE(run("xdotool type --delay 30 42"));
+    ASSERT_TRUE(run("xdotool key Return"));
+    ASSERT_TRUE(pump_until([&] { return answers.got.size() == 4; }));
+    EXPECT_EQ(answers.got.back(), "42");
+    EXPECT_EQ(answers.destroyed, 4);
+  });
+}
+
+// The page's scheme is told before the first frame and again when GTK's dark variant is asked
+// for or no longer.
+TEST(Gtk_window, TheColourSchemeIsToldAtOpeningAndFollowedLive) {
+  REQUIRE_DISPLAY();
+  Recorder r;
+  run_app(r, [&] {
+    ASSERT_TRUE(pump_until([] { return rec->draws >= 1; }));
+    EXPECT_EQ(rec->schemes, std::vector<int>{PL_SCHEME_LIGHT});
+    GtkSettings *settings = gtk_widget_get_settings(penlark::gtk::window_content_widget(rec->window));
+    g_object_set(settings, "gtk-application-prefer-dark-theme", TRUE, nullptr);
+    EXPECT_EQ(rec->schemes, (std::vector<int>{PL_SCHEME_LIGHT, PL_SCHEME_DARK}));
+    g_object_set(settings, "gtk-application-prefer-dark-theme", FALSE, nullptr);
+    EXPECT_EQ(rec->schemes, (std::vector<int>{PL_SCHEME_LIGHT, PL_SCHEME_DARK, PL_SCHEME_LIGHT}));
+  });
+}
 
 TEST(Gtk_shell, WithoutADisplayAppRunSaysSoInOneLineAndFails) {
   const auto r = penlark::testing::rerun_self([] {

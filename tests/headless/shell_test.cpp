@@ -56,7 +56,7 @@ Window open_window(Program &p) {
     std::string text = s.text;
     s.layer.update([size, text](const Draw_context &d) {
       d.rect({0, 0}, size, Color{1, 1, 1, 1});
-      d.text({30, 30}, Text::create(Text_style::default_(), {size.width - 60, 1e9}, 0, text));
+      d.text({30, 30}, Text::create(Text_style::default_(), {size.width - 60, 1e9}, 0, text), Color{0, 0, 0, 1});
     });
     s.window.set_layers({s.layer});
   };
@@ -106,7 +106,8 @@ TEST_F(Shell, SmallProgramEndToEnd) {
   EXPECT_EQ(
       headless::to_sexp(drawn.all_ops()).to_string(),
       "((rect (origin ((x 0) (y 0))) (size ((width 600) (height 400))) (color ((red 1) (green 1) (blue 1) (alpha 1))))"
-      " (text (origin ((x 30) (y 30))) (text Hi) (frame ((x 0) (y 0) (width 20) (height 18)))))");
+      " (text (origin ((x 30) (y 30))) (text Hi) (frame ((x 0) (y 0) (width 20) (height 18)))"
+      " (color ((red 0) (green 0) (blue 0) (alpha 1)))))");
   EXPECT_TRUE(headless::windows().empty());
   EXPECT_EQ(headless::app_record().started, 1);
 }

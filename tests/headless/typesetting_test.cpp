@@ -149,6 +149,26 @@ TEST(Typesetter, LineSpacingFollowsStyle) {
 
 // The queries for one line agree with those over every line on long random paragraphs (tabs
 // and non-ASCII included), after edits, and with line spacing below zero (lines overlapping).
+// The advance and the line's height scale with the font size, to 1/1024 point; a size that is no
+// positive number counts as the default.
+TEST(Typesetter, TheFontSizeScalesAdvancesAndLines) {
+  struct Case {
+    Text_style style;
+    double advance, line;
+  };
+  for (const Case c : {Case{{30, 40}, 20, 36}, Case{{7.5, 10}, 5, 9}, Case{{17, 23}, 11.3330078125, 20.400390625},
+                       Case{{0, 5}, 10, 18}, Case{{-3, 2}, 10, 18}}) {
+    SCOPED_TRACE(c.style.font_size);
+    // Wrapped after two words: "ab cd " and "ef".
+    const Text t = set("ab cd ef", 5.5 * c.advance, 0, c.style);
+    const double spacing = c.style.line_height - c.style.font_size;
+    EXPECT_EQ(lines_of(t), (std::vector<Line_info>{{0, 6, {0, 0, 5 * c.advance, c.line}},
+                                                   {6, 8, {0, c.line + spacing, 2 * c.advance, c.line}}}));
+    EXPECT_EQ(t.line(1)->location({c.advance * 1.5, 0}).first, 7);
+    EXPECT_EQ(t.layout_frame().height, 2 * c.line + spacing);
+  }
+}
+
 TEST(Typesetter, OneLineQueriesAgreeWithEveryLineQueries) {
   std::mt19937 rng(9);
   for (const Text_style style : {Text_style{15, 20}, Text_style{15, 4}}) {
@@ -173,7 +193,7 @@ TEST(Typesetter, EmptyParagraph) {
   for (Point p : {Point{-5, 0}, Point{0, 0}, Point{33, 7}, Point{1e9, 1e9}})
     EXPECT_EQ(ls[0].location(p), (std::pair<std::int64_t, double>{0, 0.0}));
   headless::Recorder r;
-  os::Draw_context(r.context()).text({3, 4}, t);
+  os::Draw_context(r.context()).text({3, 4}, t, Color{0, 0, 0, 1});
   EXPECT_TRUE(r.ops().empty());
 }
 
@@ -341,14 +361,16 @@ TEST(Typesetter, DrawTextRecordsOriginStringAndFrame) {
   Text t = set("hello world", 50);
   os::Draw_context d(r.context());
   d.rect({1, 2}, {3, 4}, Color{1, 0, 0, 1});
-  d.text({30, 40}, t);
+  d.text({30, 40}, t, Color{0.25, 0.5, 0.75, 1});
   d.rect_outline({5, 6}, {7, 8}, Color{0, 0, 1, 0.5}, 2);
   ASSERT_EQ(r.ops().size(), 3u);
   EXPECT_EQ(r.ops()[0], headless::Draw_op(headless::Rect_op{{1, 2}, {3, 4}, {1, 0, 0, 1}}));
-  EXPECT_EQ(r.ops()[1], headless::Draw_op(headless::Text_op{{30, 40}, "hello world", {0, 0, 50, 41}}));
+  EXPECT_EQ(r.ops()[1],
+            headless::Draw_op(headless::Text_op{{30, 40}, "hello world", {0, 0, 50, 41}, {0.25, 0.5, 0.75, 1}}));
   EXPECT_EQ(r.ops()[2], headless::Draw_op(headless::Outline_op{{5, 6}, {7, 8}, {0, 0, 1, 0.5}, 2}));
   EXPECT_EQ(headless::to_sexp(r.ops()[1]).to_string(),
-            "(text (origin ((x 30) (y 40))) (text \"hello world\") (frame ((x 0) (y 0) (width 50) (height 41))))");
+            "(text (origin ((x 30) (y 40))) (text \"hello world\") (frame ((x 0) (y 0) (width 50) (height 41)))"
+            " (color ((red 0.25) (green 0.5) (blue 0.75) (alpha 1))))");
 }
 
 }  // namespace

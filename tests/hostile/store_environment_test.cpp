@@ -212,9 +212,25 @@ constexpr off_t gigabyte = off_t{1} << 30;
 
 void PrintTo(const Garbage_case &c, std::ostream *os) { *os << c.name; }
 
+// The test limits the address space to half the file. AddressSanitizer and ThreadSanitizer
+// reserve terabytes of it for their shadow memory, and under such a limit they fail the first
+// allocation they map: in their builds the test cannot run.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool address_space_reserved = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool address_space_reserved = true;
+#else
+constexpr bool address_space_reserved = false;
+#endif
+#else
+constexpr bool address_space_reserved = false;
+#endif
+
 class Huge_garbage : public ::testing::TestWithParam<Garbage_case> {};
 
 TEST_P(Huge_garbage, StartFailsOnceAndTheFileIsUntouched) {
+  if (address_space_reserved) GTEST_SKIP() << "a sanitizer's shadow memory leaves no room under an address-space limit";
   const Garbage_case &c = GetParam();
   Scratch_dir top;
   std::string data = top / "data";

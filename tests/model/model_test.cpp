@@ -120,6 +120,25 @@ TEST(Editing_model, RandomSessionsAgreeWithTheReference) {
               failed, seconds);
 }
 
+// Every save through the journal (none whole for being small), folded into the file past a
+// bound of half a kilobyte: what the file and its journal hold after each action, and what a
+// restart reads from them, is what saving whole would have written.
+TEST(Editing_model, SessionsSavedThroughTheJournalAgreeWithTheReference) {
+  editor::Saving_policy journal_only;
+  journal_only.whole_up_to = 0;
+  journal_only.journal_share = 1000000;
+  journal_only.journal_floor = 512;
+  for (std::uint64_t seed = 101; seed <= 108; ++seed) {
+    const Outcome o = run_seed(seed, 1500, journal_only);
+    EXPECT_TRUE(o.passed) << "seed " << seed << " (saving through the journal) failed at step " << o.steps << ": "
+                          << o.failure.headline << "\n"
+                          << o.failure.detail << "the last actions:\n"
+                          << actions_text(std::vector<std::string>(
+                                 o.actions.end() - static_cast<std::ptrdiff_t>(std::min<std::size_t>(o.actions.size(), 15)),
+                                 o.actions.end()));
+  }
+}
+
 // ---- The reference's own footing -------------------------------------------------------------
 
 TEST(Editing_model, ReferenceClustersFollowTheUnicodeRules) {

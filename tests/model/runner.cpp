@@ -152,9 +152,9 @@ std::vector<Action> parse_actions(const std::vector<std::string> &lines) {
   return out;
 }
 
-Outcome run_seed(std::uint64_t seed, std::int64_t steps) {
+Outcome run_seed(std::uint64_t seed, std::int64_t steps, const editor::Saving_policy &policy) {
   return in_child([&](const std::string &data, Log &log) {
-    Session session(data);
+    Session session(data, policy);
     Generator gen(seed);
     for (std::int64_t k = 0; k < steps; ++k) {
       const Action a = gen.next(session.situation());

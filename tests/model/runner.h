@@ -18,8 +18,8 @@ struct Outcome {
   Failure failure;
 };
 
-// `steps` random actions from the seed.
-Outcome run_seed(std::uint64_t seed, std::int64_t steps);
+// `steps` random actions from the seed, the editor saving as `policy` says.
+Outcome run_seed(std::uint64_t seed, std::int64_t steps, const editor::Saving_policy &policy = {});
 // The given actions.
 Outcome run_actions(const std::vector<Action> &actions);
 

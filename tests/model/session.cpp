@@ -120,6 +120,7 @@ struct Outcome {
 
 struct Session::Impl {
   std::string file;
+  editor::Saving_policy policy;
   std::optional<editor::App_state> app;
   std::vector<std::string> diag_lines;
   std::optional<Diag_capture> capture;
@@ -136,7 +137,7 @@ struct Session::Impl {
   editor::history::Time now{};
 
   void start() {
-    editor::Startup startup = editor::start_up(os::App::application_support_directory());
+    editor::Startup startup = editor::start_up(os::App::application_support_directory(), nullptr, {}, policy);
     startup.editing->clock = [this] { return now; };
     editor::run_returning(std::move(startup), [this](const editor::App_state &state) { app = state; });
     if (window()) headless::frame(window());
@@ -164,8 +165,9 @@ struct Session::Impl {
   static std::optional<Failure> check_clipboard(const Reference &m);
 };
 
-Session::Session(const std::string &data_dir) : impl_(std::make_unique<Impl>()) {
+Session::Session(const std::string &data_dir, const editor::Saving_policy &policy) : impl_(std::make_unique<Impl>()) {
   impl_->file = data_dir + "/v1.data";
+  impl_->policy = policy;
   setenv("XDG_DATA_HOME", data_dir.c_str(), 1);
   impl_->capture.emplace([this](std::string_view line) { impl_->diag_lines.emplace_back(line); });
   headless::reset();
@@ -690,10 +692,15 @@ std::optional<Failure> Session::Impl::check_text_input(const Reference &m) const
   return std::nullopt;
 }
 
-// "v1.data" exists exactly after an edit and holds what the model saved last.
+// "v1.data" exists exactly after an edit and, with the journal beside it, holds what the model
+// saved last.
 std::optional<Failure> Session::Impl::check_file(const Reference &m) const {
-  // The saver writes on a thread of its own: wait for what it was handed.
-  if (app) editor::finish_saving(*app->session);
+  // The saver writes on a thread of its own: wait for what it was handed (leaving the journal
+  // as it is, for the next start to read).
+  if (app) {
+    app->session->startup.saver->flush();
+    editor::report_failed_save(*app->session);
+  }
   const bool exists = std::filesystem::exists(file);
   if (exists != m.file.has_value())
     return Failure{"saved file", exists ? "\"v1.data\" was written without an edit" : "no \"v1.data\" after an edit"};
@@ -701,7 +708,7 @@ std::optional<Failure> Session::Impl::check_file(const Reference &m) const {
   Persist::Document saved;
   {
     Diag_capture quiet([](std::string_view) {});
-    saved = Persist::of_string(read_bytes(file));
+    saved = Persist::get(Persist::create(file));
   }
   if (saved != *m.file) return Failure{"saved file", compare("file", saved, "model", *m.file)};
   return std::nullopt;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bin/saving.h"
 #include "tests/model/actions.h"
 #include "tests/model/reference.h"
 
@@ -20,8 +21,9 @@ struct Failure {
 
 class Session {
  public:
-  // Starts the program with `data_dir` as its data directory (XDG_DATA_HOME).
-  explicit Session(const std::string &data_dir);
+  // Starts the program with `data_dir` as its data directory (XDG_DATA_HOME), saving as
+  // `policy` says.
+  explicit Session(const std::string &data_dir, const editor::Saving_policy &policy = {});
   ~Session();
   Session(const Session &) = delete;
   Session &operator=(const Session &) = delete;

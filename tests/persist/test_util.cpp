@@ -12,6 +12,13 @@
 
 namespace penlark::persist_test {
 
+Persist::Document applied(Persist::Document d, const Persist::Record &r) {
+  for (auto it = r.splices.rbegin(); it != r.splices.rend(); ++it)
+    d.contents.replace(it->start, it->end - it->start, it->text);
+  d.selections = r.selections;
+  return d;
+}
+
 std::string read_whole(const std::string &path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw std::runtime_error("cannot read " + path);

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "persist/journal.h"
 #include "std/diag.h"
 #include "tests/support/temp_dir.h"
 
@@ -22,6 +23,9 @@ class Lines {
   std::vector<std::string> lines_;
   Diag_capture capture_;
 };
+
+// The record applied the plain way: its splices, last first, on a copy of the document.
+Persist::Document applied(Persist::Document d, const Persist::Record &r);
 
 // A scratch directory, removed with everything in it.
 using Scratch_dir = testing::Temp_dir;

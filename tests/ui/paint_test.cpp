@@ -40,7 +40,7 @@ std::vector<Draw_op> highlights(const std::vector<Rect> &boxes) {
 Draw_op caret_op(Point top, double height = 23) { return Rect_op{{top.x - 1, top.y - 1}, {2, height + 1}, caret_blue}; }
 
 Draw_op text_op(Point origin, const std::string &text, Size size) {
-  return Text_op{origin, text, {0, 0, size.width, size.height}};
+  return Text_op{origin, text, {0, 0, size.width, size.height}, {0, 0, 0, 1}};
 }
 
 std::vector<Draw_op> concat(std::vector<Draw_op> a, const std::vector<Draw_op> &b) {
@@ -222,7 +222,7 @@ TEST(Paint, CaretsAndHighlightsLieOverTextOfEitherDirection) {
   for (const Case &c : cases) {
     auto ops = painted({c.text}, {c.selection});
     const Rect frame = os::Text::create(Text_style::default_(), {540, 1e9}, 0, c.text).layout_frame();
-    EXPECT_EQ(ops, concat(highlights(c.boxes), {Text_op{{30, 30}, c.text, frame}, caret_op(c.caret)}))
+    EXPECT_EQ(ops, concat(highlights(c.boxes), {Text_op{{30, 30}, c.text, frame, {0, 0, 0, 1}}, caret_op(c.caret)}))
         << c.name << show(ops);
   }
 }

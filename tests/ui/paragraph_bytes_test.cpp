@@ -144,16 +144,17 @@ TEST(Paragraph_bytes, ASequenceKeptAsBytesAnswersAsItsNodes) {
         {{Size::zero(), {0, 1e300}}, 19, {30, 7.1}, 0.1},
         {{Size::zero(), {-20, 1e300}}, 18.5, {0, 0}, 0},
         {{{100, 0}, {100, 1e300}}, 19.25, {1.5, -3.3}, 12.7},
+        // A larger text style: wider characters, more room between lines.
+        {{Size::zero(), {540, 1e300}}, 38, {30, 30}, 12, Text_style{30, 40}},
     };
     for (const Children::Estimates &e : cases) {
       const Children laid = estimated(with_ids, e);
       expect_as_nodes(laid, paragraphs, 500);
       const Text_record &first = text_val_exn(laid[0].view);
       ASSERT_TRUE(estimated(first));
-      ASSERT_EQ(first.common.size,
-                estimate_paragraph(static_cast<std::int64_t>(utf8::character_starts(paragraphs[0])), e.constraint,
-                                   e.one_line_height)
-                    .size);
+      ASSERT_EQ(first.common.size, estimate_paragraph(static_cast<std::int64_t>(utf8::character_starts(paragraphs[0])),
+                                                      e.constraint, e.one_line_height, e.style)
+                                       .size);
       ASSERT_TRUE(laid[0].view->keepable);
     }
   }

@@ -38,7 +38,8 @@ std::string error_of(const std::function<void()> &f) {
 // ---- Paragraphs --------------------------------------------------------------------------------
 
 TEST(Text, CreateDefaultsToNominalSize12) {
-  const Text_record &t = text_val_exn(Text::create("abc"));
+  const View text = Text::create("abc");
+  const Text_record &t = text_val_exn(text);
   EXPECT_EQ(t.nominal_size, 12);
   EXPECT_EQ(t.metrics, (Metrics{4, 0}));
   EXPECT_EQ(text_val_exn(Text::create("", 7)).nominal_size, 7);

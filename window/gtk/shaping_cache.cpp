@@ -12,18 +12,59 @@
 
 namespace penlark::gtk {
 
-PangoFont *embedded_pango_font() {
-  static PangoFont *font = [] {
-    PangoContext *context = typesetting_context();
-    return pango_font_map_load_font(pango_context_get_font_map(context), context, typesetting_font_description());
-  }();
-  return font;
+namespace {
+
+struct Text_hash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+using Word_cache = std::unordered_map<std::string, Shaped_word, Text_hash, std::equal_to<>>;
+
+// What the fast path keeps for one size: the embedded font at it, its glyphs' logical box, the
+// ink reach and the words shaped. Made on first use and kept for the program's life.
+struct Sized {
+  std::int32_t size = 0;
+  PangoFont *font = nullptr;
+  hb_font_t *hb = nullptr;
+  PangoAttrList *attrs = nullptr;  // the font at this size, as shape_with_pango itemises with it
+  std::uint16_t box = 0;
+  bool reach_known = false;
+  Ink_reach reach;
+  Word_cache words;
+};
+
+Sized &sized_at(std::int32_t size);
+
+std::int32_t current_size = default_shaping_size;
+Sized *current = nullptr;  // sized_at(current_size), once asked for
+
+Sized &sized() {
+  if (!current) current = &sized_at(current_size);
+  return *current;
 }
 
-hb_font_t *embedded_hb_font() {
-  static hb_font_t *font = pango_font_get_hb_font(embedded_pango_font());
-  return font;
+}  // namespace
+
+std::int32_t shaping_size() { return current_size; }
+
+Shaping_size::Shaping_size(std::int32_t size) : outer_(current_size) {
+  if (size <= 0) size = default_shaping_size;
+  if (size != current_size) {
+    current_size = size;
+    current = nullptr;
+  }
 }
+
+Shaping_size::~Shaping_size() {
+  if (outer_ != current_size) {
+    current_size = outer_;
+    current = nullptr;
+  }
+}
+
+PangoFont *embedded_pango_font() { return sized().font; }
+
+hb_font_t *embedded_hb_font() { return sized().hb; }
 
 namespace {
 
@@ -50,10 +91,12 @@ std::vector<Line_box> &boxes() {
 std::int32_t moved_up = 0, moved_down = 0;
 
 Ink_reach &reach() {
-  static Ink_reach r = [] {
+  Sized &at = sized();
+  if (!at.reach_known) {
+    at.reach_known = true;
     // Every glyph of the embedded face, once: its ink beyond its pen position and advance.
-    Ink_reach all;
-    hb_font_t *font = embedded_hb_font();
+    Ink_reach &all = at.reach;
+    hb_font_t *font = at.hb;
     const unsigned count = hb_face_get_glyph_count(hb_font_get_face(font));
     for (hb_codepoint_t g = 0; g < count; ++g) {
       hb_glyph_extents_t e;
@@ -64,9 +107,8 @@ Ink_reach &reach() {
       all.above = std::max(all.above, e.y_bearing);
       all.below = std::max(all.below, -(e.y_bearing + e.height));
     }
-    return all;
-  }();
-  return r;
+  }
+  return at.reach;
 }
 
 // Widens the reach for a glyph whose ink, from its pen position, is `ink` (y downwards).
@@ -112,11 +154,7 @@ void set_carets(Shaped_word &w, std::string_view word) {
 // attribute, no rounding): fallback faces where the embedded one lacks a character. `next`,
 // the character after the word, is itemised with it but not kept.
 Shaped_word shape_with_pango(std::string_view word, std::string_view next = {}) {
-  static PangoAttrList *attrs = [] {
-    PangoAttrList *list = pango_attr_list_new();
-    pango_attr_list_insert(list, pango_attr_font_desc_new(typesetting_font_description()));
-    return list;
-  }();
+  PangoAttrList *attrs = sized().attrs;
   const std::string text = std::string(word) + std::string(next);
   const auto size = static_cast<int>(text.size());
   GList *items = pango_itemize(typesetting_context(), text.data(), 0, size, attrs, nullptr);
@@ -194,13 +232,7 @@ Shaped_word shape(std::string_view word) {
   const hb_glyph_info_t *info = hb_buffer_get_glyph_infos(buffer, &count);
   const hb_glyph_position_t *pos = hb_buffer_get_glyph_positions(buffer, &count);
   Shaped_word w;
-  static const std::uint16_t box = [] {
-    // Every glyph of the embedded face has the face's logical box.
-    PangoRectangle logical;
-    pango_font_get_glyph_extents(embedded_pango_font(), 0, nullptr, &logical);
-    return box_number({-logical.y, logical.y + logical.height});
-  }();
-  w.box = box;
+  w.box = sized().box;
   w.glyphs.reserve(count);
   for (unsigned g = 0; g < count; ++g) {
     if (info[g].codepoint == 0) return shape_with_pango(word);  // a character the face lacks
@@ -283,23 +315,37 @@ std::uint16_t box_union(std::uint16_t a, std::uint16_t b) {
 }
 
 namespace {
-struct Text_hash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-};
-}  // namespace
 
-namespace {
-std::unordered_map<std::string, Shaped_word, Text_hash, std::equal_to<>> &cache() {
-  static std::unordered_map<std::string, Shaped_word, Text_hash, std::equal_to<>> words;
-  return words;
+std::unordered_map<std::int32_t, Sized> &all_sizes() {
+  static std::unordered_map<std::int32_t, Sized> sizes;
+  return sizes;
 }
+
+Sized &sized_at(std::int32_t size) {
+  Sized &at = all_sizes()[size];
+  if (at.font) return at;
+  at.size = size;
+  PangoContext *context = typesetting_context();
+  const PangoFontDescription *description = typesetting_font_description(size);
+  at.font = pango_font_map_load_font(pango_context_get_font_map(context), context, description);
+  at.hb = pango_font_get_hb_font(at.font);
+  at.attrs = pango_attr_list_new();
+  pango_attr_list_insert(at.attrs, pango_attr_font_desc_new(description));
+  // Every glyph of the embedded face has the face's logical box.
+  PangoRectangle logical;
+  pango_font_get_glyph_extents(at.font, 0, nullptr, &logical);
+  at.box = box_number({-logical.y, logical.y + logical.height});
+  return at;
+}
+
 }  // namespace
 
-void shaped_words_clear() { cache().clear(); }
+void shaped_words_clear() {
+  for (auto &[size, at] : all_sizes()) at.words.clear();
+}
 
 const Shaped_word &shaped_word(std::string_view word, std::string_view after) {
-  auto &cache = penlark::gtk::cache();
+  Word_cache &cache = sized().words;
   auto it = cache.find(word);
   if (it == cache.end()) {
     if (cache.size() >= kept_words) cache.clear();

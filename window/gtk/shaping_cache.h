@@ -1,6 +1,7 @@
 // Words shaped once: the text between two line-break opportunities (a word with the spaces
-// after it), shaped with HarfBuzz on the embedded face at the fixed 15-pixel size, kept by
-// its text. Typical prose repeats a few thousand words, so most paragraphs are typeset
+// after it), shaped with HarfBuzz on the embedded face at the shaping size (15 pixels unless
+// the typesetter says otherwise, see Shaping_size), kept by their text, a set of words for
+// each size. Typical prose repeats a few thousand words, so most paragraphs are typeset
 // without shaping anything.
 //
 // Every length is in Pango units (1/1024 pixel), from the very font Pango typesets with (the
@@ -80,7 +81,23 @@ struct Shaped_word {
   std::uint16_t next_script = no_script;
 };
 
-// The embedded font as Pango loads it for typesetting.
+// The size the words are shaped at, in Pango units of the font's absolute size: 15 pixels,
+// unless a Shaping_size says otherwise while it lives (every function below answers for the
+// current size). Sizes that are not a positive number of units count as the default.
+inline constexpr std::int32_t default_shaping_size = 15 * PANGO_SCALE;
+std::int32_t shaping_size();
+class Shaping_size {
+ public:
+  explicit Shaping_size(std::int32_t size);
+  ~Shaping_size();
+  Shaping_size(const Shaping_size &) = delete;
+  Shaping_size &operator=(const Shaping_size &) = delete;
+
+ private:
+  std::int32_t outer_;
+};
+
+// The embedded font as Pango loads it for typesetting, at the shaping size.
 PangoFont *embedded_pango_font();
 hb_font_t *embedded_hb_font();
 // True when the embedded face has a glyph of its own for the character.
@@ -102,7 +119,8 @@ std::uint16_t box_number(Line_box box);
 
 // How far ink may reach beyond the pen positions of a line (Pango units, each >= 0): left
 // of its start, right of its end, above and below its baseline. It covers every glyph of the
-// embedded face and every glyph shaped in a fallback face so far, so it only grows.
+// embedded face and every glyph shaped in a fallback face so far, so it only grows (one for
+// each shaping size).
 struct Ink_reach {
   std::int32_t left = 0, right = 0, above = 0, below = 0;
 };
@@ -110,7 +128,7 @@ Ink_reach ink_reach();
 // Widens the reach for glyphs moved `up` (Pango units; negative: down) to a line's baseline.
 void reach_moved(std::int32_t up);
 
-// Forgets every shaped word (benchmarks measure typesetting with a cold cache).
+// Forgets every shaped word, of every size (benchmarks measure typesetting with a cold cache).
 void shaped_words_clear();
 
 // The shaped word, shaping it on first use. The reference stays valid until the next call.

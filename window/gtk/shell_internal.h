@@ -114,8 +114,9 @@ std::optional<Embedded_font> load_font_from_base64(std::string_view base64);
 const Embedded_font &embedded_font();
 // The context every paragraph is typeset with (device-independent metrics).
 PangoContext *typesetting_context();
-// The font description of the embedded font at the fixed size.
-const PangoFontDescription *typesetting_font_description();
+// The font description of the embedded font at an absolute size in Pango units (15 points by
+// default).
+const PangoFontDescription *typesetting_font_description(std::int32_t size = 15 * PANGO_SCALE);
 // The typeset paragraph's Pango layout (for tests; made on demand for a paragraph set by the
 // fast path too).
 PangoLayout *typesetting_pango_layout(pl_text *text);
@@ -217,6 +218,48 @@ GtkIMContext *text_input_context(Text_input *input);
 // Something may have changed the core's tree: the window's frame clock ticks (calling the
 // core's update each frame) until frames have drawn nothing for a while.
 void window_wake(pl_window *window);
+
+// The window's callbacks for what its widgets over the content report: the scrollbar moved
+// (scroll_to) and the desktop's colour scheme (PL_SCHEME_*); nothing once the window is gone.
+void window_send_scroll_to(pl_window *window, double offset);
+void window_send_color_scheme(pl_window *window, int scheme);
+
+// The window's vertical scrollbar (scrollbar.cpp), made with the window over the content's right
+// edge; it lives as long as the overlay.
+struct Scrollbar;
+Scrollbar *scrollbar_create(pl_window *window, GtkOverlay *overlay);
+Scrollbar *window_scrollbar(pl_window *window);
+// Shows [offset, offset + page) of extent; hidden while everything shows.
+void scrollbar_set(Scrollbar *scrollbar, double offset, double page, double extent);
+GtkWidget *scrollbar_widget(Scrollbar *scrollbar);  // for tests
+
+// The line-number entry (line_entry.cpp): a popover at the content's top right.
+struct Line_entry;
+Line_entry *line_entry_create(pl_window *window, GtkWidget *content);
+// Unparents the popover from the content (before the content goes) and dismisses a pending
+// question.
+void line_entry_destroy(Line_entry *entry);
+Line_entry *window_line_entry(pl_window *window);
+GtkWidget *line_entry_popover(Line_entry *entry);  // for tests
+GtkEntry *line_entry_entry(Line_entry *entry);     // for tests
+
+// The desktop's colour scheme (color_scheme.cpp): PL_SCHEME_*, and the windows told of changes.
+int desktop_color_scheme();
+void color_scheme_add_window(pl_window *window);
+void color_scheme_remove_window(pl_window *window);
+// Starts following the settings portal and GTK's settings (at start-up, once the application
+// has its bus connection, which may be none).
+void color_scheme_watch(GDBusConnection *bus);
+// What the scheme is made of, for the decision below.
+struct Scheme_inputs {
+  std::optional<std::uint32_t> portal;  // org.freedesktop.appearance color-scheme: 0, 1 dark, 2 light
+  std::string gtk_theme_variable;       // $GTK_THEME ("Adwaita:dark")
+  std::string theme_name;               // gtk-theme-name
+  bool prefer_dark = false;             // gtk-application-prefer-dark-theme, as the desktop set it
+};
+// Dark when $GTK_THEME names a dark variant or theme, else when the theme is a dark one, else as
+// the portal prefers, else as GTK's setting prefers.
+int scheme_of(const Scheme_inputs &inputs);
 
 // The cursor name shown for a cursor code.
 const char *cursor_name(int cursor_code);

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 #include <list>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -182,6 +183,7 @@ struct pl_text final : penlark::gtk::Object {
   bool was_empty = false;
   int spacing_units = 0;
   int width_units = -1;
+  std::int32_t size_units = penlark::gtk::default_shaping_size;  // the font's size
   int line_break = 0;
   pl_rect layout_frame{};
   pl_rect render_frame{};
@@ -217,7 +219,7 @@ PangoContext *typesetting_context() {
   return context;
 }
 
-const PangoFontDescription *font_description();
+const PangoFontDescription *font_description(std::int32_t size = default_shaping_size);
 
 namespace {
 
@@ -251,7 +253,7 @@ void keep_layout(pl_text *t, std::size_t chunk) {
 
 PangoLayout *make_layout(const pl_text &t, int start, int end) {
   PangoLayout *layout = pango_layout_new(typesetting_context());
-  pango_layout_set_font_description(layout, font_description());
+  pango_layout_set_font_description(layout, font_description(t.size_units));
   pango_layout_set_spacing(layout, t.spacing_units);
   switch (t.line_break) {
     case 1:
@@ -346,23 +348,30 @@ void typesetting_set_fast_path(bool on) { fast_path_on = on; }
 
 bool typesetting_fast_path_on() { return fast_path_on; }
 
-const PangoFontDescription *typesetting_font_description() { return font_description(); }
+const PangoFontDescription *typesetting_font_description(std::int32_t size) { return font_description(size); }
 
-namespace {}  // namespace
-
-const PangoFontDescription *font_description() {
-  static PangoFontDescription *desc = [] {
+// The embedded font at an absolute size in Pango units, one description per size, kept.
+const PangoFontDescription *font_description(std::int32_t size) {
+  static std::map<std::int32_t, PangoFontDescription *> descriptions;
+  PangoFontDescription *&desc = descriptions[size];
+  if (!desc) {
     const Embedded_font &font = embedded_font();
-    PangoFontDescription *d = pango_font_description_new();
-    pango_font_description_set_family(d, font.family.c_str());
-    pango_font_description_set_weight(d, static_cast<PangoWeight>(font.weight));
-    pango_font_description_set_absolute_size(d, 15 * PANGO_SCALE);
-    return d;
-  }();
+    desc = pango_font_description_new();
+    pango_font_description_set_family(desc, font.family.c_str());
+    pango_font_description_set_weight(desc, static_cast<PangoWeight>(font.weight));
+    pango_font_description_set_absolute_size(desc, size);
+  }
   return desc;
 }
 
 namespace {
+
+// The font's absolute size in Pango units for a size in points: the default for one that is not
+// a positive number (or too large to typeset).
+std::int32_t size_units(double points) {
+  if (!(points > 0) || points > 1000) return default_shaping_size;
+  return static_cast<std::int32_t>(std::lround(points * PANGO_SCALE));
+}
 
 // Pango units for a width in points: negative or NaN widths become 0; infinite (or too
 // large) widths mean no width at all (-1).
@@ -396,7 +405,8 @@ std::shared_ptr<const Fast_paragraph> fast_paragraph_of(const pl_text &t, const 
   if (!typesetting_fast_path_on() || (t.line_break >= 1 && t.line_break <= 5)) return nullptr;
   const std::int64_t width = t.width_units;
   std::shared_ptr<const Fast_paragraph> fast;
-  if (t.text.size() >= long_paragraph && old && old->fast && old->width_units == t.width_units)
+  if (t.text.size() >= long_paragraph && old && old->fast && old->width_units == t.width_units &&
+      old->size_units == t.size_units)
     if (auto again = fast_retypeset(*old->fast, old->text, t.text, width, ends))
       fast = std::make_shared<const Fast_paragraph>(std::move(*again));
   if (!fast && fast_path_sets(t.text, t.line_break))
@@ -474,6 +484,7 @@ std::size_t first_line_reaching(const pl_text &t, double y) {
 const Line_carets &carets_of(pl_line *line) {
   pl_text &t = *line->text.get();
   if (t.carets_line != line->index) {
+    const Shaping_size size(t.size_units);
     t.carets = fast_line_carets(*t.fast, t.text, line->index);
     t.carets_line = line->index;
   }
@@ -492,7 +503,9 @@ pl_text *typeset_text(pl_text *t, pl_text_style style, pl_size max_size, int lin
   const double spacing = style.line_height - style.font_size;
   t->spacing_units = std::isfinite(spacing) ? static_cast<int>(std::lround(spacing * PANGO_SCALE)) : 0;
   t->width_units = width_units(max_size.width);
+  t->size_units = size_units(style.font_size);
   t->line_break = line_break;
+  const Shaping_size shaping(t->size_units);
   if (auto fast = fast_paragraph_of(*t, old, ends)) {
     set_fast(*t, std::move(fast));
     if (t->text.size() >= long_paragraph) {
@@ -885,17 +898,18 @@ extern "C" size_t typesetting_line_spans(pl_line *line, int64_t start, int64_t e
   return found.size();
 }
 
-extern "C" void draw_text(pl_draw_context *context, pl_point origin, pl_text *text) {
+extern "C" void draw_text(pl_draw_context *context, pl_point origin, pl_text *text, pl_color color) {
   if (!context || !text || text->was_empty) return;
   cairo_t *cr = context->cr;
   cairo_save(cr);
-  cairo_set_source_rgb(cr, 0, 0, 0);
+  cairo_set_source_rgba(cr, color.red, color.green, color.blue, color.alpha);
   // Only the lines inside the clip are drawn (with a margin for ink beyond a line's box).
   double clip_x0 = 0, clip_y0 = 0, clip_x1 = 0, clip_y1 = 0;
   cairo_clip_extents(cr, &clip_x0, &clip_y0, &clip_x1, &clip_y1);
   const double from = clip_y0 - origin.y - 20, to = clip_y1 - origin.y + 20;
   const std::size_t n = line_count(*text);
   if (text->fast) {
+    const Shaping_size size(text->size_units);
     cairo_set_scaled_font(cr, pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(embedded_pango_font())));
     for (std::size_t i = first_line_reaching(*text, from); i < n; ++i) {
       const Typeset_line l = line_at(*text, i);
@@ -916,21 +930,19 @@ extern "C" void draw_text(pl_draw_context *context, pl_point origin, pl_text *te
 extern "C" void draw_error_underline(pl_draw_context *context, pl_point origin, pl_line *line, pl_span span,
                                      pl_color color) {
   if (!context || !line || span.width <= 0) return;
-  // Where Pango puts an error underline of the embedded font: its underline position below the
-  // baseline, three underline thicknesses high.
-  static const std::pair<double, double> place = [] {
-    PangoFontMetrics *m = pango_font_get_metrics(embedded_pango_font(), nullptr);
-    const std::pair<double, double> p{units(-pango_font_metrics_get_underline_position(m)),
-                                      units(pango_font_metrics_get_underline_thickness(m))};
-    pango_font_metrics_unref(m);
-    return p;
-  }();
   const Typeset_line l = line->line();
+  // Where Pango puts an error underline of the embedded font at the text's size: its underline
+  // position below the baseline, three underline thicknesses high.
+  const penlark::gtk::Shaping_size size(line->text->size_units);
+  PangoFontMetrics *m = pango_font_get_metrics(embedded_pango_font(), nullptr);
+  const double below = units(-pango_font_metrics_get_underline_position(m));
+  const double thickness = units(pango_font_metrics_get_underline_thickness(m));
+  pango_font_metrics_unref(m);
   cairo_t *cr = context->cr;
   cairo_save(cr);
   cairo_set_source_rgba(cr, color.red, color.green, color.blue, color.alpha);
-  pango_cairo_show_error_underline(cr, origin.x + span.x, origin.y + l.frame.y + l.baseline + place.first, span.width,
-                                   3 * place.second);
+  pango_cairo_show_error_underline(cr, origin.x + span.x, origin.y + l.frame.y + l.baseline + below, span.width,
+                                   3 * thickness);
   cairo_restore(cr);
 }
 

@@ -31,6 +31,8 @@ struct pl_window final : penlark::gtk::Object {
   pl_size content_size{600, 400};
   std::vector<Ref<pl_layer>> layers;
   penlark::gtk::Text_input *input = nullptr;
+  penlark::gtk::Scrollbar *scrollbar = nullptr;    // lives as long as the overlay
+  penlark::gtk::Line_entry *line_entry = nullptr;  // goes with the content
   std::string cursor = "default";
   double pointer_x = 0, pointer_y = 0;
   double drag_x = 0, drag_y = 0;
@@ -83,6 +85,24 @@ GtkOverlay *window_overlay(pl_window *window) {
 }
 
 Text_input *window_text_input(pl_window *window) { return window ? window->input : nullptr; }
+
+Scrollbar *window_scrollbar(pl_window *window) { return window ? window->scrollbar : nullptr; }
+
+Line_entry *window_line_entry(pl_window *window) { return window ? window->line_entry : nullptr; }
+
+void window_send_scroll_to(pl_window *w, double offset) {
+  if (!w || !w->callbacks.has() || !w->callbacks.get().scroll_to) return;
+  Ref<pl_window> held = Ref<pl_window>::retain(w);
+  window_wake(w);
+  w->callbacks.get().scroll_to(w->callbacks.get().data, offset);
+}
+
+void window_send_color_scheme(pl_window *w, int scheme) {
+  if (!w || !w->callbacks.has() || !w->callbacks.get().color_scheme) return;
+  Ref<pl_window> held = Ref<pl_window>::retain(w);
+  window_wake(w);
+  w->callbacks.get().color_scheme(w->callbacks.get().data, scheme);
+}
 
 namespace {
 
@@ -270,9 +290,18 @@ void send_scroll(pl_window *w, double dx, double dy, bool precise, int phase) {
   cb(w).scroll(cb(w).data, e);
 }
 
+// Pixels of a smooth scroll that make one step of zoom.
+constexpr double zoom_step_pixels = 40;
+
 gboolean on_scroll(GtkEventControllerScroll *controller, double dx, double dy, gpointer data) {
   Ref<pl_window> w = Ref<pl_window>::retain(static_cast<pl_window *>(data));
   bool precise = gtk_event_controller_scroll_get_unit(controller) == GDK_SCROLL_UNIT_SURFACE;
+  // Ctrl with the wheel zooms: away from the user (up) enlarges.
+  const GdkModifierType state = gtk_event_controller_get_current_event_state(GTK_EVENT_CONTROLLER(controller));
+  if ((state & GDK_CONTROL_MASK) && w->callbacks.has() && cb(w.get()).zoom) {
+    if (dy != 0) cb(w.get()).zoom(cb(w.get()).data, -(precise ? dy / zoom_step_pixels : dy));
+    return TRUE;
+  }
   int phase = 0;
   if (w->scroll_begin_pending) {
     phase = 1;
@@ -414,6 +443,9 @@ void on_content_destroy(GtkWidget *, gpointer data) {
   auto *w = static_cast<pl_window *>(data);
   text_input_destroy(w->input);
   w->input = nullptr;
+  line_entry_destroy(w->line_entry);
+  w->line_entry = nullptr;
+  w->scrollbar = nullptr;
   w->content = nullptr;
   w->overlay = nullptr;
   w->tick_id = 0;  // the widget's tick callbacks went with it
@@ -426,6 +458,7 @@ void on_destroy(GtkWidget *, gpointer data) {
   if (w->frame_at_source) g_source_remove(w->frame_at_source);
   w->focus_source = w->fit_source = w->frame_at_source = 0;
   w->window = nullptr;
+  color_scheme_remove_window(w.get());
   for (const Ref<pl_layer> &layer : w->layers)
     if (layer->owner == w.get()) layer->owner = nullptr;
   w->layers.clear();
@@ -481,6 +514,8 @@ extern "C" pl_window *app_open_window(pl_app *app, pl_window_setup setup) {
   w->overlay = overlay;
   gtk_overlay_set_child(GTK_OVERLAY(overlay), content);
   gtk_window_set_child(GTK_WINDOW(window), overlay);
+  w->scrollbar = scrollbar_create(w, GTK_OVERLAY(overlay));
+  w->line_entry = line_entry_create(w, content);
 
   GtkGesture *drag = gtk_gesture_drag_new();
   gtk_gesture_single_set_button(GTK_GESTURE_SINGLE(drag), GDK_BUTTON_PRIMARY);
@@ -528,6 +563,8 @@ extern "C" pl_window *app_open_window(pl_app *app, pl_window_setup setup) {
 
   if (setup.fn) w->callbacks.reset(setup.fn(setup.data, w));
   setup_closure.reset();
+  // The scheme is known before the first frame, and followed from then on.
+  color_scheme_add_window(w);
 
   gtk_window_set_focus(GTK_WINDOW(window), content);
   gtk_window_present(GTK_WINDOW(window));

@@ -26,7 +26,7 @@ Sexp to_sexp(const Draw_op &op) {
   }
   const auto &t = std::get<Text_op>(op);
   return sexp::list({Sexp::atom("text"), field("origin", of_point(t.origin)), field("text", Sexp::atom(t.text)),
-                     field("frame", to_sexp(t.frame))});
+                     field("frame", to_sexp(t.frame)), field("color", to_sexp(t.color))});
 }
 
 Sexp to_sexp(const std::vector<Draw_op> &ops) {
@@ -88,16 +88,18 @@ void draw_rect_outline(pl_draw_context *context, pl_point origin, pl_size size, 
       {origin.x, origin.y}, {size.width, size.height}, {color.red, color.green, color.blue, color.alpha}, line_width});
 }
 
-void draw_text(pl_draw_context *context, pl_point origin, pl_text *text) {
+void draw_text(pl_draw_context *context, pl_point origin, pl_text *text, pl_color color) {
   const auto &layout = *text->layout;
   if (layout.empty) return;  // an empty paragraph draws nothing
-  context->ops.push_back(
-      penlark::headless::Text_op{{origin.x, origin.y}, layout.text, {layout.left, 0, layout.width, layout.height}});
+  context->ops.push_back(penlark::headless::Text_op{{origin.x, origin.y},
+                                                    layout.text,
+                                                    {layout.left, 0, layout.width, layout.height},
+                                                    {color.red, color.green, color.blue, color.alpha}});
 }
 
 void draw_error_underline(pl_draw_context *context, pl_point origin, pl_line *line, pl_span span, pl_color color) {
   const pl_rect frame = typesetting_line_layout_frame(line);
-  context->ops.push_back(penlark::headless::Underline_op{{origin.x + span.x, origin.y + frame.y + penlark::headless::baseline},
+  context->ops.push_back(penlark::headless::Underline_op{{origin.x + span.x, origin.y + frame.y + frame.height * penlark::headless::baseline / penlark::headless::line_box_height},
                                                          span.width,
                                                          {color.red, color.green, color.blue, color.alpha}});
 }

@@ -50,6 +50,11 @@
 // (and the line-break code is not 2), else the widest line's width; its hanging spaces lie
 // left of its frame (they are shown first).
 //
+// Font size. Those are the metrics at style.font_size 15 (`default_font_size`). At another size
+// the advance and the line's height scale with it, each rounded to the nearest 1/1024 point:
+// at 30, 20 and 36 (and a tab's stops stay where they are). A size that is not a positive
+// finite number counts as 15.
+//
 // Frames. Line frame = (x, top, width of its non-hanging code points, 18), x = 0 but for a
 // right-to-left paragraph (above). Paragraph layout frame = (least x, 0, greatest x + width
 // less the least x, n * 18 + (n - 1) * spacing). Render frame = layout frame.
@@ -154,7 +159,10 @@ namespace penlark::headless {
 inline constexpr double advance = 10.0;
 inline constexpr double tab_width = PL_TAB_WIDTH;
 inline constexpr double line_box_height = 18.0;
-// A line's baseline, from its top: where draw_error_underline draws.
+// The size those metrics are for; see "Font size" above.
+inline constexpr double default_font_size = 15.0;
+// A line's baseline, from its top, at the default size (it scales with the line's height):
+// where draw_error_underline draws.
 inline constexpr double baseline = 14.0;
 
 // ---- Drawing records --------------------------------------------------------------------------
@@ -178,6 +186,7 @@ struct Text_op {
   Point origin;      // where draw_text was asked to draw the paragraph
   std::string text;  // the paragraph's string
   Rect frame;        // the paragraph's layout frame (relative to origin)
+  Color color;       // of its glyphs
   friend bool operator==(const Text_op &, const Text_op &) = default;
 };
 
@@ -302,6 +311,28 @@ void scroll_at(pl_window *window, Point top_left, double delta_x, double delta_y
 // The window's active_changed callback: another window took the keyboard (false) or this one
 // got it back (true).
 void set_active(pl_window *window, bool active);
+
+// The scrollbar: where the core last said the view is (window_set_vertical_scroll), and the user
+// moving it (the scroll_to callback).
+struct Vertical_scroll {
+  double offset = 0, page = 0, extent = 0;
+  friend bool operator==(const Vertical_scroll &, const Vertical_scroll &) = default;
+};
+std::optional<Vertical_scroll> vertical_scroll(pl_window *window);
+void scroll_to(pl_window *window, double offset);
+// The zoom gesture (the zoom callback).
+void zoom(pl_window *window, double steps);
+// The desktop's colour scheme changed to PL_SCHEME_* (the color_scheme callback).
+void set_color_scheme(pl_window *window, int scheme);
+// The line-number entry the core asked for (window_ask_line_number), while it shows.
+struct Line_request {
+  std::int64_t current = 0, count = 0;
+  friend bool operator==(const Line_request &, const Line_request &) = default;
+};
+std::optional<Line_request> line_request(pl_window *window);
+// The user confirms `text` in the entry, or dismisses it (nothing): the answer is called and the
+// entry goes. False when no entry shows.
+bool answer_line_request(pl_window *window, std::optional<std::string_view> text);
 
 // The window's key_down callback; answers its result (true: continue propagation).
 bool key_down(pl_window *window, std::uint16_t evdev_code, std::string_view chars, std::uint32_t modifier_flags = 0);

@@ -43,6 +43,11 @@ class Owned_closure {
     c_ = c;
     set_ = true;
   }
+  // Hands the closure over without destroying it.
+  C release() {
+    set_ = false;
+    return c_;
+  }
   explicit operator bool() const { return set_; }
   const C &get() const { return c_; }
 
@@ -73,6 +78,9 @@ struct Layout {
   std::string text;
   std::vector<std::int64_t> cps;  // byte offset of each code point
   bool has_tabs = false;
+  // The metrics at the style's font size (headless.h).
+  double advance = headless::advance;
+  double line_box = line_box_height;
   bool bidirectional = false;  // some code point runs right to left
   bool right_to_left = false;  // the paragraph's direction
   // The clusters of line `index` (only asked of a bidirectional paragraph).

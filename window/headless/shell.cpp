@@ -32,6 +32,10 @@ struct pl_window : penlark::headless::Object {
   std::optional<pl_rect> caret_rect;                          // as the core last reported it
   std::optional<penlark::headless::Surrounding> surrounding;  // likewise, for the active field
   penlark::headless::Find_bar_native find_bar;
+  std::optional<penlark::headless::Vertical_scroll> scroll;  // likewise
+  // The line-number entry, while one is asked for.
+  std::optional<penlark::headless::Line_request> line_request;
+  penlark::headless::Owned_closure<pl_line_answer> line_answer;
 
   void destroy_callbacks() {
     find_bar.callbacks.reset();
@@ -356,6 +360,43 @@ void scroll_at(pl_window *w, Point p, double dx, double dy, bool precise, int ph
   scroll(w, pl_scroll_event{{p.x, w->size.height - p.y}, dx, dy, precise, phase});
 }
 
+std::optional<Vertical_scroll> vertical_scroll(pl_window *w) { return w->scroll; }
+
+void scroll_to(pl_window *w, double offset) {
+  with_callbacks(w, [&](const pl_window_callbacks &c) {
+    if (c.scroll_to) c.scroll_to(c.data, offset);
+  });
+}
+
+void zoom(pl_window *w, double steps) {
+  with_callbacks(w, [&](const pl_window_callbacks &c) {
+    if (c.zoom) c.zoom(c.data, steps);
+  });
+}
+
+void set_color_scheme(pl_window *w, int scheme) {
+  with_callbacks(w, [&](const pl_window_callbacks &c) {
+    if (c.color_scheme) c.color_scheme(c.data, scheme);
+  });
+}
+
+std::optional<Line_request> line_request(pl_window *w) { return w->line_request; }
+
+bool answer_line_request(pl_window *w, std::optional<std::string_view> text) {
+  if (!w->line_request) return false;
+  w->line_request.reset();
+  // Destroyed after the call, which may ask again.
+  const Owned_closure<pl_line_answer> answer(w->line_answer.release());
+  const pl_line_answer &c = answer.get();
+  if (c.fn) {
+    if (text)
+      c.fn(c.data, true, text->data(), text->size());
+    else
+      c.fn(c.data, false, nullptr, 0);
+  }
+  return true;
+}
+
 bool key_down(pl_window *w, std::uint16_t code, std::string_view chars, std::uint32_t flags) {
   bool result = false;
   with_callbacks(w, [&](const pl_window_callbacks &c) {
@@ -621,6 +662,17 @@ void window_set_cursor(pl_window *window, int cursor_code) {
 void window_request_frame(pl_window *window) { ++window->frame_requests; }
 void window_request_frame_at(pl_window *window, double time) { window->frame_at = time; }
 pl_caret_blink window_caret_blink(pl_window *) { return state().caret_blink; }
+
+void window_set_vertical_scroll(pl_window *window, double offset, double page, double extent) {
+  window->scroll = penlark::headless::Vertical_scroll{offset, page, extent};
+}
+
+void window_ask_line_number(pl_window *window, int64_t current, int64_t count, pl_line_answer answer) {
+  // An entry already showing is dismissed first.
+  penlark::headless::answer_line_request(window, std::nullopt);
+  window->line_request = penlark::headless::Line_request{current, count};
+  window->line_answer.replace(answer);
+}
 
 void window_set_layers(pl_window *window, pl_layer *const *layers, size_t count) {
   std::vector<pl_layer *> next(layers, layers + count);

@@ -142,16 +142,26 @@ struct Segment {
   std::size_t end;      // one past the trailing spaces
 };
 
+// A length at the default font size scaled to `font_size`, to the nearest 1/1024 point (as a
+// typesetter's units are): at the default size, the length itself.
+double scaled(double length, double font_size) {
+  if (!(font_size > 0) || !std::isfinite(font_size)) return length;
+  return std::round(length * font_size / default_font_size * 1024) / 1024;
+}
+
 std::shared_ptr<Layout> typeset(pl_text_style style, pl_size max_size, int line_break, std::string text) {
   auto layout = std::make_shared<Layout>();
   layout->text = std::move(text);
+  layout->advance = scaled(advance, style.font_size);
+  layout->line_box = scaled(line_box_height, style.font_size);
+  const double line_box = layout->line_box;
   const std::string &s = layout->text;
   const double spacing = style.line_height - style.font_size;
   layout->ordered = spacing >= 0;
   if (s.empty()) {
     layout->empty = true;
     layout->lines.push_back(Layout::Line{0, 0, 0, 0, 0, 0});
-    layout->height = line_box_height;
+    layout->height = line_box;
     return layout;
   }
   for (std::size_t i = 0; i < s.size(); i += utf8::sequence_length(s, i))
@@ -219,7 +229,7 @@ std::shared_ptr<Layout> typeset(pl_text_style style, pl_size max_size, int line_
       const std::size_t ink = seg.ink_end - seg.begin;
       std::size_t most = 0;
       if (!layout->has_tabs) {
-        const double fit = std::floor(max_width / advance);
+        const double fit = std::floor(max_width / layout->advance);
         most = fit >= 1 ? static_cast<std::size_t>(std::min(fit, 1e15)) : 0;
       } else {
         while (most < ink && layout->span(seg.begin, seg.begin + most + 1) <= max_width) ++most;
@@ -246,12 +256,12 @@ std::shared_ptr<Layout> typeset(pl_text_style style, pl_size max_size, int line_
     line.end = b.end < n ? cps[b.end] : static_cast<std::int64_t>(s.size());
     line.width = b.width;
     line.top = top;
-    top += line_box_height + spacing;
+    top += line_box + spacing;
     layout->width = std::max(layout->width, b.width);
     layout->lines.push_back(line);
   }
   const double count = static_cast<double>(layout->lines.size());
-  layout->height = count * line_box_height + (count - 1) * spacing;
+  layout->height = count * line_box + (count - 1) * spacing;
 
   for (std::size_t i = 0; i < s.size(); i += utf8::sequence_length(s, i))
     if (direction_of(code_point_at(s, i)) == Direction::Right_to_left) layout->bidirectional = true;
@@ -284,10 +294,8 @@ const Layout::Line &line_of(const pl_line *l) { return l->layout->lines[l->index
 }  // namespace
 }  // namespace penlark::headless
 
-using penlark::headless::advance;
 using penlark::headless::Layout;
 using Cluster = penlark::headless::Layout::Cluster;
-using penlark::headless::line_box_height;
 
 extern "C" {
 
@@ -331,7 +339,7 @@ size_t typesetting_line_nearest(pl_text *text, pl_point point) {
   const auto &lines = text->layout->lines;
   return penlark::os::nearest_line(lines.size(), point, text->layout->ordered, [&](std::size_t i) {
     const Layout::Line &l = lines[i];
-    return pl_rect{l.x, l.top, l.width, line_box_height};
+    return pl_rect{l.x, l.top, l.width, text->layout->line_box};
   });
 }
 
@@ -354,7 +362,7 @@ size_t typesetting_lines(pl_text *text, pl_line **lines, size_t capacity) {
 
 pl_rect typesetting_line_layout_frame(pl_line *line) {
   const auto &l = penlark::headless::line_of(line);
-  return {l.x, l.top, l.width, line_box_height};
+  return {l.x, l.top, l.width, line->layout->line_box};
 }
 
 pl_range typesetting_line_character_range(pl_line *line) {
@@ -389,7 +397,7 @@ pl_line_location typesetting_line_location(pl_line *line, pl_point point) {
   std::size_t k = l.end_cp - 1;
   if (!layout.has_tabs) {
     const double count = static_cast<double>(l.end_cp - l.first_cp);
-    if (x < advance * count) k = l.first_cp + static_cast<std::size_t>(std::floor(x / advance));
+    if (x < layout.advance * count) k = l.first_cp + static_cast<std::size_t>(std::floor(x / layout.advance));
   } else {
     for (std::size_t j = l.first_cp; j < l.end_cp; ++j)
       if (x < layout.span(l.first_cp, j + 1)) {

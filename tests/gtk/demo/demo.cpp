@@ -35,7 +35,7 @@ void draw(void *, pl_draw_context *cx) {
   draw_rect(cx, {0, 0}, demo.size, {1, 1, 1, 1});
   draw_rect(cx, {30, 30}, {120, 40}, {0.2, 0.5, 1.0, 1});
   draw_rect_outline(cx, {170, 30}, {120, 40}, {0.8, 0.1, 0.1, 1}, 2);
-  if (demo.text) draw_text(cx, {30, 90}, demo.text);
+  if (demo.text) draw_text(cx, {30, 90}, demo.text, {0, 0, 0, 1});
 }
 
 void update(void *, double) {
