@@ -28,6 +28,23 @@ std::optional<std::string> language_for_locale(const std::vector<std::string> &i
   return std::nullopt;
 }
 
+std::vector<std::string> pieces_to_check(const ui::Root &root, const spelling::Cache &cache) {
+  const double h = root.ctx.size.height;
+  std::vector<std::string> wanted;
+  std::unordered_set<std::string_view> seen;
+  for (const auto &[top, bottom] :
+       {std::pair{0.0, h}, std::pair{h, h + margin_windows * h}, std::pair{-margin_windows * h, 0.0}})
+    ui::for_each_paragraph_in_band(root, top, bottom, spelling::whole_paragraph,
+                                   [&](std::string_view text, std::int64_t from, std::int64_t to, double) {
+                                     for (const auto &[a, b] : spelling::pieces(text, from, to)) {
+                                       const std::string_view piece = text.substr(a, b - a);
+                                       if (cache.checked(piece) || !seen.insert(piece).second) continue;
+                                       wanted.emplace_back(piece);
+                                     }
+                                   });
+  return wanted;
+}
+
 Spelling::Spelling(std::shared_ptr<Editing> editing, ui::Tree::Weak tree, std::function<void()> end_action)
     : editing_(std::move(editing)), tree_(std::move(tree)), end_action_(std::move(end_action)) {}
 
@@ -136,26 +153,10 @@ void Spelling::after_frame() {
     const ui::Root root = tree->root();
     if (!walked_ || walked_->view != root.view || !(walked_->ctx == root.ctx)) {
       walked_ = root;
-      const double h = root.ctx.size.height;
-      std::vector<std::string> wanted;
-      std::unordered_set<std::string> seen;
-      bool news = false;
-      // The window first, then below it, then above.
-      for (const auto &[top, bottom] : {std::pair{0.0, h}, std::pair{h, h + margin_windows * h},
-                                        std::pair{-margin_windows * h, 0.0}})
-        ui::for_each_paragraph_in_band(
-            root, top, bottom, spelling::whole_paragraph,
-            [&](std::string_view text, std::int64_t from, std::int64_t to, double) {
-              for (const auto &[a, b] : spelling::pieces(text, from, to)) {
-                const std::string_view piece = text.substr(a, b - a);
-                if (cache_->checked(piece) || seen.count(std::string(piece))) continue;
-                seen.emplace(piece);
-                news |= !sent_.count(std::string(piece));
-                wanted.emplace_back(piece);
-              }
-            });
-      if (news) {
-        sent_ = std::move(seen);
+      std::vector<std::string> wanted = pieces_to_check(root, *cache_);
+      // Handed over when something is new: the checker goes on with what it has otherwise.
+      if (std::any_of(wanted.begin(), wanted.end(), [&](const std::string &p) { return !sent_.count(p); })) {
+        sent_ = std::unordered_set<std::string>(wanted.begin(), wanted.end());
         checker_->check(std::move(wanted));
       }
     }

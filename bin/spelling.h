@@ -28,6 +28,10 @@ namespace penlark::editor {
 // language ("de" of "de_AT" finds "de_DE"); none when no dictionary is of the locale's language.
 std::optional<std::string> language_for_locale(const std::vector<std::string> &installed, const std::string &locale);
 
+// The pieces in and around the window that the cache has no answer for, each once: those the
+// window shows first, then a window's height below it, then above it.
+std::vector<std::string> pieces_to_check(const ui::Root &root, const spelling::Cache &cache);
+
 class Spelling : public std::enable_shared_from_this<Spelling> {
  public:
   // `end_action` hands an edit made here (a replacement) to the saver.
