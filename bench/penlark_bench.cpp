@@ -726,16 +726,17 @@ void BM_word_in_10MB_paragraph(benchmark::State &state) {
 // Spell checking's share of a keystroke on the window's thread, English dictionary (Enchant),
 // every piece in and around the window answered: after the typed character (or its taking back),
 // looking for the pieces not yet checked (what the window does after a frame) and the frame's
-// paint with the misspelt words underlined (BM_paint_after_type paints the same without them).
-// Arg 0: the document in KB; -1: one 10 MB paragraph. `provisional:1`: the cache is emptied
-// before each keystroke, so that the paint meets pieces without an answer and marks the words
-// known misspelt (what the frame after a keystroke does before the checker answers).
+// paint with the misspelt words underlined. Arg 0: the document in KB; -1: one 10 MB paragraph.
+// Arg 1 `checking`: 0 none (the same paint without spell checking, to compare with), 1 every
+// piece answered, 2 the cache emptied before each keystroke but for the pieces around it, so
+// that the paint meets the edited piece without an answer and marks the words known misspelt
+// (what the frame after a keystroke does before the checker answers).
 void BM_spelling_after_type(benchmark::State &state) {
   static Stored one(10 << 20, true);
   const bool paragraph = state.range(0) < 0;
   Editor e(paragraph ? one.dir.path : document(state), false, ui::Reuse::On);
   state.SetLabel(paragraph ? "one 10 MB paragraph" : "");
-  const bool provisional = state.range(1) != 0;
+  const bool checking = state.range(1) != 0, provisional = state.range(1) == 2;
   auto h = e.handler();
   Surface s;
   auto cache = std::make_shared<editor::spelling::Cache>();
@@ -747,7 +748,8 @@ void BM_spelling_after_type(benchmark::State &state) {
     for (auto &a : checker.take_checked()) cache->add(std::move(a));
   };
   ui::Paint::Look look;
-  look.misspelt = std::make_shared<const ui::Paint::Match_spans>(
+  if (checking)
+    look.misspelt = std::make_shared<const ui::Paint::Match_spans>(
       [cache](std::string_view text, std::int64_t from, std::int64_t to) { return cache->misspelt(text, from, to); });
   bool typed = false;
   for (int i = 0; i < 2; ++i) {
@@ -764,6 +766,7 @@ void BM_spelling_after_type(benchmark::State &state) {
     type_or_take_back(h, typed);
     state.ResumeTiming();
     s.paint(e.root, ui::Reuse::On, look);
+    if (!checking) continue;
     pieces += editor::pieces_to_check(e.root, *cache).size();
     state.PauseTiming();
     answer_all();
@@ -1048,14 +1051,14 @@ BENCHMARK(BM_typeset_paragraph_200B)->Arg(0)->Arg(1)->ArgName("fast")->Unit(benc
 BENCHMARK(BM_typeset_1MB_paragraph_after_edit)->Arg(0)->Arg(1)->ArgName("fast")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_type_in_1MB_paragraph)->Arg(0)->Arg(1)->ArgName("fast")->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(BM_spelling_after_type)
-    ->ArgsProduct({{1024, 10240, -1}, {0, 1}})
-    ->ArgNames({"KB", "provisional"})
+    ->ArgsProduct({{1024, 10240, -1}, {0, 1, 2}})
+    ->ArgNames({"KB", "checking"})
     ->Unit(benchmark::kMillisecond)
     ->MinTime(0.2);
 BENCHMARK(BM_spelling_after_type)
     ->Name("large/spelling_after_type")
-    ->ArgsProduct({{102400}, {0, 1}})
-    ->ArgNames({"KB", "provisional"})
+    ->ArgsProduct({{102400}, {0, 1, 2}})
+    ->ArgNames({"KB", "checking"})
     ->Unit(benchmark::kMillisecond)
     ->MinTime(0.2);
 BENCHMARK(BM_spelling_check_piece)->Arg(200)->Arg(1500)->ArgName("bytes")->Unit(benchmark::kMicrosecond);

@@ -13,6 +13,8 @@ namespace {
 
 // How far around the window the words are checked ahead: a window's height above and below.
 constexpr double margin_windows = 1.0;
+// Frames of changes in a row after which the window is looked over anyway.
+constexpr int frames_to_wait = 6;
 // Replacements offered in the context menu.
 constexpr std::size_t suggestions_shown = 5;
 
@@ -151,13 +153,25 @@ void Spelling::after_frame() {
   }
   if (enabled_ && checker_->loaded() == true) {
     const ui::Root root = tree->root();
-    if (!walked_ || walked_->view != root.view || !(walked_->ctx == root.ctx)) {
-      walked_ = root;
-      std::vector<std::string> wanted = pieces_to_check(root, *cache_);
-      // Handed over when something is new: the checker goes on with what it has otherwise.
-      if (std::any_of(wanted.begin(), wanted.end(), [&](const std::string &p) { return !sent_.count(p); })) {
-        sent_ = std::unordered_set<std::string>(wanted.begin(), wanted.end());
-        checker_->check(std::move(wanted));
+    const auto same = [](const std::optional<ui::Root> &a, const ui::Root &b) {
+      return a && a->view == b.view && a->ctx == b.ctx;
+    };
+    // Looked over in a frame that shows no change (or after a few that all did), so that the
+    // frame showing a keystroke does not wait for it.
+    const bool quiet = same(last_frame_, root);
+    last_frame_ = root;
+    if (!same(walked_, root)) {
+      if (quiet || ++waited_ >= frames_to_wait) {
+        waited_ = 0;
+        walked_ = root;
+        std::vector<std::string> wanted = pieces_to_check(root, *cache_);
+        // Handed over when something is new: the checker goes on with what it has otherwise.
+        if (std::any_of(wanted.begin(), wanted.end(), [&](const std::string &p) { return !sent_.count(p); })) {
+          sent_ = std::unordered_set<std::string>(wanted.begin(), wanted.end());
+          checker_->check(std::move(wanted));
+        }
+      } else {
+        tree->window().request_frame();
       }
     }
   }

@@ -45,7 +45,7 @@ class Spelling : public std::enable_shared_from_this<Spelling> {
   // being typed go into what the paint shows.
   void before_frame();
   // After it: the pieces in and around the window that are not checked yet go to the checker
-  // (when the tree changed). After the first frame the installed languages are listed and the
+  // (when the tree changed, in the next frame that shows no change). After the first frame the installed languages are listed and the
   // checker starts. Frames keep coming while it works.
   void after_frame();
 
@@ -106,8 +106,11 @@ class Spelling : public std::enable_shared_from_this<Spelling> {
   const void *selections_seen_ = nullptr;
   std::optional<ui::Shared_selection_map> selections_held_;
 
-  // What was last looked over for pieces to check, and what was handed to the checker.
+  // What was last looked over for pieces to check, what the last frame showed, the frames that
+  // showed a change since a look was due, and what was handed to the checker.
   std::optional<ui::Root> walked_;
+  std::optional<ui::Root> last_frame_;
+  int waited_ = 0;
   std::unordered_set<std::string> sent_;
 };
 

@@ -61,26 +61,41 @@ std::vector<Range> pieces(std::string_view paragraph, std::int64_t from, std::in
   return out;
 }
 
-Cache::Entry &Cache::entry_for(std::string_view piece) {
+bool Cache::known_misspelt(std::string_view word) const {
+  const bool plain = word.find("\xE2\x80\x99") == std::string_view::npos;
+  const auto v = plain ? verdicts_.find(word) : verdicts_.find(spell_words::dictionary_form(word));
+  return v != verdicts_.end() && v->second;
+}
+
+Cache::Entry &Cache::entry_for(std::string_view piece, std::int64_t from, std::int64_t to) {
   auto found = pieces_.find(piece);
   if (found == pieces_.end()) {
-    Entry e;
-    // Until the checker answers: the words known misspelt.
-    for (const Range &w : spell_words::words_to_check(piece)) {
-      const auto v = verdicts_.find(spell_words::dictionary_form(piece.substr(w.first, w.second - w.first)));
-      if (v != verdicts_.end() && v->second) e.misspelt.push_back(w);
-    }
     bytes_ += piece.size();
-    found = pieces_.emplace(std::string(piece), std::move(e)).first;
+    found = pieces_.emplace(std::string(piece), Entry{}).first;
   }
-  found->second.used = ++clock_;
-  return found->second;
+  Entry &e = found->second;
+  e.used = ++clock_;
+  if (e.checked || (e.known_from <= from && to <= e.known_to)) return e;
+  // Until the checker answers: the words known misspelt, in the part asked for (a long
+  // paragraph's piece reaches past the window), cut after spaces a word's length away.
+  const auto n = static_cast<std::int64_t>(piece.size());
+  std::int64_t a = std::clamp<std::int64_t>(std::min(from, e.known_from) - spell_words::longest_word, 0, n);
+  std::int64_t b = std::clamp<std::int64_t>(std::max(to, e.known_to) + spell_words::longest_word, 0, n);
+  while (a > 0 && !is_space(piece[a - 1])) --a;
+  while (b < n && !is_space(piece[b])) ++b;
+  e.misspelt.clear();
+  const std::string_view part = piece.substr(a, b - a);
+  for (const Range &w : spell_words::words_to_check(part))
+    if (known_misspelt(part.substr(w.first, w.second - w.first))) e.misspelt.emplace_back(a + w.first, a + w.second);
+  e.known_from = a;
+  e.known_to = b;
+  return e;
 }
 
 std::vector<Range> Cache::misspelt(std::string_view paragraph, std::int64_t from, std::int64_t to) {
   std::vector<Range> out;
   for (const auto &[start, end] : pieces(paragraph, from, to)) {
-    Entry &e = entry_for(paragraph.substr(start, end - start));
+    Entry &e = entry_for(paragraph.substr(start, end - start), from - start, std::max(to, from + 1) - start);
     if (!e.checked) e.shown = true;
     for (const auto &[a, b] : e.misspelt)
       if (start + b > from && start + a < std::max(to, from + 1)) out.emplace_back(start + a, start + b);

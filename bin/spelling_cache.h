@@ -61,9 +61,14 @@ class Cache {
     std::vector<Range> misspelt;  // in the piece's offsets
     bool checked = false;
     bool shown = false;  // painted while unchecked
+    // Unchecked: the bytes of the piece whose words known misspelt are in `misspelt`.
+    std::int64_t known_from = 0, known_to = -1;
     std::uint64_t used = 0;
   };
-  Entry &entry_for(std::string_view piece);
+  // The piece's entry, made when there is none; an unchecked one knows at least the bytes
+  // [from, to) of it.
+  Entry &entry_for(std::string_view piece, std::int64_t from, std::int64_t to);
+  bool known_misspelt(std::string_view word) const;
   void evict();
 
   std::unordered_map<std::string, Entry, Hash, std::equal_to<>> pieces_;
