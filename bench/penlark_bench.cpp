@@ -965,6 +965,84 @@ void BM_copy(benchmark::State &state, bool all) {
 void BM_copy_paragraph(benchmark::State &state) { BM_copy(state, false); }
 void BM_copy_all(benchmark::State &state) { BM_copy(state, true); }
 
+// ---- Drag and drop ---------------------------------------------------------------------------
+
+// The caret's paragraph in the middle of the document (where the cases edit): its first index
+// and its length.
+std::pair<ui::Index, ui::Index> caret_paragraph(const ui::Root &root) {
+  const auto &field = ui::text_field_val_exn(root.view);
+  const ui::Index caret = field.selections.begin()->second.extent.index;
+  const auto &stack = ui::stack_val_exn(ui::scroll_val_exn(field.child).child);
+  const auto found = stack.children.find_text_position(caret);
+  return {found->before.text_positions, static_cast<ui::Index>(ui::text_val_exn(stack.children[found->index].view).text.size())};
+}
+
+// A paragraph's text dragged within the window to the start of the paragraph 40 below (a few
+// screens down) and back in turn, one drop per iteration: the text read from the document, the
+// move's two edits, the caret after it, the layout.
+void BM_drop_move(benchmark::State &state) {
+  Editor e(document(state), false, mode(state));
+  const auto [start, length] = caret_paragraph(e.root);
+  // 40 paragraphs further: the start of the paragraph holding that index.
+  const auto &stack = ui::stack_val_exn(ui::scroll_val_exn(ui::text_field_val_exn(e.root.view).child).child);
+  const std::size_t k = stack.children.find_text_position(start)->index + 40;
+  const ui::Index below = stack.children.prefix(k).text_positions;
+  bool there = false;
+  for (auto _ : state) {
+    // Away: [start, start + length) to `below`; back: from just before `below` to `start`.
+    const ui::Index lo = there ? below - length : start;
+    const std::string text = editor::text_between(e.root, lo, lo + length);
+    e.update([&](const ui::Root &r) {
+      return editor::with_drop(r, there ? start : below, text, std::pair{lo, lo + length});
+    });
+    there = !there;
+  }
+}
+
+// A drag of text over the window: the drop place following the pointer between two lines, one
+// motion per iteration.
+void BM_drag_hover(benchmark::State &state) {
+  Editor e(document(state), false, mode(state));
+  const auto [start, length] = caret_paragraph(e.root);
+  e.update([&, start = start, length = length](ui::Root r) {
+    r.ctx.mouse_action = ui::mouse_action::Text_drag{ui::id(r.view), start, start + length, {start, Affinity::Upstream},
+                                                     Point{60, 60}, true, std::nullopt};
+    return r;
+  });
+  bool down = false;
+  for (auto _ : state) {
+    const Point p{45, down ? 150.0 : 90.0};
+    e.update([&](const ui::Root &r) { return ui::Gesture::hover(r, p); });
+    down = !down;
+  }
+}
+
+// A frame of a selection held past the window's bottom edge: the view scrolled by the frame's
+// share, the selection extended to the text now under the pointer, the layout (then back up, so
+// the offset stays within the document however many iterations run).
+void BM_autoscroll_frame(benchmark::State &state) {
+  Editor e(document(state), false, mode(state));
+  e.update([](const ui::Root &r) { return ui::Gesture::handle(r, {40, 40}, os::Mouse_kind::Down); });
+  const Point pointer{300, window_size.height + 20};
+  const double step = ui::Tree::autoscroll_speed(20) / 60;  // one frame at 60 a second
+  double sign = 1;
+  for (auto _ : state) {
+    const ui::Id target = ui::id(ui::text_field_val_exn(e.root.view).child);
+    e.update([&](ui::Root r) {
+      r = ui::apply_root(
+          [&](ui::Visited_view v) {
+            auto moved = ui::update_descendant(v, target, [&](ui::Visited_view s) {
+              return ui::Scroll::update(ui::scroll_val_exn(s.view).offset + sign * step, nullptr, s);
+            });
+            return moved ? std::move(*moved) : v;
+          },
+          r);
+      return ui::Gesture::handle(r, pointer, os::Mouse_kind::Drag);
+    });
+    sign = ui::scroll_val_exn(ui::text_field_val_exn(e.root.view).child).offset > 3000 ? -1 : 1;
+  }
+}
+
 // Sizes in KB (1 KB, 100 KB, 1 MB, 10 MB) by mode (0 literal, 1 optimised).
 void sizes(benchmark::internal::Benchmark *b) {
   for (int kb : {1, 100, 1024, 10240})
@@ -1013,6 +1091,9 @@ BENCHMARK(BM_paste_from_another_program)
 BENCHMARK(BM_paste_undo_cycles)->Arg(102400)->ArgName("paste_KB")->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_copy_paragraph)->Apply(commands)->MinTime(0.2);
 BENCHMARK(BM_copy_all)->Apply(commands)->MinTime(0.2);
+BENCHMARK(BM_drop_move)->Apply(commands)->MinTime(0.2);
+BENCHMARK(BM_drag_hover)->Apply(commands)->MinTime(0.2);
+BENCHMARK(BM_autoscroll_frame)->Apply(commands)->MinTime(0.2);
 BENCHMARK(BM_idle_frame)->Apply(sizes)->MinTime(0.2);
 BENCHMARK(BM_startup)->Apply(sizes)->Iterations(3);
 BENCHMARK(BM_startup_from_terminal)->Apply(commands)->Iterations(3);
@@ -1032,6 +1113,9 @@ BENCHMARK(BM_type_no_save)->Name("large/type_no_save")->Apply(large)->MinTime(0.
 BENCHMARK(BM_paint_after_type)->Name("large/paint_after_type")->Apply(large)->MinTime(0.2);
 BENCHMARK(BM_move_right)->Name("large/move_right")->Apply(large)->MinTime(0.2);
 BENCHMARK(BM_scroll)->Name("large/scroll")->Apply(large)->MinTime(0.2);
+BENCHMARK(BM_drop_move)->Name("large/drop_move")->Apply(large)->MinTime(0.2);
+BENCHMARK(BM_drag_hover)->Name("large/drag_hover")->Apply(large)->MinTime(0.2);
+BENCHMARK(BM_autoscroll_frame)->Name("large/autoscroll_frame")->Apply(large)->MinTime(0.2);
 BENCHMARK(BM_startup)->Name("large/startup")->Apply(large)->Iterations(1);
 BENCHMARK(BM_scrollbar_drag)->Apply(commands)->MinTime(0.2);
 BENCHMARK(BM_scrollbar_drag)->Name("large/scrollbar_drag")->Apply(large)->MinTime(0.5);

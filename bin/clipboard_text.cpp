@@ -54,14 +54,16 @@ void write_positions(const Children &paragraphs, Index from, Index to, char *out
 
 }  // namespace
 
-os::Text_source selected_text_source(const Root &root) {
+os::Text_source selected_text_source(const Root &root) { return text_source_of_spans(root, selected_spans(root)); }
+
+os::Text_source text_source_of_spans(const Root &root, std::vector<std::pair<Index, Index>> spans) {
   struct Held {
     Children paragraphs;
     std::vector<std::pair<Index, Index>> spans;
     std::vector<std::size_t> starts;  // where each span's text begins in the joined text
   };
   auto held = std::make_shared<Held>();
-  held->spans = selected_spans(root);
+  held->spans = std::move(spans);
   if (held->spans.empty()) return {};
   const View scroll = children(root.view).at(0);
   held->paragraphs = stack_val_exn(children(scroll).at(0)).children;
@@ -93,6 +95,14 @@ os::Text_source selected_text_source(const Root &root) {
 }
 
 std::string selected_text(const Root &root) { return selected_text_source(root).text(); }
+
+std::string text_between(const Root &root, Index lo, Index hi) {
+  const Text_field_record &field = text_field_val_exn(root.view);
+  if (lo < 0 || hi <= lo || hi >= Text_field::text_positions(field)) return {};
+  std::string out(static_cast<std::size_t>(hi - lo), '\0');
+  write_positions(stack_val_exn(children(children(root.view).at(0)).at(0)).children, lo, hi, out.data());
+  return out;
+}
 
 std::size_t Pasted_text::take(std::string_view bytes, std::size_t from, bool last) {
   std::size_t i = from;

@@ -22,6 +22,11 @@ std::vector<std::pair<ui::Index, ui::Index>> selected_spans(const ui::Root &root
 os::Text_source selected_text_source(const ui::Root &root);
 // That text, made whole.
 std::string selected_text(const ui::Root &root);
+// The same for the texts of these spans (in document order, apart).
+os::Text_source text_source_of_spans(const ui::Root &root, std::vector<std::pair<ui::Index, ui::Index>> spans);
+// The document's text between two indices (lo < hi), paragraph breaks as "\n"; "" for a span
+// that does not lie in the document.
+std::string text_between(const ui::Root &root, ui::Index lo, ui::Index hi);
 
 // Text from a clipboard as the document takes it: "\r\n" and a lone "\r" become "\n", and
 // every NUL byte and every byte that is not part of well-formed UTF-8 becomes U+FFFD. Made as

@@ -458,11 +458,31 @@ std::shared_ptr<const Edit_handler> on_document_edit(std::shared_ptr<Editing> ed
       for (Index *end : {&drag->first_start, &drag->first_end})
         *end = index::of_int(clamp_stored_index(contents, *end));
     }
+    // A press inside a selection that has not become a drag ends (its place may be gone); a drag
+    // of text under way shows its drop place again at the next motion.
+    if (auto *press = std::get_if<ui::mouse_action::Text_drag>(&next.ctx.mouse_action)) {
+      if (!press->started)
+        next.ctx.mouse_action = ui::mouse_action::Empty{};
+      else
+        press->drop.reset();
+    }
     if (auto shared = weak_editing.lock()) {
       shared->changed = true;
       ++shared->edits;
-      history::Entry entry{shared->kind_override.value_or(history::kind_of(edit)), shared->clock(), shared->action,
-                           text_field_val_exn(root.view).selections, text_field_val_exn(next.view).selections};
+      // A command's edit (a paste, a cut, a drop) is a step of its own: what its text holds
+      // does not matter.
+      const auto &before = text_field_val_exn(root.view).selections;
+      const auto &after = text_field_val_exn(next.view).selections;
+      history::Entry entry;
+      if (shared->kind_override) {
+        entry.kind = *shared->kind_override;
+        entry.before = before;
+        entry.after = after;
+      } else {
+        entry = history::entry_of(edit, root, after);
+      }
+      entry.time = shared->clock();
+      entry.action = shared->action;
       shared->history = history::record(std::move(shared->history), root, entry);
     }
     return next;

@@ -8,6 +8,7 @@
 #include "bin/document.h"
 #include "os/clipboard.h"
 #include "ui/follow_caret.h"
+#include "ui/gesture.h"
 
 namespace penlark::editor {
 
@@ -204,6 +205,64 @@ bool cut(Editing &editing, const ui::Tree &tree) {
   os::Clipboard::offer(os::Clipboard::Which::Clipboard, selected_text_source(root));
   edit_spans(editing, tree, positions(spans), "");
   return true;
+}
+
+bool delete_selection(Editing &editing, const ui::Tree &tree) {
+  const auto spans = selected_spans(tree.root());
+  if (spans.empty()) return false;
+  edit_spans(editing, tree, positions(spans), "");
+  return true;
+}
+
+void remove_span(Editing &editing, const ui::Tree &tree, ui::Index lo, ui::Index hi) {
+  edit_spans(editing, tree, positions({{lo, hi}}), "");
+}
+
+ui::Root with_drop(const ui::Root &root, ui::Index at, const std::string &text,
+                   std::optional<std::pair<ui::Index, ui::Index>> moved_from) {
+  const auto handler = ui::text_field_val_exn(root.view).edit_handler;
+  if (!handler) return root;
+  auto edit = [&](ui::Index lo, ui::Index hi, const std::string &with, const ui::Root &r) {
+    return (*handler)(ui::Edit{{{{lo, Affinity::Upstream}, {hi, Affinity::Upstream}}}, with}, r);
+  };
+  // The later of the two places first, so that the earlier one's index still holds.
+  ui::Index caret = at + static_cast<ui::Index>(text.size());
+  ui::Root out;
+  if (!moved_from) {
+    out = edit(at, at, text, root);
+  } else if (at > moved_from->second) {
+    out = edit(moved_from->first, moved_from->second, "", edit(at, at, text, root));
+    caret -= moved_from->second - moved_from->first;
+  } else {
+    out = edit(at, at, text, edit(moved_from->first, moved_from->second, "", root));
+  }
+  const ui::Selection placed{{caret, Affinity::Upstream}, {caret, Affinity::Upstream}, ui::inset::From_left{0.0}};
+  return ui::Gesture::update_selections(out, ui::id(out.view), [&](const ui::Selection_map &) {
+    return ui::Selection_map{{ui::Selection::Id::create(), placed}};
+  });
+}
+
+bool drop_text(Editing &editing, const ui::Tree &tree, ui::Index at, const std::string &text,
+               std::optional<std::pair<ui::Index, ui::Index>> moved_from) {
+  if (moved_from && moved_from->first <= at && at <= moved_from->second) return false;
+  if (text.empty()) return false;
+  ++editing.action;
+  editing.kind_override = history::Kind::Other;
+  struct Reset {
+    Editing &e;
+    ~Reset() { e.kind_override.reset(); }
+  } reset{editing};
+  // The edits of one action are one step.
+  tree.update([&](const ui::Root &root) { return with_drop(root, at, text, moved_from); });
+  follow(tree);
+  editing.history = history::close_group(std::move(editing.history));
+  return true;
+}
+
+Command_state command_state(const Editing &editing, const ui::Root &root, bool selected, bool clipboard_has_text) {
+  const bool text = ui::Text_field::text_positions(ui::text_field_val_exn(root.view)) > 1;
+  return {history::can_undo(editing.history), history::can_redo(editing.history), selected, selected,
+          clipboard_has_text, selected, text};
 }
 
 bool undo(Editing &editing, const ui::Tree &tree) { return go(editing, tree, &history::undo, &history::can_undo); }

@@ -40,6 +40,7 @@ enum class Edit_command {
   Cut,
   Copy,
   Paste,
+  Delete,
   Select_all,
   Find,
   Find_next,
@@ -50,6 +51,16 @@ enum class Edit_command {
   Zoom_reset,
   Go_to_line
 };
+
+// Which editing commands have something to act on (the menus grey the others): undo and redo
+// when the history holds a step, cut, copy and delete when text is selected (`selected`: some
+// selection is not empty), paste when the clipboard offers text, select all when the document
+// has any.
+struct Command_state {
+  bool undo = false, redo = false, cut = false, copy = false, paste = false, delete_ = false, select_all = false;
+  friend bool operator==(const Command_state &, const Command_state &) = default;
+};
+Command_state command_state(const Editing &editing, const ui::Root &root, bool selected, bool clipboard_has_text);
 
 // The editing command a key asks for, if any: Ctrl+Z, Ctrl+Shift+Z, Ctrl+Y, Ctrl+X,
 // Shift+Delete, Ctrl+C, Ctrl+Insert, Ctrl+V, Shift+Insert, Ctrl+A; Ctrl+F, Ctrl+G and F3,
@@ -81,5 +92,19 @@ void replace_spans(Editing &editing, const ui::Tree &tree, const std::vector<std
 bool copy(const ui::Tree &tree);
 // Copies, then removes the selected text as one edit.
 bool cut(Editing &editing, const ui::Tree &tree);
+// Removes the selected text as one edit (the clipboard untouched); false when none is selected.
+bool delete_selection(Editing &editing, const ui::Tree &tree);
+
+// A drop: the text inserted at `at`, and with `moved_from` the span it came from removed, as one
+// step of the history; the caret ends after the dropped text, the document's only selection.
+// A move to a place within the span it comes from (its ends included) changes nothing: false.
+bool drop_text(Editing &editing, const ui::Tree &tree, ui::Index at, const std::string &text,
+               std::optional<std::pair<ui::Index, ui::Index>> moved_from = std::nullopt);
+// The drop's edits made on a root through its field's edit handler (the text inserted, the span
+// it came from removed) and the caret after the dropped text; `at` must lie outside the span.
+ui::Root with_drop(const ui::Root &root, ui::Index at, const std::string &text,
+                   std::optional<std::pair<ui::Index, ui::Index>> moved_from);
+// Removes the span as one edit (the text a drag took away), the other selections carried.
+void remove_span(Editing &editing, const ui::Tree &tree, ui::Index lo, ui::Index hi);
 
 }  // namespace penlark::editor

@@ -5,7 +5,9 @@
 #include <functional>
 #include <utility>
 
+#include "bin/context_menu.h"
 #include "bin/document.h"
+#include "bin/drag_and_drop.h"
 #include "bin/free_memory.h"
 #include "bin/go_to_line.h"
 #include "os/clipboard.h"
@@ -101,9 +103,11 @@ void hand_over(Session &session, const ui::Root &root) {
 
 void end_action(Session &session) {
   std::optional<ui::Tree> tree = session.window_open ? session.tree.lock() : std::nullopt;
-  if (tree)
+  if (tree) {
+    Editing &editing = *session.startup.editing;
+    editing.history = history::settle(std::move(editing.history), ui::text_field_val_exn(tree->root().view).selections);
     hand_over(session, tree->root());
-  else
+  } else
     report_failed_save(session);
 }
 
@@ -143,6 +147,10 @@ void open_window(App_state &state) {
                                                                   os::Code code, os::Modifiers modifiers) {
     auto s = weak.lock();
     if (s) ++s->startup.editing->action;
+    if (s && opens_context_menu(code, modifiers)) {
+      open_context_menu_at_caret(*s, tree);
+      return os::Key_result::Prevent_default;
+    }
     const auto command = edit_command_of_key(key, code, modifiers);
     if (s && command && *command != Edit_command::Select_all) {
       perform(*s, *command);
@@ -172,6 +180,18 @@ void open_window(App_state &state) {
   handlers.middle_click = [weak](ui::Tree &, Point point) {
     if (auto s = weak.lock()) paste_primary_at(*s, point);
   };
+  handlers.secondary_press = [weak](ui::Tree &tree, Point point) {
+    if (auto s = weak.lock()) open_context_menu_at(*s, tree, point);
+  };
+  handlers.drop = [weak](ui::Tree &tree, const os::Drop &d) {
+    if (auto s = weak.lock()) drop(*s, tree, d);
+  };
+  handlers.drag_end = [weak](ui::Tree &tree, os::Drag_outcome outcome) {
+    if (auto s = weak.lock())
+      drag_ended(*s, tree, outcome);
+    else
+      tree.drag_ended();
+  };
   os::Window::create(std::move(handlers), state.app,
                      [held = std::make_shared<ui::View>(std::move(template_)), weak](os::Window window) {
                        // The tree is made from the template; the template is not kept.
@@ -190,6 +210,11 @@ void open_window(App_state &state) {
                            if (auto live = weak.lock()) end_action(*live);
                          });
                        }
+                       tree.set_drag_start([weak, t = tree.weak()](ui::Index lo, ui::Index hi) {
+                         auto s = weak.lock();
+                         auto live = t.lock();
+                         return s && live && begin_drag(*s, *live, lo, hi);
+                       });
                        return tree;
                      });
   session.window_open = true;
@@ -323,6 +348,9 @@ void perform(Session &session, Edit_command command) {
     case Edit_command::Paste:
       paste(session, os::Clipboard::Which::Clipboard);
       break;
+    case Edit_command::Delete:
+      delete_selection(editing, *tree);
+      break;
     case Edit_command::Find:
     case Edit_command::Replace:
       if (session.find) session.find->open(command == Edit_command::Replace);
@@ -429,9 +457,9 @@ void after_frame(Session &session) {
   }
 
   if (!session.edit_menu) return;
-  const history::History &h = session.startup.editing->history;
-  const std::array<bool, 4> now{tree && history::can_undo(h), tree && history::can_redo(h), !spans.empty(),
-                                !spans.empty()};
+  const Command_state can =
+      tree ? command_state(*session.startup.editing, root, !spans.empty(), false) : Command_state{};
+  const std::array<bool, 4> now{can.undo, can.redo, can.cut, can.copy};
   Edit_menu_items &m = *session.edit_menu;
   if (m.shown == now) return;
   m.shown = now;

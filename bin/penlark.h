@@ -79,6 +79,14 @@ struct Session : std::enable_shared_from_this<Session> {
   int zoom_level = zoom::default_level;
   // The zoom gesture's steps not yet taken (a smooth scroll gives fractions of one).
   double zoom_steps = 0;
+  // The window's own drag of text, while it lasts: the span it was taken from, the document
+  // then, and the count of its edits then (the text is no longer there once it changed).
+  struct Dragged {
+    ui::Index lo = 0, hi = 0;
+    ui::Root from;
+    std::uint64_t edits = 0;
+  };
+  std::optional<Dragged> dragged;
 };
 
 struct App_state {

@@ -35,4 +35,6 @@ void read(Which which, Reader reader) {
   clipboard_read_text(code_of(which), r);
 }
 
+bool has_text(Which which) { return clipboard_has_text(code_of(which)); }
+
 }  // namespace penlark::os::Clipboard

@@ -24,5 +24,7 @@ struct Reader {
   std::function<void(bool ok)> end;
 };
 void read(Which which, Reader reader);
+// Whether it offers text now, as far as the platform knows without reading it.
+bool has_text(Which which);
 
 }  // namespace penlark::os::Clipboard

@@ -158,8 +158,25 @@ typedef struct pl_window_callbacks {
    * stopped being it. A window counts as active when it opens; the shell reports at once when it
    * is not. NULL to ignore it. */
   void (*active_changed)(void *data, bool active);
+  /* A press of the secondary (right) button (bottom-left origin, y upward); NULL to ignore it. */
+  void (*secondary_press)(void *data, pl_point location);
+  /* Drags of text over the content, all NULL to refuse drops (locations bottom-left origin, y
+   * upward). `drop_motion`: a drag (another program's, or the window's own) is over the content
+   * at `location`; `drop_leave`: it left without a drop. `drop`: it was dropped at `location`;
+   * `text` is another program's text (not guaranteed to be UTF-8), or NULL for the window's own
+   * drag, whose text the core has; `copy` is true when the drop asks for a copy rather than a
+   * move (Ctrl held). */
+  void (*drop_motion)(void *data, pl_point location);
+  void (*drop_leave)(void *data);
+  void (*drop)(void *data, pl_point location, const char *text, size_t text_len, bool copy);
+  /* The window's own drag (window_begin_drag) ended, with one of the PL_DRAG_* outcomes. */
+  void (*drag_end)(void *data, int outcome);
 } pl_window_callbacks;
 
+/* How a drag of the window's text ended: given up (or dropped where nothing takes text),
+ * taken by another program as a copy, taken by another program as a move (the text should go
+ * from here), or dropped on the window itself (its drop callback said where and how). */
+enum { PL_DRAG_CANCELLED = 0, PL_DRAG_COPIED = 1, PL_DRAG_MOVED = 2, PL_DRAG_DROPPED_HERE = 3 };
 /* Colour schemes of the desktop. */
 enum { PL_SCHEME_LIGHT = 0, PL_SCHEME_DARK = 1 };
 
@@ -262,6 +279,15 @@ typedef struct pl_caret_blink {
 pl_caret_blink window_caret_blink(pl_window *window);
 /* Makes these layers, in order (later on top), the content's only layers. */
 void window_set_layers(pl_window *window, pl_layer *const *layers, size_t count);
+/* Shows the menu (built with the menu operations; its separators divide it into sections) as
+ * the content's context menu, pointing at `at` (content points, top-left origin; an empty
+ * rectangle for a point), until an item is chosen or the menu is dismissed. Its items act and
+ * are greyed as menu bar items are; their keys are shown, not bound. A menu shown replaces one
+ * still open. */
+void window_show_context_menu(pl_window *window, pl_menu *menu, pl_rect at);
+/* How far (points, along either axis) the pointer must move with the button down before a
+ * press becomes a drag, as the platform's settings say. */
+double window_drag_threshold(pl_window *window);
 /* Where the content's scrolled view is, for the window's vertical scrollbar: the content shows
  * [offset, offset + page) of `extent` points of scrolled content. The scrollbar is hidden while
  * the page shows everything (extent <= page). A move of the scrollbar by the user comes back as
@@ -408,6 +434,15 @@ void clipboard_offer_text(int which, pl_text_source source);
  * returns: its pieces, then its end, then its destroy. The text may come from another program:
  * it is given whole, every byte (NUL bytes too), and is not guaranteed to be valid UTF-8. */
 void clipboard_read_text(int which, pl_text_reader reader);
+/* Whether that clipboard offers text now (as far as the shell knows without reading it). */
+bool clipboard_has_text(int which);
+
+/* Starts a drag of the text out of the window, while the primary button is down: other
+ * programs and the window itself may take it until the drag ends, which drag_end reports; the
+ * shell holds the source until then and reads it only as a taker asks for it. No mouse_drag or
+ * mouse_up arrives for the press after this. False when no drag could start (the press goes on
+ * as before; the source is destroyed). */
+bool window_begin_drag(pl_window *window, pl_text_source text);
 
 /* ---- Find bar ------------------------------------------------------------------------------ */
 

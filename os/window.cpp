@@ -63,6 +63,19 @@ std::optional<std::string> key_description(Code code, std::string_view character
 
 Point flip_point(pl_point p, Size content) { return {p.x, content.height - p.y}; }
 
+Drag_outcome drag_outcome_of_code(int code) {
+  switch (code) {
+    case PL_DRAG_COPIED:
+      return Drag_outcome::Copied;
+    case PL_DRAG_MOVED:
+      return Drag_outcome::Moved;
+    case PL_DRAG_DROPPED_HERE:
+      return Drag_outcome::Dropped_here;
+    default:
+      return Drag_outcome::Cancelled;
+  }
+}
+
 // ---- Layers ------------------------------------------------------------------------------
 
 Layer Layer::create() { return Layer(Handle<pl_layer>::adopt(layer_create())); }
@@ -109,6 +122,14 @@ void mouse_event(void *data, pl_point location, Mouse_kind kind, Click click, co
   });
 }
 
+// A point event other than the primary button's, with the point in the core's coordinates.
+void point_event(void *data, pl_point location, const char *name, std::function<void(Point)> Window_events::*which) {
+  Exceptions::catch_(name, [&] {
+    Bound &state = bound(data);
+    if (state.events.*which) (state.events.*which)(flip_point(location, of_pl(window_content_size(state.window))));
+  });
+}
+
 pl_window_callbacks callbacks_of(Bound *b) {
   pl_window_callbacks c{};
   c.data = b;
@@ -152,15 +173,37 @@ pl_window_callbacks callbacks_of(Bound *b) {
     mouse_event(data, p, Mouse_kind::Drag, Click{}, "window mouse_drag handler");
   };
   c.middle_click = [](void *data, pl_point location) {
-    Exceptions::catch_("window middle_click handler", [&] {
-      Bound &state = bound(data);
-      if (state.events.middle_click)
-        state.events.middle_click(flip_point(location, of_pl(window_content_size(state.window))));
-    });
+    point_event(data, location, "window middle_click handler", &Window_events::middle_click);
   };
   c.active_changed = [](void *data, bool active) {
     Exceptions::catch_("window active handler", [&] {
       if (bound(data).events.active_changed) bound(data).events.active_changed(active);
+    });
+  };
+  c.secondary_press = [](void *data, pl_point location) {
+    point_event(data, location, "window secondary_press handler", &Window_events::secondary_press);
+  };
+  if (b->events.drop) {
+    c.drop_motion = [](void *data, pl_point location) {
+      point_event(data, location, "window drop_motion handler", &Window_events::drop_motion);
+    };
+    c.drop_leave = [](void *data) {
+      Exceptions::catch_("window drop_leave handler", [&] {
+        if (bound(data).events.drop_leave) bound(data).events.drop_leave();
+      });
+    };
+    c.drop = [](void *data, pl_point location, const char *text, size_t len, bool copy) {
+      Exceptions::catch_("window drop handler", [&] {
+        Bound &state = bound(data);
+        Drop d{flip_point(location, of_pl(window_content_size(state.window))), std::nullopt, copy};
+        if (text != nullptr) d.text = std::string(text, len);
+        state.events.drop(d);
+      });
+    };
+  }
+  c.drag_end = [](void *data, int outcome) {
+    Exceptions::catch_("window drag_end handler", [&] {
+      if (bound(data).events.drag_end) bound(data).events.drag_end(drag_outcome_of_code(outcome));
     });
   };
   c.scroll = [](void *data, pl_scroll_event e) {
@@ -218,6 +261,13 @@ Caret_blink Window::caret_blink() const {
   return {b.blinks, b.cycle, b.timeout};
 }
 
+void Window::show_context_menu(const Menu &menu, const Rect &at) const {
+  window_show_context_menu(raw(), menu.raw(), to_pl(at));
+}
+
+double Window::drag_threshold() const { return window_drag_threshold(raw()); }
+
+bool Window::begin_drag(Text_source text) const { return window_begin_drag(raw(), to_platform(std::move(text))); }
 void Window::set_vertical_scroll(double offset, double page, double extent) const {
   window_set_vertical_scroll(raw(), offset, page, extent);
 }

@@ -15,7 +15,9 @@
 #include "os/draw.h"
 #include "os/handle.h"
 #include "os/keyboard.h"
+#include "os/menu.h"
 #include "os/mouse_kind.h"
+#include "os/text_source.h"
 #include "primitives/color_scheme.h"
 #include "primitives/primitives.h"
 #include "std/sexp.h"
@@ -69,6 +71,20 @@ bool to_bool(Key_result r);
 
 enum class Cursor { Arrow = 0, I_beam = 1, Crosshair = 2, Closed_hand = 3, Open_hand = 4, Pointing_hand = 5 };
 
+// How a drag of the window's text ended (PL_DRAG_*): given up, taken elsewhere as a copy or as a
+// move, or dropped on the window itself.
+enum class Drag_outcome { Cancelled = 0, Copied = 1, Moved = 2, Dropped_here = 3 };
+// A code from the shell; anything unknown counts as given up.
+Drag_outcome drag_outcome_of_code(int code);
+
+// A drop on the window: where, another program's text (none for the window's own drag), and
+// whether it asks for a copy.
+struct Drop {
+  Point point;  // top-left origin
+  std::optional<std::string> text;
+  bool copy = false;
+};
+
 // PL_SCHEME_DARK -> Dark, anything else Light.
 Color_scheme scheme_of_code(int code);
 // How a caret blinks in a window (the platform's settings): not at all, or with a period of
@@ -119,6 +135,11 @@ struct Window_events {
   std::function<void(double)> zoom;
   std::function<void(Color_scheme)> color_scheme;
   std::function<void(bool)> active_changed;
+  std::function<void(Point)> secondary_press;  // top-left origin, as the drops' points
+  std::function<void(Point)> drop_motion;
+  std::function<void()> drop_leave;
+  std::function<void(const Drop &)> drop;
+  std::function<void(Drag_outcome)> drag_end;
 };
 
 // The core's handlers, in the order opened, resized, draw, key down, mouse, scroll, close;
@@ -142,6 +163,14 @@ struct Window_handlers {
   std::function<void(State &, Color_scheme)> color_scheme;
   // The window became the active one (true) or stopped being it (false); it opens active.
   std::function<void(State &, bool)> active_changed;
+  // A press of the secondary button at a point (top-left origin).
+  std::function<void(State &, Point)> secondary_press;
+  // A drag of text over the window at a point, its leaving, its drop; the end of the window's
+  // own drag. A window without a drop handler takes no drops.
+  std::function<void(State &, Point)> drop_motion;
+  std::function<void(State &)> drop_leave;
+  std::function<void(State &, const Drop &)> drop;
+  std::function<void(State &, Drag_outcome)> drag_end;
 };
 
 class Window {
@@ -171,6 +200,11 @@ class Window {
       if (h.zoom) e.zoom = [f = h.zoom, s](double steps) { f(*s, steps); };
       if (h.color_scheme) e.color_scheme = [f = h.color_scheme, s](Color_scheme scheme) { f(*s, scheme); };
       if (h.active_changed) e.active_changed = [f = h.active_changed, s](bool active) { f(*s, active); };
+      if (h.secondary_press) e.secondary_press = [f = h.secondary_press, s](Point p) { f(*s, p); };
+      if (h.drop_motion) e.drop_motion = [f = h.drop_motion, s](Point p) { f(*s, p); };
+      if (h.drop_leave) e.drop_leave = [f = h.drop_leave, s] { f(*s); };
+      if (h.drop) e.drop = [f = h.drop, s](const Drop &d) { f(*s, d); };
+      if (h.drag_end) e.drag_end = [f = h.drag_end, s](Drag_outcome o) { f(*s, o); };
       return e;
     });
   }
@@ -188,6 +222,14 @@ class Window {
   Caret_blink caret_blink() const;
   // These layers, in order (later on top), become the window's only layers.
   void set_layers(const std::vector<Layer> &layers) const;
+  // Shows the menu as the content's context menu, pointing at `at` (an empty rectangle for a
+  // point).
+  void show_context_menu(const Menu &menu, const Rect &at) const;
+  // How far the pointer moves with the button down before a press becomes a drag.
+  double drag_threshold() const;
+  // Starts a drag of the text out of the window (made only as a taker reads it); false when
+  // none could start.
+  bool begin_drag(Text_source text) const;
   // The vertical scrollbar shows [offset, offset + page) of `extent`.
   void set_vertical_scroll(double offset, double page, double extent) const;
   // Asks for a line number (current and count counted from 1): `answer` gets the text the user

@@ -36,6 +36,17 @@ Sexp to_sexp(const Mouse_action &m) {
   if (const auto *b = std::get_if<mouse_action::Button_press>(&m))
     return sexp::list({sexp::atom("Button_press"), sexp::field("button", to_sexp(b->button)),
                        sexp::field("hovered", sexp::of_bool(b->hovered))});
+  if (const auto *d = std::get_if<mouse_action::Text_drag>(&m)) {
+    std::vector<Sexp> fields{sexp::atom("Text_drag"), sexp::field("text_field", to_sexp(d->text_field)),
+                             sexp::field("span", sexp::list({sexp::of_int(d->lo), sexp::of_int(d->hi)})),
+                             sexp::field("press", to_sexp(d->press)),
+                             sexp::field("started", sexp::of_bool(d->started))};
+    if (d->drop) fields.push_back(sexp::field("drop", to_sexp(*d->drop)));
+    return sexp::list(std::move(fields));
+  }
+  if (const auto *h = std::get_if<mouse_action::Drop_hover>(&m))
+    return sexp::list({sexp::atom("Drop_hover"), sexp::field("text_field", to_sexp(h->text_field)),
+                       sexp::field("at", to_sexp(h->at))});
   const auto &t = std::get<mouse_action::Text_selection>(m);
   std::vector<Sexp> fields{sexp::atom("Text_selection"), sexp::field("text_field", to_sexp(t.text_field)),
                            sexp::field("selection", to_sexp(t.selection))};

@@ -35,8 +35,29 @@ struct Text_selection {
   Index first_end = 0;
   friend bool operator==(const Text_selection &, const Text_selection &) = default;
 };
+// A press inside a selection, which may become a drag of its text [lo, hi). Until the pointer
+// moves past the drag threshold (`started` false) it is a press, which its release turns into a
+// caret where it was; then the platform's drag of the text is under way, and `drop` is where
+// the text would land while the drag is over the field (none outside it, or within the text).
+struct Text_drag {
+  Id text_field;
+  Index lo = 0;
+  Index hi = 0;
+  Position press;
+  Point press_point;
+  bool started = false;
+  std::optional<Position> drop;
+  friend bool operator==(const Text_drag &, const Text_drag &) = default;
+};
+// Another program's drag of text over a field: where the text would land.
+struct Drop_hover {
+  Id text_field;
+  Position at;
+  friend bool operator==(const Drop_hover &, const Drop_hover &) = default;
+};
 }  // namespace mouse_action
-using Mouse_action = std::variant<mouse_action::Empty, mouse_action::Button_press, mouse_action::Text_selection>;
+using Mouse_action = std::variant<mouse_action::Empty, mouse_action::Button_press, mouse_action::Text_selection,
+                                  mouse_action::Text_drag, mouse_action::Drop_hover>;
 
 // Global state of one live tree, stored beside its top view.
 struct Root_context {

@@ -92,6 +92,13 @@ Root handle(const Root &root_in, Point point, os::Mouse_kind kind, mouse_action:
     if (!field) return root;
     const Id field_id = id(field->view);
     auto pos = Visited::position(*field, point - Visited::origin(*field));
+    // A single press inside a selection may become a drag of its text: the selections stay.
+    if (pos && unit == mouse_action::Unit::Character && !extend) {
+      if (const auto span = selected_span_at(root, field_id, pos->index)) {
+        root = update_selections(root, field_id, [](const Selection_map &m) { return m; });
+        return with_mouse_action(root, mouse_action::Text_drag{field_id, span->first, span->second, *pos, point});
+      }
+    }
     const Selection_map &before = text_field_val_exn(field->view).selections;
     // Shift extends the first selection from its anchor; otherwise the press starts afresh.
     const std::optional<Position> anchor =
@@ -118,6 +125,14 @@ Root handle(const Root &root_in, Point point, os::Mouse_kind kind, mouse_action:
                                   if (kind == os::Mouse_kind::Drag) return pressed(root, b, hovered);
                                   return hovered ? click(root, b) : cancel(root);
                                 });
+  }
+  if (const auto *press = std::get_if<mouse_action::Text_drag>(&ma)) {
+    // Moves are the tree's to judge (past the threshold it starts the platform's drag), and
+    // once that drag is under way the platform reports its end.
+    if (kind == os::Mouse_kind::Drag || press->started) return root_in;
+    if (!text_field_in(root_in, press->text_field)) return cancel(root_in);
+    const Selection caret{press->press, press->press, inset::From_left{press->press_point.x}};
+    return with_mouse_action(update_selections(root_in, press->text_field, only(caret)), mouse_action::Empty{});
   }
   if (const auto *drag = std::get_if<mouse_action::Text_selection>(&ma)) {
     auto field = text_field_in(root_in, drag->text_field);
@@ -153,6 +168,81 @@ Root cancel(const Root &root_in) {
     return send(root, button_val_exn(button->view), Button_event::Canceled);
   }
   return root;
+}
+
+std::optional<std::pair<Id, Position>> position_at(const Root &root, Point point) {
+  const Visited_view top = Visited::of_root(root);
+  auto hit = Visited::hit_test(top, point);
+  if (!hit) return std::nullopt;
+  auto field = Visited::bubble(top, id(hit->view), [](const Visited_view &v) -> std::optional<Visited_view> {
+    if (text_field_val(v.view)) return v;
+    return std::nullopt;
+  });
+  if (!field) return std::nullopt;
+  auto pos = Visited::position(*field, point - Visited::origin(*field));
+  if (!pos) return std::nullopt;
+  return std::pair{id(field->view), *pos};
+}
+
+std::optional<std::pair<Index, Index>> selected_span_at(const Root &root, Id field_id, Index index) {
+  auto field = text_field_in(root, field_id);
+  if (!field) return std::nullopt;
+  for (const auto &[sid, s] : text_field_val_exn(field->view).selections) {
+    const auto [lo, hi] = to_range(s);
+    if (lo <= index && index < hi) return std::pair{lo, hi};
+  }
+  return std::nullopt;
+}
+
+Root start_drag(const Root &root) {
+  const auto *press = std::get_if<mouse_action::Text_drag>(&mouse_action_of(root));
+  if (!press) return root;
+  mouse_action::Text_drag next = *press;
+  next.started = true;
+  return with_mouse_action(root, next);
+}
+
+Root hover(const Root &root, Point point) {
+  const auto at = position_at(root, point);
+  if (const auto *drag = std::get_if<mouse_action::Text_drag>(&mouse_action_of(root))) {
+    if (!drag->started) return root;
+    mouse_action::Text_drag next = *drag;
+    next.drop.reset();
+    if (at && at->first == drag->text_field && !(drag->lo < at->second.index && at->second.index < drag->hi))
+      next.drop = at->second;
+    return with_mouse_action(root, next);
+  }
+  if (!std::holds_alternative<mouse_action::Empty>(mouse_action_of(root)) &&
+      !std::holds_alternative<mouse_action::Drop_hover>(mouse_action_of(root)))
+    return root;
+  if (!at) return with_mouse_action(root, mouse_action::Empty{});
+  return with_mouse_action(root, mouse_action::Drop_hover{at->first, at->second});
+}
+
+Root leave(const Root &root) {
+  if (const auto *drag = std::get_if<mouse_action::Text_drag>(&mouse_action_of(root))) {
+    mouse_action::Text_drag next = *drag;
+    next.drop.reset();
+    return with_mouse_action(root, next);
+  }
+  if (std::holds_alternative<mouse_action::Drop_hover>(mouse_action_of(root)))
+    return with_mouse_action(root, mouse_action::Empty{});
+  return root;
+}
+
+Root end_drag(const Root &root) {
+  if (!std::holds_alternative<mouse_action::Text_drag>(mouse_action_of(root))) return root;
+  return with_mouse_action(root, mouse_action::Empty{});
+}
+
+Root secondary_press(const Root &root_in, Point point) {
+  Root root = cancel(root_in);
+  const auto at = position_at(root, point);
+  if (!at) return root;
+  const auto [field, pos] = *at;
+  if (selected_span_at(root, field, pos.index))
+    return update_selections(root, field, [](const Selection_map &m) { return m; });
+  return update_selections(root, field, only(Selection{pos, pos, inset::From_left{point.x}}));
 }
 
 Root pressed(const Root &root_in, const Button_record &button, bool hovered) {

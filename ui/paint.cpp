@@ -166,11 +166,11 @@ void paint_text(const Visited_view &v, const Text_record &rec, const os::Draw_co
   const os::Text &typeset = *layout;
   const Point origin = Visited::origin_from_root(v);
   const Palette &colors = palette(look.scheme);
-  const std::vector<Intersection> intersections = Visited::selection_intersections(v);
   std::vector<Rect> boxes;
   std::vector<Caret> carets;
-  if (!intersections.empty()) {
-    // Line by line, top to bottom, over the lines some selection touches.
+  // Line by line, top to bottom, over the lines some selection touches.
+  auto collect = [&](const std::vector<Intersection> &intersections, std::vector<Caret> &into) {
+    if (intersections.empty()) return;
     std::vector<std::pair<std::size_t, std::size_t>> ranges = touched_lines(typeset, intersections, origin, visible);
     std::sort(ranges.begin(), ranges.end());
     const std::size_t n = typeset.line_count();
@@ -179,11 +179,17 @@ void paint_text(const Visited_view &v, const Text_record &rec, const os::Draw_co
       for (std::size_t i = std::max(first, next); i <= last; ++i) {
         const os::Line line = value_exn(typeset.line(i));
         auto [start, end] = line.character_range();
-        collect_line(line, start, end, i == 0, i + 1 == n, origin, intersections, boxes, carets);
+        collect_line(line, start, end, i == 0, i + 1 == n, origin, intersections, boxes, into);
       }
       next = std::max(next, last + 1);
     }
-  }
+  };
+  const std::vector<Intersection> intersections = Visited::selection_intersections(v);
+  collect(intersections, carets);
+  // Where a drag would drop its text shows whether or not the window is active (the drag is
+  // often another window's) and whatever the carets' blink.
+  std::vector<Caret> drop;
+  if (const std::optional<Intersection> at = Visited::drop_intersection(v)) collect({*at}, drop);
   if (look.matches)
     for (const Rect &r : match_boxes(typeset, rec.text.view(), origin, visible, *look.matches))
       context.rect(r.origin(), r.size(), colors.match_fill);
@@ -194,8 +200,8 @@ void paint_text(const Visited_view &v, const Text_record &rec, const os::Draw_co
   for (const Rect &r : boxes) context.rect_outline(r.origin(), r.size(), outline, 1.0);
   context.text(origin, typeset, colors.text);
   if (look.misspelt) underline_misspelt(typeset, rec.text.view(), origin, visible, look, intersections, context);
-  if (!look.active || !look.carets) return;
-  for (const Caret &c : carets) context.rect({c.top.x - 1.0, c.top.y - 1.0}, {2.0, c.height + 1.0}, colors.caret);
+  if (look.active && look.carets) drop.insert(drop.begin(), carets.begin(), carets.end());
+  for (const Caret &c : drop) context.rect({c.top.x - 1.0, c.top.y - 1.0}, {2.0, c.height + 1.0}, colors.caret);
 }
 
 // ---- Painting only what the layer shows ---------------------------------------------------------

@@ -1,7 +1,8 @@
 // Child -> parent identifiers of a live tree, as a persistent ordered map: an update costs
 // O(log n) and shares structure with the map it came from, so older trees keep their map.
 // A block of consecutive children with one parent is held as a single range entry; every
-// operation behaves as if each child of a range had an entry of its own.
+// operation behaves as if each child of a range had an entry of its own. The ranges are the
+// items of a summed tree (std/sum_tree.h), in child order.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "std/sum_tree.h"
 #include "ui/id.h"
 
 namespace penlark::ui {
@@ -19,6 +21,23 @@ struct Parent_range {
   std::int64_t count = 1;
   Id parent;
   friend bool operator==(const Parent_range &, const Parent_range &) = default;
+};
+
+// What a run of ranges adds up to: how many children they hold, and the first and last child of
+// its last range (the greatest, as ranges come in child order).
+struct Parent_ranges_summary {
+  std::int64_t children = 0;
+  std::int64_t last_first = 0;
+  std::int64_t last_last = 0;
+  bool some = false;  // false: no range
+  static Parent_ranges_summary of(const Parent_range &r) {
+    return {r.count, r.first.value, r.first.value + (r.count - 1), true};
+  }
+  friend Parent_ranges_summary operator+(const Parent_ranges_summary &a, const Parent_ranges_summary &b) {
+    if (!b.some) return a;
+    return {a.children + b.children, b.last_first, b.last_last, true};
+  }
+  friend bool operator==(const Parent_ranges_summary &, const Parent_ranges_summary &) = default;
 };
 
 class Parent_map {
@@ -60,9 +79,13 @@ class Parent_map {
   friend bool operator==(const Parent_map &a, const Parent_map &b);
 
  private:
-  struct Node;
-  explicit Parent_map(std::shared_ptr<const Node> root) : root_(std::move(root)) {}
-  std::shared_ptr<const Node> root_;
+  using Ranges = Sum_tree<Parent_range, Parent_ranges_summary>;
+  explicit Parent_map(Ranges ranges) : ranges_(std::move(ranges)) {}
+  // The first range whose last child is at or above `child`, if any.
+  std::optional<std::size_t> first_reaching(std::int64_t child) const;
+  // The same with a range that overlaps no range of the map added (O(log n)).
+  Parent_map inserted(const Parent_range &range) const;
+  Ranges ranges_;
 };
 
 // ((child_to_parent ((child parent) ...))), one pair per child.

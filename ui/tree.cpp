@@ -1,5 +1,6 @@
 #include "ui/tree.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 #include <variant>
@@ -47,6 +48,12 @@ struct Tree::State {
   Color_scheme scheme = Color_scheme::Light;
   std::shared_ptr<const Paint::Match_spans> misspelt = nullptr;
   bool typing = false;
+  std::function<bool(Index, Index)> drag_start = nullptr;
+  // The pointer of a drag while one lasts (a selection being made, or with `pointer_drop` a drag
+  // of text over the window), and the time of the frame that last scrolled for it.
+  std::optional<Point> pointer = std::nullopt;
+  bool pointer_drop = false;
+  std::optional<double> autoscrolled = std::nullopt;
 };
 
 // ---- Creation and the update cycle -----------------------------------------------------------
@@ -174,6 +181,7 @@ void Tree::set_misspelt_spans(std::shared_ptr<const Paint::Match_spans> misspelt
 void Tree::draw(double time) const {
   const Size size = s_->window.content_size();
   resize(size);
+  autoscroll(time);
   if (s_->blink_restart) {
     s_->blink_restart = false;
     s_->blink = s_->window.caret_blink();
@@ -214,7 +222,79 @@ void Tree::mouse(Point point, os::Mouse_kind kind, os::Click click) const {
   using mouse_action::Unit;
   const Unit unit = click.count >= 3 ? Unit::Paragraph : click.count == 2 ? Unit::Word : Unit::Character;
   update([&](Root root) { return Gesture::handle(root, point, kind, unit, click.modifiers.shift); });
+  const Mouse_action &now = For_tree::get_root_context(s_->root).mouse_action;
+  // A press inside a selection that moves past the threshold becomes a drag of its text.
+  if (const auto *press = std::get_if<mouse_action::Text_drag>(&now);
+      press && !press->started && kind == os::Mouse_kind::Drag) {
+    const double t = s_->window.drag_threshold();
+    const bool moved = std::abs(point.x - press->press_point.x) > t || std::abs(point.y - press->press_point.y) > t;
+    if (moved && s_->drag_start && s_->drag_start(press->lo, press->hi)) update(Gesture::start_drag);
+  }
+  // A selection being made follows the pointer past the window's edges.
+  if (std::holds_alternative<mouse_action::Text_selection>(now)) {
+    s_->pointer = point;
+    s_->pointer_drop = false;
+    s_->window.request_frame();
+  } else if (!s_->pointer_drop) {
+    s_->pointer.reset();
+  }
   end_event();
+}
+
+void Tree::secondary_press(Point point) const {
+  restart_blink();
+  update([&](Root root) { return Gesture::secondary_press(root, point); });
+  end_event();
+}
+
+void Tree::drop_motion(Point point) const {
+  update([&](Root root) { return Gesture::hover(root, point); });
+  s_->pointer = point;
+  s_->pointer_drop = true;
+  s_->window.request_frame();
+}
+
+void Tree::drop_leave() const {
+  update(Gesture::leave);
+  if (s_->pointer_drop) s_->pointer.reset();
+}
+
+void Tree::drag_ended() const {
+  update(Gesture::end_drag);
+  if (s_->pointer_drop) s_->pointer.reset();
+}
+
+void Tree::set_drag_start(std::function<bool(Index, Index)> f) const { s_->drag_start = std::move(f); }
+
+double Tree::autoscroll_speed(double distance) { return std::min(5000.0, 400.0 + 20.0 * distance); }
+
+void Tree::autoscroll(double time) const {
+  const Size size = s_->window.content_size();
+  const double height = size.height;
+  double beyond = 0;  // how far past the edge (or into the band) the pointer is; up is negative
+  if (s_->pointer) {
+    const Point p = *s_->pointer;
+    const double band = s_->pointer_drop ? std::min(autoscroll_band, height / 4) : 0.0;
+    if (p.y < band) beyond = p.y - band;
+    if (p.y > height - band) beyond = p.y - (height - band);
+  }
+  if (beyond == 0) {
+    s_->autoscrolled.reset();
+    return;
+  }
+  // The first frame past the edge starts the clock; each later one scrolls by the time since.
+  s_->window.request_frame();
+  const std::optional<double> last = std::exchange(s_->autoscrolled, time);
+  if (!last) return;
+  const double delta = std::copysign(autoscroll_speed(std::abs(beyond)) * std::clamp(time - *last, 0.0, 0.1), beyond);
+  if (delta == 0) return;
+  const Point p = *s_->pointer;
+  // The scroll view under the pointer's place brought into the window (it may be past a corner).
+  scroll_by({std::clamp(p.x, 0.0, std::max(0.0, size.width - 1)), std::clamp(p.y, 0.0, std::max(0.0, height - 1))},
+            delta);
+  update([&](Root root) {
+    return s_->pointer_drop ? Gesture::hover(root, p) : Gesture::handle(root, p, os::Mouse_kind::Drag);
+  });
 }
 
 void Tree::scroll(Point point, os::Scroll_phase, os::Scroll_delta, os::Scroll_delta dy) const {
@@ -229,6 +309,11 @@ void Tree::scroll(Point point, os::Scroll_phase, os::Scroll_delta, os::Scroll_de
       dy);
   // A delta that is not a number would make the offset meaningless for good.
   if (!std::isfinite(delta)) return;
+  scroll_by(point, delta);
+  end_event();
+}
+
+void Tree::scroll_by(Point point, double delta) const {
   const Visited_view top = Visited::of_root(s_->root);
   auto hit = Visited::hit_test(top, point);
   if (!hit) return;
@@ -247,7 +332,6 @@ void Tree::scroll(Point point, os::Scroll_phase, os::Scroll_delta, os::Scroll_de
         },
         root);
   });
-  end_event();
 }
 
 void Tree::scroll_to(double offset) const {
@@ -274,6 +358,10 @@ os::Window_handlers<Tree> Tree::handlers(std::function<void(Tree &)> close) {
   h.color_scheme = [](Tree &t, Color_scheme scheme) { t.set_color_scheme(scheme); };
   h.close = std::move(close);
   h.active_changed = [](Tree &t, bool active) { t.set_active(active); };
+  h.secondary_press = [](Tree &t, Point p) { t.secondary_press(p); };
+  h.drop_motion = [](Tree &t, Point p) { t.drop_motion(p); };
+  h.drop_leave = [](Tree &t) { t.drop_leave(); };
+  h.drag_end = [](Tree &t, os::Drag_outcome) { t.drag_ended(); };
   return h;
 }
 

@@ -60,6 +60,25 @@ class Tree {
   void scroll_to(double offset) const;
   // Paints in the colours of the scheme from the next frame on.
   void set_color_scheme(Color_scheme scheme) const;
+  // A press of the secondary button: outside every selection the caret moves to the point.
+  void secondary_press(Point point) const;
+  // A drag of text over the window, at a point: the drop caret follows it; near the window's top
+  // or bottom edge the view scrolls, frame by frame. It left the window, or was dropped.
+  void drop_motion(Point point) const;
+  void drop_leave() const;
+  // The window's own drag of text ended (the application has done what its end asked for).
+  void drag_ended() const;
+
+  // How the tree starts the platform's drag of a field's text [lo, hi), when a press inside a
+  // selection moves past the drag threshold: the application reads the text and offers it.
+  // False when no drag started: the press goes on and its release places the caret.
+  void set_drag_start(std::function<bool(Index lo, Index hi)> f) const;
+
+  // While a selection is being dragged past the window's top or bottom edge (or a drag of text
+  // is within `autoscroll_band` of it), the view scrolls by this many points a second, more the
+  // farther the pointer is, up to a limit.
+  static constexpr double autoscroll_band = 30.0;
+  static double autoscroll_speed(double distance);
 
   // The handler record for os::Window::create, with the application's own close handler.
   static os::Window_handlers<Tree> handlers(std::function<void(Tree &)> close);
@@ -102,6 +121,11 @@ class Tree {
   void end_event() const;
   // The caret shows and starts blinking anew with the next frame, whose time is its start.
   void restart_blink() const;
+  // Moves the nearest scroll view at or above the point by `delta` points.
+  void scroll_by(Point point, double delta) const;
+  // A frame's step of scrolling while a drag's pointer is past an edge: the gesture then
+  // follows the text that came under the pointer.
+  void autoscroll(double time) const;
   std::shared_ptr<State> s_;
 };
 

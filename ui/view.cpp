@@ -594,17 +594,34 @@ std::optional<Visited_view> hit_test(const Visited_view &v, Point point) {
   const Point at = origin_from_root(v);
   if (!Rect::of_point_and_size(at, size(v)).contains(point)) return std::nullopt;
   const Stack_record *stack = stack_val(v.view);
+  if (stack) {
+    // A stack's children in order, passing over every run whose band along y leaves the point
+    // out: a long document costs a descent, not a walk (a drag of text asks at every motion).
+    std::optional<Visited_view> found;
+    Metrics prefix;
+    stack->children.for_each(
+        [&](std::size_t, const Stack_child &child) {
+          const Common &c = common(child.view);
+          if (!found && Rect::of_point_and_size(at + c.origin, c.size).contains(point))
+            found = hit_test(stack_child(v, *stack, child.view, prefix), point);
+          prefix = prefix + metrics(child.view);
+        },
+        [&](const Children::Run &run) {
+          const double y = point.y - at.y;
+          if (!found && run.layout.span_top <= y && y < run.layout.span_bottom) return false;
+          prefix = prefix + run.metrics;
+          return true;
+        });
+    return found ? found : v;
+  }
   const std::size_t n = child_count(v.view);
-  Metrics prefix;
   for (std::size_t k = 0; k < n; ++k) {
     const View &child = child_at(v.view, k);
     const Common &c = common(child);
     // Children that do not contain the point cannot answer; skip building their context.
     if (Rect::of_point_and_size(at + c.origin, c.size).contains(point)) {
-      Visited_view visited = stack ? stack_child(v, *stack, child, prefix) : visited_child(v, k);
-      if (auto hit = hit_test(visited, point)) return hit;
+      if (auto hit = hit_test(visited_child(v, k), point)) return hit;
     }
-    if (stack) prefix = prefix + metrics(child);
   }
   return v;
 }

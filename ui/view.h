@@ -208,6 +208,9 @@ std::int64_t text_line_index(const Visited_view &text, const Position &p);
 // The parts of the selections (the dragged one first) inside a visited paragraph, in its own
 // indices.
 std::vector<Intersection> selection_intersections(const Visited_view &text);
+// Where a drag of text over the paragraph's field would drop it, when that lies in this
+// paragraph: a caret.
+std::optional<Intersection> drop_intersection(const Visited_view &text);
 }  // namespace Visited
 
 }  // namespace penlark::ui

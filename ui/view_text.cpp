@@ -441,6 +441,18 @@ std::vector<Intersection> selection_intersections(const Visited_view &text) {
   return out;
 }
 
+std::optional<Intersection> drop_intersection(const Visited_view &text) {
+  const Context &ctx = text.ctx;
+  std::optional<Position> at;
+  if (const auto *drag = std::get_if<mouse_action::Text_drag>(&ctx.root.mouse_action))
+    if (ctx.nearest_text_field == drag->text_field) at = drag->drop;
+  if (const auto *hover = std::get_if<mouse_action::Drop_hover>(&ctx.root.mouse_action))
+    if (ctx.nearest_text_field == hover->text_field) at = hover->at;
+  if (!at) return std::nullopt;
+  return Intersection::slice(to_intersection(Selection{*at, *at, {}}), ctx.env.prefix.text_positions,
+                             text_val_exn(text.view).metrics.text_positions);
+}
+
 }  // namespace Visited
 
 // ---- Layout support ----------------------------------------------------------------------------

@@ -168,19 +168,25 @@ TEST_F(Spelling_test, ALongParagraphIsCheckedWhereTheWindowShowsIt) {
   EXPECT_NE(after[0].find("x"), std::string::npos);
 }
 
-TEST_F(Spelling_test, ASuggestionReplacesTheWordAsOneStepAndOneSave) {
-  store(doc("hello wrold", {{8, 8}}));
+TEST_F(Spelling_test, ARightClickOnAMisspeltWordOffersItsReplacementsFirst) {
+  store(doc("hello wrold", {{0, 0}}));
   start();
   settle();
-  const os::Menu menu = os::Menu::create();
-  ASSERT_TRUE(spelling().add_context_items(menu, 8));
-  const headless::Menu_node items = headless::menu_tree(menu.raw());
-  Strings titles;
-  for (const auto &e : items.entries) titles.push_back(e.separator ? "-" : e.title);
-  EXPECT_EQ(titles, (Strings{"word", "world", "wrong", "Add to Dictionary", "Ignore All", "-"}));
+  // The titles of the context menu, up to its first separator.
+  auto first_section = [&] {
+    Strings titles;
+    if (const auto menu = headless::context_menu(window()))
+      for (const auto &e : menu->menu.entries) {
+        if (e.separator) break;
+        titles.push_back(e.title);
+      }
+    return titles;
+  };
+  headless::secondary_press_at(window(), {30 + 10 * 8 + 2, 35});  // on "wrold"
+  EXPECT_EQ(first_section(), (Strings{"word", "world", "wrong", "Add to Dictionary", "Ignore All"}));
   finish_saving();
   const std::uint64_t saves = app_->session->startup.saver->written();
-  headless::activate_menu_item(items.entries[1].item);
+  ASSERT_TRUE(headless::choose_context_menu_item(window(), "world"));
   EXPECT_EQ(paragraphs(), Strings{"hello world"});
   finish_saving();
   EXPECT_EQ(app_->session->startup.saver->written(), saves + 1);
@@ -190,11 +196,13 @@ TEST_F(Spelling_test, ASuggestionReplacesTheWordAsOneStepAndOneSave) {
   headless::key_down(window(), 44, "z", PL_MOD_CONTROL);
   EXPECT_EQ(paragraphs(), Strings{"hello wrold"});
   EXPECT_FALSE(history::can_undo(app_->session->startup.editing->history));
-  // A correct word, or a place between words, offers nothing.
-  const os::Menu other = os::Menu::create();
-  EXPECT_FALSE(spelling().add_context_items(other, 2));
-  EXPECT_FALSE(spelling().add_context_items(other, 5));
-  EXPECT_TRUE(headless::menu_tree(other.raw()).entries.empty());
+  // On a word spelt right, or between words, the menu is the editing one.
+  settle();
+  for (const double x : {30 + 10 * 2 + 2.0, 30 + 10 * 5 + 2.0}) {
+    headless::secondary_press_at(window(), {x, 35});
+    EXPECT_EQ(first_section(), (Strings{"Undo", "Redo"}));
+    headless::dismiss_context_menu(window());
+  }
 }
 
 TEST_F(Spelling_test, AddToDictionaryAndIgnoreAllUnmarkTheWordEverywhere) {

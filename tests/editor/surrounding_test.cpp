@@ -76,8 +76,11 @@ TEST_F(Editor_test, DeletingAroundTheCaretIsAnEditThatIsSavedAndUndone) {
   EXPECT_EQ(shown(), doc("", {{0, 0}}));
   EXPECT_EQ(saved(), doc("", {{0, 0}}));
 
-  // Deletions in a row, with the caret left where the last one put it, are one step, as
-  // BackSpaces are; the caret moved between the first and the second.
+  // A deletion before the caret is a step as a BackSpace is; one that reaches past the caret on
+  // both sides is a step of its own, as a deleted selection is; the caret moved between the
+  // first and the second.
+  undo(window());
+  EXPECT_EQ(shown(), doc("ao nue", {{1, 1}}));
   undo(window());
   EXPECT_EQ(shown(), doc("año nue", {{3, 3}}));
   undo(window());

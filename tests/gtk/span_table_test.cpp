@@ -23,15 +23,15 @@ struct Weight {
   friend Weight operator+(Weight a, Weight b) { return {a.total + b.total}; }
 };
 
-using Table = Span_table<Span, Weight, 4>;  // small pieces, so that splices cross many
+using Table = Span_table<Span, Weight, 4>;  // small nodes, so that splices cross many
 
-// Spans of 1..5 bytes from `at` on.
+// Spans of 1..5 bytes from `at` on, some with a gap of a byte or two before the next.
 std::vector<Span> spans(std::mt19937 &rng, std::uint32_t at, std::size_t count) {
   std::vector<Span> out;
   for (std::size_t i = 0; i < count; ++i) {
     const std::uint32_t length = 1 + static_cast<std::uint32_t>(rng() % 5);
     out.push_back({at, at + length, static_cast<int>(rng() % 100)});
-    at += length;
+    at += length + static_cast<std::uint32_t>(rng() % 4 / 2 * (1 + rng() % 2));
   }
   return out;
 }
@@ -80,6 +80,8 @@ TEST(Span_table, RandomSplicesMatchTheVectorOfItems) {
           std::lower_bound(model.begin(), model.end(), at, [](const Span &s, std::uint32_t x) { return s.start < x; });
       ASSERT_EQ(table.upper_bound(at), static_cast<std::size_t>(upper - model.begin())) << "at " << at;
       ASSERT_EQ(table.lower_bound(at), static_cast<std::size_t>(lower - model.begin())) << "at " << at;
+      const auto reaching = std::find_if(model.begin(), model.end(), [at](const Span &s) { return s.end >= at; });
+      ASSERT_EQ(table.first_ending_from(at), static_cast<std::size_t>(reaching - model.begin())) << "at " << at;
     }
     std::size_t read = 0;
     for (auto c = table.from(0); !c.done(); c.next(), ++read) ASSERT_EQ(c.index(), read);

@@ -801,6 +801,7 @@ TEST(Gtk_window, PlatformMenusOfferMinimiseTheWindowAndKeyboardShortcuts) {
       EXPECT_NE(listed.find(" " + b.accelerator + " "), std::string::npos) << b.accelerator << " " << b.selector;
     EXPECT_EQ(rows["New paragraph"], "Return <Shift>Return");
     EXPECT_EQ(rows["Previous match"], "<Shift>F3 <Shift>Return");
+    EXPECT_EQ(rows["Context menu"], "<Shift>F10 Menu");
 
     // Minimise asks for the window to be minimised (there is no window manager here to do it).
     activate(window_items[0].action);

@@ -384,7 +384,8 @@ std::optional<Clip> clip(const Clip &c, Index start, Index length) {
 }  // namespace
 
 std::vector<Paint_op> expected_paint(const Layout &layout, double offset,
-                                     const std::vector<std::pair<Pos, Pos>> &selections, Size layer) {
+                                     const std::vector<std::pair<Pos, Pos>> &selections, Size layer,
+                                     const std::optional<Pos> &drop) {
   std::vector<Paint_op> ops;
   ops.push_back({Paint_op::Kind::Fill, Rect{0, 0, layer.width, layer.height}, background, ""});
   std::vector<Clip> whole;
@@ -400,28 +401,33 @@ std::vector<Paint_op> expected_paint(const Layout &layout, double offset,
     const Point origin{margin, layout.tops[q] - offset};
     std::vector<Rect> boxes;
     std::vector<Point> carets;
-    std::vector<Clip> here;
-    for (const Clip &c : whole)
-      if (auto p = clip(c, layout.prefixes[q], static_cast<Index>(text.size()) + 1)) here.push_back(*p);
-    for (std::size_t i = 0; i < box.lines.size(); ++i) {
-      const Line_box &line = box.lines[i];
-      const Index len = line.end - line.start;
-      for (const Clip &c : here) {
-        auto s = clip(c, line.start, len + 1);
-        if (!s) continue;
-        // A place at a soft wrap is drawn on one line only, as its affinity says.
-        if (s->start && s->start->downstream && s->start->index == len && i + 1 < box.lines.size()) continue;
-        if (s->stop && !s->stop->downstream && s->stop->index == 0 && i > 0) continue;
-        const double xa = line_x(line, text, line.start + (s->start ? s->start->index : 0));
-        const double xb = line_x(line, text, line.start + (s->stop ? s->stop->index : len));
-        const Rect r{origin.x + xa, line.top + origin.y - 2.5, xb - xa, line_box_height + 5.0};
-        if (s->start && s->extent_first)
-          carets.push_back({snap(r.x), snap(r.y)});
-        else if (s->stop && !s->extent_first)
-          carets.push_back({snap(r.x + r.width), snap(r.y)});
-        boxes.push_back(snap_rect(r));
+    // The selections line by line, then the drop place (a caret) on its own.
+    auto pass = [&](const std::vector<Clip> &clips) {
+      std::vector<Clip> here;
+      for (const Clip &c : clips)
+        if (auto p = clip(c, layout.prefixes[q], static_cast<Index>(text.size()) + 1)) here.push_back(*p);
+      for (std::size_t i = 0; i < box.lines.size(); ++i) {
+        const Line_box &line = box.lines[i];
+        const Index len = line.end - line.start;
+        for (const Clip &c : here) {
+          auto s = clip(c, line.start, len + 1);
+          if (!s) continue;
+          // A place at a soft wrap is drawn on one line only, as its affinity says.
+          if (s->start && s->start->downstream && s->start->index == len && i + 1 < box.lines.size()) continue;
+          if (s->stop && !s->stop->downstream && s->stop->index == 0 && i > 0) continue;
+          const double xa = line_x(line, text, line.start + (s->start ? s->start->index : 0));
+          const double xb = line_x(line, text, line.start + (s->stop ? s->stop->index : len));
+          const Rect r{origin.x + xa, line.top + origin.y - 2.5, xb - xa, line_box_height + 5.0};
+          if (s->start && s->extent_first)
+            carets.push_back({snap(r.x), snap(r.y)});
+          else if (s->stop && !s->extent_first)
+            carets.push_back({snap(r.x + r.width), snap(r.y)});
+          boxes.push_back(snap_rect(r));
+        }
       }
-    }
+    };
+    pass(whole);
+    if (drop) pass({Clip{*drop, *drop, false}});
     for (const Rect &r : boxes)
       ops.push_back({Paint_op::Kind::Fill, Rect{r.x - 0.5, r.y + 2.5, r.width + 1.0, r.height}, shadow, ""});
     for (const Rect &r : boxes) ops.push_back({Paint_op::Kind::Fill, r, fill, ""});

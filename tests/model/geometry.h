@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -111,8 +112,9 @@ struct Paint_op {
 
 // What one refresh of a layer of `layer` size draws: the background, then every paragraph's
 // highlights, text and carets. Selections are (anchor, extent) pairs, the one being dragged
-// first.
+// first; where a drag would drop its text is a caret collected after them.
 std::vector<Paint_op> expected_paint(const Layout &layout, double offset,
-                                     const std::vector<std::pair<Pos, Pos>> &selections, Size layer);
+                                     const std::vector<std::pair<Pos, Pos>> &selections, Size layer,
+                                     const std::optional<Pos> &drop = std::nullopt);
 
 }  // namespace penlark::model

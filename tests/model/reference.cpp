@@ -191,6 +191,10 @@ void Reference::show(const Persist::Document &stored) {
   window_size = {600, 400};
   laid_out = window_size;  // a new window is laid out at its size from the start
   offset = 0;
+  text_press.reset();
+  dragged.reset();
+  drag_over_window = false;
+  drop_hover.reset();
   // A window's history starts with it.
   undo_.clear();
   redo_.clear();
@@ -331,6 +335,9 @@ void Reference::delete_span(Index start, Index end) {
 }
 
 void Reference::apply_edit(Index start, Index end, bool newline, std::string_view text) {
+  if (dragged) dragged->edited = true;
+  if (text_press && !text_press->started) text_press.reset();
+  if (text_press) text_press->drop.reset();
   delete_span(start, end);
   if (newline) {
     split(start);
@@ -352,6 +359,21 @@ void Reference::apply_edit(Index start, Index end, bool newline, std::string_vie
 
 void Reference::edit_spans(const std::vector<std::pair<Index, Index>> &spans, bool newline, std::string_view text) {
   const Index inserted = newline ? 1 : static_cast<Index>(text.size());
+  // What the request is, for the history: one caret's typing or deleting, or something else.
+  const bool several = selections.size() > 1;
+  Edit_kind kind = newline ? Edit_kind::Line_break : text.empty() ? Edit_kind::Delete : Edit_kind::Insert;
+  std::string words(text);
+  if (kind == Edit_kind::Delete && selections.size() == 1 && spans.size() == 1 &&
+      selections.begin()->second.collapsed()) {
+    const Index caret = selections.begin()->second.extent.index;
+    const auto [lo, hi] = spans.front();
+    if (caret == hi && lo < hi) {
+      kind = Edit_kind::Delete_before;
+    } else if (caret == lo) {
+      kind = Edit_kind::Delete_after;
+      words = contents.substr(static_cast<std::size_t>(lo), static_cast<std::size_t>(hi - lo));
+    }
+  }
   std::vector<Applied> applied;
   std::vector<std::pair<Index, Index>> done;
   for (const auto &span : spans) {
@@ -373,10 +395,7 @@ void Reference::edit_spans(const std::vector<std::pair<Index, Index>> &spans, bo
     const Snapshot before = snapshot();
     const Sels selections_before = selections;
     apply_edit(lo, hi, newline, text);
-    record(newline        ? Edit_kind::Line_break
-           : text.empty() ? Edit_kind::Delete
-                          : Edit_kind::Insert,
-           before, selections_before);
+    record(kind, before, selections_before, words, several);
     save();
     settle();  // each edit is laid out on its own, which holds the offset within the page
     applied.push_back({lo, hi, inserted});
@@ -562,16 +581,27 @@ std::pair<Index, Index> Reference::unit_at(Index i, Unit unit) const {
 }
 
 void Reference::press(Point p, int clicks, bool shift) {
-  // A press first ends the gesture in progress as it stands.
+  // A press gives up the platform's drag, then ends the gesture in progress as it stands.
+  if (dragged) end_drag();
   if (drag) {
     selections = Sels{{new_id(), *drag}};
     drag.reset();
   }
+  text_press.reset();
+  drop_hover.reset();
   if (!inside_page(p)) return;
+  const Pos at = layout().position_at(p, offset);
+  if (clicks == 1 && !shift) {
+    for (const auto &[id, s] : selections) {
+      if (s.lo() <= at.index && at.index < s.hi()) {
+        text_press = Text_press{s.lo(), s.hi(), at, p};
+        return;
+      }
+    }
+  }
   std::optional<Pos> anchor;
   if (shift && !selections.empty()) anchor = selections.begin()->second.anchor;
   selections.clear();
-  const Pos at = layout().position_at(p, offset);
   drag_unit = Unit::Character;
   if (anchor) {
     drag = Sel{*anchor, at, 0};
@@ -585,6 +615,26 @@ void Reference::press(Point p, int clicks, bool shift) {
 }
 
 void Reference::drag_to(Point p) {
+  if (dragged) {
+    // The platform's drag takes the pointer: over the window it shows where it would drop.
+    const bool over = p.x >= 0 && p.y >= 0 && p.x < window_size.width && p.y < window_size.height;
+    if (over) {
+      drag_over_window = true;
+      hover(p);
+    } else if (drag_over_window) {
+      drag_over_window = false;
+      leave();
+    }
+    return;
+  }
+  if (text_press) {
+    if (std::abs(p.x - text_press->point.x) > drag_threshold || std::abs(p.y - text_press->point.y) > drag_threshold) {
+      const Index lo = text_press->lo, hi = text_press->hi;
+      dragged = Dragged{lo, hi, contents.substr(static_cast<std::size_t>(lo), static_cast<std::size_t>(hi - lo))};
+      text_press->started = true;
+    }
+    return;
+  }
   if (!drag) return;
   const Pos at = layout().position_at(p, offset);
   drag->inset = p.x;
@@ -605,10 +655,78 @@ void Reference::drag_to(Point p) {
 }
 
 void Reference::release(Point p) {
+  if (dragged) {
+    const bool over = p.x >= 0 && p.y >= 0 && p.x < window_size.width && p.y < window_size.height;
+    if (over) {
+      drag_over_window = false;
+      drop_own(p);
+    }
+    end_drag();
+    return;
+  }
+  if (text_press) {
+    selections = Sels{{new_id(), Sel{text_press->press, text_press->press, text_press->point.x}}};
+    text_press.reset();
+    return;
+  }
   if (!drag) return;
   drag_to(p);
   selections = Sels{{new_id(), *drag}};
   drag.reset();
+}
+
+void Reference::hover(Point p) {
+  std::optional<Pos> at;
+  if (inside_page(p)) at = layout().position_at(p, offset);
+  if (text_press) {
+    if (!text_press->started) return;
+    text_press->drop.reset();
+    if (at && !(text_press->lo < at->index && at->index < text_press->hi)) text_press->drop = at;
+    return;
+  }
+  if (!drag) drop_hover = at;
+}
+
+void Reference::leave() {
+  if (text_press) text_press->drop.reset();
+  drop_hover.reset();
+}
+
+void Reference::end_drag() {
+  if (drag_over_window) {
+    drag_over_window = false;
+    leave();
+  }
+  dragged.reset();
+  if (text_press && text_press->started) text_press.reset();
+}
+
+void Reference::drop_own(Point p) {
+  const std::optional<Pos> at = inside_page(p) ? std::optional<Pos>(layout().position_at(p, offset)) : std::nullopt;
+  leave();
+  const Dragged &d = *dragged;
+  // Nothing when the document changed since the drag began, or the text lands within itself.
+  if (!at || d.edited) return;
+  if (d.lo <= at->index && at->index <= d.hi) return;
+  ++action_;
+  const Snapshot before = snapshot();
+  const Sels selections_before = selections;
+  Index caret = at->index + static_cast<Index>(d.text.size());
+  if (at->index > d.hi) {
+    apply_edit(at->index, at->index, false, d.text);
+    apply_edit(d.lo, d.hi, false, "");
+    caret -= d.hi - d.lo;
+  } else {
+    apply_edit(d.lo, d.hi, false, "");
+    apply_edit(at->index, at->index, false, d.text);
+  }
+  record(Edit_kind::Other, before, selections_before);
+  selections = Sels{{new_id(), Sel{{caret, false}, {caret, false}, 0}}};
+  group_.reset();
+  save();
+  settle();
+  reset_insets();
+  follow_caret();
 }
 
 void Reference::scroll(Point p, double delta) {
@@ -693,16 +811,72 @@ std::string clipboard_text_for_document(std::string_view bytes) {
   return out;
 }
 
-void Reference::record(Edit_kind kind, const Snapshot &before, const Sels &selections_before) {
-  const bool typing = kind == Edit_kind::Insert || kind == Edit_kind::Delete;
-  const bool joins = group_ && group_->kind == kind && same_places(group_->after, selections_before) &&
-                     (group_->action == action_ || (typing && now_ms_ - group_->last_ms <= 1000));
+namespace {
+
+// Unicode's white space characters, as UTF-8.
+const std::string_view white_space[] = {
+    "\t",           "\n",           "\v",           "\f",           "\r",           " ",
+    "\xC2\x85",     "\xC2\xA0",     "\xE1\x9A\x80", "\xE2\x80\x80", "\xE2\x80\x81", "\xE2\x80\x82",
+    "\xE2\x80\x83", "\xE2\x80\x84", "\xE2\x80\x85", "\xE2\x80\x86", "\xE2\x80\x87", "\xE2\x80\x88",
+    "\xE2\x80\x89", "\xE2\x80\x8A", "\xE2\x80\xA8", "\xE2\x80\xA9", "\xE2\x80\xAF", "\xE2\x81\x9F",
+    "\xE3\x80\x80"};
+
+// The white space character the text starts with at byte i, if any: its length.
+std::size_t space_at(std::string_view text, std::size_t i) {
+  for (std::string_view w : white_space)
+    if (text.substr(i, w.size()) == w) return w.size();
+  return 0;
+}
+
+// The text's characters split into white space and the rest: (is space) per character, where a
+// character is a white space sequence or one byte that starts no such sequence and the
+// continuation bytes after it.
+std::vector<bool> space_runs(std::string_view text) {
+  std::vector<bool> out;
+  for (std::size_t i = 0; i < text.size();) {
+    if (const std::size_t n = space_at(text, i)) {
+      out.push_back(true);
+      i += n;
+      continue;
+    }
+    out.push_back(false);
+    ++i;
+    while (i < text.size() && continuation(text[i])) ++i;
+  }
+  return out;
+}
+
+}  // namespace
+
+void Reference::record(Edit_kind kind, const Snapshot &before, const Sels &selections_before, std::string_view text,
+                       bool several) {
+  const std::vector<bool> chars = space_runs(text);
+  const bool any = std::find(chars.begin(), chars.end(), true) != chars.end();
+  const bool all = std::find(chars.begin(), chars.end(), false) == chars.end();
+  const bool typing = kind == Edit_kind::Insert || kind == Edit_kind::Delete_before || kind == Edit_kind::Delete_after;
+  bool joins = group_ && group_->kind == kind && same_places(group_->after, selections_before);
+  if (joins && group_->action != action_) {
+    joins = typing && !several && !group_->several && now_ms_ - group_->last_ms <= 1000;
+    if (joins && kind == Edit_kind::Insert)
+      joins = (group_->ends_in_space && all) || (!(!chars.empty() && chars.front()) && !(chars.size() > 1 && any));
+    if (joins && kind == Edit_kind::Delete_after) joins = !any || group_->all_space;
+  }
   if (!joins) {
     undo_.push_back(before);
     if (undo_.size() > step_limit) undo_.pop_front();
   }
   redo_.clear();
-  group_ = Group{kind, now_ms_, action_, selections};
+  group_ = Group{kind,
+                 now_ms_,
+                 action_,
+                 selections,
+                 several || (joins && group_->several),
+                 !chars.empty() && chars.back(),
+                 all && (!joins || group_->all_space)};
+}
+
+void Reference::action_ended() {
+  if (group_ && !same_places(group_->after, selections)) group_.reset();
 }
 
 void Reference::restore(const Snapshot &s) {
@@ -710,6 +884,9 @@ void Reference::restore(const Snapshot &s) {
   selections = s.selections;
   offset = s.offset;
   drag.reset();
+  text_press.reset();
+  drop_hover.reset();
+  if (dragged) dragged->edited = true;
   group_.reset();
   save();
   settle();

@@ -107,6 +107,31 @@ class Reference {
   Unit drag_unit = Unit::Character;
   Index first_start = 0;
   Index first_end = 0;
+  // A single press inside a selection: the field keeps its selections, and the release puts
+  // the caret where the press was, unless the pointer first moves more than the drag threshold
+  // along either axis: then the platform's drag of the selection's text [lo, hi) starts, and
+  // `drop` is where it would land (none outside the page or strictly within the text). An edit
+  // ends a press that has not become a drag and hides a drag's drop place.
+  struct Text_press {
+    Index lo = 0, hi = 0;
+    Pos press;
+    Point point;
+    bool started = false;
+    std::optional<Pos> drop;
+  };
+  std::optional<Text_press> text_press;
+  static constexpr double drag_threshold = 8;
+  // The platform's drag of the window's text, while it lasts (it outlives the press when an undo
+  // ends the gesture): where the text was taken from, and whether it is over the window.
+  struct Dragged {
+    Index lo = 0, hi = 0;
+    std::string text;
+    bool edited = false;  // the document changed since: the text is no longer taken from there
+  };
+  std::optional<Dragged> dragged;
+  bool drag_over_window = false;
+  // Where a drag over the page that is not the press's would drop its text.
+  std::optional<Pos> drop_hover;
   // What the store holds (last loaded or saved, as read: not clamped) and what "v1.data" holds.
   Persist::Document store;
   std::optional<Persist::Document> file;
@@ -171,6 +196,8 @@ class Reference {
   void key_pressed() { ++action_; }
   // The clock moves on.
   void pause(std::int64_t ms) { now_ms_ += ms; }
+  // The end of every user action: carets moved since the last edit close its step.
+  void action_ended();
   // Back to the state before the last step (forward to the one undone last), saved, with the
   // view following the caret; a drag in progress ends. Nothing when there is nothing to go to.
   void undo();
@@ -185,15 +212,24 @@ class Reference {
   std::size_t undo_steps() const { return undo_.size(); }
 
  private:
-  // The history: states before each step, and states undone. Typing (inserts after inserts,
-  // deletes after deletes) joins the open step while the carets stay where the last edit left
-  // them and no more than a second passes; the edits of one key press always join.
-  enum class Edit_kind { Insert, Delete, Line_break, Other };
+  // The history: states before each step, and states undone. The edits of one key press join
+  // (same kind, carets where the last left them). A later keystroke of a single caret's typing
+  // joins the open step when it is of the same kind (typed text, text removed before the caret,
+  // text removed after it), within a second, with the carets where the last edit left them and
+  // not moved meanwhile, unless a word starts: typed text beginning with white space (unless
+  // the step so far ends with some and the new text is all white space) or of several
+  // characters holding some; text removed after the caret holding white space (unless all
+  // removed so far is). Line breaks, removed selections, commands and edits at several carets
+  // are steps of their own.
+  enum class Edit_kind { Insert, Delete_before, Delete_after, Delete, Line_break, Other };
   struct Group {
     Edit_kind kind;
     std::int64_t last_ms;
     std::uint64_t action;
     Sels after;
+    bool several;
+    bool ends_in_space;
+    bool all_space;
   };
   std::deque<Snapshot> undo_, redo_;
   std::optional<Group> group_;
@@ -201,7 +237,9 @@ class Reference {
   std::int64_t now_ms_ = 0;
   Snapshot snapshot() const { return Snapshot{contents, selections, offset}; }
   void restore(const Snapshot &s);
-  void record(Edit_kind kind, const Snapshot &before, const Sels &selections_before);
+  // `text`: what was typed, or what was removed after the caret.
+  void record(Edit_kind kind, const Snapshot &before, const Sels &selections_before, std::string_view text = {},
+              bool several = false);
   // The selected (not collapsed) spans, sorted, overlapping or touching ones joined.
   std::vector<std::pair<Index, Index>> selected_spans() const;
   // One edit of several spans (sorted, apart), replaced by `text` from the last to the first; one
@@ -222,6 +260,13 @@ class Reference {
   void scroll_with_page(Step step);
   void reset_insets();
   bool inside_page(Point p) const;
+  // The drag over the window at a point: where its text would drop; its leaving.
+  void hover(Point p);
+  void leave();
+  // The platform's drag ended (dropped here, or given up): the press's gesture ends with it.
+  void end_drag();
+  // The window's own text dropped at a point: moved there as one step, the caret after it.
+  void drop_own(Point p);
   // The word segment or paragraph holding i, as document indices.
   std::pair<Index, Index> unit_at(Index i, Unit unit) const;
   std::int64_t next_id_ = 1;

@@ -186,7 +186,7 @@ Session::~Session() {
 Situation Session::situation() const {
   Situation s;
   s.window_open = model_.window_open;
-  s.dragging = model_.drag.has_value();
+  s.dragging = model_.drag || model_.text_press || model_.dragged;
   s.text_bytes = model_.contents.size();
   s.contents = model_.contents;
   s.window_size = model_.window_size;
@@ -509,6 +509,10 @@ std::optional<Failure> Session::Impl::apply(const Action &a, Reference &m, Outco
       headless::close_window(win);
       m.window_open = false;
       m.drag.reset();
+      m.text_press.reset();
+      m.dragged.reset();
+      m.drag_over_window = false;
+      m.drop_hover.reset();
       break;
     case Kind::Reopen:
       // With the window open nothing happens; once it has closed the application is ending,
@@ -545,6 +549,9 @@ std::optional<Failure> Session::Impl::apply(const Action &a, Reference &m, Outco
       m.first_end = d->first_end;
     }
   }
+  // The editor ends every action of the user here: a caret moved since the last edit closes its
+  // step of the history.
+  if (m.window_open) m.action_ended();
   if (a.draw && m.window_open && window()) {
     out.painted = headless::frame(window());
     m.refreshed();
@@ -667,6 +674,27 @@ std::optional<Failure> Session::Impl::check_gesture(const ui::Root &root, const 
     if (!(g == *m.drag))
       return Failure{"dragged selection differs", "window " + sel_text(g) + ", model " + sel_text(*m.drag)};
   }
+  // A press inside a selection (a drag of its text, once it moved), and a drag over the page.
+  auto place = [](const std::optional<Pos> &p) { return p ? pos_text(*p) : std::string("none"); };
+  const auto *press = std::get_if<ui::mouse_action::Text_drag>(&root.ctx.mouse_action);
+  if ((press != nullptr) != m.text_press.has_value())
+    return Failure{"gesture state", m.text_press ? "the model has a press in a selection, the window none"
+                                                 : "the window has a press in a selection, the model none"};
+  if (press) {
+    const Reference::Text_press &t = *m.text_press;
+    const std::optional<Pos> drop = press->drop ? std::optional<Pos>(pos_of(*press->drop)) : std::nullopt;
+    if (press->lo != t.lo || press->hi != t.hi || !(pos_of(press->press) == t.press) || press->started != t.started ||
+        !(drop == t.drop))
+      return Failure{"press in a selection differs",
+                     "window " + std::to_string(press->lo) + ".." + std::to_string(press->hi) + " at " +
+                         pos_text(pos_of(press->press)) + (press->started ? " dragged" : "") + " drop " + place(drop) +
+                         ", model " + std::to_string(t.lo) + ".." + std::to_string(t.hi) + " at " + pos_text(t.press) +
+                         (t.started ? " dragged" : "") + " drop " + place(t.drop)};
+  }
+  const auto *hover = std::get_if<ui::mouse_action::Drop_hover>(&root.ctx.mouse_action);
+  const std::optional<Pos> hovered = hover ? std::optional<Pos>(pos_of(hover->at)) : std::nullopt;
+  if (!(hovered == m.drop_hover))
+    return Failure{"drop place differs", "window " + place(hovered) + ", model " + place(m.drop_hover)};
   return std::nullopt;
 }
 
@@ -675,7 +703,9 @@ std::optional<Failure> Session::Impl::check_paint(const headless::Frame &painted
   std::vector<std::pair<Pos, Pos>> shown;
   if (m.drag) shown.push_back({m.drag->anchor, m.drag->extent});
   for (const auto &[id, x] : m.selections) shown.push_back({x.anchor, x.extent});
-  return compare_paint(painted.all_ops(), expected_paint(m.layout(), m.offset, shown, m.laid_out), m.laid_out);
+  // Where a drag would drop its text shows as a caret, after the selections.
+  const std::optional<Pos> drop = m.text_press ? m.text_press->drop : m.drop_hover;
+  return compare_paint(painted.all_ops(), expected_paint(m.layout(), m.offset, shown, m.laid_out, drop), m.laid_out);
 }
 
 // The document keeps the text input, which reads the first selection's range.

@@ -120,3 +120,12 @@ extern "C" void clipboard_read_text(int which, pl_text_reader reader) {
   static const char *mime_types[] = {"text/plain;charset=utf-8", "text/plain", nullptr};
   gdk_clipboard_read_async(clipboard, mime_types, G_PRIORITY_DEFAULT, nullptr, on_stream, reading.release());
 }
+
+extern "C" bool clipboard_has_text(int which) {
+  GdkClipboard *clipboard = clipboard_of(which);
+  if (!clipboard) return false;
+  GdkContentFormats *formats = gdk_clipboard_get_formats(clipboard);
+  return gdk_content_formats_contain_gtype(formats, G_TYPE_STRING) ||
+         gdk_content_formats_contain_mime_type(formats, "text/plain;charset=utf-8") ||
+         gdk_content_formats_contain_mime_type(formats, "text/plain");
+}

@@ -41,7 +41,7 @@ struct Line_sum {
     return {a.height + b.height, std::max(a.widest, b.widest)};
   }
 };
-using Line_table = Span_table<Broken_line, Line_sum, 256>;
+using Line_table = Span_table<Broken_line, Line_sum>;
 
 // A paragraph's words and lines, in pieces that the next version of the paragraph shares
 // (incremental_breaking.h).

@@ -40,7 +40,7 @@ struct Broken_line {
 };
 
 // A paragraph's words in pieces shared between its versions (span_table.h).
-using Word_table = Span_table<Word_span, No_sum, 1024>;
+using Word_table = Span_table<Word_span>;
 
 // The words of a paragraph (valid UTF-8), cut at its line-break opportunities. `after`: the
 // text that follows when `text` is a part of a paragraph.

@@ -12,6 +12,7 @@ using penlark::gtk::Ref;
 struct pl_menu final : penlark::gtk::Object {
   std::string title;
   std::vector<Ref<pl_menu_item>> entries;  // an empty reference is a separator
+  bool in_bar = false;                     // the installed menubar shows it: a change rebuilds it
 };
 
 struct pl_menu_item final : penlark::gtk::Object {
@@ -22,6 +23,7 @@ struct pl_menu_item final : penlark::gtk::Object {
   bool has_state = false;
   bool state = false;
   bool enabled = true;
+  bool in_bar = false;
   GSimpleAction *action = nullptr;  // the installed menubar's action, while it exists (weak)
   ~pl_menu_item() override {
     if (action) g_object_remove_weak_pointer(G_OBJECT(action), reinterpret_cast<gpointer *>(&action));
@@ -54,6 +56,7 @@ GMenu *menu_model(pl_menu *menu, GtkApplication *app, std::vector<std::string> &
 
 GMenuItem *item_model(pl_menu_item *item, GtkApplication *app, std::vector<std::string> &actions,
                       const std::string &label, const Platform_menus &platform) {
+  item->in_bar = true;
   // There are no services on this platform to fill the services menu: the item that would
   // open it stays, greyed.
   if (item->submenu && item->submenu.get() == platform.services && item->submenu->entries.empty())
@@ -104,6 +107,7 @@ void append_section(GMenu *model, std::initializer_list<std::pair<const char *, 
 
 GMenu *menu_model(pl_menu *menu, GtkApplication *app, std::vector<std::string> &actions,
                   const Platform_menus &platform) {
+  menu->in_bar = true;
   GMenu *model = g_menu_new();
   GMenu *section = g_menu_new();
   auto close_section = [&] {
@@ -176,6 +180,44 @@ std::vector<Shortcut_group> menu_shortcut_groups(pl_menu *main_menu) {
   return groups;
 }
 
+GMenu *detached_menu_model(pl_menu *menu, GActionMap *actions, std::string_view prefix) {
+  GMenu *model = g_menu_new();
+  GMenu *section = g_menu_new();
+  auto close_section = [&] {
+    if (g_menu_model_get_n_items(G_MENU_MODEL(section)) > 0)
+      g_menu_append_section(model, nullptr, G_MENU_MODEL(section));
+    g_object_unref(section);
+    section = g_menu_new();
+  };
+  int n = 0;
+  for (const Ref<pl_menu_item> &entry : menu->entries) {
+    if (!entry) {
+      close_section();
+      continue;
+    }
+    pl_menu_item *item = entry.get();
+    const std::string name = "item-" + std::to_string(++n);
+    GSimpleAction *action = g_simple_action_new(name.c_str(), nullptr);
+    if (item->callback.has()) {
+      pl_retain(item);
+      g_object_set_data_full(G_OBJECT(action), "penlark-item", item, release_item);
+      g_signal_connect(action, "activate", G_CALLBACK(activate_item), item);
+    }
+    g_simple_action_set_enabled(action, item->callback.has() && item->enabled);
+    g_action_map_add_action(actions, G_ACTION(action));
+    g_object_unref(action);
+    const std::string detailed = std::string(prefix) + "." + name;
+    GMenuItem *mi = g_menu_item_new(item->title.c_str(), detailed.c_str());
+    const std::string accel = accelerator_of_key(item->key);
+    if (!accel.empty()) g_menu_item_set_attribute(mi, "accel", "s", accel.c_str());
+    g_menu_append_item(section, mi);
+    g_object_unref(mi);
+  }
+  close_section();
+  g_object_unref(section);
+  return model;
+}
+
 }  // namespace penlark::gtk
 
 extern "C" pl_menu *menu_create(void) { return new pl_menu; }
@@ -197,15 +239,16 @@ extern "C" pl_menu_item *menu_item_create(const char *title, size_t title_len, c
 
 extern "C" pl_menu_item *menu_item_create_blank(void) { return new pl_menu_item; }
 
+// Menus and items the menubar does not show (a context menu's) change without rebuilding it.
 extern "C" void menu_add_submenu(pl_menu_item *item, pl_menu *menu) {
   item->submenu = Ref<pl_menu>::retain(menu);
-  penlark::gtk::menus_changed();
+  if (item->in_bar) penlark::gtk::menus_changed();
 }
 
 extern "C" void menu_item_set_state(pl_menu_item *item, bool on) {
   item->has_state = true;
   item->state = on;
-  penlark::gtk::menus_changed();
+  if (item->in_bar) penlark::gtk::menus_changed();
 }
 
 extern "C" void menu_item_set_enabled(pl_menu_item *item, bool enabled) {
@@ -215,10 +258,10 @@ extern "C" void menu_item_set_enabled(pl_menu_item *item, bool enabled) {
 
 extern "C" void menu_add_item(pl_menu *menu, pl_menu_item *item) {
   menu->entries.push_back(Ref<pl_menu_item>::retain(item));
-  penlark::gtk::menus_changed();
+  if (menu->in_bar) penlark::gtk::menus_changed();
 }
 
 extern "C" void menu_add_separator(pl_menu *menu) {
   menu->entries.emplace_back();
-  penlark::gtk::menus_changed();
+  if (menu->in_bar) penlark::gtk::menus_changed();
 }

@@ -200,6 +200,10 @@ GMenu *menubar_model(pl_menu *main_menu, GtkApplication *app, std::vector<std::s
                      const Platform_menus &platform);
 // The titles and accelerators of the menu items that have a key equivalent, menu by menu.
 std::vector<Shortcut_group> menu_shortcut_groups(pl_menu *main_menu);
+// The model of a menu shown on its own (a context menu): separators as sections, every item an
+// action "<prefix>.item-<n>" added to `actions`, greyed when it is disabled or has no callback,
+// its key equivalent shown as the accelerator but not bound.
+GMenu *detached_menu_model(pl_menu *menu, GActionMap *actions, std::string_view prefix);
 // The menu bar was installed or changed: windows keep their content size.
 void window_menubar_changed(pl_window *window);
 GtkWidget *window_content_widget(pl_window *window);
@@ -263,6 +267,17 @@ struct Scheme_inputs {
 // Dark when $GTK_THEME names a dark variant or theme, else when the theme is a dark one, else as
 // the portal prefers, else as GTK's setting prefers.
 int scheme_of(const Scheme_inputs &inputs);
+// What the context menu and drag and drop (context_menu.cpp, drag_and_drop.cpp) need of a
+// window: its callback record (nullptr once it is gone), a content point as the seam's mouse
+// locations cross (bottom-left origin), the gesture of the primary button's press, and taking
+// that press over (a drag of text began): its later motion and release no longer reach the core.
+const pl_window_callbacks *window_callbacks(pl_window *window);
+pl_point window_seam_point(pl_window *window, double x, double y);
+GtkGesture *window_primary_gesture(pl_window *window);
+void window_take_press(pl_window *window);
+// The controllers of the secondary button and of drops on the content.
+void context_menu_attach(pl_window *window, GtkWidget *content);
+void drag_and_drop_attach(pl_window *window, GtkWidget *content);
 
 // The cursor name shown for a cursor code.
 const char *cursor_name(int cursor_code);

@@ -92,6 +92,9 @@ std::vector<Shortcut_group> editing_shortcut_groups() {
   }
   // A binding with no description is still listed, by its selector.
   for (auto &[selector, accels] : keys) groups.back().shortcuts.push_back({selector, accels});
+  // Keys the editor answers itself, beside the table's.
+  for (Shortcut_group &g : groups)
+    if (g.title == editing) g.shortcuts.push_back({"Context menu", {"<Shift>F10", "Menu"}});
   // The search bar's own keys (its menu keys are the Edit menu's).
   groups.push_back({"Finding",
                     {{"Next match", {"F3", "Return"}},

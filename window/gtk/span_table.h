@@ -1,18 +1,20 @@
-// A long, ordered table of spans of a paragraph (its words, its lines), kept in pieces that
-// versions of the paragraph share: an edit makes new pieces around the change only, and moves
-// the pieces after it by the edit's length without touching their items. An edit thus costs
-// the pieces' count plus a piece's length, not the table's.
+// A long, ordered table of spans of a paragraph (its words, its lines) in a summed tree
+// (std/sum_tree.h) that versions of the paragraph share: an edit makes the nodes on the paths
+// to the change again, and the spans after it move by the edit's length without being touched.
+// An edit thus costs the logarithm of the table's size, not the table's.
 //
-// T has `std::uint32_t start, end` (byte offsets in the paragraph); a piece's items keep the
-// offsets they were made with and the piece adds its shift when they are read. Sum adds up
-// what the table needs summed over its items: `Sum::of(item)`, `a + b`, and `Sum{}` for none.
+// T has `std::uint32_t start, end` (byte offsets in the paragraph); the spans come in order, none
+// starting before the one ahead of it ends. The tree holds each span's offsets relative to the
+// end of the span before it, so a span's place is the sum of the lengths ahead of it. Sum adds
+// up what the table needs summed over its items, from anything but their offsets:
+// `Sum::of(item)`, `a + b`, and `Sum{}` for none.
 #pragma once
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <vector>
+
+#include "std/sum_tree.h"
 
 namespace penlark::gtk {
 
@@ -24,185 +26,143 @@ struct No_sum {
   friend No_sum operator+(No_sum, No_sum) { return {}; }
 };
 
-template <class T, class Sum = No_sum, std::size_t piece_size = 512>
+template <class T, class Sum = No_sum, std::size_t node_fill = 64>
 class Span_table {
+  // Where a run of spans reaches, relative to where the run starts: the end of its last span,
+  // and that span's start.
+  struct Place {
+    std::uint64_t reach = 0;
+    std::uint64_t last_start = 0;
+    bool some = false;  // false: no span
+    static Place of(const T &held) { return {std::uint64_t{held.start} + held.end, held.start, true}; }
+    friend Place operator+(const Place &a, const Place &b) {
+      if (!b.some) return a;
+      return {a.reach + b.reach, a.reach + b.last_start, true};
+    }
+  };
+  struct Summary {
+    Place place;
+    Sum sum{};
+    static Summary of(const T &held) { return {Place::of(held), Sum::of(held)}; }
+    friend Summary operator+(const Summary &a, const Summary &b) { return {a.place + b.place, a.sum + b.sum}; }
+  };
+  using Tree = Sum_tree<T, Summary, node_fill>;
+  struct Place_measure {
+    Place operator()(const Summary &s) const { return s.place; }
+    Place operator()(const T &held) const { return Place::of(held); }
+  };
+
  public:
   Span_table() = default;
-  explicit Span_table(const std::vector<T> &all) {
-    append_fresh(all.begin(), all.end());
-    index();
-  }
+  explicit Span_table(const std::vector<T> &all) : tree_(held_from(all, 0)) {}
 
-  std::size_t size() const { return size_; }
-  bool empty() const { return size_ == 0; }
+  std::size_t size() const { return tree_.size(); }
+  bool empty() const { return tree_.empty(); }
   // The sum over every item.
-  const Sum &total() const { return total_; }
+  Sum total() const { return tree_.summary().sum; }
 
   T operator[](std::size_t i) const {
-    const Piece &p = pieces_[piece_of(i)];
-    return p.at(i - p.first);
+    const auto [held, place] = tree_.at(i, Place_measure{});
+    return placed(held, place.reach);
   }
   T front() const { return (*this)[0]; }
-  T back() const { return (*this)[size_ - 1]; }
+  T back() const { return (*this)[size() - 1]; }
   // The sum over items [0, i).
   Sum sum_before(std::size_t i) const {
-    const std::size_t k = piece_of(i);
-    if (k == pieces_.size()) return total_;
-    const Piece &p = pieces_[k];
-    Sum s = p.before;
-    for (std::size_t j = 0; j < i - p.first; ++j) s = s + Sum::of(p.block->items[j]);
-    return s;
+    return tree_.before(i, [](const Summary &s) { return s.sum; });
   }
 
-  // The first index for which `pred` (true on a prefix of the items) is false.
-  template <class Pred>
-  std::size_t partition_point(Pred pred) const {
-    auto piece = std::partition_point(pieces_.begin(), pieces_.end(),
-                                      [&](const Piece &p) { return pred(p.at(p.block->items.size() - 1)); });
-    if (piece == pieces_.end()) return size_;
-    std::size_t lo = 0, hi = piece->block->items.size();
-    while (lo < hi) {
-      const std::size_t mid = lo + (hi - lo) / 2;
-      if (pred(piece->at(mid)))
-        lo = mid + 1;
-      else
-        hi = mid;
-    }
-    return piece->first + lo;
-  }
   // The first item whose start is above (or at least) `at`.
   std::size_t upper_bound(std::uint32_t at) const {
-    return partition_point([at](const T &x) { return x.start <= at; });
+    return first_starting([at](std::uint64_t start) { return start > at; });
   }
   std::size_t lower_bound(std::uint32_t at) const {
-    return partition_point([at](const T &x) { return x.start < at; });
+    return first_starting([at](std::uint64_t start) { return start >= at; });
+  }
+  // The first item whose end is at or above `at` (the count of items when none is).
+  std::size_t first_ending_from(std::uint32_t at) const {
+    const auto found = tree_.seek(Place_measure{}, [at](const Place &p) { return p.reach >= at; });
+    return found ? found->index : size();
   }
 
   // Reads items in order from one of them.
   class Cursor {
    public:
-    bool done() const { return piece_ >= table_->pieces_.size(); }
-    T get() const { return table_->pieces_[piece_].at(at_); }
-    std::size_t index() const { return table_->pieces_[piece_].first + at_; }
+    bool done() const { return at_.done(); }
+    T get() const { return placed(at_.get(), reach_); }
+    std::size_t index() const { return at_.index(); }
     void next() {
-      if (++at_ == table_->pieces_[piece_].block->items.size()) {
-        ++piece_;
-        at_ = 0;
-      }
+      reach_ += at_.get().start + at_.get().end;
+      at_.next();
     }
 
    private:
     friend class Span_table;
-    const Span_table *table_ = nullptr;
-    std::size_t piece_ = 0, at_ = 0;
+    typename Tree::Cursor at_;
+    std::uint64_t reach_ = 0;  // where the item before ends
   };
   Cursor from(std::size_t i) const {
     Cursor c;
-    c.table_ = this;
-    c.piece_ = piece_of(i);
-    if (c.piece_ < pieces_.size()) c.at_ = i - pieces_[c.piece_].first;
+    c.at_ = tree_.from(i);
+    c.reach_ = tree_.before(i, Place_measure{}).reach;
     return c;
   }
 
   // This table's items [0, i0), then `middle` (offsets as they are), then its items [i1, size)
-  // moved by `delta` bytes. Only the pieces holding i0 and i1 are made again.
+  // moved by `delta` bytes. Only the item at i1 is held anew: those after it keep their place
+  // relative to it.
   Span_table splice(std::size_t i0, std::size_t i1, const std::vector<T> &middle, std::int64_t delta) const {
+    const std::uint64_t reach = tree_.before(i0, Place_measure{}).reach;
+    std::vector<T> fresh = held_from(middle, reach);
+    std::size_t stop = i1;
+    if (i1 < size()) {
+      const T old = (*this)[i1];
+      const std::uint64_t start = static_cast<std::uint64_t>(static_cast<std::int64_t>(old.start) + delta);
+      T moved = tree_[i1];
+      moved.start = static_cast<std::uint32_t>(start - (middle.empty() ? reach : middle.back().end));
+      fresh.push_back(moved);
+      stop = i1 + 1;
+    }
     Span_table out;
-    out.pieces_.reserve(pieces_.size() + middle.size() / piece_size + 2);
-    std::size_t k = 0;
-    for (; k < pieces_.size() && pieces_[k].first + pieces_[k].block->items.size() <= i0; ++k)
-      out.pieces_.push_back(pieces_[k]);
-    std::vector<T> fresh;
-    if (k < pieces_.size())
-      for (std::size_t j = pieces_[k].first; j < i0; ++j) fresh.push_back(pieces_[k].at(j - pieces_[k].first));
-    fresh.insert(fresh.end(), middle.begin(), middle.end());
-    std::size_t after = piece_of(i1);
-    if (after < pieces_.size()) {
-      const Piece &p = pieces_[after];
-      for (std::size_t j = i1 - p.first; j < p.block->items.size(); ++j) fresh.push_back(moved(p.at(j), delta));
-      ++after;
-      // A short remainder takes the next piece in, so that edits do not leave many small pieces.
-      if (fresh.size() < piece_size / 2 && after < pieces_.size()) {
-        const Piece &q = pieces_[after];
-        for (std::size_t j = 0; j < q.block->items.size(); ++j) fresh.push_back(moved(q.at(j), delta));
-        ++after;
-      }
-    }
-    out.append_fresh(fresh.begin(), fresh.end());
-    for (; after < pieces_.size(); ++after) {
-      Piece p = pieces_[after];
-      p.shift += delta;
-      out.pieces_.push_back(std::move(p));
-    }
-    out.index();
+    out.tree_ = tree_.splice(i0, stop, std::move(fresh));
     return out;
   }
 
   // Every item, in order.
   std::vector<T> items() const {
     std::vector<T> all;
-    all.reserve(size_);
-    for (const Piece &p : pieces_)
-      for (std::size_t j = 0; j < p.block->items.size(); ++j) all.push_back(p.at(j));
+    all.reserve(size());
+    for (Cursor c = from(0); !c.done(); c.next()) all.push_back(c.get());
     return all;
   }
   friend bool operator==(const Span_table &a, const Span_table &b) { return a.items() == b.items(); }
 
  private:
-  struct Block {
-    std::vector<T> items;
-    Sum sum{};
-  };
-  struct Piece {
-    std::shared_ptr<const Block> block;
-    std::int64_t shift = 0;  // added to the items' offsets
-    std::size_t first = 0;   // the table index of its first item
-    Sum before{};            // the sum over the pieces before it
-    T at(std::size_t j) const { return moved(block->items[j], shift); }
-  };
-
-  static T moved(T x, std::int64_t delta) {
-    x.start = static_cast<std::uint32_t>(x.start + delta);
-    x.end = static_cast<std::uint32_t>(x.end + delta);
-    return x;
-  }
-
-  // The piece holding item i (the count of pieces when i is past the last item).
-  std::size_t piece_of(std::size_t i) const {
-    auto it = std::upper_bound(pieces_.begin(), pieces_.end(), i,
-                               [](std::size_t at, const Piece &p) { return at < p.first; });
-    if (it == pieces_.begin()) return pieces_.size();
-    const auto k = static_cast<std::size_t>(it - pieces_.begin()) - 1;
-    return i < pieces_[k].first + pieces_[k].block->items.size() ? k : pieces_.size();
-  }
-
-  template <class It>
-  void append_fresh(It begin, It end) {
-    while (begin != end) {
-      const auto n = std::min<std::size_t>(piece_size, static_cast<std::size_t>(end - begin));
-      auto block = std::make_shared<Block>();
-      block->items.assign(begin, begin + static_cast<std::ptrdiff_t>(n));
-      for (const T &x : block->items) block->sum = block->sum + Sum::of(x);
-      pieces_.push_back(Piece{std::move(block), 0, 0, Sum{}});
-      begin += static_cast<std::ptrdiff_t>(n);
+  // The spans held relative to one another, the first relative to `reach`: start holds the bytes
+  // since the end of the span before, end the span's length.
+  static std::vector<T> held_from(const std::vector<T> &all, std::uint64_t reach) {
+    std::vector<T> out(all);
+    for (std::size_t i = 0; i < out.size(); ++i) {
+      out[i].start = static_cast<std::uint32_t>(all[i].start - reach);
+      out[i].end = all[i].end - all[i].start;
+      reach = all[i].end;
     }
+    return out;
+  }
+  // A held span placed after a span ending at `reach`.
+  static T placed(T held, std::uint64_t reach) {
+    held.start = static_cast<std::uint32_t>(reach + held.start);
+    held.end = held.start + held.end;
+    return held;
   }
 
-  // Sets every piece's first index and sum before it.
-  void index() {
-    size_ = 0;
-    total_ = Sum{};
-    for (Piece &p : pieces_) {
-      p.first = size_;
-      p.before = total_;
-      size_ += p.block->items.size();
-      total_ = total_ + p.block->sum;
-    }
+  template <class Above>
+  std::size_t first_starting(const Above &above) const {
+    const auto found = tree_.seek(Place_measure{}, [&](const Place &p) { return above(p.last_start); });
+    return found ? found->index : size();
   }
 
-  std::vector<Piece> pieces_;
-  std::size_t size_ = 0;
-  Sum total_{};
+  Tree tree_;
 };
 
 }  // namespace penlark::gtk

@@ -679,6 +679,16 @@ extern "C" int64_t typesetting_line_index_of(pl_text *text, int64_t index, bool 
     return lo;
   };
   using Range = std::pair<int64_t, int64_t>;
+  if (t.fast) {
+    // Sought in the line table by the lines' ends and starts.
+    const Line_table &lines = t.fast->lines;
+    if (index < 0 || index > static_cast<int64_t>(UINT32_MAX)) return -1;
+    const auto at = static_cast<std::uint32_t>(index);
+    const std::size_t first = lines.first_ending_from(at);
+    if (first == n || lines[first].start > at) return -1;
+    if (!last) return static_cast<int64_t>(first);
+    return static_cast<int64_t>(lines.upper_bound(at)) - 1;
+  }
   const std::size_t first = search([index](const Range &r) { return r.second < index; });
   if (first == n || line_range(t, first).first > index) return -1;
   if (!last) return static_cast<int64_t>(first);

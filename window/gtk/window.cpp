@@ -3,6 +3,7 @@
 // the core's window callbacks.
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "window/gtk/shell_internal.h"
 
@@ -36,6 +37,8 @@ struct pl_window final : penlark::gtk::Object {
   std::string cursor = "default";
   double pointer_x = 0, pointer_y = 0;
   double drag_x = 0, drag_y = 0;
+  GtkGesture *primary = nullptr;  // the primary button's gesture (owned by the content)
+  bool press_taken = false;       // the press became a drag of text: the core hears no more of it
   // The last press, to count clicks by the platform's double-click time and distance.
   int clicks = 0;
   guint32 last_press_time = 0;
@@ -80,6 +83,20 @@ const char *cursor_name(int cursor_code) {
 
 GtkWidget *window_content_widget(pl_window *window) { return window ? window->content : nullptr; }
 
+const pl_window_callbacks *window_callbacks(pl_window *window) {
+  return window && window->callbacks.has() ? &window->callbacks.get() : nullptr;
+}
+
+pl_point window_seam_point(pl_window *window, double x, double y) { return {x, window->content_size.height - y}; }
+
+GtkGesture *window_primary_gesture(pl_window *window) { return window->content ? window->primary : nullptr; }
+
+void window_take_press(pl_window *window) {
+  if (!window->content || !window->primary) return;
+  window->press_taken = true;
+  gtk_event_controller_reset(GTK_EVENT_CONTROLLER(window->primary));
+}
+
 GtkOverlay *window_overlay(pl_window *window) {
   return window && window->overlay ? GTK_OVERLAY(window->overlay) : nullptr;
 }
@@ -115,7 +132,7 @@ void queue_draw(pl_window *w) {
 }
 
 // Mouse and scroll locations cross with the origin at the bottom left of the content area.
-pl_point flipped(pl_window *w, double x, double y) { return {x, w->content_size.height - y}; }
+pl_point flipped(pl_window *w, double x, double y) { return window_seam_point(w, x, y); }
 
 double frame_target_time(GdkFrameClock *clock) {
   gint64 frame = gdk_frame_clock_get_frame_time(clock);
@@ -247,6 +264,7 @@ void on_drag_begin(GtkGestureDrag *gesture, double x, double y, gpointer data) {
   if (w->content) gtk_widget_grab_focus(w->content);
   w->drag_x = x;
   w->drag_y = y;
+  w->press_taken = false;
   text_input_set_caret_hint(w->input, x, y);
   const int clicks = count_click(w.get(), gesture, x, y);
   const uint32_t flags = modifier_flags(gtk_event_controller_get_current_event_state(GTK_EVENT_CONTROLLER(gesture)), 0);
@@ -263,12 +281,14 @@ void on_middle_pressed(GtkGestureClick *, int, double x, double y, gpointer data
 
 void on_drag_update(GtkGestureDrag *, double dx, double dy, gpointer data) {
   Ref<pl_window> w = Ref<pl_window>::retain(static_cast<pl_window *>(data));
+  if (w->press_taken) return;
   if (w->callbacks.has() && cb(w.get()).mouse_drag)
     cb(w.get()).mouse_drag(cb(w.get()).data, flipped(w.get(), w->drag_x + dx, w->drag_y + dy));
 }
 
 void on_drag_end(GtkGestureDrag *, double dx, double dy, gpointer data) {
   Ref<pl_window> w = Ref<pl_window>::retain(static_cast<pl_window *>(data));
+  if (std::exchange(w->press_taken, false)) return;
   if (w->callbacks.has() && cb(w.get()).mouse_up)
     cb(w.get()).mouse_up(cb(w.get()).data, flipped(w.get(), w->drag_x + dx, w->drag_y + dy));
 }
@@ -523,6 +543,9 @@ extern "C" pl_window *app_open_window(pl_app *app, pl_window_setup setup) {
   g_signal_connect(drag, "drag-update", G_CALLBACK(on_drag_update), w);
   g_signal_connect(drag, "drag-end", G_CALLBACK(on_drag_end), w);
   gtk_widget_add_controller(content, GTK_EVENT_CONTROLLER(drag));
+  w->primary = drag;
+  context_menu_attach(w, content);
+  drag_and_drop_attach(w, content);
 
   GtkGesture *middle = gtk_gesture_click_new();
   gtk_gesture_single_set_button(GTK_GESTURE_SINGLE(middle), GDK_BUTTON_MIDDLE);

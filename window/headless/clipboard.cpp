@@ -114,3 +114,5 @@ extern "C" void clipboard_read_text(int which, pl_text_reader reader) {
   else
     penlark::headless::answer(which, reader);
 }
+
+extern "C" bool clipboard_has_text(int which) { return slot(which).text.has_value(); }

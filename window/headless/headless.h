@@ -369,6 +369,42 @@ std::optional<Surrounding> surrounding(pl_window *window);
 // without a reported piece or a text field.
 bool delete_surrounding(pl_window *window, int offset, int n_chars);
 
+// ---- Context menus and drag and drop ---------------------------------------------------------
+
+// A press of the secondary button at a top-left point.
+void secondary_press_at(pl_window *window, Point top_left);
+// The context menu the core showed last, while it shows (until an item is chosen from it or it
+// is dismissed): a snapshot of its items and the rectangle it points at (top-left origin).
+struct Context_menu {
+  Menu_node menu;
+  Rect at;
+};
+std::optional<Context_menu> context_menu(pl_window *window);
+int context_menus_shown(pl_window *window);
+// Chooses the showing menu's item with that title, as a click does (a greyed one does
+// nothing), and the menu closes; false when no menu shows or it has no such item.
+bool choose_context_menu_item(pl_window *window, std::string_view title);
+// The menu closes with nothing chosen.
+void dismiss_context_menu(pl_window *window);
+
+// The drag threshold the shell reports (window_drag_threshold).
+inline constexpr double drag_threshold = 8.0;
+// The text of the window's own drag (window_begin_drag), while it lasts.
+std::optional<std::string> drag_text(pl_window *window);
+// While the window's own drag lasts, `mouse` events go to it as the platform's drag and drop
+// takes them: a move over the content is a drop motion there (one outside it, the drag
+// leaving); a release over the content drops the drag there (as a copy with PL_MOD_CONTROL in
+// the release's flags) and ends it dropped here; a release outside ends it given up; a press
+// ends it given up before it goes on as a press.
+// The drag ended elsewhere: another program took it (PL_DRAG_COPIED, PL_DRAG_MOVED) or it was
+// given up (PL_DRAG_CANCELLED).
+void end_drag(pl_window *window, int outcome);
+// Another program's drag of text over the window at a top-left point, its leaving, and its drop
+// there (text as the other program gave it).
+void drop_motion_at(pl_window *window, Point top_left);
+void drop_leave(pl_window *window);
+void drop_text_at(pl_window *window, Point top_left, std::string_view text);
+
 // ---- Clipboards ------------------------------------------------------------------------------
 
 // The clipboards live in memory (PL_CLIPBOARD, PL_PRIMARY); a read answers before it returns,

@@ -145,6 +145,50 @@ struct pl_menu_item : penlark::headless::Object {
   ~pl_menu_item() override;
 };
 
+struct pl_window : penlark::headless::Object {
+  pl_size size{600, 400};
+  pl_window_callbacks callbacks{};
+  bool has_callbacks = false;
+  bool open = true;
+  int calling = 0;                 // callbacks of this window currently running
+  bool destroy_pending = false;    // closed while one of its callbacks ran
+  std::vector<pl_layer *> layers;  // referenced
+  int set_layers_count = 0;
+  int cursor = -1;
+  int cursor_sets = 0;
+  int frame_requests = 0;
+  std::optional<double> frame_at;  // the request of window_request_frame_at since the last frame
+  pl_text_field *field = nullptr;  // referenced
+  bool input_active = false;
+  std::optional<pl_rect> caret_rect;                          // as the core last reported it
+  std::optional<penlark::headless::Surrounding> surrounding;  // likewise, for the active field
+  pl_menu *context_menu = nullptr;  // the last context menu shown, while it shows (referenced)
+  pl_rect context_menu_at{};
+  int context_menus_shown = 0;
+  std::optional<std::string> drag;  // the text of the window's own drag, while it lasts
+  bool drop_hovering = false;       // a drag is over the content
+  penlark::headless::Find_bar_native find_bar;
+  std::optional<penlark::headless::Vertical_scroll> scroll;  // likewise
+  // The line-number entry, while one is asked for.
+  std::optional<penlark::headless::Line_request> line_request;
+  penlark::headless::Owned_closure<pl_line_answer> line_answer;
+
+  void destroy_callbacks() {
+    find_bar.callbacks.reset();
+    if (!has_callbacks) return;
+    has_callbacks = false;
+    pl_window_callbacks c = callbacks;
+    callbacks = {};
+    if (c.destroy) c.destroy(c.data);
+  }
+  ~pl_window() override {
+    destroy_callbacks();
+    for (pl_layer *l : layers) pl_release(l);
+    pl_release(field);
+    pl_release(context_menu);
+  }
+};
+
 struct pl_updater : penlark::headless::Object {};
 
 struct pl_text_field : penlark::headless::Object {
@@ -153,3 +197,26 @@ struct pl_text_field : penlark::headless::Object {
     if (callbacks.destroy) callbacks.destroy(callbacks.data);
   }
 };
+
+namespace penlark::headless {
+
+// The window's own drag, while it lasts, takes the pointer's events (drag_and_drop.cpp): true
+// when it took this one.
+bool drag_takes(pl_window *w, Mouse kind, pl_point location, std::uint32_t modifier_flags);
+
+// Runs one callback of the window, keeping the window and its callback record alive until it
+// returns, even if the callback closes the window.
+template <class F>
+void with_callbacks(pl_window *w, F &&f) {
+  if (w == nullptr || !w->has_callbacks) return;
+  pl_retain(w);
+  ++w->calling;
+  f(w->callbacks);
+  if (--w->calling == 0 && w->destroy_pending) {
+    w->destroy_pending = false;
+    w->destroy_callbacks();
+  }
+  pl_release(w);
+}
+
+}  // namespace penlark::headless

@@ -14,44 +14,6 @@
 
 struct pl_app : penlark::headless::Object {};
 
-struct pl_window : penlark::headless::Object {
-  pl_size size{600, 400};
-  pl_window_callbacks callbacks{};
-  bool has_callbacks = false;
-  bool open = true;
-  int calling = 0;                 // callbacks of this window currently running
-  bool destroy_pending = false;    // closed while one of its callbacks ran
-  std::vector<pl_layer *> layers;  // referenced
-  int set_layers_count = 0;
-  int cursor = -1;
-  int cursor_sets = 0;
-  int frame_requests = 0;
-  std::optional<double> frame_at;  // the request of window_request_frame_at since the last frame
-  pl_text_field *field = nullptr;  // referenced
-  bool input_active = false;
-  std::optional<pl_rect> caret_rect;                          // as the core last reported it
-  std::optional<penlark::headless::Surrounding> surrounding;  // likewise, for the active field
-  penlark::headless::Find_bar_native find_bar;
-  std::optional<penlark::headless::Vertical_scroll> scroll;  // likewise
-  // The line-number entry, while one is asked for.
-  std::optional<penlark::headless::Line_request> line_request;
-  penlark::headless::Owned_closure<pl_line_answer> line_answer;
-
-  void destroy_callbacks() {
-    find_bar.callbacks.reset();
-    if (!has_callbacks) return;
-    has_callbacks = false;
-    pl_window_callbacks c = callbacks;
-    callbacks = {};
-    if (c.destroy) c.destroy(c.data);
-  }
-  ~pl_window() override {
-    destroy_callbacks();
-    for (pl_layer *l : layers) pl_release(l);
-    pl_release(field);
-  }
-};
-
 pl_menu::~pl_menu() {
   for (pl_menu_item *i : items) pl_release(i);
 }
@@ -83,21 +45,6 @@ void set_menu(pl_menu *&slot, pl_menu *menu) {
   pl_retain(menu);
   pl_release(slot);
   slot = menu;
-}
-
-// Runs one callback of the window, keeping the window and its callback record alive until it
-// returns, even if the callback closes the window.
-template <class F>
-void with_callbacks(pl_window *w, F &&f) {
-  if (w == nullptr || !w->has_callbacks) return;
-  pl_retain(w);
-  ++w->calling;
-  f(w->callbacks);
-  if (--w->calling == 0 && w->destroy_pending) {
-    w->destroy_pending = false;
-    w->destroy_callbacks();
-  }
-  pl_release(w);
 }
 
 std::string env_dir(const char *var, const char *home_suffix) {
@@ -319,6 +266,7 @@ void close_window(pl_window *w) {
 }
 
 void mouse(pl_window *w, Mouse kind, pl_point location, int click_count, std::uint32_t modifier_flags) {
+  if (drag_takes(w, kind, location, modifier_flags)) return;
   with_callbacks(w, [&](const pl_window_callbacks &c) {
     if (kind == Mouse::Down) {
       if (c.mouse_down) c.mouse_down(c.data, location, click_count, modifier_flags);
