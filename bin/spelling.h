@@ -45,8 +45,8 @@ class Spelling : public std::enable_shared_from_this<Spelling> {
   // being typed go into what the paint shows.
   void before_frame();
   // After it: the pieces in and around the window that are not checked yet go to the checker
-  // (when the tree changed, in the next frame that shows no change). After the first frame the installed languages are listed and the
-  // checker starts. Frames keep coming while it works.
+  // (when the tree changed, in the next frame that shows no change). After the first frame the installed languages are
+  // listed and the checker starts. Frames keep coming while it works.
   void after_frame();
 
   bool enabled() const { return enabled_; }

@@ -137,10 +137,12 @@ bool Cache::add(Checked answer) {
 void Cache::accept(std::string_view word) {
   const std::string form = spell_words::dictionary_form(word);
   verdicts_[form] = false;
-  for (auto &[piece, e] : pieces_)
-    std::erase_if(e.misspelt, [&](const Range &r) {
-      return spell_words::dictionary_form(std::string_view(piece).substr(r.first, r.second - r.first)) == form;
+  for (auto &entry : pieces_) {
+    const std::string_view piece = entry.first;
+    std::erase_if(entry.second.misspelt, [&](const Range &r) {
+      return spell_words::dictionary_form(piece.substr(r.first, r.second - r.first)) == form;
     });
+  }
 }
 
 void Cache::clear() {

@@ -21,8 +21,7 @@ std::vector<Range> addresses(std::string_view text) {
     std::int64_t j = i;
     while (j < n && !is_space(text[j])) ++j;
     const std::string_view run = text.substr(i, j - i);
-    if (run.find("://") != std::string_view::npos || run.find('@') != std::string_view::npos ||
-        run.starts_with("www."))
+    if (run.find("://") != std::string_view::npos || run.find('@') != std::string_view::npos || run.starts_with("www."))
       out.emplace_back(i, j);
     i = j;
   }

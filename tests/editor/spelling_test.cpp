@@ -149,7 +149,8 @@ TEST_F(Spelling_test, ScrollingChecksWhatComesIntoViewOnce) {
 TEST_F(Spelling_test, ALongParagraphIsCheckedWhereTheWindowShowsIt) {
   static const char *words[] = {"the", "quick", "brown", "fox", "jumps", "over", "lazy", "dgo"};
   std::string text;
-  for (unsigned i = 1; text.size() < (1u << 20); i = i * 1103515245u + 12345u) text += std::string(words[i >> 29]) + " ";
+  for (unsigned i = 1; text.size() < (1u << 20); i = i * 1103515245u + 12345u)
+    text += std::string(words[i >> 29]) + " ";
   store(doc(text, {{static_cast<std::int64_t>(text.size() / 2), static_cast<std::int64_t>(text.size() / 2)}}));
   start();
   settle();

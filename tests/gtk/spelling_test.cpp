@@ -1,7 +1,7 @@
 // Spell checking with Enchant and the English dictionary (Debian's hunspell-en-us), and the
 // wavy underline the shell draws under a misspelt word.
-#include <gtest/gtest.h>
 #include <glib.h>
+#include <gtest/gtest.h>
 
 #include <cairo.h>
 

@@ -71,8 +71,8 @@ extern "C" pl_speller *spelling_create(const char *language, size_t language_len
   const std::string tag(language, language_len);
   EnchantBroker *broker = enchant_broker_init();
   if (!broker) return nullptr;
-  EnchantDict *dict = enchant_broker_dict_exists(broker, tag.c_str()) ? enchant_broker_request_dict(broker, tag.c_str())
-                                                                        : nullptr;
+  EnchantDict *dict =
+      enchant_broker_dict_exists(broker, tag.c_str()) ? enchant_broker_request_dict(broker, tag.c_str()) : nullptr;
   if (!dict) {
     enchant_broker_free(broker);
     return nullptr;

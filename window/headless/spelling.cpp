@@ -16,18 +16,18 @@ namespace penlark::headless {
 namespace {
 
 const std::vector<std::string> english = {
-    "a",      "an",     "and",   "are",    "as",     "at",      "be",     "brown",  "but",     "by",
-    "café",   "can",    "check", "checks", "day",    "do",      "does",   "dog",    "don't",   "editor",
-    "every",  "for",    "fox",   "from",   "go",     "good",    "has",    "have",   "hello",   "help",
-    "here",   "his",    "i",     "in",     "is",     "it",      "it's",   "jumps",  "lazy",    "letter",
-    "line",   "naïve",  "new",   "no",     "not",    "of",      "on",     "one",    "or",      "over",
-    "page",   "quick",  "read",  "rock'n'roll",      "see",     "she",    "so",     "some",    "spell",
-    "spelling", "text", "that",  "the",    "there",  "they",    "this",   "to",     "two",     "type",
-    "was",    "we",     "well",  "were",   "what",   "when",    "where",  "which",  "who",     "why",
-    "will",   "with",   "word",  "words",  "world",  "write",   "wrong",  "yes",    "you",     "your"};
+    "a",     "an",    "and",   "are",         "as",    "at",    "be",    "brown", "but",   "by",
+    "café",  "can",   "check", "checks",      "day",   "do",    "does",  "dog",   "don't", "editor",
+    "every", "for",   "fox",   "from",        "go",    "good",  "has",   "have",  "hello", "help",
+    "here",  "his",   "i",     "in",          "is",    "it",    "it's",  "jumps", "lazy",  "letter",
+    "line",  "naïve", "new",   "no",          "not",   "of",    "on",    "one",   "or",    "over",
+    "page",  "quick", "read",  "rock'n'roll", "see",   "she",   "so",    "some",  "spell", "spelling",
+    "text",  "that",  "the",   "there",       "they",  "this",  "to",    "two",   "type",  "was",
+    "we",    "well",  "were",  "what",        "when",  "where", "which", "who",   "why",   "will",
+    "with",  "word",  "words", "world",       "write", "wrong", "yes",   "you",   "your"};
 
-const std::vector<std::string> german = {"der", "die", "das", "und", "ist", "nicht", "schön", "Straße", "Wort",
-                                         "Wörter", "gut", "Tag", "Hallo", "Welt"};
+const std::vector<std::string> german = {"der",    "die",  "das",    "und", "ist", "nicht", "schön",
+                                         "Straße", "Wort", "Wörter", "gut", "Tag", "Hallo", "Welt"};
 
 struct Spelling_state {
   std::mutex mutex;
