@@ -30,13 +30,13 @@
 #include "bin/go_to_line.h"
 #include "bin/history.h"
 #include "bin/penlark.h"
+#include "bin/saving.h"
 #include "bin/spell_checker.h"
 #include "bin/spelling.h"
 #include "bin/spelling_cache.h"
-#include "os/spelling.h"
-#include "bin/saving.h"
-#include "persist/journal.h"
 #include "bin/zoom.h"
+#include "os/spelling.h"
+#include "persist/journal.h"
 #include "persist/persist.h"
 #include "std/diag.h"
 #include "ui/follow_caret.h"
@@ -750,7 +750,7 @@ void BM_spelling_after_type(benchmark::State &state) {
   ui::Paint::Look look;
   if (checking)
     look.misspelt = std::make_shared<const ui::Paint::Match_spans>(
-      [cache](std::string_view text, std::int64_t from, std::int64_t to) { return cache->misspelt(text, from, to); });
+        [cache](std::string_view text, std::int64_t from, std::int64_t to) { return cache->misspelt(text, from, to); });
   bool typed = false;
   for (int i = 0; i < 2; ++i) {
     type_or_take_back(h, typed);

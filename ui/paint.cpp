@@ -124,9 +124,9 @@ std::vector<Rect> match_boxes(const os::Text &typeset, std::string_view text, Po
 // The wavy underline of each misspelt word on the paragraph's lines that can show in `visible`
 // (all of them without a band), one per piece of a line its word covers. While typing, a word
 // that touches a caret of the paragraph is left unmarked.
-void underline_misspelt(const os::Text &typeset, std::string_view text, Point origin, const std::optional<Band> &visible,
-                        const Look &look, const std::vector<Intersection> &intersections,
-                        const os::Draw_context &context) {
+void underline_misspelt(const os::Text &typeset, std::string_view text, Point origin,
+                        const std::optional<Band> &visible, const Look &look,
+                        const std::vector<Intersection> &intersections, const os::Draw_context &context) {
   const std::size_t count = typeset.line_count();
   if (count == 0 || text.empty()) return;
   std::size_t lo = 0, hi = count - 1;

@@ -988,7 +988,7 @@ extern "C" void draw_error_underline(pl_draw_context *context, pl_point origin, 
   cairo_user_to_device(cr, &x, &y);
   cairo_user_to_device_distance(cr, &width, &unused);
   const double per_unit = std::hypot(width, unused) / span.width;  // device units per point
-  const double scale = context->scale;                              // pixels per device unit
+  const double scale = context->scale;                             // pixels per device unit
   const double height_pixels = 3 * thickness * per_unit * scale;
   x = std::round(x * scale) / scale;
   y = std::round(y * scale) / scale;

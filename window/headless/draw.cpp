@@ -21,8 +21,8 @@ Sexp to_sexp(const Draw_op &op) {
                        field("color", to_sexp(o->color)), field("line_width", of_double(o->line_width))});
   }
   if (const auto *u = std::get_if<Underline_op>(&op)) {
-    return sexp::list({Sexp::atom("underline"), field("origin", of_point(u->origin)), field("width", of_double(u->width)),
-                       field("color", to_sexp(u->color))});
+    return sexp::list({Sexp::atom("underline"), field("origin", of_point(u->origin)),
+                       field("width", of_double(u->width)), field("color", to_sexp(u->color))});
   }
   const auto &t = std::get<Text_op>(op);
   return sexp::list({Sexp::atom("text"), field("origin", of_point(t.origin)), field("text", Sexp::atom(t.text)),
@@ -99,9 +99,11 @@ void draw_text(pl_draw_context *context, pl_point origin, pl_text *text, pl_colo
 
 void draw_error_underline(pl_draw_context *context, pl_point origin, pl_line *line, pl_span span, pl_color color) {
   const pl_rect frame = typesetting_line_layout_frame(line);
-  context->ops.push_back(penlark::headless::Underline_op{{origin.x + span.x, origin.y + frame.y + frame.height * penlark::headless::baseline / penlark::headless::line_box_height},
-                                                         span.width,
-                                                         {color.red, color.green, color.blue, color.alpha}});
+  context->ops.push_back(penlark::headless::Underline_op{
+      {origin.x + span.x,
+       origin.y + frame.y + frame.height * penlark::headless::baseline / penlark::headless::line_box_height},
+      span.width,
+      {color.red, color.green, color.blue, color.alpha}});
 }
 
 }  // extern "C"
