@@ -17,8 +17,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -39,6 +41,7 @@
 #include "persist/journal.h"
 #include "persist/persist.h"
 #include "std/diag.h"
+#include "ui/accessible_text.h"
 #include "ui/follow_caret.h"
 #include "ui/gesture.h"
 #include "ui/layout.h"
@@ -291,13 +294,15 @@ void type_or_take_back(const ui::Text_field_handler::State &h, bool &typed) {
   typed = !typed;
 }
 
-void type_and_take_back(benchmark::State &state, Editor &e, bool save) {
+// `after` runs after each keystroke, as part of it.
+void type_and_take_back(benchmark::State &state, Editor &e, bool save, const std::function<void()> &after = {}) {
   const auto h = e.handler();
   const std::uint64_t saves_before = save ? e.saves() : 0;
   bool typed = false;
   for (auto _ : state) {
     type_or_take_back(h, typed);
     if (save) e.end_action();
+    if (after) after();
   }
   if (save)
     state.counters["saves"] =
@@ -707,6 +712,57 @@ void BM_type_in_10MB_paragraph(benchmark::State &state) {
         h, command::Move{Movement{movement::Vertical{state.range(0) == 0 ? Vertical_direction::Document_start
                                                                          : Vertical_direction::Document_end}}});
   type_and_take_back(state, e, false);
+}
+
+// ---- What a screen reader is told --------------------------------------------------------------
+// A keystroke and what the root tree then tells a screen reader: the window of text around the
+// caret, the splices from the window told before, and its text. Beside BM_type_no_save (and
+// BM_type_in_10MB_paragraph) the difference is the telling's cost; what the GTK shell then does
+// with it is in the key-to-pixel figure.
+
+struct Reader {
+  std::optional<ui::Accessible_window> told;
+  void tell(const ui::Root &root) {
+    const ui::Accessible_window *before = told ? &*told : nullptr;
+    std::optional<ui::Accessible_window> w = ui::accessible_window(root, ui::id(root.view), before);
+    if (!w || w == told) return;
+    const std::vector<ui::Accessible_splice> splices = ui::accessible_splices(before, *w);
+    const std::string text = w->text();
+    benchmark::DoNotOptimize(splices.data());
+    benchmark::DoNotOptimize(text.data());
+    told = std::move(w);
+  }
+};
+
+void BM_type_and_tell_reader(benchmark::State &state) {
+  Editor e(document(state), false, ui::Reuse::On);
+  Reader reader;
+  reader.tell(e.root);
+  type_and_take_back(state, e, false, [&] { reader.tell(e.root); });
+}
+
+// In the middle of one 10 MB paragraph.
+void BM_type_in_10MB_paragraph_and_tell_reader(benchmark::State &state) {
+  static Stored one(10 << 20, true);
+  Editor e(one.dir.path, false, ui::Reuse::On);
+  Reader reader;
+  reader.tell(e.root);
+  type_and_take_back(state, e, false, [&] { reader.tell(e.root); });
+}
+
+// A caret move down and back up in turn: each brings a paragraph into the window and lets one go.
+void BM_move_down_and_tell_reader(benchmark::State &state) {
+  Editor e(document(state), false, ui::Reuse::On);
+  const auto h = e.handler();
+  Reader reader;
+  reader.tell(e.root);
+  bool down = true;
+  for (auto _ : state) {
+    ui::Text_field_handler::action(
+        h, command::Move{Movement{movement::Vertical{down ? Vertical_direction::Line_down : Vertical_direction::Line_up}}});
+    reader.tell(e.root);
+    down = !down;
+  }
 }
 
 // A word step right and back in the middle of a document of one 10 MB paragraph, and a
@@ -1147,6 +1203,12 @@ BENCHMARK(BM_spelling_after_type)
     ->MinTime(0.2);
 BENCHMARK(BM_spelling_check_piece)->Arg(200)->Arg(1500)->ArgName("bytes")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_type_in_10MB_paragraph)->DenseRange(0, 2)->ArgName("at")->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(BM_type_and_tell_reader)->Name("reader/type")->Apply(commands)->Apply(large)->MinTime(0.2);
+BENCHMARK(BM_move_down_and_tell_reader)->Name("reader/move_down")->Apply(commands)->Apply(large)->MinTime(0.2);
+BENCHMARK(BM_type_in_10MB_paragraph_and_tell_reader)
+    ->Name("reader/type_in_10MB_paragraph")
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(0.5);
 
 // Return at each of 1,000 carets spread over a 1 MB document, then Backspace joining the
 // paragraphs again, in turn: edits that split and join paragraphs, one action each.

@@ -410,6 +410,28 @@ void text_field_set_caret_rect(pl_window *window, pl_rect rect);
 void text_field_set_surrounding(pl_window *window, const char *text, size_t text_len, int64_t cursor, int64_t anchor,
                                 int64_t start);
 
+/* ---- Accessibility ------------------------------------------------------------------------- */
+
+/* What a screen reader reads of the focused field: a window of its text around the main caret
+ * (the caret's paragraph and a few around it, a few kilobytes at most, cut at character
+ * starts; the paragraphs joined by "\n", so that byte i of it is field index start + i), the
+ * caret's byte offset in it and the byte offset of the selection's other end (clamped into it;
+ * the caret when nothing is selected). Sent after an update that changed any of them. The
+ * splices, applied in order to the text sent before (the empty text after text_field_activate),
+ * give `text`: each removes `removed` bytes at `at` (an offset in the text as the splices
+ * before it left it) and puts its own text there. The shell tells the reader of each as that
+ * deletion and insertion, then of the caret. An edit that the reader makes in the text reaches
+ * the field as its replace callback, with the span as field indices (start plus byte offsets,
+ * never outside the text); the text the shell shows then is the one the next call sends. */
+typedef struct pl_text_splice {
+  int64_t at;
+  int64_t removed;
+  const char *text;
+  size_t text_len;
+} pl_text_splice;
+void text_field_set_accessible_text(pl_window *window, const char *text, size_t text_len, int64_t caret,
+                                    int64_t anchor, int64_t start, const pl_text_splice *splices, size_t splice_count);
+
 /* ---- Clipboard ----------------------------------------------------------------------------- */
 
 /* The clipboard proper (cut, copy, paste) and the PRIMARY selection (the selected text that a

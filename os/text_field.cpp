@@ -149,6 +149,14 @@ void Text_field::set_surrounding(const Window &window, std::string_view text, st
   text_field_set_surrounding(window.raw(), text.data(), text.size(), cursor, anchor, start);
 }
 
+void Text_field::set_accessible_text(const Window &window, std::string_view text, std::int64_t caret,
+                                     std::int64_t anchor, std::int64_t start, const std::vector<Splice> &splices) {
+  std::vector<pl_text_splice> raw;
+  raw.reserve(splices.size());
+  for (const Splice &s : splices) raw.push_back({s.at, s.removed, s.text.data(), s.text.size()});
+  text_field_set_accessible_text(window.raw(), text.data(), text.size(), caret, anchor, start, raw.data(), raw.size());
+}
+
 void Text_field::activate(const Window &window, const std::optional<Text_field> &field) {
   if (field) {
     text_field_activate(window.raw(), field->raw());

@@ -63,6 +63,15 @@ class Text_field {
   // and the selection's other end's byte offsets in it, and the field index the piece starts at.
   static void set_surrounding(const Window &window, std::string_view text, std::int64_t cursor, std::int64_t anchor,
                               std::int64_t start);
+  // Tells the platform what a screen reader reads of the focused field: a window of its text,
+  // the caret's and the selection's other end's byte offsets in it, the field index it starts
+  // at, and the splices that turn the window told before into this one.
+  struct Splice {
+    std::int64_t at = 0, removed = 0;
+    std::string_view text;
+  };
+  static void set_accessible_text(const Window &window, std::string_view text, std::int64_t caret,
+                                  std::int64_t anchor, std::int64_t start, const std::vector<Splice> &splices);
 
   // The commands of a key-binding selector ("moveLeft:" -> [Move (Grapheme Left)]). Names
   // outside the table print ("unimplemented selector" (cmd NAME)) and give [].

@@ -14,6 +14,7 @@ packages=(
   librsvg2-common desktop-file-utils appstream
   fonts-inter fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji
   xvfb xdotool xclip imagemagick x11-utils x11-xkb-utils dbus-daemon weston wl-clipboard
+  at-spi2-core python3-pyatspi
   clang libclang-rt-14-dev
 )
 

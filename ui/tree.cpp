@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "std/error.h"
+#include "ui/accessible_text.h"
 #include "ui/caret_blink.h"
 #include "ui/follow_caret.h"
 #include "ui/gesture.h"
@@ -35,6 +36,8 @@ struct Tree::State {
   // The main caret's rectangle and the text around it as last reported for input methods.
   std::optional<Rect> reported_caret = std::nullopt;
   std::optional<Surrounding> reported_surrounding = std::nullopt;
+  // The window of text around the main caret as last reported for screen readers.
+  std::optional<Accessible_window> reported_accessible = std::nullopt;
   std::function<void()> event_end = nullptr;
   bool active = true;
   // The caret's blinking: the window's settings and when it last started, read and set by the
@@ -114,6 +117,19 @@ void Tree::report_caret() const {
     os::Text_field::set_surrounding(s_->window, around->text, around->cursor, around->anchor, around->start);
     s_->reported_surrounding = std::move(around);
   }
+  report_accessible_text(*focus);
+}
+
+void Tree::report_accessible_text(Id focus) const {
+  const Accessible_window *before = s_->reported_accessible ? &*s_->reported_accessible : nullptr;
+  std::optional<Accessible_window> window = accessible_window(s_->root, focus, before);
+  if (!window || window == s_->reported_accessible) return;
+  const std::vector<Accessible_splice> splices = accessible_splices(before, *window);
+  std::vector<os::Text_field::Splice> raw;
+  raw.reserve(splices.size());
+  for (const Accessible_splice &s : splices) raw.push_back({s.at, s.removed, s.inserted});
+  os::Text_field::set_accessible_text(s_->window, window->text(), window->caret, window->anchor, window->start, raw);
+  s_->reported_accessible = std::move(window);
 }
 
 void Tree::report_scroll() const {
@@ -154,6 +170,7 @@ void Tree::switch_text_input(const std::optional<Id> &focus) const {
   // The new input target has not been told yet.
   s_->reported_caret.reset();
   s_->reported_surrounding.reset();
+  s_->reported_accessible.reset();
   os::Text_field::activate(s_->window, handle);
 }
 

@@ -116,6 +116,9 @@ class Tree {
   // Tells text input where the focused field's main caret is and the text around it, when
   // that changed.
   void report_caret() const;
+  // Tells screen readers the window of text around the focused field's main caret and how it
+  // changed, when it did.
+  void report_accessible_text(Id focus) const;
   // Tells the window's scrollbar where the main scroll view is, when that changed.
   void report_scroll() const;
   void end_event() const;

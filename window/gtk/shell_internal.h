@@ -210,12 +210,22 @@ GtkWidget *window_content_widget(pl_window *window);
 // The overlay the content fills: widgets added to it as overlays float over the page.
 GtkOverlay *window_overlay(pl_window *window);
 
+// The content widget of a window: a drawing area that holds, unless accessibility is off, the
+// text view screen readers read the document through (accessible.cpp). Focus given to it goes
+// to that view, from which keys bubble up to it.
+GtkWidget *content_widget_new(pl_window *window);
+// The field whose text the view mirrors changed: the view holds no text until the core reports.
+void accessible_text_reset(pl_window *window);
+
 // Text input plumbing of a window (text_input.cpp).
 struct Text_input;
 Text_input *text_input_create(pl_window *window, GtkWidget *content);
 void text_input_destroy(Text_input *input);
 void text_input_focus(Text_input *input, bool in);
 void text_input_set_caret_hint(Text_input *input, double x, double y);
+// A replacement of the field indices [start, stop) by `text`, as from the input method, for
+// the active field.
+void text_input_replace(Text_input *input, std::string_view text, int64_t start, int64_t stop);
 // Offers a pressed key to the input method and the key bindings; true when handled.
 bool text_input_key_pressed(Text_input *input, GdkEvent *event, guint keyval, GdkModifierType state);
 void text_input_key_released(Text_input *input, GdkEvent *event);

@@ -220,10 +220,7 @@ gboolean on_delete_surrounding(GtkIMContext *, int offset, int n_chars, gpointer
   const char *from = step(text + s.cursor, offset);
   const char *to = step(from, n_chars);
   if (from == to) return TRUE;
-  window_wake(input->window);
-  Ref<pl_text_field> field = input->active;
-  const pl_text_field_callbacks &cb = field->callbacks.get();
-  if (cb.replace) cb.replace(cb.data, "", 0, s.start + (from - text), s.start + (to - text));
+  text_input_replace(input, "", s.start + (from - text), s.start + (to - text));
   return TRUE;
 }
 
@@ -235,6 +232,14 @@ void do_command(Text_input *input, const char *selector) {
 }
 
 }  // namespace
+
+void text_input_replace(Text_input *input, std::string_view text, int64_t start, int64_t stop) {
+  if (!input || !input->active) return;
+  window_wake(input->window);
+  Ref<pl_text_field> field = input->active;  // the callback may replace the active field
+  const pl_text_field_callbacks &cb = field->callbacks.get();
+  if (cb.replace) cb.replace(cb.data, text.data(), text.size(), start, stop);
+}
 
 Text_input *text_input_create(pl_window *window, GtkWidget *content) {
   auto *input = new Text_input;
@@ -302,8 +307,10 @@ extern "C" void text_field_activate(pl_window *window, pl_text_field *field) {
   input->active = Ref<pl_text_field>::retain(field);
   input->enabled = true;
   input->surrounding.reset();  // it was the previous field's
+  accessible_text_reset(window);
   gtk_im_context_reset(input->im);
-  if (gtk_widget_has_focus(input->content)) gtk_im_context_focus_in(input->im);
+  // The focus may be on the content's accessible view, inside it.
+  if (gtk_widget_get_state_flags(input->content) & GTK_STATE_FLAG_FOCUS_WITHIN) gtk_im_context_focus_in(input->im);
 }
 
 extern "C" void text_field_set_caret_rect(pl_window *window, pl_rect rect) {

@@ -522,7 +522,7 @@ extern "C" pl_window *app_open_window(pl_app *app, pl_window_setup setup) {
   gtk_application_window_set_show_menubar(GTK_APPLICATION_WINDOW(window), TRUE);
   gtk_window_set_default_size(GTK_WINDOW(window), 600, 400 + chrome_height);
 
-  GtkWidget *content = gtk_drawing_area_new();
+  GtkWidget *content = content_widget_new(w);
   w->content = content;
   gtk_widget_set_focusable(content, TRUE);
   gtk_widget_set_hexpand(content, TRUE);

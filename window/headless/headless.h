@@ -369,6 +369,31 @@ std::optional<Surrounding> surrounding(pl_window *window);
 // without a reported piece or a text field.
 bool delete_surrounding(pl_window *window, int offset, int n_chars);
 
+// What a screen reader reads of the focused field as the core last reported it
+// (text_field_set_accessible_text): the text, the caret and the selection's other end in it,
+// the field index it starts at, the splices of that report, and whether every report's splices
+// gave its text from the one before. Nothing until it reported, and again after another field
+// is activated.
+struct Accessible_splice {
+  std::int64_t at = 0;
+  std::int64_t removed = 0;
+  std::string text;
+  friend bool operator==(const Accessible_splice &, const Accessible_splice &) = default;
+};
+struct Accessible_text {
+  std::string text;
+  std::int64_t caret = 0;
+  std::int64_t anchor = 0;
+  std::int64_t start = 0;
+  std::vector<Accessible_splice> splices;
+  bool splices_agree = true;
+};
+std::optional<Accessible_text> accessible_text(pl_window *window);
+// A screen reader's edit of that text, as the GTK shell passes it on: bytes [from, to) of it
+// replaced by `text` reach the text field as its replace callback with field indices. False
+// without a reported text or a text field.
+bool accessible_replace(pl_window *window, std::int64_t from, std::int64_t to, std::string_view text);
+
 // ---- Context menus and drag and drop ---------------------------------------------------------
 
 // A press of the secondary button at a top-left point.

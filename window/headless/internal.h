@@ -162,6 +162,7 @@ struct pl_window : penlark::headless::Object {
   bool input_active = false;
   std::optional<pl_rect> caret_rect;                          // as the core last reported it
   std::optional<penlark::headless::Surrounding> surrounding;  // likewise, for the active field
+  std::optional<penlark::headless::Accessible_text> accessible;  // likewise
   pl_menu *context_menu = nullptr;  // the last context menu shown, while it shows (referenced)
   pl_rect context_menu_at{};
   int context_menus_shown = 0;

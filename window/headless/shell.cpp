@@ -3,6 +3,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -427,6 +428,16 @@ bool delete_surrounding(pl_window *w, int offset, int n_chars) {
   return insert_text(w, "", std::pair{s.start + from, s.start + to});
 }
 
+std::optional<Accessible_text> accessible_text(pl_window *w) { return w->accessible; }
+
+bool accessible_replace(pl_window *w, std::int64_t from, std::int64_t to, std::string_view text) {
+  if (!w->accessible || !w->field) return false;
+  const auto size = static_cast<std::int64_t>(w->accessible->text.size());
+  from = std::clamp<std::int64_t>(from, 0, size);
+  to = std::clamp<std::int64_t>(to, from, size);
+  return insert_text(w, text, std::pair{w->accessible->start + from, w->accessible->start + to});
+}
+
 // ---- Frames, layers, cursor ----------------------------------------------------------------
 
 Frame frame(pl_window *w, double target_time) {
@@ -644,6 +655,7 @@ void text_field_activate(pl_window *window, pl_text_field *field) {
   window->field = field;
   window->input_active = true;
   window->surrounding.reset();  // it was the previous field's
+  window->accessible.reset();
 }
 
 void text_field_deactivate(pl_window *window) { window->input_active = false; }
@@ -653,6 +665,29 @@ void text_field_set_caret_rect(pl_window *window, pl_rect rect) { window->caret_
 void text_field_set_surrounding(pl_window *window, const char *text, size_t text_len, int64_t cursor, int64_t anchor,
                                 int64_t start) {
   window->surrounding = penlark::headless::Surrounding{std::string(text, text_len), cursor, anchor, start};
+}
+
+void text_field_set_accessible_text(pl_window *window, const char *text, size_t text_len, int64_t caret,
+                                    int64_t anchor, int64_t start, const pl_text_splice *splices, size_t splice_count) {
+  penlark::headless::Accessible_text next;
+  std::string applied = window->accessible ? window->accessible->text : std::string();
+  next.splices_agree = !window->accessible || window->accessible->splices_agree;
+  for (size_t k = 0; k < splice_count; ++k) {
+    const pl_text_splice &s = splices[k];
+    std::string inserted(s.text, s.text_len);
+    const auto size = static_cast<int64_t>(applied.size());
+    if (s.at < 0 || s.removed < 0 || s.at + s.removed > size)
+      next.splices_agree = false;
+    else
+      applied.replace(static_cast<size_t>(s.at), static_cast<size_t>(s.removed), inserted);
+    next.splices.push_back({s.at, s.removed, std::move(inserted)});
+  }
+  next.text.assign(text, text_len);
+  if (applied != next.text) next.splices_agree = false;
+  next.caret = caret;
+  next.anchor = anchor;
+  next.start = start;
+  window->accessible = std::move(next);
 }
 
 }  // extern "C"
