@@ -78,11 +78,13 @@ void Spelling::fill_language_menu() {
 
 void Spelling::set_enabled(bool on) {
   chosen_ = true;
-  if (on == enabled_) return;
-  enabled_ = on;
-  if (check_item_) check_item_->set_state(on);
   if (on && !language_ && installed_ && !installed_->empty())
     language_ = language_for_locale(*installed_, locale_).value_or(installed_->front());
+  // Without a dictionary there is nothing to check with.
+  if (on && installed_ && !language_) on = false;
+  if (check_item_) check_item_->set_state(on);
+  if (on == enabled_) return;
+  enabled_ = on;
   for (const auto &[tag, item] : language_items_) item.set_state(tag == language_);
   if (on && language_ && checker_) checker_->set_language(*language_);
   cache_->clear();

@@ -281,6 +281,9 @@ TEST_F(Spelling_test, WithoutDictionariesNothingIsChecked) {
   EXPECT_FALSE(edit_entry("Check Spelling").state);
   EXPECT_TRUE(edit_entry("Language").submenu->entries.empty());
   EXPECT_TRUE(headless::spelling_checked_texts().empty());
+  // Nothing to check with: it stays off.
+  headless::activate_menu_item("Check Spelling");
+  EXPECT_FALSE(edit_entry("Check Spelling").state);
 }
 
 }  // namespace
