@@ -7,6 +7,10 @@
 //                      layout that shows it
 //   find/replace_all   every match replaced as one edit (recorded in the history), then laid
 //                      out, as "Replace All" does; the save runs on the saver's thread
+//   carets/next_occurrence  Ctrl+D with a word selected: its next occurrence found and added,
+//                      the layout, the view following it
+//   carets/all_occurrences  Ctrl+Shift+L at a caret on a word: every occurrence selected and
+//                      laid out
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -19,6 +23,8 @@
 #include "bin/document.h"
 #include "bin/editing.h"
 #include "bin/find.h"
+#include "bin/multi_caret.h"
+#include "std/error.h"
 #include "ui/follow_caret.h"
 #include "ui/gesture.h"
 #include "ui/layout.h"
@@ -80,7 +86,8 @@ const ui::Root &cached(std::size_t mb) {
 void BM_find_count(benchmark::State &state) {
   const ui::Root &root = cached(static_cast<std::size_t>(state.range(0)));
   const int mode = static_cast<int>(state.range(1));
-  const auto pattern = editor::find::Pattern::compile(mode == 2 ? "pen[a-z]+k" : "penlark", {mode == 0, false, mode == 2});
+  const auto pattern =
+      editor::find::Pattern::compile(mode == 2 ? "pen[a-z]+k" : "penlark", {mode == 0, false, mode == 2});
   std::size_t count = 0;
   for (auto _ : state) {
     count = 0;
@@ -107,10 +114,9 @@ void BM_find_query_key(benchmark::State &state) {
       return false;
     });
     ui::Root root = ui::Gesture::update_selections(start, ui::id(start.view), [&](const ui::Selection_map &m) {
-      return ui::Selection_map{{m.begin()->first,
-                                ui::Selection{{found->start, Affinity::Downstream},
-                                              {found->end, Affinity::Upstream},
-                                              ui::inset::From_left{0.0}}}};
+      return ui::Selection_map{{m.begin()->first, ui::Selection{{found->start, Affinity::Downstream},
+                                                                {found->end, Affinity::Upstream},
+                                                                ui::inset::From_left{0.0}}}};
     });
     root = ui::Layout::apply_root(root, ui::Reuse::On);
     root = ui::Layout::apply_root(ui::follow_caret(root, ui::id(root.view)), ui::Reuse::On);
@@ -143,6 +149,47 @@ void BM_find_replace_all(benchmark::State &state) {
   state.counters["matches"] = static_cast<double>(replaced);
 }
 
+// The document with its one caret on the "target" nearest its middle, laid out, with that word
+// selected when `selected`.
+ui::Root at_middle_target(std::string contents, bool selected) {
+  const std::size_t at = contents.find("target", contents.size() / 2);
+  ui::Root root = document(std::move(contents));
+  const auto a = static_cast<ui::Index>(at);
+  const ui::Selection s = selected ? ui::Selection{{a, Affinity::Downstream}, {a + 6, Affinity::Upstream}, {}}
+                                   : ui::Selection{{a + 2, Affinity::Upstream}, {a + 2, Affinity::Upstream}, {}};
+  root = ui::Gesture::update_selections(root, ui::id(root.view), [&](const ui::Selection_map &) {
+    return ui::Selection_map{{{1}, s}};
+  });
+  return ui::Layout::apply_root(root, ui::Reuse::On);
+}
+
+// Args: MB. "target" every 1,000 bytes; the one after it is the next occurrence.
+void BM_next_occurrence(benchmark::State &state) {
+  const auto mb = static_cast<std::size_t>(state.range(0));
+  const ui::Root start = at_middle_target(generate(mb << 20, 1000), true);
+  for (auto _ : state) {
+    ui::Root root = ui::Layout::apply_root(value_exn(editor::multi_caret::select_next_occurrence(start, false)).root,
+                                           ui::Reuse::On);
+    root = ui::Layout::apply_root(ui::follow_caret(root, ui::id(root.view)), ui::Reuse::On);
+    benchmark::DoNotOptimize(root.view.get());
+  }
+}
+
+// Args: MB, occurrences (in thousands). The caret on a "target" among them.
+void BM_all_occurrences(benchmark::State &state) {
+  const auto mb = static_cast<std::size_t>(state.range(0));
+  const auto occurrences = static_cast<std::size_t>(state.range(1)) * 1000;
+  const ui::Root start = at_middle_target(generate(mb << 20, (mb << 20) / occurrences), false);
+  std::size_t made = 0;
+  for (auto _ : state) {
+    const ui::Root root = ui::Layout::apply_root(
+        value_exn(editor::multi_caret::select_all_occurrences(start, false)).root, ui::Reuse::On);
+    made = ui::text_field_val_exn(root.view).selections.size();
+    benchmark::DoNotOptimize(root.view.get());
+  }
+  state.counters["selections"] = static_cast<double>(made);
+}
+
 BENCHMARK(BM_find_count)
     ->Name("find/count")
     ->ArgsProduct({{100}, {0, 1, 2}})
@@ -160,6 +207,13 @@ BENCHMARK(BM_find_query_key)
 BENCHMARK(BM_find_replace_all)
     ->Name("find/replace_all")
     ->Args({10, 100})
+    ->ArgNames({"MB", "thousand"})
+    ->Unit(benchmark::kMillisecond);
+
+BENCHMARK(BM_next_occurrence)->Name("carets/next_occurrence")->Arg(10)->ArgName("MB")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_all_occurrences)
+    ->Name("carets/all_occurrences")
+    ->Args({10, 10})
     ->ArgNames({"MB", "thousand"})
     ->Unit(benchmark::kMillisecond);
 

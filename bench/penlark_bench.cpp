@@ -325,6 +325,14 @@ void BM_type_1000_carets(benchmark::State &state) {
   type_and_take_back(state, e, true);
 }
 
+// The same at each of 10,000 carets spread over a 10 MB document.
+void BM_type_10000_carets(benchmark::State &state) {
+  static Stored doc(size_of(10240), false, 10000);
+  Editor e(doc.dir.path, true, ui::Reuse::On);
+  if (ui::text_field_val_exn(e.root.view).selections.size() != 10000) state.SkipWithError("not 10,000 carets");
+  type_and_take_back(state, e, true);
+}
+
 // What the saver does for one snapshot, off the key path: the document out of the tree, its
 // message, the file written and synced. `joined`: through one joined string, as the stored
 // document record holds it.
@@ -1121,6 +1129,7 @@ void commands(benchmark::internal::Benchmark *b) {
 BENCHMARK(BM_type_no_save)->Apply(sizes)->MinTime(0.2);
 BENCHMARK(BM_type_and_save)->Apply(sizes)->MinTime(0.2);
 BENCHMARK(BM_type_1000_carets)->Unit(benchmark::kMillisecond)->MinTime(0.2);
+BENCHMARK(BM_type_10000_carets)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(BM_save)->ArgsProduct({{1024, 10240}, {0, 1}})->ArgNames({"KB", "joined"})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_save_whole)->Arg(4)->Arg(16)->Arg(64)->Arg(256)->Arg(1024)->ArgName("KB")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_save_record)->Arg(4)->Arg(16)->Arg(64)->Arg(256)->Arg(1024)->ArgName("KB")->Unit(benchmark::kMicrosecond);

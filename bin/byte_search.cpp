@@ -244,7 +244,8 @@ std::optional<Span> Byte_search::find(std::string_view text, std::int64_t from) 
       const std::int64_t j = n - reach - 16;
       return check(fitting(candidates(data, j) & ~((1u << (i - j)) - 1), j), j);
     }
-    unsigned char tail[padded];
+    // What is left (fewer than reach + 16 bytes) and reach + 16 zeros after it.
+    unsigned char tail[2 * padded];
     std::memcpy(tail, data + i, static_cast<std::size_t>(n - i));
     std::memset(tail + (n - i), 0, static_cast<std::size_t>(reach + 16));
     for (std::int64_t at = 0; i + at <= last; at += 16)

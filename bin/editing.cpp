@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "bin/document.h"
+#include "bin/multi_caret.h"
 #include "os/clipboard.h"
 #include "ui/follow_caret.h"
 #include "ui/gesture.h"
@@ -28,7 +29,7 @@ char letter_of(const std::optional<std::string> &key, os::Code code) {
 
 using Step = std::optional<std::pair<history::History, ui::Root>>;
 
-// After an edit made from the keyboard or the menu the view shows the main caret, as it does
+// After an edit made from the keyboard or the menu the view shows the newest caret, as it does
 // after typing.
 void follow(const ui::Tree &tree) {
   ui::follow_caret([&tree](const std::function<ui::Root(ui::Root)> &f) { tree.update(f); }, ui::id(tree.root().view));
@@ -81,7 +82,13 @@ std::optional<Edit_command> zoom_of_key(const std::optional<std::string> &key, o
 }  // namespace
 
 std::optional<Edit_command> edit_command_of_key(const std::optional<std::string> &key, os::Code code, os::Modifiers m) {
-  if (m.option || m.command) return std::nullopt;
+  if (m.command) return std::nullopt;
+  if (m.option) {
+    if (!m.shift || m.control) return std::nullopt;
+    if (code == os::Code::ArrowUp) return Edit_command::Add_caret_above;
+    if (code == os::Code::ArrowDown) return Edit_command::Add_caret_below;
+    return std::nullopt;
+  }
   if (code == os::Code::Delete && m.shift && !m.control) return Edit_command::Cut;
   if (code == os::Code::Insert && m.shift && !m.control) return Edit_command::Paste;
   if (code == os::Code::Insert && m.control && !m.shift) return Edit_command::Copy;
@@ -113,6 +120,10 @@ std::optional<Edit_command> edit_command_of_key(const std::optional<std::string>
       return m.shift ? std::nullopt : std::optional{Edit_command::Replace};
     case 'i':
       return m.shift ? std::nullopt : std::optional{Edit_command::Go_to_line};
+    case 'd':
+      return m.shift ? std::nullopt : std::optional{Edit_command::Select_next_occurrence};
+    case 'l':
+      return m.shift ? std::optional{Edit_command::Select_all_occurrences} : std::nullopt;
     default:
       return std::nullopt;
   }
@@ -160,11 +171,8 @@ std::vector<std::pair<ui::Position, ui::Position>> positions(
   return out;
 }
 
-}  // namespace
-
-void replace_selections(Editing &editing, const ui::Tree &tree, std::string text) {
-  if (text.empty()) return;
-  // Every selection, carets too, in document order; overlapping ones act as one.
+// Every selection's span, carets too, in document order; overlapping ones act as one.
+std::vector<std::pair<ui::Index, ui::Index>> spans_to_replace(const ui::Tree &tree) {
   std::vector<std::pair<ui::Index, ui::Index>> spans;
   for (const auto &[sid, s] : ui::text_field_val_exn(tree.root().view).selections) spans.push_back(ui::to_range(s));
   std::sort(spans.begin(), spans.end());
@@ -178,7 +186,66 @@ void replace_selections(Editing &editing, const ui::Tree &tree, std::string text
     else
       merged.push_back(span);
   }
-  edit_spans(editing, tree, positions(merged), std::move(text));
+  return merged;
+}
+
+// The text's lines: cut at every "\n"; a "\n" at its very end ends the last line.
+std::vector<std::string> lines_of(const std::string &text) {
+  std::vector<std::string> lines;
+  std::size_t from = 0;
+  for (std::size_t nl; (nl = text.find('\n', from)) != std::string::npos; from = nl + 1)
+    lines.push_back(text.substr(from, nl - from));
+  if (from < text.size()) lines.push_back(text.substr(from));
+  return lines;
+}
+
+}  // namespace
+
+void replace_selections(Editing &editing, const ui::Tree &tree, std::string text) {
+  if (text.empty()) return;
+  edit_spans(editing, tree, positions(spans_to_replace(tree)), std::move(text));
+}
+
+void paste_text(Editing &editing, const ui::Tree &tree, std::string text) {
+  if (text.empty()) return;
+  const auto spans = spans_to_replace(tree);
+  // The lines are counted before they are made: a long paste is not cut up for nothing.
+  const auto breaks = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+  const std::size_t lines = breaks + (text.back() == '\n' ? 0 : 1);
+  if (spans.size() > 1 && lines == spans.size())
+    replace_spans(editing, tree, spans, lines_of(text));
+  else
+    edit_spans(editing, tree, positions(spans), std::move(text));
+}
+
+bool select_occurrences(Editing &editing, const ui::Tree &tree, bool all) {
+  std::optional<multi_caret::Occurrences> result;
+  tree.update([&](ui::Root root) {
+    const ui::Shared_selection_map &now = ui::text_field_val_exn(root.view).selections;
+    const bool whole_words = editing.word_selections && *editing.word_selections == now;
+    result = all ? multi_caret::select_all_occurrences(root, whole_words)
+                 : multi_caret::select_next_occurrence(root, whole_words);
+    return result ? result->root : root;
+  });
+  if (!result) return false;
+  // As laid out (their insets worked out), to compare with the next time.
+  if (result->whole_words)
+    editing.word_selections = ui::text_field_val_exn(tree.root().view).selections;
+  else
+    editing.word_selections.reset();
+  follow(tree);
+  return true;
+}
+
+bool add_carets(const ui::Tree &tree, int d) {
+  bool added = false;
+  tree.update([&](ui::Root root) {
+    auto next = multi_caret::add_carets_vertically(root, d);
+    added = next.has_value();
+    return next ? std::move(*next) : root;
+  });
+  if (added) follow(tree);
+  return added;
 }
 
 void replace_spans(Editing &editing, const ui::Tree &tree, const std::vector<std::pair<ui::Index, ui::Index>> &spans,

@@ -32,6 +32,9 @@ struct Editing {
   std::optional<history::Kind> kind_override;
   // The clock grouping typed characters; tests put their own.
   std::function<history::Time()> clock = [] { return history::Clock::now(); };
+  // The selections as an occurrence command left them when it took the word at a caret: while
+  // they stay so, the next one searches for whole words.
+  std::optional<ui::Shared_selection_map> word_selections;
 };
 
 enum class Edit_command {
@@ -49,7 +52,11 @@ enum class Edit_command {
   Zoom_in,
   Zoom_out,
   Zoom_reset,
-  Go_to_line
+  Go_to_line,
+  Select_next_occurrence,
+  Select_all_occurrences,
+  Add_caret_above,
+  Add_caret_below
 };
 
 // Which editing commands have something to act on (the menus grey the others): undo and redo
@@ -65,9 +72,9 @@ Command_state command_state(const Editing &editing, const ui::Root &root, bool s
 // The editing command a key asks for, if any: Ctrl+Z, Ctrl+Shift+Z, Ctrl+Y, Ctrl+X,
 // Shift+Delete, Ctrl+C, Ctrl+Insert, Ctrl+V, Shift+Insert, Ctrl+A; Ctrl+F, Ctrl+G and F3,
 // Ctrl+Shift+G and Shift+F3, Ctrl+H; Ctrl+plus (or Ctrl+equal, the key plus is on, and the
-// keypad's plus), Ctrl+minus (and the keypad's), Ctrl+0 (and the keypad's), Ctrl+I. Letters
-// and signs are taken from the key's character when it has one (the layout's), otherwise from
-// the physical key.
+// keypad's plus), Ctrl+minus (and the keypad's), Ctrl+0 (and the keypad's), Ctrl+I; Ctrl+D,
+// Ctrl+Shift+L, Shift+Alt+Up and Shift+Alt+Down. Letters and signs are taken from the key's
+// character when it has one (the layout's), otherwise from the physical key.
 std::optional<Edit_command> edit_command_of_key(const std::optional<std::string> &key, os::Code code,
                                                 os::Modifiers modifiers);
 
@@ -83,6 +90,15 @@ bool redo(Editing &editing, const ui::Tree &tree);
 // Replaces every selection (carets included) by the text, as one edit: one save and one step
 // of the history. Nothing happens for an empty text.
 void replace_selections(Editing &editing, const ui::Tree &tree, std::string text);
+// A paste: as replace_selections, except that a text of as many lines as there are selections
+// (apart from each other; a last line break ends the last line) puts one line at each, in
+// document order.
+void paste_text(Editing &editing, const ui::Tree &tree, std::string text);
+// Ctrl+D (`all` false) and Ctrl+Shift+L (see multi_caret.h); the view follows the newest
+// selection. False when nothing changed.
+bool select_occurrences(Editing &editing, const ui::Tree &tree, bool all);
+// Shift+Alt+Up (d = -1) and Shift+Alt+Down (d = +1); the view follows the newest caret.
+bool add_carets(const ui::Tree &tree, int d);
 // Replaces each span (in document order, not overlapping) by its text, or every span by the
 // one text when one is given, as one edit: one save and one step of the history.
 void replace_spans(Editing &editing, const ui::Tree &tree, const std::vector<std::pair<ui::Index, ui::Index>> &spans,

@@ -359,6 +359,14 @@ void perform(Session &session, Edit_command command) {
     case Edit_command::Find_previous:
       if (session.find) session.find->step(command == Edit_command::Find_next);
       break;
+    case Edit_command::Select_next_occurrence:
+    case Edit_command::Select_all_occurrences:
+      select_occurrences(editing, *tree, command == Edit_command::Select_all_occurrences);
+      break;
+    case Edit_command::Add_caret_above:
+    case Edit_command::Add_caret_below:
+      add_carets(*tree, command == Edit_command::Add_caret_above ? -1 : +1);
+      break;
     case Edit_command::Select_all: {
       const ui::Id field = ui::id(tree->root().view);
       const auto handler = ui::Text_field_handler::create(
@@ -418,7 +426,7 @@ void paste(Session &session, os::Clipboard::Which which) {
                                 if (!ok || !s || !tree) return;
                                 std::string pasted = std::move(*text).finish();
                                 s->paste_memory_to_return |= pasted.size() >= long_paste;
-                                replace_selections(*s->startup.editing, *tree, std::move(pasted));
+                                paste_text(*s->startup.editing, *tree, std::move(pasted));
                                 end_action(*s);
                                 // The text may come after the window's last event, when its
                                 // frames have stopped: the next frame shows the paste.

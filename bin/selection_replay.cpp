@@ -1,5 +1,7 @@
 #include "bin/selection_replay.h"
 
+#include <algorithm>
+#include <limits>
 #include <optional>
 #include <utility>
 
@@ -125,12 +127,58 @@ void apply(Carried &c, const Step &s) {
 }  // namespace
 
 Selection_map replay(const Selection_map &selections, const std::vector<Edit_steps> &edits) {
+  // Most edits leave a selection alone (it lies before them) or only shift it (it lies after
+  // them): those are passed over in runs. With S(j) the shift of the edits before edit j, a
+  // selection whose low end is lo before edit k lies after every edit j >= k, and so only
+  // shifts by S(n) - S(k), when lo - S(k) > reach(j) - S(j) for each of them: when it exceeds
+  // their greatest reach(j) - S(j). It lies before every one of them when its high end lies
+  // before their lowest start. Edits made one range after another in document order (or the
+  // reverse) have these ends in order, so the run a selection starts with is found by halving.
+  const std::size_t n = edits.size();
+  std::vector<Index> shifted(n + 1, 0);  // S
+  for (std::size_t j = 0; j < n; ++j) shifted[j + 1] = shifted[j] + edits[j].shift;
+  std::vector<Index> reach_back(n);                                           // reach(j) - S(j)
+  std::vector<Index> furthest(n + 1, std::numeric_limits<Index>::min());      // greatest of those from j on
+  std::vector<Index> lowest_start(n + 1, std::numeric_limits<Index>::max());  // lowest start from j on
+  for (std::size_t j = n; j-- > 0;) {
+    reach_back[j] = edits[j].reach - shifted[j];
+    furthest[j] = std::max(furthest[j + 1], reach_back[j]);
+    lowest_start[j] = std::min(lowest_start[j + 1], edits[j].start);
+  }
+  const bool ascending = std::is_sorted(reach_back.begin(), reach_back.end());
+  const bool descending = std::is_sorted(edits.begin(), edits.end(),
+                                         [](const Edit_steps &a, const Edit_steps &b) { return a.start > b.start; });
+
   Selection_map out;
   for (const auto &[id, s] : selections) {
     Carried c;
     c.selection = s;
-    for (const Edit_steps &e : edits) {
+    // Plain names, not a structured binding: the lambdas below capture them.
+    const Index lo0 = to_range(s).first;
+    const Index hi0 = to_range(s).second;
+    std::size_t j = 0;
+    if (ascending) {
+      // The edits it lies after, at the front.
+      j = static_cast<std::size_t>(
+          std::partition_point(reach_back.begin(), reach_back.end(), [&](Index r) { return lo0 > r; }) -
+          reach_back.begin());
+      c.selection.anchor.index += shifted[j];
+      c.selection.extent.index += shifted[j];
+    } else if (descending) {
+      // The edits it lies before, at the front.
+      j = static_cast<std::size_t>(
+          std::partition_point(edits.begin(), edits.end(), [&](const Edit_steps &e) { return hi0 < e.start; }) -
+          edits.begin());
+    }
+    for (; j < n; ++j) {
+      const Edit_steps &e = edits[j];
       auto [lo, hi] = to_range(c.selection);
+      if (lo - shifted[j] > furthest[j]) {
+        c.selection.anchor.index += shifted[n] - shifted[j];
+        c.selection.extent.index += shifted[n] - shifted[j];
+        break;
+      }
+      if (hi < lowest_start[j]) break;
       if (hi < e.start) continue;
       if (lo > e.reach) {
         c.selection.anchor.index += e.shift;

@@ -70,6 +70,7 @@ const Table &selector_table() {
     t["scrollToEndOfDocument:"] = {Scroll{Vertical_direction::Document_end}};
     t["centerSelectionInVisibleArea:"] = {Scroll_to_selection{}};
     t["selectAll:"] = {Select_all{}};
+    t["cancelOperation:"] = {Cancel{}};
     t["selectLine:"] = {Select_line{}};
     t["selectParagraph:"] = {Select_paragraph{}};
     t["selectWord:"] = {Select_word{}};

@@ -144,4 +144,21 @@ std::pair<std::int64_t, std::int64_t> segment_at(std::string_view text, std::int
   return {start == UBRK_DONE ? 0 : start, end};
 }
 
+std::optional<std::pair<std::int64_t, std::int64_t>> word_at(std::string_view text, std::int64_t k) {
+  if (text.empty()) return std::nullopt;
+  const Iterator_on on(text);
+  UBreakIterator *it = on.get();
+  // The word ending at the boundary `end`, if the segment before it is one.
+  auto word_ending_at = [&](int32_t end) -> std::optional<std::pair<std::int64_t, std::int64_t>> {
+    const int32_t start = ubrk_preceding(it, end);
+    if (start == UBRK_DONE || ubrk_following(it, start) != end || !ends_word(it)) return std::nullopt;
+    return std::pair<std::int64_t, std::int64_t>{start, end};
+  };
+  k = std::clamp<std::int64_t>(k, 0, static_cast<std::int64_t>(text.size()));
+  if (const int32_t after = ubrk_following(it, offset(k)); after != UBRK_DONE)
+    if (auto w = word_ending_at(after)) return w;
+  if (k > 0 && ubrk_isBoundary(it, offset(k))) return word_ending_at(offset(k));
+  return std::nullopt;
+}
+
 }  // namespace penlark::words

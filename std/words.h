@@ -19,6 +19,9 @@ std::optional<std::int64_t> previous_word_start(std::string_view text, std::int6
 // The segment holding k (a word, or a run of what lies between words), [start, end). At a
 // boundary the segment after it counts, except at the text's end, where the one before it does.
 std::pair<std::int64_t, std::int64_t> segment_at(std::string_view text, std::int64_t k);
+// The word holding k (starting at it, or running across it), else the word ending at k; none
+// when k touches no word.
+std::optional<std::pair<std::int64_t, std::int64_t>> word_at(std::string_view text, std::int64_t k);
 
 // What a word is made of, as the rules tell it: digits ("3.14"), letters ("don't", "abc1"),
 // kana, or ideographs.

@@ -55,6 +55,10 @@ Sexp to_sexp(const Mouse_action &m) {
     fields.push_back(sexp::field("unit", sexp::atom(t.unit == mouse_action::Unit::Word ? "Word" : "Paragraph")));
     fields.push_back(sexp::field("first", sexp::list({sexp::of_int(t.first_start), sexp::of_int(t.first_end)})));
   }
+  if (t.add) {
+    fields.push_back(sexp::field("add", sexp::of_bool(true)));
+    if (t.pressed_on) fields.push_back(sexp::field("pressed_on", to_sexp(*t.pressed_on)));
+  }
   return sexp::list(std::move(fields));
 }
 

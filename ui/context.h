@@ -33,6 +33,10 @@ struct Text_selection {
   Unit unit = Unit::Character;
   Index first_start = 0;
   Index first_end = 0;
+  // With Ctrl the field's other selections stay and this one is added to them; a click (no
+  // drag) on one of them, the one `pressed_on`, takes that one away instead.
+  bool add = false;
+  std::optional<Selection::Id> pressed_on;
   friend bool operator==(const Text_selection &, const Text_selection &) = default;
 };
 // A press inside a selection, which may become a drag of its text [lo, hi). Until the pointer

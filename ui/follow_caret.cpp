@@ -10,10 +10,13 @@ namespace penlark::ui {
 
 namespace {
 
-// The field's main caret (the selection with the smallest id's extent), the views from the field
-// down to its paragraph, and the visual line it is on; none without a selection or a typeset
-// paragraph.
-struct Main_caret {
+// Which caret of the field: the main one (the selection with the smallest id) or the newest (the
+// largest id).
+enum class Which { Main, Newest };
+
+// A caret of the field (that selection's extent), the views from the field down to its
+// paragraph, and the visual line it is on; none without a selection or a typeset paragraph.
+struct Caret {
   std::vector<Visited_view> path;  // the field first, the paragraph last
   Position at;
   os::Line line;
@@ -22,12 +25,13 @@ struct Main_caret {
   const Visited_view &paragraph() const { return path.back(); }
 };
 
-std::optional<Main_caret> main_caret(const Visited_view &top, Id field_id) {
+std::optional<Caret> caret_of(const Visited_view &top, Id field_id, Which which) {
   const auto field = Visited::descendant(top, field_id);
   if (!field) return std::nullopt;
   const auto *record = text_field_val(field->view);
   if (!record || record->selections.empty()) return std::nullopt;
-  const Position caret = record->selections.begin()->second.extent;
+  const Position caret = which == Which::Main ? record->selections.begin()->second.extent
+                                              : record->selections.get().rbegin()->second.extent;
   const Index n = Text_field::text_positions(*record);
   const Position at{std::clamp<Index>(caret.index, 0, std::max<Index>(n - 1, 0)), caret.affinity};
   auto path = Visited::path_views(*field, Text_field::lookup_by_text_position(*record, at.index));
@@ -42,13 +46,13 @@ std::optional<Main_caret> main_caret(const Visited_view &top, Id field_id) {
   const Index before = paragraph.ctx.env.prefix.text_positions;
   const bool first = before == 0 && line_index == 0;
   const bool last = before + text->metrics.text_positions == n && line_index + 1 == layout->line_count();
-  return Main_caret{std::move(*path), at, std::move(line), first, last};
+  return Caret{std::move(*path), at, std::move(line), first, last};
 }
 
 }  // namespace
 
 std::optional<Rect> main_caret_rect(const Root &root, Id field_id) {
-  const auto caret = main_caret(Visited::of_root(root), field_id);
+  const auto caret = caret_of(Visited::of_root(root), field_id, Which::Main);
   if (!caret) return std::nullopt;
   const Point origin = Visited::origin_from_root(caret->paragraph());
   const Index k = caret->at.index - caret->paragraph().ctx.env.prefix.text_positions;
@@ -57,7 +61,7 @@ std::optional<Rect> main_caret_rect(const Root &root, Id field_id) {
 }
 
 Root follow_caret(const Root &root, Id field_id) {
-  const auto caret = main_caret(Visited::of_root(root), field_id);
+  const auto caret = caret_of(Visited::of_root(root), field_id, Which::Newest);
   if (!caret) return root;
   // The nearest scroll view above the paragraph.
   const std::vector<Visited_view> &path = caret->path;

@@ -1,7 +1,9 @@
 // The view follows the caret: after a keyboard edit or move, the scroll view that shows the
-// main caret (the selection with the smallest id) scrolls the least amount that shows the
-// caret's line with a line's margin above and below it; on the field's first (last) line, with
-// everything above (below) it, as the view shows the page's margin at the start.
+// newest caret (the selection with the largest id: the one a command added last, and with one
+// selection the only one) scrolls the least amount that shows the caret's line with a line's
+// margin above and below it; on the field's first (last) line, with everything above (below)
+// it, as the view shows the page's margin at the start. The main caret (the smallest id) is the
+// one input methods are told of.
 #pragma once
 
 #include <functional>
@@ -11,7 +13,7 @@
 
 namespace penlark::ui {
 
-// The root with the scroll view's offset changed as little as shows the field's main caret; the
+// The root with the scroll view's offset changed as little as shows the field's newest caret; the
 // same root when it shows already, or when the field has no selection or no scroll view holds
 // its text. The root must be laid out.
 Root follow_caret(const Root &root, Id field);

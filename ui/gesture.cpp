@@ -46,6 +46,39 @@ std::function<Selection_map(const Selection_map &)> only(const Selection &s) {
   return [s](const Selection_map &) { return Selection_map{{Selection::Id::create(), s}}; };
 }
 
+// The selections a drag leaves when it ends as `s`: `s` alone; with Ctrl, `s` added to the
+// others (which it replaces where it overlaps them, a caret within it included), or, for a
+// click on one of several, the others.
+std::function<Selection_map(const Selection_map &)> made(const mouse_action::Text_selection &drag, const Selection &s) {
+  if (!drag.add) return only(s);
+  return [drag, s](const Selection_map &old) {
+    if (s.collapsed() && drag.pressed_on && old.size() > 1 && old.count(*drag.pressed_on)) {
+      Selection_map out = old;
+      out.erase(*drag.pressed_on);
+      return out;
+    }
+    const auto [lo, hi] = to_range(s);
+    Selection_map out;
+    for (const auto &[sid, o] : old) {
+      const auto [a, b] = to_range(o);
+      const bool overlaps = a == b ? lo <= a && a <= hi && lo < hi : a < hi && lo < b;
+      if (!overlaps && !(a == b && lo == hi && a == lo)) out.emplace_hint(out.end(), sid, o);
+    }
+    out.emplace_hint(out.end(), Selection::Id::create(), s);
+    return out;
+  };
+}
+
+// The selection a press at `at` lands on: a caret there, or a selection whose span holds it
+// (ends included); the first by id.
+std::optional<Selection::Id> selection_under(const Selection_map &selections, Index at) {
+  for (const auto &[sid, s] : selections) {
+    const auto [lo, hi] = to_range(s);
+    if (lo <= at && at <= hi) return sid;
+  }
+  return std::nullopt;
+}
+
 // The word (or the run between words) or the paragraph holding a position, in field indices.
 std::pair<Index, Index> unit_at(const Visited_view &field, Index index, mouse_action::Unit unit) {
   const Index last = std::max<Index>(Movements::field_positions(field) - 1, 0);
@@ -72,7 +105,7 @@ Selection unit_selection(const Visited_view &field, const mouse_action::Text_sel
 
 // ---- Steps --------------------------------------------------------------------------------
 
-Root handle(const Root &root_in, Point point, os::Mouse_kind kind, mouse_action::Unit unit, bool extend) {
+Root handle(const Root &root_in, Point point, os::Mouse_kind kind, mouse_action::Unit unit, bool extend, bool add) {
   if (kind == os::Mouse_kind::Down) {
     Root root = cancel(root_in);
     const Visited_view top = Visited::of_root(root);
@@ -92,8 +125,9 @@ Root handle(const Root &root_in, Point point, os::Mouse_kind kind, mouse_action:
     if (!field) return root;
     const Id field_id = id(field->view);
     auto pos = Visited::position(*field, point - Visited::origin(*field));
+    add = add && !extend;
     // A single press inside a selection may become a drag of its text: the selections stay.
-    if (pos && unit == mouse_action::Unit::Character && !extend) {
+    if (pos && unit == mouse_action::Unit::Character && !extend && !add) {
       if (const auto span = selected_span_at(root, field_id, pos->index)) {
         root = update_selections(root, field_id, [](const Selection_map &m) { return m; });
         return with_mouse_action(root, mouse_action::Text_drag{field_id, span->first, span->second, *pos, point});
@@ -103,18 +137,22 @@ Root handle(const Root &root_in, Point point, os::Mouse_kind kind, mouse_action:
     // Shift extends the first selection from its anchor; otherwise the press starts afresh.
     const std::optional<Position> anchor =
         extend && !before.empty() ? std::optional<Position>(before.begin()->second.anchor) : std::nullopt;
-    root = update_selections(root, field_id, [](const Selection_map &) { return Selection_map{}; });
+    // With Ctrl the selections stay while the new one is made.
+    const std::optional<Selection::Id> under = add && pos ? selection_under(before, pos->index) : std::nullopt;
+    root = update_selections(root, field_id, [add](const Selection_map &m) { return add ? m : Selection_map{}; });
     if (!pos) return root;
-    if (anchor)
-      return with_mouse_action(root,
-                               mouse_action::Text_selection{field_id, Selection{*anchor, *pos, inset::From_left{0.0}}});
-    if (unit == mouse_action::Unit::Character)
-      return with_mouse_action(root,
-                               mouse_action::Text_selection{field_id, Selection{*pos, *pos, inset::From_left{0.0}}});
-    auto [start, end] = unit_at(*field, pos->index, unit);
-    mouse_action::Text_selection drag{
-        field_id, Selection{{start, Affinity::Downstream}, {end, Affinity::Upstream}, inset::From_left{0.0}}, unit,
-        start, end};
+    mouse_action::Text_selection drag{field_id, Selection{*pos, *pos, inset::From_left{0.0}}};
+    if (anchor) {
+      drag.selection.anchor = *anchor;
+    } else if (unit != mouse_action::Unit::Character) {
+      auto [start, end] = unit_at(*field, pos->index, unit);
+      drag.selection = Selection{{start, Affinity::Downstream}, {end, Affinity::Upstream}, inset::From_left{0.0}};
+      drag.unit = unit;
+      drag.first_start = start;
+      drag.first_end = end;
+    }
+    drag.add = add;
+    drag.pressed_on = under;
     return with_mouse_action(root, drag);
   }
 
@@ -148,7 +186,7 @@ Root handle(const Root &root_in, Point point, os::Mouse_kind kind, mouse_action:
       next.selection = s;
       return with_mouse_action(root_in, next);
     }
-    Root root = update_selections(root_in, drag->text_field, only(s));
+    Root root = update_selections(root_in, drag->text_field, made(*drag, s));
     return with_mouse_action(root, mouse_action::Empty{});
   }
   return root_in;
@@ -160,7 +198,7 @@ Root cancel(const Root &root_in) {
   if (const auto *drag = std::get_if<mouse_action::Text_selection>(&ma)) {
     // A field that left the tree takes the gesture with it.
     if (!text_field_in(root, drag->text_field)) return root;
-    return update_selections(root, drag->text_field, only(drag->selection));
+    return update_selections(root, drag->text_field, made(*drag, drag->selection));
   }
   if (const auto *press = std::get_if<mouse_action::Button_press>(&ma); press && press->hovered) {
     auto button = button_in(root, press->button);

@@ -17,8 +17,11 @@ namespace penlark::ui::Gesture {
 // One mouse event of the gesture; the point is in the root's coordinates. A press selects by
 // `unit` (the whole word or paragraph under it, then the drag extends by that unit); with
 // `extend` a press in a field that has a selection extends its first selection to the point.
+// With `add` (and no `extend`) the field keeps its selections and the release adds the one made
+// (the newest, in place of those it overlaps), or a click on a selection takes it away (but
+// the last one).
 Root handle(const Root &root, Point point, os::Mouse_kind kind, mouse_action::Unit unit = mouse_action::Unit::Character,
-            bool extend = false);
+            bool extend = false, bool add = false);
 // Ends the gesture in progress: a dragged selection is committed as it stands, a hovered
 // button press is canceled.
 Root cancel(const Root &root);

@@ -94,6 +94,8 @@ class Pass {
   // where it was. Once every paragraph is typeset, the tree is the one the full pass makes.
 
   static constexpr std::int64_t visible_first_from = 64 * 1024;
+  // Up to this many selections, the paragraphs at every one's ends are typeset.
+  static constexpr std::size_t typeset_selections = 64;
 
   // Along y in the scroll view's child: the part to typeset and the window's top.
   struct Band {
@@ -241,9 +243,18 @@ class Pass {
     const std::int64_t positions = Text_field::text_positions(field);
     if (reuse_on && positions >= visible_first_from) {
       std::vector<Index> at;
-      at.reserve(2 * field.selections.size());
-      for (const auto &[sid, s] : field.selections)
+      auto add = [&](const Selection &s) {
         for (const Index i : {s.anchor.index, s.extent.index}) at.push_back(std::clamp<Index>(i, 0, positions - 1));
+      };
+      // Past a few selections (an edit at every occurrence), only the main and the newest ones'.
+      const Selection_map &all = field.selections;
+      if (all.size() <= typeset_selections) {
+        at.reserve(2 * all.size());
+        for (const auto &[sid, s] : all) add(s);
+      } else {
+        add(all.begin()->second);
+        add(all.rbegin()->second);
+      }
       for (const Id id : Text_field::lookup_all_by_text_position(field, std::move(at))) ends.push_back(id.value);
     }
     std::vector<std::int64_t> outer = std::exchange(selection_ids_, std::move(ends));

@@ -127,7 +127,7 @@ Position page_movement(const Visited_view &field, const Position &p, int d, std:
   if (y < Visited::origin_from_root(first).y) return {0, Affinity::Upstream};
   if (y >= Visited::origin_from_root(last).y + Visited::size(last).height) return {n - 1, Affinity::Downstream};
 
-  const Inset aim = inset ? *inset : Visited::inset(field, at);
+  const Inset aim = inset && inset::known(*inset) ? *inset : Visited::inset(field, at);
   const double x = std::visit(overloaded{[](const inset::From_left &l) { return l.x; },
                                          [&](const inset::From_right &r) { return Visited::size(field).width - r.x; }},
                               aim);
@@ -178,36 +178,53 @@ Position writing_movement(const Visited_view &field, const Position &p, const Mo
                     m);
 }
 
-Position vertical_line_movement(const Visited_view &field, const Position &p, int d, std::optional<Inset> inset) {
-  const auto &record = text_field_val_exn(field.view);
-  const Index n = Text_field::text_positions(record);
-
-  auto para = paragraph_at(field, p.index);
-  const std::int64_t lines_before = Visited::prefix(para.view).softwrap_lines;
+std::optional<Position> line_beyond(const Visited_view &field, const Position &p, int d, std::optional<Inset> inset) {
+  const Index n = field_positions(field);
+  const auto para = paragraph_at(field, p.index);
+  // The paragraph's own lines, typeset for the question when it holds an estimate: the target
+  // line is found from them and its neighbour's, never from estimated line counts.
+  const std::optional<os::Text> own = Visited::layout_data(text_val_exn(para.view.view));
+  if (!own) raise_value_exn_none();
   const std::int64_t k = Visited::text_line_index(para.view, p);
+  const auto lines = static_cast<std::int64_t>(own->line_count());
 
-  const Inset aim = inset ? *inset : Visited::inset(field, p);
+  const Inset aim = inset && inset::known(*inset) ? *inset : Visited::inset(field, p);
   const double x = std::visit(overloaded{[](const inset::From_left &l) { return l.x; },
                                          [&](const inset::From_right &r) { return Visited::size(field).width - r.x; }},
                               aim);
 
-  const std::int64_t t = lines_before + k + d;
-  if (t < 0) return {0, Affinity::Upstream};
-  if (t >= Text_field::softwrap_lines(record)) return {n - 1, Affinity::Downstream};
-
-  Id target = Text_field::lookup_by_softwrap_line(record, t);
-  auto q_view = value_exn(Visited::descendant(field, target));
-  const auto &q_text = text_val_exn(q_view.view);
-  const Metrics q_prefix = Visited::prefix(q_view);
-  const auto &layout = Visited::layout_data(q_text);
+  // The line a step up or down: in the same paragraph, else the last line of the one before or
+  // the first of the one after.
+  const Index end = para.first + static_cast<Index>(para.text().size());
+  std::optional<Paragraph_at> target;
+  std::int64_t line_no = k + d;
+  if (line_no >= 0 && line_no < lines) {
+    target = para;
+  } else if (d < 0) {
+    if (para.first == 0) return std::nullopt;
+    target = paragraph_at(field, para.first - 1);
+    line_no = -1;
+  } else {
+    if (end >= n - 1) return std::nullopt;
+    target = paragraph_at(field, end + 1);
+    line_no = 0;
+  }
+  const Text_record &q_text = text_val_exn(target->view.view);
+  const std::optional<os::Text> layout = Visited::layout_data(q_text);
   if (!layout) raise_value_exn_none();
-  const auto line_no = t - q_prefix.softwrap_lines;
-  if (line_no < 0) raise_value_exn_none();
+  if (line_no < 0) line_no = static_cast<std::int64_t>(layout->line_count()) - 1;
   const os::Line line = value_exn(layout->line(static_cast<std::size_t>(line_no)));
 
-  const double dx = Visited::origin_from_root(q_view).x - Visited::origin_from_root(field).x;
+  const double dx = Visited::origin_from_root(target->view).x - Visited::origin_from_root(field).x;
   Point point = line.layout_frame().clamp_point({x - dx, 0.0});
-  return of_line_point(line, point, q_prefix.text_positions, q_text.text);
+  return of_line_point(line, point, target->first, q_text.text);
+}
+
+Position vertical_line_movement(const Visited_view &field, const Position &p, int d, std::optional<Inset> inset) {
+  if (auto q = line_beyond(field, p, d, inset)) return *q;
+  // Past the first or the last line: the document's start or end.
+  const Index n = field_positions(field);
+  return d < 0 ? Position{0, Affinity::Upstream} : Position{n - 1, Affinity::Downstream};
 }
 
 }  // namespace penlark::ui::Movements

@@ -24,8 +24,11 @@ Index field_positions(const Visited_view &field);
 
 // Where a movement takes a position in a visited text field.
 Position writing_movement(const Visited_view &field, const Position &p, const Movement &m, const Inset &inset);
-// One visual line up (d = -1) or down (d = +1), aiming at the inset's horizontal place.
+// One visual line up (d = -1) or down (d = +1), aiming at the inset's horizontal place; from the
+// first (last) line, the document's start (end).
 Position vertical_line_movement(const Visited_view &field, const Position &p, int d, std::optional<Inset> inset);
+// The same, or none from the first (last) line.
+std::optional<Position> line_beyond(const Visited_view &field, const Position &p, int d, std::optional<Inset> inset);
 
 // The height of the scroll view the position's paragraph is shown in (the field's own height
 // when none): how far a page moves.

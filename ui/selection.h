@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -57,6 +58,15 @@ struct From_right {
 }  // namespace inset
 using Inset = std::variant<inset::From_left, inset::From_right>;
 Sexp to_sexp(const Inset &i);
+namespace inset {
+// The place of a caret whose paragraph is not typeset (it holds an estimate): worked out from the
+// caret when a vertical move asks for it.
+inline Inset unknown() { return From_left{std::numeric_limits<double>::infinity()}; }
+inline bool known(const Inset &i) {
+  const auto *l = std::get_if<From_left>(&i);
+  return !l || l->x != std::numeric_limits<double>::infinity();
+}
+}  // namespace inset
 
 struct Selection {
   Position anchor;

@@ -84,25 +84,17 @@ Index inserted_length(const Edit::Content &content) {
                     content);
 }
 
-// The spans as they are applied, one after the other: selections that overlap act as one, so a
-// span lying within one already edited (or equal to it) has had its text replaced already and
-// is left out; the others are carried over the edits before them.
+// The ranges of one edit for the spans, as the edit handler takes them (the last range applied
+// first, each naming the text as the ranges after it in the list left it): selections that
+// overlap act as one, so a span lying within one already edited (or equal to it) has had its
+// text replaced already and is left out; the others are carried over the edits before them.
 std::vector<std::pair<Position, Position>> carried_ranges(std::vector<std::pair<Position, Position>> spans,
                                                           Index inserted) {
-  // Spans in document order, apart from each other (carets made one after another): each only
-  // moves by what the edits before it added or removed.
+  // Spans in document order, apart from each other (carets made one after another): applied from
+  // the last, each names the text as it was, and the handler edits them in one pass.
   bool apart = true;
   for (std::size_t k = 1; k < spans.size() && apart; ++k) apart = spans[k - 1].second.index < spans[k].first.index;
-  if (apart) {
-    Index shift = 0;
-    for (auto &[from, to] : spans) {
-      const Index removed = to.index - from.index;
-      from.index += shift;
-      to.index += shift;
-      shift += inserted - removed;
-    }
-    return spans;
-  }
+  if (apart) return spans;
 
   std::vector<std::pair<Position, Position>> ranges;
   std::vector<Applied> applied;
@@ -121,6 +113,8 @@ std::vector<std::pair<Position, Position>> carried_ranges(std::vector<std::pair<
     ranges.push_back({from, to});
     applied.push_back({lo, hi, inserted});
   }
+  // The handler applies the last range first.
+  std::reverse(ranges.begin(), ranges.end());
   return ranges;
 }
 
@@ -148,10 +142,8 @@ void replace_(const State &state, const Edit::Content &content, const Target &ta
   if (!record.edit_handler) return;
   const auto handler = record.edit_handler;
 
+  // One edit for the whole request, so it is laid out once and is one step of the history.
   std::vector<std::pair<Position, Position>> ranges = carried_ranges(std::move(spans), inserted_length(content));
-  // One edit for the whole request, so it is laid out once and is one step of the history;
-  // the handler applies the last range first.
-  std::reverse(ranges.begin(), ranges.end());
   state.update([&](Root root) {
     if (ranges.empty()) return root;
     return (*handler)(Edit{std::move(ranges), content, {}}, root);
@@ -203,7 +195,7 @@ Visited_view scroll_by(const Visited_view &field, double delta) {
   return moved ? std::move(*moved) : field;
 }
 
-// After a keyboard edit or move the view follows the main caret.
+// After a keyboard edit or move the view follows the newest caret.
 void follow(const State &state) { follow_caret(state.update, state.id); }
 
 void not_implemented(const Command &command) {
@@ -247,8 +239,12 @@ void action(const State &state, const Command &command) {
   auto move_all = [&](std::function<Selection(const Selection &)> g, int page = 0) {
     Selection_map next;
     for (const auto &[sid, s] : record.selections) {
-      Selection moved = g(s);
-      if (reset) moved.inset = Visited::inset(field, moved.extent);
+      // A place not worked out yet (a caret left in a paragraph that was not typeset) is worked
+      // out where a move that keeps it starts, so that the moves after it keep to it.
+      Selection from = s;
+      if (!reset && !inset::known(from.inset)) from.inset = Visited::inset(field, from.extent);
+      Selection moved = g(from);
+      if (reset) moved.inset = Visited::inset_if_typeset(field, moved.extent);
       next.emplace(sid, moved);
     }
     const double scrolled = page == 0 || record.selections.empty()
@@ -313,6 +309,15 @@ void action(const State &state, const Command &command) {
                  },
                  [&](const command::Insert_new_line &) {
                    replace_(state, Edit::Newline{}, Selections_target{}, field);
+                   follow(state);
+                 },
+                 [&](const command::Cancel &) {
+                   // Escape: back to the main selection alone; one selection stays as it is.
+                   if (record.selections.size() < 2) return;
+                   const auto main = *record.selections.begin();
+                   update_text_field(state, [&](const Visited_view &f) {
+                     return Text_field::update(f, Selection_map{main}, std::nullopt, nullptr);
+                   });
                    follow(state);
                  },
                  [&](const command::Insert_tab &) {

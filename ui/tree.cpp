@@ -238,7 +238,9 @@ void Tree::mouse(Point point, os::Mouse_kind kind, os::Click click) const {
   if (kind != os::Mouse_kind::Up) restart_blink();
   using mouse_action::Unit;
   const Unit unit = click.count >= 3 ? Unit::Paragraph : click.count == 2 ? Unit::Word : Unit::Character;
-  update([&](Root root) { return Gesture::handle(root, point, kind, unit, click.modifiers.shift); });
+  update([&](Root root) {
+    return Gesture::handle(root, point, kind, unit, click.modifiers.shift, click.modifiers.control);
+  });
   const Mouse_action &now = For_tree::get_root_context(s_->root).mouse_action;
   // A press inside a selection that moves past the threshold becomes a drag of its text.
   if (const auto *press = std::get_if<mouse_action::Text_drag>(&now);

@@ -202,6 +202,9 @@ std::optional<Visited_view> hit_test(const Visited_view &v, Point point);
 std::optional<Position> position(const Visited_view &field, Point point);
 // From_left x: distance from the field's left edge to the caret at that position.
 Inset inset(const Visited_view &field, const Position &p);
+// The same, or inset::unknown() when the position's paragraph holds an estimate (it is not typeset
+// for the question: a vertical move works the place out when it needs it).
+Inset inset_if_typeset(const Visited_view &field, const Position &p);
 // The visual line of a visited paragraph that holds the position. Raises "get_line_index called
 // with invalid position" (index, affinity, lines).
 std::int64_t text_line_index(const Visited_view &text, const Position &p);

@@ -388,18 +388,27 @@ std::optional<Position> position(const Visited_view &field, Point point) {
   return position_below(text_field_child(field), point);
 }
 
-Inset inset(const Visited_view &field, const Position &p) {
+namespace {
+
+Inset inset_of(const Visited_view &field, const Position &p, bool typeset_estimates) {
   const Text_field_record &rec = text_field_val_exn(field.view);
   const Id target = Text_field::lookup_by_text_position(rec, p.index);
   const Visited_view paragraph = value_exn(Visited::descendant(field, target));
   const Text_record *text = text_val(paragraph.view);
   if (!text) raise_value_exn_none();
+  if (!typeset_estimates && estimated(*text)) return inset::unknown();
   const Index k = p.index - paragraph.ctx.env.prefix.text_positions;
   const os::Line line =
       value_exn(value_exn(Visited::layout_data(*text)).line(static_cast<std::size_t>(text_line_index(paragraph, p))));
   const double x = origin_from_root(paragraph).x - origin_from_root(field).x + line.point(k).x;
   return inset::From_left{x};
 }
+
+}  // namespace
+
+Inset inset(const Visited_view &field, const Position &p) { return inset_of(field, p, true); }
+
+Inset inset_if_typeset(const Visited_view &field, const Position &p) { return inset_of(field, p, false); }
 
 std::int64_t text_line_index(const Visited_view &text, const Position &p) {
   const Text_record &rec = text_val_exn(text.view);
@@ -465,7 +474,8 @@ Visited_view update_inset_if_needed(const Visited_view &field) {
   Selection_map updated;
   for (const auto &[sid, s] : rec.selections) {
     Selection n = s;
-    n.inset = Visited::inset(field, s.extent);
+    // A caret in a paragraph holding an estimate would have it typeset for the question alone.
+    n.inset = Visited::inset_if_typeset(field, s.extent);
     updated.emplace_hint(updated.end(), sid, std::move(n));
   }
   With::Text_field_args args;

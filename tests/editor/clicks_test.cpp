@@ -1,6 +1,6 @@
 // A click lands between whole characters, where the text is drawn (right-to-left lines too);
 // double and triple clicks select words and paragraphs (and their drags extend by them);
-// Shift+click extends the selection to the click.
+// Shift+click extends the selection to the click; Ctrl+click and Ctrl+drag add selections.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -151,6 +151,49 @@ TEST_F(Clicks_test, ShiftClickExtendsTheFirstSelectionFromItsAnchor) {
   headless::mouse_at(window(), Mouse::Down, at_char(1));
   release(at_char(1));
   EXPECT_EQ(pairs_of(selections()), (std::vector<Pair>{{1, 1}}));
+}
+
+// Ctrl+click adds a caret, or takes away the selection clicked (but the last); Ctrl+drag adds a
+// selection in place of those it covers, the others staying while it is made; Ctrl+double-click
+// adds a word. Selections read in id order: the newest last.
+TEST_F(Clicks_test, CtrlClickAndCtrlDragAddSelectionsOrTakeOneAway) {
+  struct Step {
+    Point from;
+    std::optional<Point> to;  // a drag to there
+    int clicks = 1;
+  };
+  struct Case {
+    const char *what;
+    std::vector<Pair> before;
+    std::vector<Step> steps;
+    std::vector<Pair> after;
+  };
+  const std::vector<Case> cases = {
+      {"a caret added", {{1, 1}}, {{at_char(14)}}, {{1, 1}, {14, 14}}},
+      {"a caret clicked goes", {{1, 1}, {14, 14}}, {{at_char(14)}}, {{1, 1}}},
+      {"a selection clicked inside goes, no drag of its text", {{5, 12}, {1, 1}}, {{at_char(7)}}, {{1, 1}}},
+      {"the last one stays", {{14, 14}}, {{at_char(14)}}, {{14, 14}}},
+      {"a drag adds a selection", {{1, 1}}, {{at_char(5), at_char(8)}}, {{1, 1}, {5, 8}}},
+      {"in place of those it covers", {{1, 1}, {6, 6}, {9, 12}}, {{at_char(5), at_char(10)}}, {{1, 1}, {5, 10}}},
+      {"a double click adds a word", {{1, 1}}, {{at_char(15), std::nullopt, 2}}, {{1, 1}, {14, 17}}},
+      {"carets one after another", {{0, 0}}, {{at_char(3)}, {at_char(6, 1)}}, {{0, 0}, {3, 3}, {26, 26}}},
+  };
+  for (const Case &c : cases) {
+    stop();
+    store(doc(text, c.before));
+    start();
+    for (const Step &step : c.steps) {
+      press_clicks(step.from, step.clicks, PL_MOD_CONTROL);
+      if (step.to) {
+        headless::mouse_at(window(), Mouse::Drag, *step.to);
+        // The others stay in the field while the new one is made.
+        EXPECT_EQ(selections().size(), c.before.size()) << c.what;
+      }
+      release(step.to.value_or(step.from));
+    }
+    EXPECT_EQ(pairs_of(selections()), c.after) << c.what;
+    EXPECT_EQ(saved(), doc(text, c.before)) << c.what << ": selecting saves nothing";
+  }
 }
 
 }  // namespace

@@ -169,11 +169,12 @@ TEST_F(Clipboard_test, ALongDocumentIsCopiedAndCutWholeAndComesBackOnUndo) {
 TEST_F(Clipboard_test, PasteOverSeveralSelectionsIsOneEditAndOneStep) {
   store(doc("one two three", {{0, 3}, {8, 13}, {4, 4}}));
   start();
-  headless::set_clipboard_text(PL_CLIPBOARD, "A\r\nB\rC\xFF");
+  // Four lines for three selections: the whole text at each.
+  headless::set_clipboard_text(PL_CLIPBOARD, "A\r\nB\rC\r\nD\xFF");
   key(key_v, ctrl);
-  const std::string piece = std::string("A\nB\nC") + fffd;
+  const std::string piece = std::string("A\nB\nC\nD") + fffd;
   EXPECT_EQ(shown().contents, piece + " " + piece + "two " + piece);
-  EXPECT_EQ(paragraphs().size(), 7u);
+  EXPECT_EQ(paragraphs().size(), 10u);
   // Every caret stands after its pasted text.
   const auto n = static_cast<std::int64_t>(piece.size());
   EXPECT_EQ(shown().selections, (doc("", {{n, n}, {3 * n + 5, 3 * n + 5}, {2 * n + 1, 2 * n + 1}}).selections));

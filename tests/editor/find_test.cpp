@@ -274,6 +274,27 @@ TEST(Find, AQueryThatCannotMatchFindsNothing) {
   EXPECT_FALSE(find::next_match(*find::Pattern::compile("zz", {}), root, 0));
 }
 
+// A long query (as a long selection makes one) in a paragraph little longer than it: the end of
+// the paragraph is scanned from a copy that must hold the query's reach as well.
+TEST(Find, LongQueriesNearAParagraphsEnd) {
+  for (std::size_t length : {40u, 100u, 150u, 200u, 220u}) {
+    std::string query;
+    for (std::size_t k = 0; k + 1 < length; ++k) query += static_cast<char>('a' + k % 26);
+    query += 'Z';
+    for (std::size_t before : {0u, 5u, 30u}) {
+      const std::string contents = std::string(before, 'x') + query + "\n" + query;
+      const ui::Root root = ui::For_tree::create_root(template_of_document(doc(contents, {}), nullptr));
+      const auto at = static_cast<std::int64_t>(before);
+      const auto next = static_cast<std::int64_t>(before + length + 1);
+      for (bool folded : {false, true})
+        EXPECT_EQ(find::all_matches(*find::Pattern::compile(query, {!folded, false, false}), root),
+                  (std::vector<Span>{{at, at + static_cast<std::int64_t>(length)},
+                                     {next, next + static_cast<std::int64_t>(length)}}))
+            << length << " " << before << " folded " << folded;
+    }
+  }
+}
+
 TEST(Find, APatternThatMakesBacktrackingExponentialRunsInLinearTime) {
   // "(x+x+)+y" against a run of x with no y: a backtracking engine tries every way to split
   // the run, 2^n of them; RE2 scans the text once per starting point it cannot rule out.

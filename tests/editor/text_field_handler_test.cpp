@@ -123,16 +123,36 @@ TEST(Text_field_handler, TextAndBreaksReplaceEverySelection) {
   EXPECT_EQ(h.spans(), (std::vector<Pair>{{3, 5}}));
 }
 
-TEST(Text_field_handler, LaterSpansAreMovedOverEarlierEditsOfTheSameRequest) {
-  // The recording handler does not apply the edits: what it receives is what it would have to
-  // apply, one range after the other.
-  Harness h({"abcdefgh"}, {sel(1, 1), sel(5, 5), sel(6, 7)});
-  H::replace(h.state, "xy", std::nullopt);
-  EXPECT_EQ(h.spans(), (std::vector<Pair>{{1, 1}, {7, 7}, {10, 11}}));
-
-  Harness d({"abcdefgh"}, {sel(2, 2), sel(5, 5)});
-  H::action(d.state, del(back));
-  EXPECT_EQ(d.spans(), (std::vector<Pair>{{1, 2}, {3, 4}}));
+// The recording handler does not apply the edits: what it receives must give the intended text
+// when its ranges are applied one after the other, the last first, each to the text the ones
+// after it left (carets one after another need no carrying; overlapping selections do).
+TEST(Text_field_handler, TheRangesOfARequestApplyOneAfterTheOther) {
+  struct Case {
+    std::vector<Selection> selections;
+    std::optional<Command> command;  // none: "xy" typed
+    std::string after;
+  };
+  const std::vector<Case> cases = {
+      {{sel(1, 1), sel(5, 5), sel(6, 7)}, std::nullopt, "axybcdexyfxyh"},
+      {{sel(6, 7), sel(1, 1), sel(5, 5)}, std::nullopt, "axybcdexyfxyh"},
+      {{sel(1, 3), sel(2, 5)}, std::nullopt, "axyxyfgh"},
+      {{sel(2, 2), sel(5, 5)}, del(back), "acdfgh"},
+      {{sel(2, 2), sel(3, 3)}, del(back), "adefgh"},
+  };
+  for (const Case &c : cases) {
+    Harness h({"abcdefgh"}, c.selections);
+    if (c.command)
+      H::action(h.state, *c.command);
+    else
+      H::replace(h.state, "xy", std::nullopt);
+    std::string text = "abcdefgh";
+    for (const Edit &e : h.edits)
+      for (auto it = e.ranges.rbegin(); it != e.ranges.rend(); ++it) {
+        const auto a = static_cast<std::size_t>(it->first.index), b = static_cast<std::size_t>(it->second.index);
+        text.replace(a, b - a, std::get<std::string>(e.content));
+      }
+    EXPECT_EQ(text, c.after) << c.after;
+  }
 }
 
 TEST(Text_field_handler, WithoutAnEditHandlerNothingIsEdited) {
@@ -350,14 +370,38 @@ TEST(Text_field_handler, AFieldThatLeavesTheTreeBetweenReadAndWriteIsAnError) {
                "TODO: handle when text field is removed from the tree? 1");
 }
 
+TEST(Text_field_handler, CancelKeepsTheMainSelectionAlone) {
+  struct Case {
+    std::vector<Selection> before;
+    std::vector<Selection> after;
+  };
+  const std::vector<Case> cases = {
+      // The main selection is the first made, wherever it lies.
+      {{sel(5, 7), sel(1, 1), sel(9, 3)}, {sel(5, 7)}},
+      {{sel(2, 2), sel(4, 4)}, {sel(2, 2)}},
+      // One selection, or none, stays as it is.
+      {{sel(8, 2)}, {sel(8, 2)}},
+      {{}, {}},
+  };
+  for (const auto &c : cases) {
+    Harness h({"abcdef", "ghij"}, c.before);
+    std::vector<std::string> lines;
+    Diag_capture capture([&](std::string_view l) { lines.emplace_back(l); });
+    H::action(h.state, command::Cancel{});
+    EXPECT_EQ(h.selections(), c.after) << c.before.size();
+    EXPECT_TRUE(lines.empty()) << lines.front();
+    EXPECT_TRUE(h.edits.empty());
+  }
+}
+
 TEST(Text_field_handler, CommandsNotActedUponOnlyPrint) {
   Harness h({"abc"}, {sel(1, 1)});
   std::vector<std::string> lines;
   Diag_capture capture([&](std::string_view l) { lines.emplace_back(l); });
   H::action(h.state, command::Scroll{Vertical_direction::Line_down});
-  H::action(h.state, command::Cancel{});
+  H::action(h.state, command::Select_line{});
   EXPECT_EQ(lines, (std::vector<std::string>{R"(("action not yet implemented" (action (Scroll Line_down))))",
-                                             R"(("action not yet implemented" (action Cancel)))"}));
+                                             R"(("action not yet implemented" (action Select_line)))"}));
   EXPECT_EQ(h.selections(), (std::vector<Selection>{sel(1, 1)}));
   EXPECT_TRUE(h.edits.empty());
 }

@@ -11,9 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "bin/document.h"
 #include "tests/editor/editor_fixture.h"
 #include "tests/equivalence/describe.h"
 #include "ui/layout.h"
+#include "ui/text_field_handler.h"
+#include "ui/view_for_tree.h"
 
 namespace penlark::editor::testing {
 namespace {
@@ -45,8 +48,9 @@ std::string long_document(std::mt19937 &rng, int paragraphs) {
 
 class Visible_first : public Editor_test {
  protected:
-  // The window's paragraphs and those holding selection ends are typeset, at the size the full
-  // pass gives them, and the window shows what a full paint of this tree shows.
+  // The window's paragraphs and those holding selection ends (of a few selections; the tests
+  // that call this make no more) are typeset, at the size the full pass gives them, and the
+  // window shows what a full paint of this tree shows.
   void expect_sound(const std::string &step) {
     const headless::Frame frame = draw();
     const ui::Root optimised = root();
@@ -205,6 +209,54 @@ TEST_F(Visible_first, RandomSessionStaysSound) {
   EXPECT_EQ(estimates(root()), 0u);
   const ui::Root optimised = root();
   EXPECT_EQ(describe(optimised), describe(ui::Layout::apply_root(optimised, ui::Reuse::Off)));
+}
+
+// Carets far from the window, in paragraphs left estimated: typing at them and moving them down
+// twice (over short paragraphs) gives the selections the full pass gives, sticky places included.
+TEST_F(Visible_first, ManyCaretsFarFromTheWindowMoveAsInTheFullPass) {
+  std::mt19937 rng(6);
+  Persist::Document d{long_document(rng, 5000), {}};
+  for (std::size_t k = 1; k <= 200; ++k) {
+    const auto at = static_cast<std::int64_t>(d.contents.find('\n', d.contents.size() * k / 201));
+    d.selections.push_back({at, at});
+  }
+  store(d);
+  start();
+
+  // The same from the stored document, every layout the full pass.
+  ui::Root full = ui::For_tree::update_root_context(
+      ui::For_tree::create_root(
+          template_of_document(d, std::make_shared<const ui::Edit_handler>(
+                                      [](const ui::Edit &e, const ui::Root &r) { return apply_edit(e, r); }))),
+      [&](ui::Root_context c) {
+        c.size = root().ctx.size;
+        return c;
+      });
+  full = ui::Layout::apply_root(full, ui::Reuse::Off);
+  const auto state = ui::Text_field_handler::create(
+      [&](const std::function<ui::Root(ui::Root)> &f) { full = ui::Layout::apply_root(f(full), ui::Reuse::Off); },
+      ui::id(full.view));
+
+  const Command right = command::Move{movement::Grapheme{Direction::Right}};
+  const Command down = command::Move{movement::Vertical{Vertical_direction::Line_down}};
+  press("moveLeft:");
+  ui::Text_field_handler::action(state, command::Move{movement::Grapheme{Direction::Left}});
+  type("ab");
+  ui::Text_field_handler::replace(state, "ab", std::nullopt);
+  for (int i = 0; i < 2; ++i) {
+    press("moveDown:");
+    ui::Text_field_handler::action(state, down);
+  }
+  press("moveRight:");
+  ui::Text_field_handler::action(state, right);
+  press("moveUp:");
+  ui::Text_field_handler::action(state, command::Move{movement::Vertical{Vertical_direction::Line_up}});
+  std::vector<ui::Selection> got, want;
+  for (const auto &[sid, s] : ui::text_field_val_exn(root().view).selections) got.push_back(s);
+  for (const auto &[sid, s] : ui::text_field_val_exn(full.view).selections) want.push_back(s);
+  ASSERT_EQ(got.size(), want.size());
+  for (std::size_t k = 0; k < got.size(); ++k)
+    ASSERT_EQ(ui::to_sexp(got[k]).to_string(), ui::to_sexp(want[k]).to_string()) << "selection " << k;
 }
 
 // The paragraph at the window's top: the first whose frame reaches below it, how far above the

@@ -804,6 +804,8 @@ TEST(Gtk_window, PlatformMenusOfferMinimiseTheWindowAndKeyboardShortcuts) {
     EXPECT_EQ(rows["New paragraph"], "Return <Shift>Return");
     EXPECT_EQ(rows["Previous match"], "<Shift>F3 <Shift>Return");
     EXPECT_EQ(rows["Context menu"], "<Shift>F10 Menu");
+    EXPECT_EQ(rows["Select every occurrence"], "<Control><Shift>l");
+    EXPECT_EQ(rows["Add a caret on the line below"], "<Shift><Alt>Down");
 
     // Minimise asks for the window to be minimised (there is no window manager here to do it).
     activate(window_items[0].action);

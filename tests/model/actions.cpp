@@ -35,6 +35,9 @@ const std::vector<std::pair<Kind, std::string_view>> &kind_names() {
       {Kind::Paste, "paste"},
       {Kind::Offer, "offer"},
       {Kind::Pause, "pause"},
+      {Kind::Add_next, "add_next"},
+      {Kind::Add_all, "add_all"},
+      {Kind::Add_carets, "add_carets"},
   };
   return names;
 }
@@ -177,6 +180,7 @@ std::string to_string(const Action &a) {
       out += " " + quoted(a.text);
       break;
     case Kind::Redo:
+    case Kind::Add_carets:
       out += " " + a.text;
       break;
     case Kind::Pause:
@@ -186,6 +190,8 @@ std::string to_string(const Action &a) {
     case Kind::Cut:
     case Kind::Copy:
     case Kind::Paste:
+    case Kind::Add_next:
+    case Kind::Add_all:
       break;
     case Kind::Commit_range:
       out += " " + std::to_string(a.start) + " " + std::to_string(a.stop) + " " + quoted(a.text);
@@ -197,6 +203,7 @@ std::string to_string(const Action &a) {
       out += " " + number(a.point.x) + " " + number(a.point.y);
       if (a.clicks != 1) out += " clicks:" + std::to_string(a.clicks);
       if (a.shift) out += " shift";
+      if (a.ctrl) out += " ctrl";
       break;
     case Kind::Drag:
     case Kind::Up:
@@ -253,6 +260,10 @@ std::optional<Action> parse_action(std::string_view line) {
       if (!need(1) || (w[1] != "ctrl+y" && w[1] != "ctrl+shift+z")) return std::nullopt;
       a.text = w[1];
       return a;
+    case Kind::Add_carets:
+      if (!need(1) || (w[1] != "up" && w[1] != "down")) return std::nullopt;
+      a.text = w[1];
+      return a;
     case Kind::Pause: {
       auto ms = need(1) ? to_int(w[1]) : std::nullopt;
       if (!ms || *ms < 0) return std::nullopt;
@@ -274,6 +285,8 @@ std::optional<Action> parse_action(std::string_view line) {
       for (std::size_t i = 3; i < w.size(); ++i) {
         if (w[i] == "shift" && !a.shift) {
           a.shift = true;
+        } else if (w[i] == "ctrl" && !a.ctrl) {
+          a.ctrl = true;
         } else if (w[i].rfind("clicks:", 0) == 0) {
           auto n = to_int(w[i].substr(7));
           if (!n || *n < 1 || *n > 3) return std::nullopt;
@@ -320,6 +333,8 @@ std::optional<Action> parse_action(std::string_view line) {
     case Kind::Cut:
     case Kind::Copy:
     case Kind::Paste:
+    case Kind::Add_next:
+    case Kind::Add_all:
       if (!need(0)) return std::nullopt;
       return a;
   }
@@ -414,6 +429,7 @@ const std::vector<Weighted> &keys() {
       {"deleteToEndOfLine:", 0.3},
       {"deleteToBeginningOfParagraph:", 0.3},
       {"insertTab:", 0.5},
+      {"cancelOperation:", 0.6},
       // Commands not acted upon.
       {"uppercaseWord:", 0.1},
       {"scrollPageDown:", 0.1},
@@ -569,6 +585,21 @@ Action Generator::edit_command() {
   return a;
 }
 
+// Several selections: the next occurrence, every occurrence, a caret above or below.
+Action Generator::caret_command() {
+  Action a;
+  const double c = uniform(0, 1);
+  if (c < 0.45) {
+    a.kind = Action::Kind::Add_next;
+  } else if (c < 0.6) {
+    a.kind = Action::Kind::Add_all;
+  } else {
+    a.kind = Action::Kind::Add_carets;
+    a.text = chance(0.5) ? "up" : "down";
+  }
+  return a;
+}
+
 Action Generator::next(const Situation &s) {
   Action a;
   a.draw = !chance(0.1);
@@ -607,12 +638,14 @@ Action Generator::next(const Situation &s) {
     a.start = static_cast<std::int64_t>(below(static_cast<std::size_t>(n) + 5)) - 2;
     a.stop = chance(0.3) ? a.start : static_cast<std::int64_t>(below(static_cast<std::size_t>(n) + 5)) - 2;
   } else if (r < 81) {
-    a = chance(0.15) ? edit_command() : key(s);
+    const double k = uniform(0, 1);
+    a = k < 0.15 ? edit_command() : k < 0.22 ? caret_command() : key(s);
   } else if (r < 87) {
     a = mouse(Action::Kind::Down, s, true);
     const double c = uniform(0, 1);
     a.clicks = c < 0.15 ? 2 : c < 0.22 ? 3 : 1;
     a.shift = chance(0.1);
+    a.ctrl = chance(0.15);
   } else if (r < 87.5) {
     a = mouse(chance(0.5) ? Action::Kind::Up : Action::Kind::Drag, s, false);  // no press before
   } else if (r < 92) {

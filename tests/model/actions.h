@@ -21,7 +21,7 @@ struct Action {
     Commit,        // text committed at once (may hold "\n")
     Commit_range,  // text committed over the range [start, stop) the input system names
     Key,           // a key whose binding asks for the selector in `text`
-    Down,          // mouse at `point` (top-left coordinates), `clicks` and `shift`
+    Down,          // mouse at `point` (top-left coordinates), `clicks`, `shift` and `ctrl`
     Drag,
     Up,
     Scroll,        // at `point` by `dy` (lines, or points when `precise`)
@@ -37,6 +37,9 @@ struct Action {
     Paste,         // Ctrl+V
     Offer,         // another program puts the bytes of `text` on the clipboard
     Pause,         // the clock moves on by `ms` milliseconds (typing after it starts a new undo step)
+    Add_next,      // Ctrl+D
+    Add_all,       // Ctrl+Shift+L
+    Add_carets,    // Shift+Alt+Up or Down: `text` "up" or "down"
   };
   Kind kind = Kind::Key;
   std::string text;
@@ -45,6 +48,7 @@ struct Action {
   Point point;
   int clicks = 1;      // of a press: 2 for a double click, 3 for a triple click
   bool shift = false;  // a press with Shift held
+  bool ctrl = false;   // a press with Ctrl held
   double dy = 0;
   bool precise = false;
   Size size;
@@ -96,6 +100,7 @@ class Generator {
   Action mouse(Action::Kind kind, const Situation &s, bool inside);
   Action restart_with(const Situation &s);
   Action edit_command();
+  Action caret_command();
   std::mt19937_64 rng_;
   std::string_view bytes_;
   bool from_bytes_ = false;

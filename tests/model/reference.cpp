@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <optional>
+#include <set>
 #include <tuple>
 
 namespace penlark::model {
@@ -195,7 +197,8 @@ void Reference::show(const Persist::Document &stored) {
   dragged.reset();
   drag_over_window = false;
   drop_hover.reset();
-  // A window's history starts with it.
+  // A window's history starts with it, and the words an occurrence command took.
+  word_selections_.reset();
   undo_.clear();
   redo_.clear();
   group_.reset();
@@ -397,11 +400,15 @@ void Reference::edit_spans(const std::vector<std::pair<Index, Index>> &spans, bo
     apply_edit(lo, hi, newline, text);
     record(kind, before, selections_before, words, several);
     save();
-    settle();  // each edit is laid out on its own, which holds the offset within the page
     applied.push_back({lo, hi, inserted});
   }
-  // An edit leaves every sticky place stale; the layout after it puts each at its caret.
-  if (!done.empty()) reset_insets();
+  // The spans are one edit, laid out once: the offset is held within the page as it is after
+  // all of them. An edit leaves every sticky place stale; the layout after it puts each at its
+  // caret.
+  if (!done.empty()) {
+    settle();
+    reset_insets();
+  }
 }
 
 void Reference::replace_selections(std::string_view text) {
@@ -580,18 +587,40 @@ std::pair<Index, Index> Reference::unit_at(Index i, Unit unit) const {
   return {start + all.back().first, start + all.back().second};
 }
 
-void Reference::press(Point p, int clicks, bool shift) {
+void Reference::commit_drag() {
+  if (!drag) return;
+  const Sel s = *drag;
+  drag.reset();
+  const bool adds = std::exchange(drag_adds, false);
+  const std::optional<std::int64_t> on = std::exchange(drag_pressed_on, std::nullopt);
+  if (!adds) {
+    selections = Sels{{new_id(), s}};
+    return;
+  }
+  if (s.collapsed() && on && selections.size() > 1 && selections.count(*on)) {
+    selections.erase(*on);
+    return;
+  }
+  for (auto it = selections.begin(); it != selections.end();) {
+    const Sel &o = it->second;
+    const bool caret = o.collapsed();
+    const bool goes = caret ? (s.lo() <= o.lo() && o.lo() <= s.hi() && (s.lo() < s.hi() || o.lo() == s.lo()))
+                            : (o.lo() < s.hi() && s.lo() < o.hi());
+    it = goes ? selections.erase(it) : std::next(it);
+  }
+  selections[new_id()] = s;
+}
+
+void Reference::press(Point p, int clicks, bool shift, bool ctrl) {
   // A press gives up the platform's drag, then ends the gesture in progress as it stands.
   if (dragged) end_drag();
-  if (drag) {
-    selections = Sels{{new_id(), *drag}};
-    drag.reset();
-  }
+  commit_drag();
   text_press.reset();
   drop_hover.reset();
   if (!inside_page(p)) return;
   const Pos at = layout().position_at(p, offset);
-  if (clicks == 1 && !shift) {
+  const bool adds = ctrl && !shift;
+  if (clicks == 1 && !shift && !adds) {
     for (const auto &[id, s] : selections) {
       if (s.lo() <= at.index && at.index < s.hi()) {
         text_press = Text_press{s.lo(), s.hi(), at, p};
@@ -601,7 +630,17 @@ void Reference::press(Point p, int clicks, bool shift) {
   }
   std::optional<Pos> anchor;
   if (shift && !selections.empty()) anchor = selections.begin()->second.anchor;
-  selections.clear();
+  drag_pressed_on.reset();
+  if (adds) {
+    for (const auto &[id, s] : selections)
+      if (s.lo() <= at.index && at.index <= s.hi()) {
+        drag_pressed_on = id;
+        break;
+      }
+  } else {
+    selections.clear();
+  }
+  drag_adds = adds;
   drag_unit = Unit::Character;
   if (anchor) {
     drag = Sel{*anchor, at, 0};
@@ -671,8 +710,7 @@ void Reference::release(Point p) {
   }
   if (!drag) return;
   drag_to(p);
-  selections = Sels{{new_id(), *drag}};
-  drag.reset();
+  commit_drag();
 }
 
 void Reference::hover(Point p) {
@@ -742,7 +780,7 @@ void Reference::refreshed() {
 void Reference::follow_caret() {
   if (selections.empty()) return;
   const Layout &page = layout();
-  const Pos caret = selections.begin()->second.extent;
+  const Pos caret = selections.rbegin()->second.extent;  // the newest selection's
   const double top = page.line_top(caret);
   // On the page's first (last) line everything above (below) it shows, the margin included.
   const std::size_t q = page.paragraph_of(caret.index);
@@ -962,15 +1000,26 @@ void Reference::paste() {
     else
       merged.push_back(span);
   }
-  edit_ranges(merged, text);
+  // Its lines, a break at its very end ending the last one.
+  std::vector<std::string> lines;
+  std::size_t from = 0;
+  for (std::size_t nl; (nl = text.find('\n', from)) != std::string::npos; from = nl + 1)
+    lines.push_back(text.substr(from, nl - from));
+  if (from < text.size()) lines.push_back(text.substr(from));
+  if (merged.size() > 1 && lines.size() == merged.size())
+    edit_ranges(merged, "", lines);
+  else
+    edit_ranges(merged, text);
 }
 
-void Reference::edit_ranges(const std::vector<std::pair<Index, Index>> &ranges, std::string_view text) {
+void Reference::edit_ranges(const std::vector<std::pair<Index, Index>> &ranges, std::string_view text,
+                            const std::vector<std::string> &texts) {
   if (ranges.empty()) return;
   ++action_;  // a command of its own
   const Snapshot before = snapshot();
   const Sels selections_before = selections;
-  for (auto it = ranges.rbegin(); it != ranges.rend(); ++it) apply_edit(it->first, it->second, false, text);
+  for (std::size_t k = ranges.size(); k-- > 0;)
+    apply_edit(ranges[k].first, ranges[k].second, false, texts.empty() ? text : std::string_view(texts[k]));
   record(Edit_kind::Other, before, selections_before);
   group_.reset();  // the next typing starts a step of its own
   save();
@@ -980,5 +1029,166 @@ void Reference::edit_ranges(const std::vector<std::pair<Index, Index>> &ranges, 
 }
 
 void Reference::settle() { offset = std::max(0.0, std::min(offset, layout().overflow())); }
+
+// ---- Several selections --------------------------------------------------------------------------
+
+std::optional<std::pair<Index, Index>> Reference::word_at(Index i) const {
+  const Index start = paragraph_start(i);
+  const Index end = paragraph_end(i);
+  std::optional<std::pair<Index, Index>> ending;
+  for (const auto &[a, b] : word_ranges(std::string_view(contents).substr(start, end - start))) {
+    if (start + a <= i && i < start + b) return std::pair{start + a, start + b};
+    if (start + b == i) ending = std::pair{start + a, start + b};
+  }
+  return ending;
+}
+
+std::vector<std::pair<Index, Index>> Reference::occurrences(const std::string &query, bool whole_words) const {
+  std::vector<std::pair<Index, Index>> out;
+  const auto n = static_cast<Index>(query.size());
+  if (n == 0) return out;
+  for (Index start = 0; start <= last(); start = paragraph_end(start) + 1) {
+    const Index end = paragraph_end(start);
+    const std::string_view text = std::string_view(contents).substr(start, end - start);
+    std::vector<Index> boundaries;
+    if (whole_words)
+      for (const auto &[a, b] : word_segments(text)) {
+        boundaries.push_back(a);
+        boundaries.push_back(b);
+      }
+    auto boundary = [&](Index k) {
+      return k == 0 || k == static_cast<Index>(text.size()) ||
+             std::find(boundaries.begin(), boundaries.end(), k) != boundaries.end();
+    };
+    for (Index at = 0; at + n <= static_cast<Index>(text.size());) {
+      const std::size_t found = text.find(query, static_cast<std::size_t>(at));
+      if (found == std::string_view::npos) break;
+      const auto f = static_cast<Index>(found);
+      if (whole_words && !(boundary(f) && boundary(f + n))) {
+        at = f + 1;
+        while (at < static_cast<Index>(text.size()) && continuation(text[static_cast<std::size_t>(at)])) ++at;
+        continue;
+      }
+      out.push_back({start + f, start + f + n});
+      at = f + n;
+    }
+  }
+  return out;
+}
+
+namespace {
+
+Sel over(std::pair<Index, Index> span) { return Sel{{span.first, true}, {span.second, false}, 0}; }
+
+bool overlaps(const Sels &sels, std::pair<Index, Index> m) {
+  return std::any_of(sels.begin(), sels.end(),
+                     [&](const auto &e) { return m.first < e.second.hi() && e.second.lo() < m.second; });
+}
+
+}  // namespace
+
+void Reference::occurrences_taken(bool whole_words) {
+  reset_insets();
+  if (whole_words)
+    word_selections_ = selections;
+  else
+    word_selections_.reset();
+  follow_caret();
+}
+
+void Reference::next_occurrence() {
+  if (selections.empty()) return;
+  const bool whole_words = word_selections_ && *word_selections_ == selections;
+  const Sel newest = selections.rbegin()->second;
+  if (newest.collapsed()) {
+    Sels next;
+    std::set<std::pair<Index, Index>> words;
+    bool changed = false;
+    for (const auto &[id, s] : selections) {
+      const auto w = s.collapsed() ? word_at(s.extent.index) : std::nullopt;
+      if (!w) {
+        next[id] = s;
+        continue;
+      }
+      changed = true;
+      if (words.insert(*w).second) next[id] = over(*w);
+    }
+    if (!changed) return;
+    selections = next;
+    occurrences_taken(true);
+    return;
+  }
+  const std::string query = contents.substr(newest.lo(), newest.hi() - newest.lo());
+  if (query.find('\n') != std::string::npos) return;
+  const auto all = occurrences(query, whole_words);
+  std::optional<std::pair<Index, Index>> found;
+  for (const auto &m : all)
+    if (m.first >= newest.hi() && !overlaps(selections, m)) {
+      found = m;
+      break;
+    }
+  for (const auto &m : all)
+    if (!found && m.first < newest.hi() && !overlaps(selections, m)) found = m;
+  if (!found) return;
+  selections[new_id()] = over(*found);
+  occurrences_taken(whole_words);
+}
+
+void Reference::all_occurrences() {
+  if (selections.empty()) return;
+  bool whole_words = word_selections_ && *word_selections_ == selections;
+  Sel source = selections.rbegin()->second;
+  if (source.collapsed()) {
+    const auto w = word_at(source.extent.index);
+    if (!w) return;
+    source = over(*w);
+    whole_words = true;
+  }
+  const std::string query = contents.substr(source.lo(), source.hi() - source.lo());
+  if (query.find('\n') != std::string::npos) return;
+  std::vector<std::pair<Index, Index>> kept;
+  for (const auto &m : occurrences(query, whole_words))
+    if (!(m.first < source.hi() && source.lo() < m.second)) kept.push_back(m);
+  std::vector<std::pair<Index, Index>> after = kept, before;
+  after.push_back({source.lo(), source.hi()});
+  for (const auto &[id, s] : selections) before.push_back({s.lo(), s.hi()});
+  std::sort(after.begin(), after.end());
+  std::sort(before.begin(), before.end());
+  if (after == before) return;
+  selections.clear();
+  for (const auto &m : kept) selections[new_id()] = over(m);
+  selections[new_id()] = source;
+  occurrences_taken(whole_words);
+}
+
+void Reference::add_carets(int d) {
+  const Layout &page = layout();
+  std::vector<Sel> added;
+  for (const auto &[id, s] : selections) {
+    const std::size_t q = page.paragraph_of(s.extent.index);
+    const std::int64_t line = page.lines_before[q] + page.line_of(q, s.extent) + d;
+    if (line < 0 || line >= page.line_count) continue;
+    const Pos p = page.vertical(s.extent, d, s.inset);
+    const bool held = std::any_of(selections.begin(), selections.end(),
+                                  [&](const auto &e) { return e.second.lo() <= p.index && p.index <= e.second.hi(); });
+    const bool made = std::any_of(added.begin(), added.end(), [&](const Sel &a) { return a.extent.index == p.index; });
+    if (held || made) continue;
+    added.push_back(Sel{p, p, s.inset});
+  }
+  if (added.empty()) return;
+  auto order = [](const Pos &a) { return std::pair{a.index, a.downstream}; };
+  std::sort(added.begin(), added.end(), [&](const Sel &a, const Sel &b) {
+    return d > 0 ? order(a.extent) < order(b.extent) : order(b.extent) < order(a.extent);
+  });
+  for (const Sel &a : added) selections[new_id()] = a;
+  follow_caret();
+}
+
+void Reference::cancel() {
+  if (selections.size() < 2) return;
+  const auto main = *selections.begin();
+  selections = Sels{main};
+  follow_caret();
+}
 
 }  // namespace penlark::model

@@ -99,8 +99,11 @@ class Reference {
  public:
   std::string contents;
   Sels selections;
-  // The selection a mouse drag is making; the field then holds no selections.
+  // The selection a mouse drag is making; the field then holds no selections, or with Ctrl
+  // (`drag_adds`) keeps them, one of which the press may have landed on.
   std::optional<Sel> drag;
+  bool drag_adds = false;
+  std::optional<std::int64_t> drag_pressed_on;
   // A drag that began with a double (triple) click selects whole words (paragraphs): from the
   // one it began on, [first_start, first_end), to the one under the pointer.
   enum class Unit { Character, Word, Paragraph };
@@ -174,14 +177,17 @@ class Reference {
   // ---- The window ----
   // Points in window coordinates, top left. A press outside the laid-out page finds nothing
   // (a drag in progress still ends).
-  void press(Point p, int clicks = 1, bool shift = false);
+  // With Ctrl (and no Shift) the selections stay and the release adds the one made (in place of
+  // those it overlaps, a caret within it included), or a click on one of several (a caret there,
+  // or a span holding the place, ends included; the first made) takes it away.
+  void press(Point p, int clicks = 1, bool shift = false, bool ctrl = false);
   void drag_to(Point p);
   void release(Point p);
   void scroll(Point p, double delta);
   void refreshed();  // a display refresh: the page is laid out at the window's size
   // The scroll offset as any layout leaves it: within the page.
   void settle();
-  // After a keyboard edit or move: the least scroll that shows the first selection's caret line
+  // After a keyboard edit or move: the least scroll that shows the newest selection's caret line
   // with a line's height above and below it.
   void follow_caret();
 
@@ -207,8 +213,23 @@ class Reference {
   void copy();
   void cut();
   // The clipboard's text, as the document takes it, over every selection (caret or not) as one
-  // edit; nothing when the clipboard holds no text.
+  // edit; a text of as many lines as there are (merged) selections, more than one, puts a line
+  // at each (a last break ends the last line). Nothing when the clipboard holds no text.
   void paste();
+
+  // ---- Several selections ----
+  // Ctrl+D: with the newest selection a caret, every caret on a word selects it; otherwise a
+  // selection at the next occurrence of the newest selection's text (within one paragraph,
+  // case counting), going round the end, passing over those a selection overlaps. Words a
+  // caret gave are searched for as whole words while the selections stay as that left them.
+  void next_occurrence();
+  // Ctrl+Shift+L: every occurrence, the one searched from last (so newest).
+  void all_occurrences();
+  // Shift+Alt+Up (d = -1) and Down (+1): a caret on the visual line beyond each caret, at its
+  // sticky place, where no selection is.
+  void add_carets(int d);
+  // Escape: the first selection alone.
+  void cancel();
   std::size_t undo_steps() const { return undo_.size(); }
 
  private:
@@ -242,9 +263,24 @@ class Reference {
               bool several = false);
   // The selected (not collapsed) spans, sorted, overlapping or touching ones joined.
   std::vector<std::pair<Index, Index>> selected_spans() const;
-  // One edit of several spans (sorted, apart), replaced by `text` from the last to the first; one
-  // save and one step of its own.
-  void edit_ranges(const std::vector<std::pair<Index, Index>> &ranges, std::string_view text);
+  // One edit of several spans (sorted, apart), replaced by `text` (or each by its own of
+  // `texts`) from the last to the first; one save and one step of its own.
+  void edit_ranges(const std::vector<std::pair<Index, Index>> &ranges, std::string_view text,
+                   const std::vector<std::string> &texts = {});
+  // The occurrences of `query` as the editor's search finds them: each paragraph scanned from
+  // its start, a match taken and the scan going on after it; with whole words, a place whose
+  // ends are not both word boundaries passed over by a character.
+  std::vector<std::pair<Index, Index>> occurrences(const std::string &query, bool whole_words) const;
+  // The word at a caret (holding it, else ending at it), as document indices.
+  std::optional<std::pair<Index, Index>> word_at(Index i) const;
+  // The selections as the last occurrence command left them when it took a caret's word.
+  std::optional<Sels> word_selections_;
+  // After an occurrence command changed the selections: their places worked out, whether they
+  // are words a caret gave noted, the view following the newest.
+  void occurrences_taken(bool whole_words);
+  // The drag in progress ends as it stands: its selection alone, or with Ctrl added (or a
+  // selection clicked on taken away).
+  void commit_drag();
 
   struct Applied {
     Index start, stop, inserted;

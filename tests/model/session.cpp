@@ -104,6 +104,7 @@ std::pair<std::uint16_t, std::uint32_t> key_of(std::string_view selector) {
   if (starts("pageDown")) return {109, mods};
   if (starts("pageUp")) return {104, mods};
   if (starts("insertTab")) return {15, 0};
+  if (starts("cancelOperation")) return {1, 0};
   return {0, 0};
 }
 
@@ -429,6 +430,8 @@ std::optional<Failure> Session::Impl::apply(const Action &a, Reference &m, Outco
         m.select_all();
       } else if (starts("insertTab")) {
         m.replace_selections("\t");
+      } else if (sel == "cancelOperation:") {
+        m.cancel();
       } else if (starts("delete") && !starts("deleteBackwardByDecomposing")) {
         const std::string_view s = stem("delete");
         m.delete_(s == "Backward" ? Step::Left : s == "Forward" ? Step::Right : step_of(s).value_or(Step::Stay));
@@ -470,6 +473,25 @@ std::optional<Failure> Session::Impl::apply(const Action &a, Reference &m, Outco
       if (a.kind == Kind::Paste) m.paste();
       break;
     }
+    case Kind::Add_next:
+    case Kind::Add_all:
+    case Kind::Add_carets: {
+      if (!win) break;
+      // Ctrl+D, Ctrl+Shift+L, Shift+Alt+Up and Shift+Alt+Down (evdev codes of D, L, Up, Down).
+      const bool all = a.kind == Kind::Add_all;
+      const bool up = a.text == "up";
+      const std::uint16_t code = a.kind == Kind::Add_next ? 32 : all ? 38 : up ? 103 : 108;
+      const char *chars = a.kind == Kind::Add_next ? "d" : all ? "L" : "";
+      const std::uint32_t mods =
+          a.kind == Kind::Add_carets ? PL_MOD_SHIFT | PL_MOD_OPTION : PL_MOD_CONTROL | (all ? PL_MOD_SHIFT : 0);
+      if (headless::key_down(win, code, chars, mods))
+        return Failure{"key kept", to_string(a) + " went on to text input instead of being performed"};
+      m.key_pressed();
+      if (a.kind == Kind::Add_next) m.next_occurrence();
+      if (all) m.all_occurrences();
+      if (a.kind == Kind::Add_carets) m.add_carets(up ? -1 : +1);
+      break;
+    }
     case Kind::Offer:
       headless::set_clipboard_text(PL_CLIPBOARD, a.text);
       m.clipboard = a.text;
@@ -480,8 +502,9 @@ std::optional<Failure> Session::Impl::apply(const Action &a, Reference &m, Outco
       break;
     case Kind::Down:
       if (!win) break;
-      headless::mouse_at(win, headless::Mouse::Down, a.point, a.clicks, a.shift ? PL_MOD_SHIFT : 0);
-      m.press(a.point, a.clicks, a.shift);
+      headless::mouse_at(win, headless::Mouse::Down, a.point, a.clicks,
+                         (a.shift ? PL_MOD_SHIFT : 0) | (a.ctrl ? PL_MOD_CONTROL : 0));
+      m.press(a.point, a.clicks, a.shift, a.ctrl);
       break;
     case Kind::Drag:
       if (!win) break;

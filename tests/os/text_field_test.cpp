@@ -68,6 +68,7 @@ const std::map<std::string, std::string> &expected_table() {
     m["scrollToEndOfDocument:"] = "((Scroll Document_end))";
     m["centerSelectionInVisibleArea:"] = "(Scroll_to_selection)";
     m["selectAll:"] = "(Select_all)";
+    m["cancelOperation:"] = "(Cancel)";
     m["selectLine:"] = "(Select_line)";
     m["selectParagraph:"] = "(Select_paragraph)";
     m["selectWord:"] = "(Select_word)";
@@ -99,7 +100,7 @@ const std::map<std::string, std::string> &expected_table() {
 }
 
 TEST(Parse_command, EveryTableSelectorGivesItsCommandsSilently) {
-  ASSERT_EQ(expected_table().size(), 84u);  // the table as written above is the whole vocabulary
+  ASSERT_EQ(expected_table().size(), 85u);  // the table as written above is the whole vocabulary
   std::vector<std::string> printed;
   Diag_capture capture([&](std::string_view l) { printed.emplace_back(l); });
   for (const auto &[selector, commands] : expected_table()) EXPECT_EQ(commands_of(selector), commands) << selector;
@@ -107,7 +108,7 @@ TEST(Parse_command, EveryTableSelectorGivesItsCommandsSilently) {
 }
 
 TEST(Parse_command, OtherSelectorsArePrintedAndGiveNothing) {
-  for (std::string_view selector : {"cancelOperation:", "moveleft:", "moveLeft", "complete:", ""}) {
+  for (std::string_view selector : {"cancelOperation", "moveleft:", "moveLeft", "complete:", ""}) {
     std::vector<std::string> printed;
     Diag_capture capture([&](std::string_view l) { printed.emplace_back(l); });
     EXPECT_TRUE(Text_field::parse_command(selector).empty());
@@ -118,8 +119,8 @@ TEST(Parse_command, OtherSelectorsArePrintedAndGiveNothing) {
   }
   std::vector<std::string> printed;
   Diag_capture capture([&](std::string_view l) { printed.emplace_back(l); });
-  Text_field::parse_command("cancelOperation:");
-  EXPECT_EQ(printed, std::vector<std::string>{"(\"unimplemented selector\" (cmd cancelOperation:))"});
+  Text_field::parse_command("complete:");
+  EXPECT_EQ(printed, std::vector<std::string>{"(\"unimplemented selector\" (cmd complete:))"});
 }
 
 // A text field connected to a headless window; what its handlers received.
@@ -171,7 +172,7 @@ TEST_F(Text_field_events, CommandsOfOneSelectorRunInOrder) {
   Diag_capture capture([&](std::string_view l) { printed.emplace_back(l); });
   headless::do_command(window_->raw(), "capitalizeWord:");
   headless::do_command(window_->raw(), "noop:");
-  headless::do_command(window_->raw(), "cancelOperation:");
+  headless::do_command(window_->raw(), "complete:");
   EXPECT_EQ(log_, (std::vector<std::string>{"Select_word", "Titlecase_selection"}));
   EXPECT_EQ(printed.size(), 1u);
 }

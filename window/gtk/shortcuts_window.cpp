@@ -61,7 +61,7 @@ constexpr Described descriptions[] = {
     {"insertNewline:", editing, "New paragraph"},
     {"insertTab:", editing, "Tab"},
     {"insertBacktab:", editing, "Back tab"},
-    {"cancelOperation:", editing, "Cancel"},
+    {"cancelOperation:", selecting, "Back to the main selection alone"},
 };
 
 std::string escaped(std::string_view text) {
@@ -95,6 +95,12 @@ std::vector<Shortcut_group> editing_shortcut_groups() {
   // Keys the editor answers itself, beside the table's.
   for (Shortcut_group &g : groups)
     if (g.title == editing) g.shortcuts.push_back({"Context menu", {"<Shift>F10", "Menu"}});
+  // Several selections: keys the editor takes before the text input, and the mouse.
+  groups.push_back({"Several carets",
+                    {{"Select the word, then add its next occurrence", {"<Control>d"}},
+                     {"Select every occurrence", {"<Control><Shift>l"}},
+                     {"Add a caret on the line above", {"<Shift><Alt>Up"}},
+                     {"Add a caret on the line below", {"<Shift><Alt>Down"}}}});
   // The search bar's own keys (its menu keys are the Edit menu's).
   groups.push_back({"Finding",
                     {{"Next match", {"F3", "Return"}},
