@@ -292,10 +292,14 @@ std::optional<std::size_t> Children::descend_lowest(
   return first + best;
 }
 
-void Children::for_each(const std::function<void(std::size_t, const Stack_child &)> &f,
-                        const std::function<bool(const Group &)> &pass_over) const {
+namespace {
+
+// Children::for_each, and with `nodes_only` Children::for_each_node.
+void for_each_of(const Tree &tree, const std::function<void(std::size_t, const Stack_child &)> &f,
+                 const std::function<bool(const Children::Group &)> &pass_over, bool nodes_only) {
+  using Group = Children::Group;
   std::size_t next = 0;  // the first child of what comes next
-  tree_.for_each(
+  tree.for_each(
       [&](std::size_t, const Child_item &item) {
         const std::size_t first = next;
         next += item.count();
@@ -303,6 +307,7 @@ void Children::for_each(const std::function<void(std::size_t, const Stack_child 
           f(first, *c);
           return;
         }
+        if (nodes_only) return;
         const Paragraph_run &run = *item.run();
         const Child_summary &s = run.summary();
         if (pass_over && pass_over(Group{first, run.size(), s.metrics, s.layout})) return;
@@ -313,6 +318,18 @@ void Children::for_each(const std::function<void(std::size_t, const Stack_child 
         next += s.count;
         return true;
       });
+}
+
+}  // namespace
+
+void Children::for_each(const std::function<void(std::size_t, const Stack_child &)> &f,
+                        const std::function<bool(const Group &)> &pass_over) const {
+  for_each_of(tree_, f, pass_over, false);
+}
+
+void Children::for_each_node(const std::function<void(std::size_t, const Stack_child &)> &f,
+                             const std::function<bool(const Group &)> &pass_over) const {
+  for_each_of(tree_, f, pass_over, true);
 }
 
 void Children::for_each_in(std::size_t start, std::size_t stop, const std::function<void(const Stack_child &)> &child,

@@ -123,6 +123,10 @@ class Children {
   // f(index, child) for each child in order, except the groups for which `pass_over` returns true.
   void for_each(const std::function<void(std::size_t, const Stack_child &)> &f,
                 const std::function<bool(const Group &)> &pass_over) const;
+  // The same for the children that are nodes of their own: the paragraphs of runs (which hold
+  // nothing laid out but estimates) are passed over.
+  void for_each_node(const std::function<void(std::size_t, const Stack_child &)> &f,
+                     const std::function<bool(const Group &)> &pass_over) const;
   // child(c) for each child in [start, stop) in order (start <= stop <= size()) that is a node
   // of its own, run(r) for each run of paragraphs in that range (a part of one, where the range
   // cuts it).

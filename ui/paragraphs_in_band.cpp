@@ -37,14 +37,13 @@ struct Walk {
     }
     if (const Stack_record *stack = stack_val(v.view)) {
       const Point parent_origin = v.ctx.env.parent_origin_from_root + stack->common.origin;
-      stack->children.for_each(
+      // Runs of paragraphs not made into nodes hold nothing typeset.
+      stack->children.for_each_node(
           [&](std::size_t, const Stack_child &child) {
             if (const Text_record *text = text_val(child.view)) paragraph(*text, parent_origin + text->common.origin);
           },
-          [&](const Children::Run &run) {
-            // Kept as bytes: estimates only, nothing typeset.
-            if (run.estimates) return true;
-            return parent_origin.y + run.layout.span_bottom < top || parent_origin.y + run.layout.span_top > bottom;
+          [&](const Children::Group &g) {
+            return parent_origin.y + g.layout.span_bottom < top || parent_origin.y + g.layout.span_top > bottom;
           });
       return;
     }
