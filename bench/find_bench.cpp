@@ -1,5 +1,5 @@
 // Find and replace on generated documents (paragraphs of 20..400 bytes of words, some of them
-// non-ASCII), kept as bytes as a stored document is at start-up:
+// non-ASCII), in runs of paragraphs not made into nodes as a stored document is at start-up:
 //   find/count         every match of a word counted, as the census does (CPU time of its
 //                      thread), exact and folded, and of a regular expression
 //   find/query_key     what a key in the search entry costs the window's thread: the pattern

@@ -33,8 +33,12 @@
 #include "bin/history.h"
 #include "bin/penlark.h"
 #include "bin/saving.h"
-#include "persist/journal.h"
+#include "bin/spell_checker.h"
+#include "bin/spelling.h"
+#include "bin/spelling_cache.h"
 #include "bin/zoom.h"
+#include "os/spelling.h"
+#include "persist/journal.h"
 #include "persist/persist.h"
 #include "std/diag.h"
 #include "ui/accessible_text.h"
@@ -126,10 +130,10 @@ struct Surface {
     cairo_destroy(cr);
     cairo_surface_destroy(surface);
   }
-  void paint(const ui::Root &root, ui::Reuse reuse) {
+  void paint(const ui::Root &root, ui::Reuse reuse, const ui::Paint::Look &look = {}) {
     pl_draw_context context{cr};
     ui::Paint::draw_frame(ui::Visited::of_root(root), Rect{0, 0, root.ctx.size.width, root.ctx.size.height},
-                          os::Draw_context(&context), reuse);
+                          os::Draw_context(&context), reuse, look);
     cairo_surface_flush(surface);
   }
 };
@@ -816,6 +820,77 @@ void BM_word_in_10MB_paragraph(benchmark::State &state) {
   }
 }
 
+// ---- Spell checking ----------------------------------------------------------------------------
+
+// Spell checking's share of a keystroke on the window's thread, English dictionary (Enchant),
+// every piece in and around the window answered: after the typed character (or its taking back),
+// looking for the pieces not yet checked (what the window does after a frame) and the frame's
+// paint with the misspelt words underlined. Arg 0: the document in KB; -1: one 10 MB paragraph.
+// Arg 1 `checking`: 0 none (the same paint without spell checking, to compare with), 1 every
+// piece answered, 2 the cache emptied before each keystroke but for the pieces around it, so
+// that the paint meets the edited piece without an answer and marks the words known misspelt
+// (what the frame after a keystroke does before the checker answers).
+void BM_spelling_after_type(benchmark::State &state) {
+  static Stored one(10 << 20, true);
+  const bool paragraph = state.range(0) < 0;
+  Editor e(paragraph ? one.dir.path : document(state), false, ui::Reuse::On);
+  state.SetLabel(paragraph ? "one 10 MB paragraph" : "");
+  const bool checking = state.range(1) != 0, provisional = state.range(1) == 2;
+  auto h = e.handler();
+  Surface s;
+  auto cache = std::make_shared<editor::spelling::Cache>();
+  editor::spelling::Checker checker;
+  checker.set_language("en_US");
+  auto answer_all = [&] {
+    checker.check(editor::pieces_to_check(e.root, *cache));
+    checker.wait_idle();
+    for (auto &a : checker.take_checked()) cache->add(std::move(a));
+  };
+  ui::Paint::Look look;
+  if (checking)
+    look.misspelt = std::make_shared<const ui::Paint::Match_spans>(
+        [cache](std::string_view text, std::int64_t from, std::int64_t to) { return cache->misspelt(text, from, to); });
+  bool typed = false;
+  for (int i = 0; i < 2; ++i) {
+    type_or_take_back(h, typed);
+    answer_all();
+  }
+  std::size_t pieces = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    if (provisional) {
+      cache->clear();
+      answer_all();
+    }
+    type_or_take_back(h, typed);
+    state.ResumeTiming();
+    s.paint(e.root, ui::Reuse::On, look);
+    if (!checking) continue;
+    pieces += editor::pieces_to_check(e.root, *cache).size();
+    state.PauseTiming();
+    answer_all();
+    state.ResumeTiming();
+  }
+  state.counters["pieces"] = benchmark::Counter(static_cast<double>(pieces) / static_cast<double>(state.iterations()));
+}
+
+// The checker's work for what a keystroke hands it, on its own thread: the piece of one 200-byte
+// paragraph and one of a long paragraph's pieces (about 1.5 KB), English dictionary.
+void BM_spelling_check_piece(benchmark::State &state) {
+  const std::string text = generate(static_cast<std::size_t>(state.range(0)));
+  std::string piece = text.substr(0, text.find('\n'));
+  while (piece.size() < static_cast<std::size_t>(state.range(0))) piece += " " + piece;
+  piece.resize(static_cast<std::size_t>(state.range(0)));
+  piece = piece.substr(0, piece.rfind(' '));
+  const auto speller = os::Speller::create("en_US");
+  if (!speller) {
+    state.SkipWithError("no en_US dictionary");
+    return;
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(speller->check(piece));
+  state.counters["bytes"] = static_cast<double>(piece.size());
+}
+
 // ---- Clipboard, undo and redo ---------------------------------------------------------------
 // Each does what its command does to the window's tree (without the window, and without the
 // save, like BM_type_no_save), through the same functions: the edit handler, the history, the
@@ -1160,6 +1235,18 @@ BENCHMARK(BM_typeset_paragraph_200B)->Arg(0)->Arg(1)->ArgName("fast")->Unit(benc
 BENCHMARK(BM_typeset_1MB_paragraph_after_edit)->Arg(0)->Arg(1)->ArgName("fast")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_type_in_1MB_paragraph)->Arg(0)->Arg(1)->ArgName("fast")->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(BM_type_in_1MB_pango_paragraph)->DenseRange(0, 3)->ArgName("text")->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(BM_spelling_after_type)
+    ->ArgsProduct({{1024, 10240, -1}, {0, 1, 2}})
+    ->ArgNames({"KB", "checking"})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(0.2);
+BENCHMARK(BM_spelling_after_type)
+    ->Name("large/spelling_after_type")
+    ->ArgsProduct({{102400}, {0, 1, 2}})
+    ->ArgNames({"KB", "checking"})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(0.2);
+BENCHMARK(BM_spelling_check_piece)->Arg(200)->Arg(1500)->ArgName("bytes")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_type_in_10MB_paragraph)->DenseRange(0, 2)->ArgName("at")->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(BM_type_and_tell_reader)->Name("reader/type")->Apply(commands)->Apply(large)->MinTime(0.2);
 BENCHMARK(BM_move_down_and_tell_reader)->Name("reader/move_down")->Apply(commands)->Apply(large)->MinTime(0.2);

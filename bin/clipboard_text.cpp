@@ -32,7 +32,7 @@ namespace {
 // each paragraph break among them. Position p is the index of a paragraph's first byte; its
 // break sits at p + length. The walk starts at the paragraph that holds `from` (found through
 // the children's sums), so a piece far into a long document costs no walk from the first
-// paragraph; paragraphs kept as bytes are read from them (no node is made for a copy).
+// paragraph; paragraphs of runs are read from their bytes (no node is made for a copy).
 void write_positions(const Children &paragraphs, Index from, Index to, char *out) {
   const std::optional<Children::Found> found = paragraphs.find_text_position(from);
   if (!found) throw Error("text position out of the document", {{"position", sexp::of_int(from)}});

@@ -20,6 +20,11 @@ os::Menu context_menu(Session &session, const ui::Tree &tree) {
                                           os::Clipboard::has_text(os::Clipboard::Which::Clipboard));
   std::weak_ptr<Session> weak = session.shared_from_this();
   os::Menu menu = os::Menu::create();
+  // On a misspelt word (at the caret, where the click put it): its replacements first.
+  const auto &selections = ui::text_field_val_exn(root.view).selections;
+  if (session.spelling && selections.size() == 1)
+    if (const auto [low, high] = ui::to_range(selections.begin()->second); low == high)
+      session.spelling->add_context_items(menu, low);
   auto item = [&](std::string_view title, Edit_command command, std::string_view key, bool enabled) {
     os::Menu_item i = os::Menu_item::create(
         title,

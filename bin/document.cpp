@@ -87,7 +87,7 @@ View template_of_document(Persist::Document document, std::shared_ptr<const Edit
 View template_of_paragraph_bytes(std::shared_ptr<const Paragraph_bytes> paragraphs,
                                  const std::vector<Selection> &selections,
                                  std::shared_ptr<const Edit_handler> edit_handler) {
-  return template_of_paragraphs(Children::of_paragraphs(paragraphs), selections, std::move(edit_handler));
+  return template_of_paragraphs(Children(Paragraph_run::of_table(paragraphs)), selections, std::move(edit_handler));
 }
 
 // ---- Edits -----------------------------------------------------------------------------------
@@ -228,8 +228,9 @@ Index length_at(const Stack_record &stack, std::size_t k) {
 }
 
 // From this many pieces on (a paste of many lines), an edit makes the paragraphs after the first
-// as bytes, as a stored document's are, rather than a node for each.
-constexpr std::size_t pieces_kept_as_bytes = 64;
+// into runs of paragraphs not made into nodes, as a stored document's are, rather than a node for
+// each.
+constexpr std::size_t pieces_in_runs = 64;
 
 // One range applied to the document's stack of paragraphs, which are found by position: the
 // tree operations of delete_impl and insert_text in the same order, without looking a
@@ -263,10 +264,11 @@ Visited_view apply_range_in_stack(Index start, Index end, const std::vector<std:
 
   std::size_t k = i;
   Index at = start - first_start;
-  if (pieces.size() >= pieces_kept_as_bytes) {
+  if (pieces.size() >= pieces_in_runs) {
     // The paragraph keeps what is before `at` and takes the first piece; each later piece is a
-    // new paragraph kept as bytes, the last followed by the rest of the paragraph.
-    const std::string_view paragraph = text_val_exn(stack_val_exn(s.view).children[k].view).text;
+    // new paragraph of a run, the last followed by the rest of the paragraph.
+    const Stack_child held = stack_val_exn(s.view).children[k];
+    const std::string_view paragraph = text_val_exn(held.view).text;
     const std::string_view rest = paragraph.substr(static_cast<std::size_t>(at));
     std::size_t size = rest.size();
     for (std::size_t n = 1; n < pieces.size(); ++n) size += pieces[n].size() + 1;
@@ -381,9 +383,9 @@ std::optional<Visited_view> apply_within_paragraphs(const Edit &edit, const Visi
           return t;
         };
       },
-      [&](const Children::Run &run) {
-        const auto it = std::lower_bound(edited.begin(), edited.end(), std::pair{run.first, std::size_t{0}});
-        return it == edited.end() || it->first >= run.first + run.count;
+      [&](const Children::Group &g) {
+        const auto it = std::lower_bound(edited.begin(), edited.end(), std::pair{g.first, std::size_t{0}});
+        return it == edited.end() || it->first >= g.first + g.count;
       });
 }
 
@@ -502,7 +504,7 @@ Persist::Document_parts root_to_parts(const Root &root) {
   for (const auto &[sid, s] : field.selections) parts.selections.push_back({s.anchor.index, s.extent.index});
   const auto &paragraphs = document_paragraphs(root).children;
   parts.paragraphs.reserve(paragraphs.size());
-  // Paragraphs kept as bytes are read from them (no node is made for the save).
+  // Paragraphs of runs are read from their bytes (no node is made for the save).
   paragraphs.for_each_text(0, [&](std::string_view text) {
     parts.paragraphs.push_back(text);
     return true;

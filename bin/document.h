@@ -32,8 +32,8 @@ ui::View make_template(const std::vector<std::string_view> &paragraphs, const st
                        std::shared_ptr<const ui::Edit_handler> edit_handler);
 ui::View make_template(const std::vector<std::string> &paragraphs, const std::vector<ui::Selection> &selections,
                        std::shared_ptr<const ui::Edit_handler> edit_handler);
-// The same for a stored document, whose contents it keeps: its paragraphs are kept as ranges of
-// them until their nodes are needed (Children::of_paragraphs).
+// The same for a stored document, whose contents it keeps: its paragraphs are runs of ranges of
+// them (ui/paragraph_run) until their nodes are needed.
 ui::View template_of_document(Persist::Document document, std::shared_ptr<const ui::Edit_handler> edit_handler);
 // The same over a document's paragraphs as made from its contents (several templates may share
 // them).
@@ -47,11 +47,10 @@ ui::View template_of_paragraph_bytes(std::shared_ptr<const ui::Paragraph_bytes> 
 std::shared_ptr<const ui::Edit_handler> on_document_edit(std::shared_ptr<Editing> editing = nullptr);
 
 // The edit alone, without saving: every range, last first, is deleted and then replaced by the
-// content (or by its own of the edit's contents); each range names the text as the ranges after it in the list left it (ranges in
-// document order need no carrying). A text holding "\n" becomes several paragraphs.
-// The text is edited range by range; the selections are carried through all ranges in one
-// pass at the end (see selection_replay.h), so their cost does not grow with ranges times
-// selections.
+// content (or by its own of the edit's contents); each range names the text as the ranges after it in the list left it
+// (ranges in document order need no carrying). A text holding "\n" becomes several paragraphs. The text is edited range
+// by range; the selections are carried through all ranges in one pass at the end (see selection_replay.h), so their
+// cost does not grow with ranges times selections.
 ui::Root apply_edit(const ui::Edit &edit, const ui::Root &root);
 // The same edit with every range's tree operations moving all the selections in turn: the
 // plain form that apply_edit agrees with.

@@ -1,6 +1,6 @@
 // Searching the document: the matches of a pattern in a state of the editor's tree (a root,
-// which may be a snapshot read on another thread while the window goes on). Paragraphs kept as
-// bytes are read from them; no node is made. Matches are in text indices (ui/selection.h).
+// which may be a snapshot read on another thread while the window goes on). Paragraphs of runs
+// are read from their bytes; no node is made. Matches are in text indices (ui/selection.h).
 #pragma once
 
 #include <atomic>

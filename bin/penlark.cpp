@@ -161,8 +161,10 @@ void open_window(App_state &state) {
     return result;
   };
   handlers.draw = [weak, next = std::move(handlers.draw)](ui::Tree &tree, double time) {
+    if (auto s = weak.lock(); s && s->spelling) s->spelling->before_frame();
     if (next) next(tree, time);
     if (auto s = weak.lock()) {
+      if (s->spelling) s->spelling->after_frame();
       after_frame(*s);
       report_failed_save(*s);
       if (!s->startup_memory_returned) {
@@ -205,6 +207,9 @@ void open_window(App_state &state) {
                            if (auto live = weak.lock()) end_action(*live);
                          });
                          s->find->attach();
+                         s->spelling = std::make_shared<Spelling>(s->startup.editing, tree.weak(), [weak] {
+                           if (auto live = weak.lock()) end_action(*live);
+                         });
                        }
                        tree.set_drag_start([weak, t = tree.weak()](ui::Index lo, ui::Index hi) {
                          auto s = weak.lock();
@@ -286,6 +291,10 @@ void build_menus(const App_state &state) {
   edit_menu.add_item(command_item("Zoom In", Edit_command::Zoom_in, "+"));
   edit_menu.add_item(command_item("Zoom Out", Edit_command::Zoom_out, "-"));
   edit_menu.add_item(command_item("Reset Zoom", Edit_command::Zoom_reset, "0"));
+  if (const auto &spelling = state.session->spelling) {
+    edit_menu.add_separator();
+    spelling->add_menu_items(edit_menu);
+  }
   state.session->edit_menu = std::move(items);
   after_frame(*state.session);
   os::Menu_item edit_carrier = os::Menu_item::create_blank();

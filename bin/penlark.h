@@ -14,6 +14,7 @@
 #include "bin/find_session.h"
 #include "bin/saver.h"
 #include "bin/saving.h"
+#include "bin/spelling.h"
 #include "bin/zoom.h"
 #include "os/app.h"
 #include "os/menu.h"
@@ -65,6 +66,8 @@ struct Session : std::enable_shared_from_this<Session> {
   std::optional<Edit_menu_items> edit_menu;
   // Find and replace in the open window.
   std::shared_ptr<Find_session> find;
+  // Spell checking in the open window.
+  std::shared_ptr<Spelling> spelling;
   // The spans last offered as the PRIMARY selection, and the selections they were found in
   // (held, so that the same map is known by its address).
   std::vector<std::pair<ui::Index, ui::Index>> offered_primary;

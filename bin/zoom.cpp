@@ -32,14 +32,14 @@ std::optional<Anchor> anchor_of(const ui::Root &root) {
     const ui::Index n = ui::Text_field::text_positions(field);
     const ui::Index caret = std::clamp<ui::Index>(field.selections.begin()->second.extent.index, 0, n - 1);
     if (const auto found = paragraphs.find_text_position(caret)) {
-      const ui::Common &c = ui::common(paragraphs[found->index].view);
+      const ui::Common c = paragraphs.common_at(found->index);
       const double top = c.origin.y - offset;
       if (top + c.size.height > 0 && top < page) return Anchor{found->index, top, std::nullopt};
     }
   }
   const std::optional<std::size_t> first = paragraphs.first_reaching_below(offset);
   if (!first) return std::nullopt;
-  const ui::Common &c = ui::common(paragraphs[*first].view);
+  const ui::Common c = paragraphs.common_at(*first);
   const double top = c.origin.y - offset;
   if (top >= 0 || c.size.height <= 0) return Anchor{*first, top, std::nullopt};
   return Anchor{*first, top, -top / c.size.height};
@@ -47,7 +47,7 @@ std::optional<Anchor> anchor_of(const ui::Root &root) {
 
 // The offset that puts the anchor's paragraph back in its place, as far as the content reaches.
 double offset_for(const ui::Root &root, const Anchor &anchor) {
-  const ui::Common &c = ui::common(document_paragraphs(root).children[anchor.index].view);
+  const ui::Common c = document_paragraphs(root).children.common_at(anchor.index);
   const double wanted = anchor.share ? c.origin.y + *anchor.share * c.size.height : c.origin.y - anchor.window_y;
   return std::clamp(wanted, 0.0, ui::scroll_position(document_scroll(root)).overflow());
 }

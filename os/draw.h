@@ -19,6 +19,10 @@ class Draw_context {
   void text(Point origin, const Text &t, const Color &color) const {
     draw_text(raw_, to_pl(origin), t.raw(), to_pl(color));
   }
+  // A misspelt word's mark under a span of the line of a paragraph drawn at `origin`.
+  void error_underline(Point origin, const Line &line, const Span &span, const Color &color) const {
+    draw_error_underline(raw_, to_pl(origin), line.raw(), pl_span{span.x, span.width}, to_pl(color));
+  }
   pl_draw_context *raw() const { return raw_; }
 
  private:

@@ -5,7 +5,8 @@
  * for tests and benchmarks).
  *
  * Conventions
- * - Everything runs on the main thread, one call at a time.
+ * - Everything runs on the main thread, one call at a time, except the spell-checking
+ *   operations, which may run on any one thread at a time (see "Spell checking").
  * - Geometry is in display points, doubles, y growing downward, except where a comment says
  *   otherwise (mouse and scroll locations arrive with the origin at the bottom left of the
  *   content area, y upward; the core flips them).
@@ -14,7 +15,7 @@
  *   The core counts positions in bytes too, so no conversion happens on either side. A shell
  *   only ever returns offsets that lie on character boundaries.
  * - Handles (pl_app, pl_window, pl_layer, pl_menu, pl_menu_item, pl_updater, pl_text, pl_line,
- *   pl_text_field) are reference counted. A function that returns a handle hands the caller one
+ *   pl_text_field, pl_speller) are reference counted. A function that returns a handle hands the caller one
  *   reference, which the caller gives back with pl_release. A shell keeps its own references
  *   to whatever it stores. Drawing contexts are only valid during the draw callback that
  *   receives them and are never retained.
@@ -96,6 +97,7 @@ typedef struct pl_text pl_text;
 typedef struct pl_line pl_line;
 typedef struct pl_text_field pl_text_field;
 typedef struct pl_draw_context pl_draw_context;
+typedef struct pl_speller pl_speller;
 
 /* Reference counting for every handle type above (except pl_draw_context). NULL is ignored. */
 void pl_retain(void *handle);
@@ -315,6 +317,10 @@ void draw_rect(pl_draw_context *context, pl_point origin, pl_size size, pl_color
 void draw_rect_outline(pl_draw_context *context, pl_point origin, pl_size size, pl_color color, double line_width);
 /* Draws the typeset paragraph with its top left at `origin`, its glyphs in `color`. */
 void draw_text(pl_draw_context *context, pl_point origin, pl_text *text, pl_color color);
+/* Marks a misspelt word as the platform does (a wavy underline): under the extent `span` of a
+ * line of a paragraph drawn at `origin` (the span relative to the paragraph's left edge, as
+ * typesetting_line_spans gives it), just below the line's baseline, in `color`. */
+void draw_error_underline(pl_draw_context *context, pl_point origin, pl_line *line, pl_span span, pl_color color);
 
 /* ---- Typesetting --------------------------------------------------------------------------- */
 
@@ -505,6 +511,34 @@ typedef struct pl_find_status {
   bool wrapped;
 } pl_find_status;
 void find_bar_set_status(pl_window *window, pl_find_status status);
+
+/* ---- Spell checking ------------------------------------------------------------------------ */
+
+/* The platform's spell checker. These operations may be called from a thread other than the
+ * main one (loading a dictionary and checking take milliseconds), but each from one thread at
+ * a time: a pl_speller is used, retained and released by one thread only.
+ *
+ * Languages are named by the platform's dictionary tags ("en_US", "de_DE"). */
+
+/* The languages dictionaries are installed for, each tag followed by '\n', in the platform's
+ * order; "" when there are none. malloc'd, free with pl_free. */
+char *spelling_languages(void);
+/* The language of the user's locale as a tag ("en_US"; "" for none, as for the C locale).
+ * malloc'd, free with pl_free. */
+char *spelling_locale_language(void);
+/* A checker of that language, or NULL when no dictionary is installed for it. */
+pl_speller *spelling_create(const char *language, size_t language_len);
+/* The misspelt words of the text (UTF-8), as byte ranges of it in text order: each word the
+ * checker is asked about is one of std/spell_words's words_to_check. Fills up to `capacity`
+ * ranges; answers how many there are. */
+size_t spelling_check(pl_speller *speller, const char *text, size_t text_len, pl_range *misspelt, size_t capacity);
+/* Up to `limit` replacements for a word, best first, each followed by '\n'; "" for none.
+ * malloc'd, free with pl_free. */
+char *spelling_suggestions(pl_speller *speller, const char *word, size_t word_len, size_t limit);
+/* Adds the word to the user's own dictionary, which the platform keeps for the next run. */
+void spelling_add_word(pl_speller *speller, const char *word, size_t word_len);
+/* Accepts the word until this checker is released. */
+void spelling_ignore_word(pl_speller *speller, const char *word, size_t word_len);
 
 #ifdef __cplusplus
 }

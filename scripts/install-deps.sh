@@ -9,6 +9,7 @@ packages=(
   capnproto libcapnp-dev libxxhash-dev
   libutf8proc-dev libicu-dev libtcmalloc-minimal4
   libre2-dev
+  libenchant-2-dev hunspell-en-us hunspell-de-de
   libgtk-4-dev libpango1.0-dev libcairo2-dev libx11-dev libglib2.0-bin
   librsvg2-common desktop-file-utils appstream
   fonts-inter fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji

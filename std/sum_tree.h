@@ -51,7 +51,10 @@ class Sum_tree {
   std::size_t size() const { return root_ ? root_->count : 0; }
   bool empty() const { return !root_; }
   // The summary of every item.
-  Summary summary() const { return root_ ? root_->summary : Summary{}; }
+  const Summary &summary() const {
+    static const Summary none{};
+    return root_ ? root_->summary : none;
+  }
 
   // Item i (i < size()).
   const Item &operator[](std::size_t i) const { return at(i, No_measure{}).first; }
@@ -88,6 +91,7 @@ class Sum_tree {
   struct Found {
     std::size_t index;  // of the item
     D before;           // the measure summed over the items before it
+    const Item *item;   // the item itself (valid while the tree is)
   };
   // The first item at which `reached(before + m(item))` holds, `before` being the measure summed
   // over the items ahead of it; `reached` must be false on a prefix of the items and true on the
@@ -116,11 +120,73 @@ class Sum_tree {
     }
     for (const Item &x : n->items) {
       D with = sum + measure(m, x);
-      if (reached(with)) return Found<D>{index, std::move(sum)};
+      if (reached(with)) return Found<D>{index, std::move(sum), &x};
       sum = std::move(with);
       ++index;
     }
     return std::nullopt;
+  }
+
+  // The item reached by descending from the root into the subtree whose summary `score` scores
+  // lowest (the first of equals), then to the item of that leaf that scores lowest: a good guess
+  // at the best item, not always the best. None when there are no items.
+  template <class Score>
+  std::optional<std::size_t> descend_lowest(const Score &score) const {
+    if (!root_) return std::nullopt;
+    std::size_t first = 0;
+    const Node *n = root_.get();
+    while (n->height > 0) {
+      const Node *best = nullptr;
+      std::size_t best_first = 0;
+      double best_score = 0;
+      std::size_t at = first;
+      for (const Ptr &k : n->kids) {
+        const double s = score(k->summary);
+        if (!best || s < best_score) {
+          best = k.get();
+          best_first = at;
+          best_score = s;
+        }
+        at += k->count;
+      }
+      n = best;
+      first = best_first;
+    }
+    std::size_t best = 0;
+    double best_score = 0;
+    for (std::size_t i = 0; i < n->items.size(); ++i) {
+      const double s = score(Summary::of(n->items[i]));
+      if (i == 0 || s < best_score) {
+        best = i;
+        best_score = s;
+      }
+    }
+    return first + best;
+  }
+
+  // For comparing two versions of a sequence: the subtrees whose first item (`front`) or last
+  // item is item i (< size()), outermost first. A subtree two versions share is the same node in
+  // both, so the same `node` says that its items are the same.
+  struct Subtree {
+    const void *node;
+    std::size_t count;
+    const Summary *summary;
+  };
+  std::vector<Subtree> subtrees_at(std::size_t i, bool front) const {
+    std::vector<Subtree> out;
+    const Node *n = root_.get();
+    std::size_t first = 0;  // n's first item
+    for (;;) {
+      if (front ? first == i : first + n->count == i + 1) out.push_back({n, n->count, &n->summary});
+      if (n->height == 0) return out;
+      for (const Ptr &k : n->kids) {
+        if (i < first + k->count) {
+          n = k.get();
+          break;
+        }
+        first += k->count;
+      }
+    }
   }
 
   // Item i replaced (i < size()).

@@ -11,17 +11,27 @@
 namespace penlark::words {
 namespace {
 
-thread_local UBreakIterator *spare = nullptr;
+// A thread's iterators: the one made with the rules, and a spare clone of it. They go with the
+// thread (a checker's thread ends before the program does).
+struct Thread_iterators {
+  UBreakIterator *prototype = nullptr;
+  UBreakIterator *spare = nullptr;
+  ~Thread_iterators() {
+    if (spare) ubrk_close(spare);
+    if (prototype) ubrk_close(prototype);
+  }
+};
+thread_local Thread_iterators iterators;
 
 // A word break iterator of its own, cloned from one made per thread (cloning skips loading
 // the rules, which costs far more than a walk); the thread's spare clone is kept for the next.
 UBreakIterator *clone_iterator() {
   UErrorCode status = U_ZERO_ERROR;
-  thread_local UBreakIterator *prototype = ubrk_open(UBRK_WORD, "", nullptr, 0, &status);
-  if (!prototype) throw Error("word break iterator unavailable");
-  if (spare) return std::exchange(spare, nullptr);
+  if (!iterators.prototype) iterators.prototype = ubrk_open(UBRK_WORD, "", nullptr, 0, &status);
+  if (!iterators.prototype) throw Error("word break iterator unavailable");
+  if (iterators.spare) return std::exchange(iterators.spare, nullptr);
   status = U_ZERO_ERROR;
-  UBreakIterator *made = ubrk_clone(prototype, &status);
+  UBreakIterator *made = ubrk_clone(iterators.prototype, &status);
   if (U_FAILURE(status) || !made) throw Error("word break iterator unavailable");
   return made;
 }
@@ -46,10 +56,10 @@ class Iterator_on {
     ubrk_setUText(iterator_, empty, &status);
     utext_close(text_);
     utext_close(empty);
-    if (spare)
+    if (iterators.spare)
       ubrk_close(iterator_);
     else
-      spare = iterator_;
+      iterators.spare = iterator_;
   }
   Iterator_on(const Iterator_on &) = delete;
   Iterator_on &operator=(const Iterator_on &) = delete;
@@ -104,6 +114,22 @@ std::optional<std::int64_t> previous_word_start(std::string_view text, std::int6
     const int32_t start = ubrk_previous(it);
     if (start == UBRK_DONE) return std::nullopt;
     if (word) return start;
+  }
+}
+
+void for_each_word(std::string_view text, const std::function<void(std::int64_t, std::int64_t, Word_kind)> &f) {
+  if (text.empty()) return;
+  const Iterator_on on(text);
+  UBreakIterator *it = on.get();
+  int32_t start = ubrk_first(it);
+  for (int32_t end = ubrk_next(it); end != UBRK_DONE; start = end, end = ubrk_next(it)) {
+    const int32_t status = ubrk_getRuleStatus(it);
+    if (status < UBRK_WORD_NONE_LIMIT) continue;
+    const Word_kind kind = status < UBRK_WORD_NUMBER_LIMIT   ? Word_kind::Number
+                           : status < UBRK_WORD_LETTER_LIMIT ? Word_kind::Letters
+                           : status < UBRK_WORD_KANA_LIMIT   ? Word_kind::Kana
+                                                             : Word_kind::Ideographs;
+    f(start, end, kind);
   }
 }
 

@@ -5,6 +5,7 @@
 // "3.14" and "日本" are words); spaces and punctuation between words are not.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -21,6 +22,12 @@ std::pair<std::int64_t, std::int64_t> segment_at(std::string_view text, std::int
 // The word holding k (starting at it, or running across it), else the word ending at k; none
 // when k touches no word.
 std::optional<std::pair<std::int64_t, std::int64_t>> word_at(std::string_view text, std::int64_t k);
+
+// What a word is made of, as the rules tell it: digits ("3.14"), letters ("don't", "abc1"),
+// kana, or ideographs.
+enum class Word_kind { Number, Letters, Kana, Ideographs };
+// f(start, end, kind) for each word of the text, in order (not for what lies between words).
+void for_each_word(std::string_view text, const std::function<void(std::int64_t, std::int64_t, Word_kind)> &f);
 
 // Asks whether offsets of one text are word boundaries (the text's start and end always are),
 // each question costing what the rules need around the offset rather than a walk of the text.

@@ -55,7 +55,7 @@ class Pass {
   // Whether a run of children was laid out under this constraint, in this pass's style, and may be
   // kept as it is.
   bool run_kept(const Layout_summary &r, const Size_constraint &constraint) {
-    return !restyle_ && r.kept_under == constraint;
+    return !restyle_ && r.settled_under == constraint;
   }
 
   // Whether nothing in the laid-out subtree needs update_overlays.
@@ -69,7 +69,7 @@ class Pass {
     if (keepable) {
       if (const Stack_record *s = stack_val(v)) {
         // The children's summary says it for all of them at once.
-        keepable = s->children.empty() || s->children.layout_summary()->all_keepable;
+        keepable = s->children.empty() || s->children.layout_summary()->all_settled;
       } else {
         // A text or spacer child has nothing inside that runs again.
         for (const View &child : children(v))
@@ -443,7 +443,7 @@ class Pass {
     const Orientation c = flip(m);
     double p = Stack_length::calculate(gaps[0], main, total);
     // Children that stay where they were keep their view, and subtrees of them stay shared.
-    out.children = out.children.map_views([&](std::size_t i, const Stack_child &child) {
+    out.children = out.children.map([&](std::size_t i, const Stack_child &child) {
       auto [cb, ca] = cross_of_child(out, child.stack_override);
       const Size size = For_layout::size(child.view);
       const double across = Stack_length::calculate(cb, cross, (cb + ca) + Stack_length::dp(Size::axis(size, c)));
@@ -495,7 +495,7 @@ class Pass {
             if (const Text_record *text = text_val(ch.view); text && estimated(*text)) return typeset;
             return layout_unless_kept(ch.view, each);
           },
-          [&](const Children::Run &run) { return run_kept(run.layout, each) && !run.layout.estimated; });
+          [&](const Children::Group &g) { return run_kept(g.layout, each) && !g.layout.estimated; });
       return place_summarised(constraint, std::move(a));
     }
 
@@ -527,7 +527,7 @@ class Pass {
     const double across = before.cross_space_before().display_points;
     double p = before.leading_space().display_points;
     bool known = true;
-    auto after = [&](double height) { p = (p + gap) + height; };
+    auto after = [&](double height) { p = chained_after(p, gap, height); };
     // What the next visit does (the callback below says it just before the child is visited).
     // One visiting function serves every child: the callback hands out a copy small enough to
     // need no allocation, as a document has a child per paragraph.
@@ -541,15 +541,16 @@ class Pass {
       return laid;
     };
     const Visit_fn visit_next = [&visit](Visited_view child) { return visit(std::move(child)); };
-    // A run kept as bytes whose every child would be estimated where it is known to go is laid
-    // out so without making its nodes.
-    const Children::Bytes_layout bytes{
-        [&](const Children::Run &run) -> std::optional<Children::Estimates> {
-          if (!known || listed(near_ends, run.first, run.count)) return std::nullopt;
-          return Children::Estimates{each, one_line_height(each), Point::create(p, across, Orientation::Vertical), gap,
-                                     style_};
-        },
-        [&](const Children::Run &run) { p = (run.layout.last_y + gap) + run.layout.last_height; }};
+    // A run of paragraphs whose every one would be estimated where it is known to go is laid out
+    // so without making their nodes.
+    const Run_layout_fn lay_out_run = [&](std::size_t first, const Paragraph_run &run) -> std::optional<Paragraph_run> {
+      if (!known || listed(near_ends, first, run.size())) return std::nullopt;
+      Paragraph_run laid =
+          run.laid_out({each, one_line_height(each), Point::create(p, across, Orientation::Vertical), gap, style_});
+      const Layout_summary &r = laid.summary().layout;
+      p = chained_after(r.last_y, gap, r.last_height);
+      return laid;
+    };
     Visited_view a = Stack::map_children(
         v,
         [&](std::size_t i, const Stack_child &ch) -> Visit_fn {
@@ -568,17 +569,17 @@ class Pass {
           }
           return visit_next;
         },
-        [&](const Children::Run &run) {
-          const Layout_summary &r = run.layout;
-          if (!run_kept(r, each) || (r.estimated && listed(near_ends, run.first, run.count))) return false;
+        [&](const Children::Group &g) {
+          const Layout_summary &r = g.layout;
+          if (!run_kept(r, each) || (r.estimated && listed(near_ends, g.first, g.count))) return false;
           if (known && r.chained && (!r.gap || *r.gap == gap) &&
               r.first_origin == Point::create(p, across, Orientation::Vertical))
-            p = (r.last_y + gap) + r.last_height;
+            p = chained_after(r.last_y, gap, r.last_height);
           else
             known = false;
           return true;
         },
-        &bytes);
+        lay_out_run);
     // Below the band and what widening it may add, estimates take up changes of height (when
     // the band stays where it was: an anchored one moves with its paragraph).
     const double reach = band->window_top - band->top;
@@ -604,8 +605,8 @@ class Pass {
               if (text && estimated(*text) && c.origin.y + c.size.height >= top && c.origin.y <= bottom)
                 due.push_back(i);
             },
-            [&](const Children::Run &run) {
-              return !run.layout.estimated || run.layout.span_bottom < top || run.layout.span_top > bottom;
+            [&](const Children::Group &g) {
+              return !g.layout.estimated || g.layout.span_bottom < top || g.layout.span_top > bottom;
             });
       };
       find_due(band->top + shift - widen, band->bottom + shift + widen);
@@ -628,7 +629,7 @@ class Pass {
               return t;
             };
           },
-          [&](const Children::Run &run) { return !listed(due, run.first, run.count); });
+          [&](const Children::Group &g) { return !listed(due, g.first, g.count); });
       shift += moved;
       out = place_summarised(constraint, std::move(laid), band->bottom + shift + reach);
     }
@@ -649,7 +650,7 @@ class Pass {
   static std::optional<Placed> first_reaching_below(const Children &children, double y) {
     const std::optional<std::size_t> i = children.first_reaching_below(y);
     if (!i) return std::nullopt;
-    const Common &c = common(children[*i].view);
+    const Common c = children.common_at(*i);
     return Placed{*i, c.origin.y, c.size.height};
   }
 
@@ -657,7 +658,7 @@ class Pass {
   // `window_top`) keeps its place: as far above its top as it was, or, when the window's top cut
   // it, at the same share of its height.
   static double anchored_top(const Visited_view &stack, const Placed &was, double window_top) {
-    const Common &now = common(stack_val_exn(stack.view).children[was.index].view);
+    const Common now = stack_val_exn(stack.view).children.common_at(was.index);
     const double into = window_top - was.top;
     if (into <= 0 || was.height <= 0) return now.origin.y + into;
     return now.origin.y + into / was.height * now.size.height;
@@ -705,21 +706,22 @@ class Pass {
     const double gap = Stack_length::calculate(out.spacing(), main, total);
     double p = Stack_length::calculate(out.leading_space(), main, total);
     bool absorbed = false;
-    // A run kept as bytes, chained with this gap, is moved to where it belongs without making its
-    // nodes, unless an estimate in it may have to take up a change of height.
-    const Children::Bytes_layout bytes{
-        [&](const Children::Run &run) -> std::optional<Children::Estimates> {
-          const Layout_summary &r = run.layout;
-          if (!run.estimates || !r.chained || (r.gap && *r.gap != gap)) return std::nullopt;
-          // (With room to spare for the rounding of the sums.)
-          if (absorb_from && (r.last_y - r.first_origin.y) + p + 1 >= *absorb_from) return std::nullopt;
-          Children::Estimates e = *run.estimates;
-          e.origin = Point::create(p, across, m);
-          e.gap = gap;
-          return e;
-        },
-        [&](const Children::Run &run) { p = (run.layout.last_y + gap) + run.layout.last_height; }};
-    out.children = out.children.map_views(
+    // A run of paragraphs laid out as estimates, chained with this gap, is moved to where it
+    // belongs without making their nodes, unless an estimate in it may have to take up a change
+    // of height.
+    const Run_layout_fn lay_out_run = [&](std::size_t, const Paragraph_run &run) -> std::optional<Paragraph_run> {
+      const Layout_summary &r = run.summary().layout;
+      if (!run.layout() || !r.chained || (r.gap && *r.gap != gap)) return std::nullopt;
+      // (With room to spare for the rounding of the sums.)
+      if (absorb_from && (r.last_y - r.first_origin.y) + p + 1 >= *absorb_from) return std::nullopt;
+      Run_layout e = *run.layout();
+      e.origin = Point::create(p, across, m);
+      e.gap = gap;
+      Paragraph_run laid = run.laid_out(e);
+      p = chained_after(laid.summary().layout.last_y, gap, laid.summary().layout.last_height);
+      return laid;
+    };
+    out.children = out.children.map(
         [&](std::size_t, const Stack_child &child) {
           const Common &own = ui::common(child.view);
           if (absorb_from && p >= *absorb_from && own.origin.y != p) {
@@ -731,21 +733,21 @@ class Pass {
                                                      Point::create(p, across, m), child.view);
               remember(taken, own.size_constraint);
               absorbed = true;
-              p = (p + gap) + height;
+              p = chained_after(p, gap, height);
               return taken;
             }
           }
           View moved = with_origin(child.view, Point::create(p, across, m));
-          p = (p + gap) + For_layout::size(child.view).height;
+          p = chained_after(p, gap, For_layout::size(child.view).height);
           return moved;
         },
-        [&](const Children::Run &run) {
-          const Layout_summary &r = run.layout;
+        [&](const Children::Group &g) {
+          const Layout_summary &r = g.layout;
           if (!r.chained || (r.gap && *r.gap != gap) || !(r.first_origin == Point::create(p, across, m))) return false;
-          p = (r.last_y + gap) + r.last_height;
+          p = chained_after(r.last_y, gap, r.last_height);
           return true;
         },
-        &bytes);
+        lay_out_run);
     if (absorbed) {
       // The heights' sum changed by what estimates took up (spaces are display points only).
       const Stack_length now = Stack_length::dp(out.children.layout_summary()->height_sum) + gaps;

@@ -121,6 +121,41 @@ std::vector<Rect> match_boxes(const os::Text &typeset, std::string_view text, Po
   return boxes;
 }
 
+// The wavy underline of each misspelt word on the paragraph's lines that can show in `visible`
+// (all of them without a band), one per piece of a line its word covers. While typing, a word
+// that touches a caret of the paragraph is left unmarked.
+void underline_misspelt(const os::Text &typeset, std::string_view text, Point origin,
+                        const std::optional<Band> &visible, const Look &look,
+                        const std::vector<Intersection> &intersections, const os::Draw_context &context) {
+  const std::size_t count = typeset.line_count();
+  if (count == 0 || text.empty()) return;
+  std::size_t lo = 0, hi = count - 1;
+  if (visible) {
+    lo = typeset.line_nearest({0, visible->top - reach - origin.y});
+    hi = typeset.line_nearest({0, visible->bottom + reach - origin.y});
+  }
+  const std::int64_t from = value_exn(typeset.line(lo)).character_range().first;
+  const std::int64_t to = value_exn(typeset.line(hi)).character_range().second;
+  auto words = (*look.misspelt)(text, from, to);
+  if (look.typing)
+    std::erase_if(words, [&](const std::pair<std::int64_t, std::int64_t> &w) {
+      return std::any_of(intersections.begin(), intersections.end(), [&](const Intersection &s) {
+        return s.start && s.stop && s.start->index == s.stop->index && w.first <= s.start->index &&
+               s.start->index <= w.second;
+      });
+    });
+  if (words.empty()) return;
+  for (std::size_t i = lo; i <= hi; ++i) {
+    const os::Line line = value_exn(typeset.line(i));
+    const auto [start, end] = line.character_range();
+    for (const auto &[a, b] : words) {
+      if (b <= start || a >= end) continue;
+      for (const os::Span &span : line.spans(std::max(a, start), std::min(b, end)))
+        context.error_underline(origin, line, span, palette(look.scheme).misspelt);
+    }
+  }
+}
+
 // `visible`: only what shows in that band needs drawing.
 void paint_text(const Visited_view &v, const Text_record &rec, const os::Draw_context &context, const Look &look,
                 const std::optional<Band> &visible = std::nullopt) {
@@ -149,7 +184,8 @@ void paint_text(const Visited_view &v, const Text_record &rec, const os::Draw_co
       next = std::max(next, last + 1);
     }
   };
-  collect(Visited::selection_intersections(v), carets);
+  const std::vector<Intersection> intersections = Visited::selection_intersections(v);
+  collect(intersections, carets);
   // Where a drag would drop its text shows whether or not the window is active (the drag is
   // often another window's) and whatever the carets' blink.
   std::vector<Caret> drop;
@@ -163,6 +199,7 @@ void paint_text(const Visited_view &v, const Text_record &rec, const os::Draw_co
   for (const Rect &r : boxes) context.rect(r.origin(), r.size(), fill);
   for (const Rect &r : boxes) context.rect_outline(r.origin(), r.size(), outline, 1.0);
   context.text(origin, typeset, colors.text);
+  if (look.misspelt) underline_misspelt(typeset, rec.text.view(), origin, visible, look, intersections, context);
   if (look.active && look.carets) drop.insert(drop.begin(), carets.begin(), carets.end());
   for (const Caret &c : drop) context.rect({c.top.x - 1.0, c.top.y - 1.0}, {2.0, c.height + 1.0}, colors.caret);
 }
@@ -214,11 +251,11 @@ void paint_stack_in(const Visited_view &v, const Stack_record &rec, const os::Dr
         }
         prefix = prefix + m;
       },
-      [&](const Children::Run &run) {
-        const double top = parent_origin.y + run.layout.ink_top - reach - 1;
-        const double bottom = parent_origin.y + run.layout.ink_bottom + reach + 1;
+      [&](const Children::Group &g) {
+        const double top = parent_origin.y + g.layout.ink_top - reach - 1;
+        const double bottom = parent_origin.y + g.layout.ink_bottom + reach + 1;
         if (!(bottom < visible.top || top > visible.bottom)) return false;
-        prefix = prefix + run.metrics;
+        prefix = prefix + g.metrics;
         return true;
       });
 }
@@ -243,8 +280,7 @@ void apply(const os::Layer &layer, const Visited_view &root, Reuse reuse, Look l
   });
 }
 
-void draw_frame(const Visited_view &root, const Rect &frame, const os::Draw_context &context, Reuse reuse,
-                Look look) {
+void draw_frame(const Visited_view &root, const Rect &frame, const os::Draw_context &context, Reuse reuse, Look look) {
   context.rect(Point::zero(), frame.size(), palette(look.scheme).background);
   if (reuse == Reuse::On)
     paint_in(root, context, look, Band{0, frame.height});

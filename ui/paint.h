@@ -28,12 +28,16 @@ using Match_spans =
 
 // What the window's state changes in the picture: an inactive window draws its selections in
 // muted colours and no caret; in an active one the carets show while they blink on. The found
-// matches (none: null) are painted in either. Everything is in the colours of the desktop's
-// scheme (ui/palette).
+// matches (none: null) are painted in either, and so are the misspelt words (none: null), with
+// the platform's wavy underline; while `typing`, a misspelt word that touches a caret (the
+// word being typed) is not marked. Everything is in the colours of the desktop's scheme
+// (ui/palette).
 struct Look {
   bool active = true;
   bool carets = true;
   std::shared_ptr<const Match_spans> matches = nullptr;
+  std::shared_ptr<const Match_spans> misspelt = nullptr;
+  bool typing = false;
   Color_scheme scheme = Color_scheme::Light;
   friend bool operator==(const Look &, const Look &) = default;
 };

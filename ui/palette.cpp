@@ -16,6 +16,7 @@ constexpr Palette light{
     {0.0, 0.678, 1.0, 1.0},    // bright blue
     {1.0, 0.898, 0.482, 1.0},  // warm yellow
     {0.882, 0.894, 0.906, 1.0}, {0.784, 0.8, 0.816, 1.0},
+    {0.878, 0.106, 0.141, 1.0},    // #e01b24, an error's red
 };
 
 // The dark page of the desktop's dark style, its light grey text, a deep blue selection and a
@@ -29,6 +30,7 @@ constexpr Palette dark{
     {0.0, 0.678, 1.0, 1.0},     {0.420, 0.322, 0.0, 1.0},    // #6b5200, a dark amber
     {0.239, 0.239, 0.239, 1.0},                              // #3d3d3d
     {0.333, 0.333, 0.333, 1.0},                              // #555555
+    {1.0, 0.482, 0.388, 1.0},                                // #ff7b63
 };
 
 double linear(double channel) {

@@ -20,6 +20,8 @@ struct Palette {
   // A selection's box in an inactive window: the same boxes in grey.
   Color inactive_fill;
   Color inactive_outline;
+  // The wavy underline of a misspelt word: GNOME's red for errors, lighter on the dark page.
+  Color misspelt;
 };
 
 const Palette &palette(Color_scheme scheme);

@@ -49,6 +49,8 @@ struct Tree::State {
   // The scroll view's position as last reported to the scrollbar.
   std::optional<Scroll_position> reported_scroll = std::nullopt;
   Color_scheme scheme = Color_scheme::Light;
+  std::shared_ptr<const Paint::Match_spans> misspelt = nullptr;
+  bool typing = false;
   std::function<bool(Index, Index)> drag_start = nullptr;
   // The pointer of a drag while one lasts (a selection being made, or with `pointer_drop` a drag
   // of text over the window), and the time of the frame that last scrolled for it.
@@ -187,6 +189,11 @@ void Tree::set_match_spans(std::shared_ptr<const Paint::Match_spans> matches) co
   s_->matches = std::move(matches);
 }
 
+void Tree::set_misspelt_spans(std::shared_ptr<const Paint::Match_spans> misspelt, bool typing) const {
+  s_->misspelt = std::move(misspelt);
+  s_->typing = typing;
+}
+
 // ---- Window handlers -------------------------------------------------------------------------
 
 void Tree::draw(double time) const {
@@ -199,7 +206,7 @@ void Tree::draw(double time) const {
     s_->blink_since = time;
   }
   const Caret_phase caret = caret_phase(s_->blink, s_->blink_since, time);
-  const Paint::Look look{s_->active, s_->active && caret.shown, s_->matches, s_->scheme};
+  const Paint::Look look{s_->active, s_->active && caret.shown, s_->matches, s_->misspelt, s_->typing, s_->scheme};
   if (s_->active && caret.next_change) s_->window.request_frame_at(*caret.next_change);
   report_scroll();
   // The layer already holds this very tree at this size and look: painting it again would draw

@@ -92,6 +92,9 @@ class Tree {
 
   // The found matches the paint shows under the text (none: null); the next frame paints them.
   void set_match_spans(std::shared_ptr<const Paint::Match_spans> matches) const;
+  // The misspelt words the paint underlines (none: null), and whether the words at the carets
+  // are being typed (and so not marked); the next frame paints them.
+  void set_misspelt_spans(std::shared_ptr<const Paint::Match_spans> misspelt, bool typing) const;
 
   // A reference that does not keep the tree (and its window) alive.
   class Weak {

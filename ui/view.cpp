@@ -46,7 +46,9 @@ View visit_swapping(Context &ctx, Env &env, const Visit_fn &f, const View &child
 
 // Visits `child` with `ctx` (its env replaced by `env` for the visit). Afterwards `ctx` holds the
 // context the visit left, with its own env restored.
-View visit_in(Context &ctx, Env env, const Visit_fn &f, const View &child) { return visit_swapping(ctx, env, f, child); }
+View visit_in(Context &ctx, Env env, const Visit_fn &f, const View &child) {
+  return visit_swapping(ctx, env, f, child);
+}
 
 // A stack record with every field but the children.
 Stack_record stack_shell(const Stack_record &r) {
@@ -74,26 +76,30 @@ std::size_t child_count(const View &v) {
                     v->kind);
 }
 
-// Child k in `children` order.
-const View &child_at(const View &v, std::size_t k) {
+// Child k of a view that is not a stack, in `children` order.
+const View &held_child(const View &v, std::size_t k) {
   return std::visit(overloaded{
                         [](const Text_field_record &r) -> const View & { return r.child; },
-                        [k](const Stack_record &r) -> const View & { return r.children[k].view; },
                         [](const Responsive_record &r) -> const View & { return r.child; },
                         [k](const Overlay_record &r) -> const View & { return k == 0 ? r.main : r.observer; },
                         [](const Button_record &r) -> const View & { return r.child; },
                         [](const Scroll_record &r) -> const View & { return r.child; },
-                        [](const Text_record &) -> const View & { raise_missing_child(); },
-                        [](const Empty_record &) -> const View & { raise_missing_child(); },
+                        [](const auto &) -> const View & { raise_missing_child(); },
                     },
                     v->kind);
+}
+
+// Child k in `children` order (a stack's made for the call when a run of paragraphs holds it).
+View child_at(const View &v, std::size_t k) {
+  if (const Stack_record *s = stack_val(v)) return s->children[k].view;
+  return held_child(v, k);
 }
 
 std::optional<std::size_t> child_index(const View &v, Id target) {
   if (const Stack_record *s = stack_val(v)) return s->children.index_of_id(target.value);
   const std::size_t n = child_count(v);
   for (std::size_t k = 0; k < n; ++k)
-    if (common(child_at(v, k)).id == target) return k;
+    if (common(held_child(v, k)).id == target) return k;
   return std::nullopt;
 }
 
@@ -115,7 +121,7 @@ Visited_view visited_child(const Visited_view &v, std::size_t k) {
     return out;
   }
   if (const auto *s = stack_val(v.view)) return stack_child(v, *s, s->children[k].view, s->children.prefix(k));
-  Visited_view out{child_at(v.view, k), v.ctx};
+  Visited_view out{held_child(v.view, k), v.ctx};
   out.ctx.env = inherited_env(v);
   return out;
 }
@@ -181,21 +187,14 @@ void add_children(std::vector<Parent_range> &entries, Id first, std::int64_t cou
 }
 
 // The template's copy with new identifiers; each new child's parent is added to `entries`, in
-// the order the identifiers were made. With `owned`, nothing but the caller's template reaches
-// `t`: a paragraph or spacer held by it alone becomes the instance's node itself, with its new
-// identifier (a document's template, instantiated once, is not copied paragraph by paragraph).
-View instantiate_into(std::vector<Parent_range> &entries, std::optional<Id> parent, const View &t, bool owned) {
+// the order the identifiers were made. The copy shares the template's texts; a run of paragraphs
+// not yet made into nodes takes a block of identifiers and one entry for all of them.
+View instantiate_into(std::vector<Parent_range> &entries, std::optional<Id> parent, const View &t) {
   const Id id = Id::make();
   if (parent) add_children(entries, id, 1, *parent);
-  owned = owned && t.use_count() == 1;
-  if (owned && (is<Text_record>(t) || is<Empty_record>(t))) {
-    // Made by make_view, so not a const object; no one else can see the change.
-    std::visit([&](auto &rec) { rec.common.id = id; }, const_cast<Node &>(*t).kind);
-    return t;
-  }
   Common c = common(t);
   c.id = id;
-  auto inst = [&](const View &child, bool child_owned) { return instantiate_into(entries, id, child, child_owned); };
+  auto inst = [&](const View &child) { return instantiate_into(entries, id, child); };
   View out = std::visit(
       [&](const auto &rec) -> View {
         using R = std::decay_t<decltype(rec)>;
@@ -206,54 +205,42 @@ View instantiate_into(std::vector<Parent_range> &entries, std::optional<Id> pare
         } else if constexpr (std::is_same_v<R, Text_field_record>) {
           With::Text_field_args a;
           a.common = c;
-          a.child = inst(rec.child, owned);
+          a.child = inst(rec.child);
           return make_view(With::text_field(rec, std::move(a)));
         } else if constexpr (std::is_same_v<R, Stack_record>) {
-          if (owned && rec.children.sole_owner()) {
-            // The template's children's tree becomes the instance's, each child instantiated in
-            // it (a document's paragraphs keep their nodes): no node of it is copied.
-            Stack_record used_up = std::move(const_cast<Stack_record &>(rec));
-            With::Stack_args a;
-            a.common = c;
-            a.children = std::move(used_up.children)
-                             .replace_views_in_place([&](const Stack_child &ch) { return inst(ch.view, true); },
-                                                     [&](std::size_t count) {
-                                                       // Paragraphs kept as bytes: their identifiers
-                                                       // as one block, one entry.
-                                                       const auto n = static_cast<std::int64_t>(count);
-                                                       const Id first = Id::make_block(n);
-                                                       add_children(entries, first, n, id);
-                                                       return first.value;
-                                                     });
-            return make_view(With::stack(std::move(used_up), std::move(a)));
-          }
-          std::vector<Stack_child> children;
-          children.reserve(rec.children.size());
-          for (const Stack_child &ch : rec.children) children.push_back({inst(ch.view, false), ch.stack_override});
           With::Stack_args a;
           a.common = c;
-          a.children = std::move(children);
+          a.children = rec.children.map_items(
+              [&](const Stack_child &ch) {
+                return Stack_child{inst(ch.view), ch.stack_override};
+              },
+              [&](const Paragraph_run &run) {
+                const auto n = static_cast<std::int64_t>(run.size());
+                const Id first = Id::make_block(n);
+                add_children(entries, first, n, id);
+                return run.with_ids(first.value);
+              });
           return make_view(With::stack(stack_shell(rec), std::move(a)));
         } else if constexpr (std::is_same_v<R, Responsive_record>) {
           With::Responsive_args a;
           a.common = c;
-          a.child = inst(rec.child, owned);
+          a.child = inst(rec.child);
           return make_view(With::responsive(rec, std::move(a)));
         } else if constexpr (std::is_same_v<R, Overlay_record>) {
           With::Overlay_args a;
           a.common = c;
-          a.main = inst(rec.main, owned);
-          a.observer = inst(rec.observer, owned);
+          a.main = inst(rec.main);
+          a.observer = inst(rec.observer);
           return make_view(With::overlay(rec, std::move(a)));
         } else if constexpr (std::is_same_v<R, Button_record>) {
           With::Button_args a;
           a.common = c;
-          a.child = inst(rec.child, owned);
+          a.child = inst(rec.child);
           return make_view(With::button(rec, std::move(a)));
         } else if constexpr (std::is_same_v<R, Scroll_record>) {
           With::Scroll_args a;
           a.common = c;
-          a.child = inst(rec.child, owned);
+          a.child = inst(rec.child);
           return make_view(With::scroll(rec, std::move(a)));
         } else {
           With::Empty_args a;
@@ -269,18 +256,20 @@ View instantiate_into(std::vector<Parent_range> &entries, std::optional<Id> pare
 
 std::pair<View, Parent_map> instantiate_template(Parent_map m, std::optional<Id> parent, View t) {
   std::vector<Parent_range> entries;
-  View out = instantiate_into(entries, parent, t, true);
+  View out = instantiate_into(entries, parent, t);
   return {std::move(out), m.with_parent_ranges(entries)};
 }
 
 Parent_map remove_subtree(Parent_map m, const View &v) {
   m = m.remove_parent(id(v));
   if (const Stack_record *s = stack_val(v)) {
-    for (const Stack_child &c : s->children) m = remove_subtree(std::move(m), c.view);
+    s->children.for_each_in(
+        0, s->children.size(), [&](const Stack_child &c) { m = remove_subtree(std::move(m), c.view); },
+        [&](const Paragraph_run &run) { m = m.remove_parent_range(run.id(0), static_cast<std::int64_t>(run.size())); });
     return m;
   }
   const std::size_t n = child_count(v);
-  for (std::size_t k = 0; k < n; ++k) m = remove_subtree(std::move(m), child_at(v, k));
+  for (std::size_t k = 0; k < n; ++k) m = remove_subtree(std::move(m), held_child(v, k));
   return m;
 }
 
@@ -319,10 +308,19 @@ std::optional<View> descendant(const Visited_view &v, Id target) {
   auto path = v.ctx.root.parent_map.path(id(v.view), target);
   if (!path) return std::nullopt;
   const View *cur = &v.view;
+  View made;  // a paragraph of a run, made for the call
   for (Id step : *path) {
     auto k = child_index(*cur, step);
     if (!k) raise_missing_child();
-    cur = &child_at(*cur, *k);
+    const Stack_record *s = stack_val(*cur);
+    if (!s) {
+      cur = &held_child(*cur, *k);
+    } else if (const Stack_child *node = s->children.node_at(*k)) {
+      cur = &node->view;
+    } else {
+      made = s->children[*k].view;
+      cur = &made;
+    }
   }
   return *cur;
 }
@@ -428,8 +426,8 @@ namespace {
 // that map hands out its one callback without copying it per child.
 template <class Get>
 Visited_view map_stack(const Visited_view &stack, const Get &get,
-                       const std::function<bool(const Children::Run &)> &pass_over = {},
-                       const Children::Bytes_layout *bytes_layout = nullptr) {
+                       const std::function<bool(const Children::Group &)> &pass_over = {},
+                       const Run_layout_fn &lay_out_run = {}) {
   const Stack_record &rec = stack_val_exn(stack.view);
   Context ctx = stack.ctx;
   // A child's prefix counts the earlier children as their visits left them (the selections in
@@ -440,41 +438,39 @@ Visited_view map_stack(const Visited_view &stack, const Get &get,
   // leaves is reused for the next child (its path is set again, which allocates nothing).
   const Env each = child_env(stack, Metrics::zero(), Metrics::zero());
   Env env = each;
-  // Runs laid out without a visit count as the others: what they held before, what they hold after.
-  std::optional<Children::Bytes_layout> counted;
-  if (bytes_layout) {
-    counted = Children::Bytes_layout{[&](const Children::Run &run) {
-                                       auto e = bytes_layout->estimates(run);
-                                       if (e) remaining = remaining - run.metrics;
-                                       return e;
-                                     },
-                                     [&](const Children::Run &run) {
-                                       before = before + run.metrics;
-                                       bytes_layout->laid_out(run);
-                                     }};
-  }
-  Children children = rec.children.map_views([&](std::size_t i, const Stack_child &c) -> View {
-    const Metrics own = metrics(c.view);
-    remaining = remaining - own;
-    const Visit_fn &f = get(i, c);
-    if (!f) {
-      // Visiting with the identity changes neither the child nor the context.
-      before = before + own;
-      return c.view;
-    }
-    env.reverse_path = each.reverse_path;
-    env.parent_origin_from_root = each.parent_origin_from_root;
-    env.prefix = before;
-    env.suffix = remaining;
-    View v = visit_swapping(ctx, env, f, c.view);
-    before = before + metrics(v);
-    return v;
-  }, pass_over ? [&](const Children::Run &run) {
-    if (!pass_over(run)) return false;
-    before = before + run.metrics;
-    remaining = remaining - run.metrics;
-    return true;
-  } : std::function<bool(const Children::Run &)>{}, counted ? &*counted : nullptr);
+  Children children = rec.children.map(
+      [&](std::size_t i, const Stack_child &c) -> View {
+        const Metrics own = metrics(c.view);
+        remaining = remaining - own;
+        const Visit_fn &f = get(i, c);
+        if (!f) {
+          // Visiting with the identity changes neither the child nor the context.
+          before = before + own;
+          return c.view;
+        }
+        env.reverse_path = each.reverse_path;
+        env.parent_origin_from_root = each.parent_origin_from_root;
+        env.prefix = before;
+        env.suffix = remaining;
+        View v = visit_swapping(ctx, env, f, c.view);
+        before = before + metrics(v);
+        return v;
+      },
+      pass_over ? [&](const Children::Group &g) {
+        if (!pass_over(g)) return false;
+        before = before + g.metrics;
+        remaining = remaining - g.metrics;
+        return true;
+      } : std::function<bool(const Children::Group &)>{},
+      // A run laid out without a visit counts as the others: what it held before, what it holds after.
+      lay_out_run ? [&](std::size_t first, const Paragraph_run &run) {
+        std::optional<Paragraph_run> laid = lay_out_run(first, run);
+        if (laid) {
+          remaining = remaining - run.summary().metrics;
+          before = before + laid->summary().metrics;
+        }
+        return laid;
+      } : Run_layout_fn{});
   return {make_view(rebuild_stack(rec, std::move(children))), std::move(ctx)};
 }
 
@@ -485,9 +481,9 @@ Visited_view mapi(const Visited_view &stack, const std::function<Visit_fn(std::s
 }
 
 Visited_view map_children(const Visited_view &stack, const std::function<Visit_fn(std::size_t, const Stack_child &)> &g,
-                          const std::function<bool(const Children::Run &)> &pass_over,
-                          const Children::Bytes_layout *bytes_layout) {
-  return map_stack(stack, g, pass_over, bytes_layout);
+                          const std::function<bool(const Children::Group &)> &pass_over,
+                          const Run_layout_fn &lay_out_run) {
+  return map_stack(stack, g, pass_over, lay_out_run);
 }
 
 Visited_view map(const Visited_view &stack, const Visit_fn &f) {
@@ -499,7 +495,7 @@ Visited_view update_nth(const Visited_view &stack, std::size_t n, const Visit_fn
   if (n >= rec.children.size())
     throw Error("View.Update.stack: index out of bounds", {{"idx", sexp::of_int(static_cast<std::int64_t>(n))}});
   const Metrics prefix = rec.children.prefix(n);
-  const Stack_child &old_child = rec.children[n];
+  const Stack_child old_child = rec.children[n];
   const View &old = old_child.view;
   Context ctx = stack.ctx;
   // Every other child would be visited with the identity, which changes neither the child nor
@@ -606,18 +602,17 @@ std::optional<Visited_view> hit_test(const Visited_view &v, Point point) {
             found = hit_test(stack_child(v, *stack, child.view, prefix), point);
           prefix = prefix + metrics(child.view);
         },
-        [&](const Children::Run &run) {
+        [&](const Children::Group &g) {
           const double y = point.y - at.y;
-          if (!found && run.layout.span_top <= y && y < run.layout.span_bottom) return false;
-          prefix = prefix + run.metrics;
+          if (!found && g.layout.span_top <= y && y < g.layout.span_bottom) return false;
+          prefix = prefix + g.metrics;
           return true;
         });
     return found ? found : v;
   }
   const std::size_t n = child_count(v.view);
   for (std::size_t k = 0; k < n; ++k) {
-    const View &child = child_at(v.view, k);
-    const Common &c = common(child);
+    const Common &c = common(held_child(v.view, k));
     // Children that do not contain the point cannot answer; skip building their context.
     if (Rect::of_point_and_size(at + c.origin, c.size).contains(point)) {
       if (auto hit = hit_test(visited_child(v, k), point)) return hit;

@@ -17,6 +17,9 @@ namespace penlark::ui {
 // A visit callback: receives a node with its context, returns the (possibly rebuilt) node and
 // the context it leaves behind.
 using Visit_fn = std::function<Visited_view(Visited_view)>;
+// What a stack's run of paragraphs becomes when it is laid out whole, given the index of its
+// first paragraph; none: its paragraphs are visited one by one.
+using Run_layout_fn = std::function<std::optional<Paragraph_run>(std::size_t, const Paragraph_run &)>;
 
 // ---- Walking -----------------------------------------------------------------------------------
 
@@ -30,8 +33,8 @@ Root apply_root(const Visit_fn &f, const Root &root);
 // ---- Creation ----------------------------------------------------------------------------------
 
 // Instantiates a template under `parent` (none: the new view is a root) with fresh identifiers,
-// recording parents before their children. A template handed over whole (moved in, nothing else
-// holding any of it) is used up: its paragraphs become the instance's own.
+// recording parents before their children. The instance shares the template's texts; a run of
+// paragraphs not yet made into nodes stays one, with a block of identifiers.
 std::pair<View, Parent_map> instantiate_template(Parent_map m, std::optional<Id> parent, View template_);
 // Drops the entries of the view and all its descendants.
 Parent_map remove_subtree(Parent_map m, const View &v);
@@ -76,13 +79,13 @@ namespace Stack {
 // g(i, override) gives the callback for child i; children visited in order.
 // An empty function from `g` leaves that child as it is, unvisited (as the identity would).
 Visited_view mapi(const Visited_view &stack, const std::function<Visit_fn(std::size_t, const Stack_override &)> &g);
-// As mapi, g(i, child) seeing the child itself. Runs of children for which `pass_over` returns
-// true are left as they are, unvisited, as if g had returned the identity for each.
-// With `bytes_layout`, runs of children kept as bytes may be laid out without visiting them
-// (Children::map_views).
+// As mapi, g(i, child) seeing the child itself. Groups of children for which `pass_over`
+// returns true are left as they are, unvisited, as if g had returned the identity for each.
+// With `lay_out_run`, a run of paragraphs not yet made into nodes may be laid out without
+// visiting them (Children::map).
 Visited_view map_children(const Visited_view &stack, const std::function<Visit_fn(std::size_t, const Stack_child &)> &g,
-                          const std::function<bool(const Children::Run &)> &pass_over = {},
-                          const Children::Bytes_layout *bytes_layout = nullptr);
+                          const std::function<bool(const Children::Group &)> &pass_over = {},
+                          const Run_layout_fn &lay_out_run = {});
 Visited_view map(const Visited_view &stack, const Visit_fn &f);
 // Raises "View.Update.stack: index out of bounds" (idx).
 Visited_view update_nth(const Visited_view &stack, std::size_t n, const Visit_fn &f);
@@ -118,15 +121,14 @@ struct Create_args {
   std::optional<Stack_length> cross_space_after = {};
 };
 View create(std::vector<Stack_child> children, Create_args args = {});
-// The same with the children as a sequence already made (Children::of_paragraphs).
+// The same with the children as a sequence already made.
 View of_children(Children children, Create_args args = {});
 // Replaces children [start, stop) by fresh instances of the given templates.
 Visited_view replace(const Visited_view &stack, std::size_t start, std::size_t stop,
                      std::vector<Stack_child> new_children);
 // Replaces children [start, stop) by a text view of the default record for each paragraph of
-// the table, kept as bytes as a stored document's are (Children::of_paragraphs): no node is
-// made for them until one is asked for, their identifiers are one new block and the parent map
-// takes one entry for them.
+// the table, in runs of paragraphs not yet made into nodes as a stored document's are: their
+// identifiers are one new block and the parent map takes one entry for them.
 Visited_view replace_with_paragraphs(const Visited_view &stack, std::size_t start, std::size_t stop,
                                      const std::shared_ptr<const Paragraph_bytes> &paragraphs);
 }  // namespace Stack

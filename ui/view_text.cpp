@@ -35,13 +35,14 @@ Visited_view with_text(const Text_record &rec, Shared_text text, Context ctx) {
 std::int64_t text_positions_of(const View &v) { return metrics(v).text_positions; }
 std::int64_t softwrap_lines_of(const View &v) { return metrics(v).softwrap_lines; }
 
-// Walks from `v` down to the paragraph that holds target t of the metric `field`; a stack finds
-// its child from its children's summaries.
-// The text view holding `target`; with `span`, where its own count starts and how far it goes.
+// Walks from `start` down to the paragraph that holds target t of the metric `field` and gives
+// its identifier; a stack finds its child from its children's summaries. With `span`, where the
+// paragraph's own count starts and how far it goes.
 Id lookup(const View &start, std::int64_t target, std::int64_t Metrics::*field,
           std::pair<std::int64_t, std::int64_t> *span = nullptr) {
   auto m = [field](const View &v) { return metrics(v).*field; };
   const View *v = &start;
+  View made;  // a paragraph of a run, made for the walk
   std::int64_t t = target;
   for (;;) {
     if (const Text_record *text = text_val(*v)) {
@@ -61,7 +62,12 @@ Id lookup(const View &start, std::int64_t target, std::int64_t Metrics::*field,
     };
     if (const Stack_record *s = stack_val(*v)) {
       if (const auto found = s->children.find(field, t)) {
-        next = &s->children[found->index].view;
+        if (const Stack_child *node = s->children.node_at(found->index)) {
+          next = &node->view;
+        } else {
+          made = s->children[found->index].view;
+          next = &made;
+        }
         a = found->before.*field;
       }
     } else if (const Overlay_record *o = overlay_val(*v)) {
@@ -133,19 +139,19 @@ std::optional<Position> position_below(const Visited_view &v, Point q) {
             };
             double bound = std::numeric_limits<double>::infinity();
             if (vertical) bound = distance(s.children[*s.children.descend_lowest(band_distance, distance)]);
-            const View *best = nullptr;
+            View best;
             double best_d = 0;
             s.children.for_each(
                 [&](std::size_t, const Stack_child &child) {
                   const double d = distance(child);
                   if (!best || d < best_d) {
-                    best = &child.view;
+                    best = child.view;
                     best_d = d;
                   }
                 },
-                [&](const Children::Run &run) { return vertical && band_distance(run.layout) > bound + 1; });
+                [&](const Children::Group &g) { return vertical && band_distance(g.layout) > bound + 1; });
             // Only the chosen child needs its context.
-            return position_below(value_exn(Visited::descendant(v, id(*best))), q);
+            return position_below(value_exn(Visited::descendant(v, id(best))), q);
           },
           [&](const Responsive_record &) { return position_below(Visited::responsive_child(v), q); },
           [&](const Overlay_record &) -> Found { throw Error("TODO: unimplemented"); },
@@ -270,12 +276,10 @@ Visited_view replace_range(const Visited_view &stack, std::size_t start, std::si
   Parent_map m = ctx.root.parent_map;
   const Index before = rec.children.prefix(start).text_positions;
   const Index removed = rec.children.prefix(stop).text_positions - before;
-  // Paragraphs kept as bytes leave without their nodes being made.
+  // Paragraphs of runs leave without their nodes being made.
   rec.children.for_each_in(
       start, stop, [&](const Stack_child &c) { m = remove_subtree(std::move(m), c.view); },
-      [&](std::int64_t first_id, std::size_t count) {
-        m = m.remove_parent_range(Id{first_id}, static_cast<std::int64_t>(count));
-      });
+      [&](const Paragraph_run &run) { m = m.remove_parent_range(run.id(0), static_cast<std::int64_t>(run.size())); });
   Children children = insert(rec, m);
   const Index inserted = children.metrics().text_positions - (rec.children.metrics().text_positions - removed);
   const Index offset = ctx.env.prefix.text_positions + before;
@@ -307,16 +311,10 @@ Visited_view replace_with_paragraphs(const Visited_view &stack, std::size_t star
   return replace_range(stack, start, stop, [&](const Stack_record &rec, Parent_map &m) {
     const auto n = static_cast<std::int64_t>(paragraphs->size());
     if (n == 0) return rec.children.splice(start, stop, std::vector<Stack_child>{});
-    // One block of identifiers, handed out leaf by leaf in order.
+    // One block of identifiers, handed out run by run in order.
     const Id first = Id::make_block(n);
-    std::int64_t next = first.value;
-    Children added = Children::of_paragraphs(paragraphs)
-                         .replace_views_in_place([](const Stack_child &c) { return c.view; },
-                                                 [&](std::size_t count) {
-                                                   return std::exchange(next, next + static_cast<std::int64_t>(count));
-                                                 });
     m = m.with_parent_ranges({Parent_range{first, n, rec.common.id}});
-    return rec.children.splice_sequence(start, stop, added);
+    return rec.children.splice_sequence(start, stop, Children(Paragraph_run::of_table(paragraphs, first.value)));
   });
 }
 

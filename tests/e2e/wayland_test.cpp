@@ -261,7 +261,9 @@ TEST_F(Wayland_e2e, TheClipboardIsReadAndPastedWholeWithAnotherWaylandClient) {
 
   ASSERT_EQ(shell("printf 'a\\000b' | env " + prefix + "wl-copy >/dev/null 2>&1").status, 0);
   ASSERT_TRUE(click_page());
-  ASSERT_TRUE(keys("ctrl+v"));
+  // The click may land on the page (moving the caret) or on wl-copy's surface: select
+  // everything again, so that the paste replaces the whole document either way.
+  ASSERT_TRUE(keys("ctrl+a ctrl+v"));
   const std::string pasted = std::string("a") + "\xEF\xBF\xBD" + "b";
   EXPECT_TRUE(wait_for_document_equal(store(), Persist::Document{pasted, {{5, 5}}}, Millis(8000)));
 }

@@ -211,7 +211,10 @@ TEST_F(Editor_test, TheMenuBarHasEveryItemWithItsTitleAndKey) {
                                                                   {"-", "", false},
                                                                   {"Zoom In", "+", true},
                                                                   {"Zoom Out", "-", true},
-                                                                  {"Reset Zoom", "0", true}}));
+                                                                  {"Reset Zoom", "0", true},
+                                                                  {"-", "", false},
+                                                                  {"Check Spelling", "", true},
+                                                                  {"Language", "", false}}));
 
   EXPECT_EQ(bar.entries[2].submenu->title, "Window");
   EXPECT_TRUE(bar.entries[2].submenu->entries.empty());

@@ -1,10 +1,10 @@
 // Searching the document against a naive reference over its saved text (paragraphs joined by
-// "\n"): every mode, paragraphs kept as bytes and paragraphs made into nodes, multi-byte
+// "\n"): every mode, paragraphs of runs and paragraphs made into nodes, multi-byte
 // characters, whole words, wrapping both ways; an invalid pattern; a pattern that would take a
 // backtracking engine forever.
 #include <gtest/gtest.h>
-#include <unicode/uchar.h>
 #include <unicode/ubrk.h>
+#include <unicode/uchar.h>
 #include <unicode/utext.h>
 
 #include <random>
@@ -107,8 +107,8 @@ std::vector<Span> regex_in(const std::string &p, const std::string &query, const
   std::vector<Span> out;
   for (auto it = std::sregex_iterator(p.begin(), p.end(), re); it != std::sregex_iterator(); ++it)
     if (it->length(0) > 0)
-      out.push_back({static_cast<std::int64_t>(it->position(0)),
-                     static_cast<std::int64_t>(it->position(0) + it->length(0))});
+      out.push_back(
+          {static_cast<std::int64_t>(it->position(0)), static_cast<std::int64_t>(it->position(0) + it->length(0))});
   return out;
 }
 
@@ -116,7 +116,8 @@ std::vector<Span> reference(const std::string &contents, const std::string &quer
   std::vector<Span> out;
   std::int64_t p = 0;
   for (const std::string &para : split_paragraphs(contents)) {
-    for (Span s : o.regex ? regex_in(para, query, o) : plain_in(para, query, o)) out.push_back({p + s.start, p + s.end});
+    for (Span s : o.regex ? regex_in(para, query, o) : plain_in(para, query, o))
+      out.push_back({p + s.start, p + s.end});
     p += static_cast<std::int64_t>(para.size()) + 1;
   }
   return out;
@@ -128,8 +129,8 @@ std::vector<Span> reference(const std::string &contents, const std::string &quer
 // ideographs, the Kelvin sign and the long s (whose foldings are ASCII), tabs, empty paragraphs.
 std::string random_contents(unsigned seed) {
   static const std::vector<std::string> pieces = {
-      "a", "b", "ab", "aab", " ", "  ", "é", "É", "日本", "語", "Σ", "σ", "ς", "\xE2\x84\xAA", "k", "K", "\xC5\xBF",
-      "s", "S", "x1", "23", ".", "don't", "\t", "end", "AB", "Ab", "aba"};
+      "a", "b", "ab",       "aab", " ", "  ", "é",  "É", "日本",  "語", "Σ",   "σ",  "ς",  "\xE2\x84\xAA",
+      "k", "K", "\xC5\xBF", "s",   "S", "x1", "23", ".", "don't", "\t", "end", "AB", "Ab", "aba"};
   std::mt19937 rng(seed);
   std::string out;
   for (int k = 0; k < 120; ++k) {
@@ -166,7 +167,9 @@ const std::vector<Row> rows = {
     {"Σa", {false, false, false}},
     {"k", {false, false, false}},  // K and the Kelvin sign
     {"S", {false, false, false}},  // s and the long s
-    {"\xE2\x84\xAA" "a", {false, false, false}},
+    {"\xE2\x84\xAA"
+     "a",
+     {false, false, false}},
     {"日本", {false, false, false}},
     {"END", {false, false, false}},
     // Whole words.

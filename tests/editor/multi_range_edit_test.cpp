@@ -71,7 +71,7 @@ struct Random {
     switch (below(9)) {
       case 8: {
         // A paste of many lines, short and empty ones, some runs ending in a break: the
-        // paragraphs after the first are made as bytes.
+        // paragraphs after the first are made into runs of paragraphs not made into nodes.
         std::string many;
         for (int line = 0, lines = 63 + below(40); line < lines; ++line)
           many += std::string("ab").substr(0, static_cast<std::size_t>(below(3))) + "\n";

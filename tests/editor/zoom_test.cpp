@@ -39,7 +39,7 @@ class Zoom_test : public Editor_test {
   }
   // Where the main caret's paragraph starts in the window (the caret is at a paragraph's start).
   double caret_y() const { return headless::caret_rect(window())->y; }
-  const ui::Common &paragraph(std::size_t i) const { return ui::common(document_paragraphs(root()).children[i].view); }
+  ui::Common paragraph(std::size_t i) const { return document_paragraphs(root()).children.common_at(i); }
 };
 
 std::string numbered(int paragraphs) {

@@ -54,6 +54,8 @@ std::string drawn_in_window(const std::vector<headless::Draw_op> &ops, Size size
           using T = std::decay_t<decltype(x)>;
           if constexpr (std::is_same_v<T, headless::Text_op>)
             return meets({x.origin.x + x.frame.x, x.origin.y + x.frame.y}, x.frame.size());
+          else if constexpr (std::is_same_v<T, headless::Underline_op>)
+            return meets(x.origin, {x.width, 0});
           else
             return meets(x.origin, x.size);
         },

@@ -140,23 +140,30 @@ TEST_F(Visible_first, EstimatesReplacedAboveTheWindowLeaveWhatItShowsInPlace) {
 }
 
 // A new line near the window changes the height of what is above the paragraphs far below it:
-// an estimate below the window takes the change up, and those paragraphs keep their very nodes
-// (nothing is moved or copied there).
+// an estimate below the window takes the change up, and those paragraphs keep their very nodes,
+// or stay in their runs of paragraphs not made into nodes (nothing is moved or copied there).
 TEST_F(Visible_first, AChangeOfHeightNearTheWindowLeavesParagraphsFarBelowAsTheyWere) {
   std::mt19937 rng(4);
   store(Persist::Document{long_document(rng, 6000), {{0, 0}}});
   start();
   draw();
-  const ui::View far = paragraphs_of(root())[5000].view;
+  const ui::Children &before = paragraphs_of(root());
+  const ui::View far_node = before.node_at(5000) ? before.node_at(5000)->view : nullptr;
+  const ui::Common far = before.common_at(5000);
   press("insertNewline:");
   type("ab");
   press("insertNewline:");
   expect_sound("after new lines");
   const ui::Children &now = paragraphs_of(root());
-  const std::optional<std::size_t> at = now.index_of_id(ui::common(far).id.value);
+  const std::optional<std::size_t> at = now.index_of_id(far.id.value);
   ASSERT_TRUE(at);
   EXPECT_EQ(*at, 5002u);
-  EXPECT_EQ(now[*at].view, far);
+  // The very node, or a paragraph still in a run (no node made for it) where it was.
+  if (far_node)
+    EXPECT_EQ(now.node_at(*at)->view, far_node);
+  else
+    EXPECT_EQ(now.node_at(*at), nullptr);
+  EXPECT_EQ(now.common_at(*at), far);
 }
 
 // Random editing on a long document keeps every step sound; at the end, once every paragraph

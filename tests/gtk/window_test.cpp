@@ -283,6 +283,8 @@ void build_menus() {
   pl_menu *edit = menu_create_with_title("Edit", 4);
   add_item(
       edit, "Undo", [](void *) { ++rec->undo; }, "z");
+  add_item(
+      edit, "de_DE", [](void *) {}, "");
   carry(bar, edit);
   pl_menu *window = menu_create_with_title("Window", 6);
   app_set_windows_menu(rec->app, window);
@@ -848,6 +850,29 @@ TEST(Gtk_window, MenuItemsThatDoNothingAreGreyed) {
       ASSERT_EQ(rows.count(label), 1u) << label;
       EXPECT_EQ(gtk_widget_is_sensitive(rows[label]), works) << label;
     }
+  });
+}
+
+void label_texts(GtkWidget *widget, std::vector<std::string> &texts) {
+  if (GTK_IS_LABEL(widget)) texts.emplace_back(gtk_label_get_text(GTK_LABEL(widget)));
+  for (GtkWidget *c = gtk_widget_get_first_child(widget); c; c = gtk_widget_get_next_sibling(c)) label_texts(c, texts);
+}
+
+// A title is shown as it is: an underscore in it is no mnemonic (a language's tag, "de_DE").
+TEST(Gtk_window, MenuTitlesShowTheirUnderscores) {
+  REQUIRE_DISPLAY();
+  Recorder r;
+  run_app(r, [&] {
+    ASSERT_TRUE(pump_until([] { return rec->draws >= 1; }));
+    pump_for(50);  // the menubar is rebuilt when idle
+    std::vector<std::string> texts;
+    ASSERT_TRUE(pump_until([&] {
+      texts.clear();
+      label_texts(GTK_WIDGET(gtk_window_of(rec->window)), texts);
+      return std::find(texts.begin(), texts.end(), "Undo") != texts.end();
+    }));
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "de_DE"), texts.end());
+    EXPECT_EQ(std::find(texts.begin(), texts.end(), "deDE"), texts.end());
   });
 }
 

@@ -249,7 +249,8 @@ std::optional<Failure> compare_page(const ui::Root &root, const Reference &m) {
     return Failure{"scroll offset", "the page is placed at y " + text(ui::common(stack).origin.y)};
   const auto &children = ui::stack_val_exn(stack).children;
   for (std::size_t i = 0; i < children.size() && i < l.boxes.size(); ++i) {
-    const ui::Common &c = ui::common(children[i].view);
+    const ui::Stack_child child = children[i];
+    const ui::Common &c = ui::common(child.view);
     const Paragraph_box &box = l.boxes[i];
     const std::string which = "paragraph " + std::to_string(i + 1) + " of " + std::to_string(children.size());
     if (c.origin != Point{margin, l.tops[i]} || c.size != Size{l.widths[i], box.height})
@@ -257,7 +258,7 @@ std::optional<Failure> compare_page(const ui::Root &root, const Reference &m) {
                                           text(c.size.width) + " x " + text(c.size.height) + ", model (" +
                                           text(margin) + ", " + text(l.tops[i]) + ") " + text(l.widths[i]) + " x " +
                                           text(box.height)};
-    const auto &data = ui::text_val_exn(children[i].view).layout_data;
+    const auto &data = ui::text_val_exn(child.view).layout_data;
     if (!data) return Failure{"paragraph lines", which + " has no typeset text"};
     const auto lines = data->lines();
     bool same = lines.size() == box.lines.size();

@@ -9,6 +9,7 @@
 #include <random>
 #include <vector>
 
+#include "ui/paragraph_bytes.h"
 #include "ui/view_kinds.h"
 
 namespace penlark::ui {
@@ -74,7 +75,8 @@ void expect_same(const Children &c, const std::vector<Stack_child> &v, std::mt19
     EXPECT_EQ(c.prefix(i), prefix_of(v, i)) << "prefix " << i;
     if (i < v.size()) {
       EXPECT_EQ(c[i].view, v[i].view);
-      EXPECT_EQ(&c.at(i), &c[i]);
+      EXPECT_EQ(c.at(i).view, v[i].view);
+      EXPECT_EQ(c.node_at(i)->view, v[i].view);
     }
   }
   const Metrics total = c.metrics();
@@ -148,13 +150,13 @@ TEST(Children, MapSharesWhatItLeavesAlone) {
   const std::vector<Stack_child> v = random_children(rng, 5000);
   const Children c(v);
   // The identity gives the same tree back.
-  const Children same = c.map_views([](std::size_t, const Stack_child &child) { return child.view; });
-  EXPECT_EQ(&same[4321], &c[4321]);
+  const Children same = c.map([](std::size_t, const Stack_child &child) { return child.view; });
+  EXPECT_EQ(same.node_at(4321), c.node_at(4321));
   // One child changed: the indices seen are in order, the others keep their views, and children
   // far from it stay in shared leaves.
   std::size_t seen = 0;
   const View fresh = leaf(9, 4);
-  const Children one = c.map_views([&](std::size_t i, const Stack_child &child) {
+  const Children one = c.map([&](std::size_t i, const Stack_child &child) {
     EXPECT_EQ(i, seen++);
     return i == 2500 ? fresh : child.view;
   });
@@ -163,8 +165,8 @@ TEST(Children, MapSharesWhatItLeavesAlone) {
   want[2500].view = fresh;
   expect_same(one, want, rng);
   EXPECT_EQ(one[2500].stack_override, v[2500].stack_override);
-  EXPECT_EQ(&one[10], &c[10]);
-  EXPECT_NE(&one[2500], &c[2500]);
+  EXPECT_EQ(one.node_at(10), c.node_at(10));
+  EXPECT_NE(one.node_at(2500), c.node_at(2500));
   EXPECT_EQ(c[2500].view, v[2500].view);
 }
 
@@ -199,8 +201,8 @@ TEST(Children, LayoutSummaryKnowsChainsSumsAndKeptConstraints) {
   EXPECT_EQ(s.first_origin, (Point{10, 5}));
   EXPECT_EQ(s.height_sum, sum);
   EXPECT_EQ(s.width_max, 100);
-  EXPECT_EQ(s.kept_under, under);
-  EXPECT_TRUE(s.plain && s.all_keepable);
+  EXPECT_EQ(s.settled_under, under);
+  EXPECT_TRUE(s.plain && s.all_settled);
 
   struct Case {
     const char *what;
@@ -221,7 +223,7 @@ TEST(Children, LayoutSummaryKnowsChainsSumsAndKeptConstraints) {
     const Children changed = c.set(1700, k.child);
     ASSERT_EQ(changed.check(), "") << k.what;
     EXPECT_EQ(changed.layout_summary()->chained, k.chained) << k.what;
-    EXPECT_EQ(changed.layout_summary()->kept_under.has_value(), k.kept) << k.what;
+    EXPECT_EQ(changed.layout_summary()->settled_under.has_value(), k.kept) << k.what;
   }
 
   // Passing over the runs whose children were all laid out under `under`: only the one child
@@ -229,14 +231,14 @@ TEST(Children, LayoutSummaryKnowsChainsSumsAndKeptConstraints) {
   const Children one = c.set(1700, placed(at.y, h));
   std::vector<std::size_t> seen;
   std::size_t passed = 0;
-  const Children mapped = one.map_views(
+  const Children mapped = one.map(
       [&](std::size_t i, const Stack_child &ch) {
         seen.push_back(i);
         return ch.view;
       },
-      [&](const Children::Run &run) {
-        if (run.layout.kept_under != under) return false;
-        passed += run.count;
+      [&](const Children::Group &g) {
+        if (g.layout.settled_under != under) return false;
+        passed += g.count;
         return true;
       });
   EXPECT_NE(std::find(seen.begin(), seen.end(), 1700u), seen.end());
@@ -269,6 +271,104 @@ TEST(Children, IndexOfIdAgreesWithAWalk) {
                                   }) - v.begin());
   for (std::int64_t missing : {0, 99, 3100, 49999, 60000}) EXPECT_EQ(c.index_of_id(missing), std::nullopt) << missing;
   EXPECT_EQ(Children().index_of_id(100), std::nullopt);
+}
+
+// A document's paragraphs in runs not made into nodes, edited at random (one replaced, ranges
+// spliced, some changed by a map, a layout of every run): the sequence agrees with the vector of
+// the nodes its paragraphs stand for, the runs split where an edit cuts them, and every run
+// answers as its nodes (check()).
+TEST(Children, RunsSplitWhereEditsCutThemAndAnswerAsTheirNodes) {
+  std::mt19937 rng(17);
+  std::string contents;
+  for (int i = 0; i < 300; ++i)
+    contents += (i ? "\n" : "") + std::string(static_cast<std::size_t>(rng() % 9), 'a' + i % 26);
+  const auto table = Paragraph_bytes::of_contents(contents);
+  Children c(Paragraph_run::of_table(table, 1000));
+  // The model: each paragraph's text and identifier.
+  std::vector<std::pair<std::string, std::int64_t>> v;
+  for (std::size_t k = 0; k < table->size(); ++k)
+    v.emplace_back(std::string(table->text(k)), 1000 + static_cast<std::int64_t>(k));
+  std::int64_t fresh_id = 5000;
+  auto fresh = [&](std::string text) {
+    Common common = Common::default_();
+    common.id = Id{fresh_id++};
+    View node = make_view(Text_record{common, Metrics{static_cast<std::int64_t>(text.size()) + 1, 0}, Shared_text(text),
+                                      std::nullopt, 12});
+    return Stack_child{std::move(node), Child_override{}};
+  };
+  using Model = std::vector<std::pair<std::string, std::int64_t>>;
+  auto expect_model = [&](const Children &got, const Model &v, int step) {
+    ASSERT_EQ(got.check(), "") << step;
+    ASSERT_EQ(got.size(), v.size()) << step;
+    std::size_t k = 0;
+    got.for_each_text(0, [&](std::string_view t) {
+      EXPECT_EQ(t, v[k].first) << step << " paragraph " << k;
+      ++k;
+      return true;
+    });
+    Metrics before;
+    for (std::size_t i = 0; i < v.size(); ++i) {
+      ASSERT_EQ(got.id_at(i), v[i].second) << step << " paragraph " << i;
+      ASSERT_EQ(got.index_of_id(v[i].second), i) << step;
+      const Stack_child child = got[i];
+      ASSERT_EQ(text_val_exn(child.view).text, v[i].first) << step;
+      ASSERT_EQ(got.prefix(i), before) << step;
+      const auto found = got.find_text_position(before.text_positions);
+      ASSERT_TRUE(found && found->index == i) << step;
+      before = before + metrics(child.view);
+    }
+    ASSERT_EQ(got.metrics(), before) << step;
+  };
+  for (int step = 0; step < 200; ++step) {
+    const Children was = c;
+    const auto model_was = v;
+    const std::size_t n = v.size();
+    const std::size_t i = rng() % (n + 1);
+    switch (rng() % 4) {
+      case 0:
+        if (i < n) {
+          const std::string text = "set" + std::to_string(step);
+          c = c.set(i, fresh(text));
+          v[i] = {text, fresh_id - 1};
+        }
+        break;
+      case 1: {
+        const std::size_t j = std::min(n, i + rng() % 40);
+        std::vector<Stack_child> items;
+        std::vector<std::pair<std::string, std::int64_t>> added;
+        for (std::size_t k = rng() % 3; k > 0; --k) {
+          items.push_back(fresh("new" + std::to_string(k)));
+          added.emplace_back("new" + std::to_string(k), fresh_id - 1);
+        }
+        c = c.splice(i, j, items);
+        v.erase(v.begin() + static_cast<std::ptrdiff_t>(i), v.begin() + static_cast<std::ptrdiff_t>(j));
+        v.insert(v.begin() + static_cast<std::ptrdiff_t>(i), added.begin(), added.end());
+        break;
+      }
+      case 2: {  // every seventh paragraph from i on changed by a map
+        c = c.map([&](std::size_t k, const Stack_child &child) -> View {
+          if (k < i || (k - i) % 7 != 0) return child.view;
+          Stack_child changed = fresh("mapped");
+          v[k] = {"mapped", fresh_id - 1};
+          return changed.view;
+        });
+        break;
+      }
+      case 3: {  // every run laid out, chained from the top
+        double y = 0;
+        c = c.map([](std::size_t, const Stack_child &child) { return child.view; }, {},
+                  [&](std::size_t, const Paragraph_run &run) -> std::optional<Paragraph_run> {
+                    Paragraph_run laid = run.laid_out({{Size::zero(), {200, 1e300}}, 19, {30, y}, 12});
+                    y = chained_after(laid.summary().layout.last_y, 12, laid.summary().layout.last_height);
+                    return laid;
+                  });
+        break;
+      }
+    }
+    ASSERT_NO_FATAL_FAILURE(expect_model(c, v, step));
+    // The version the edit started from is unchanged.
+    ASSERT_NO_FATAL_FAILURE(expect_model(was, model_was, step));
+  }
 }
 
 TEST(Children, SetAndSpliceRejectRangesOutside) {

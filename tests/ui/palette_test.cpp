@@ -29,6 +29,16 @@ TEST(Palette, TextReadsOnEverythingUnderItAndTheCaretShows) {
   EXPECT_GE(contrast_ratio(dark.caret, dark.highlight_fill), 3);
 }
 
+// A misspelt word's underline shows (3:1) on the page and under a selection, in both schemes.
+TEST(Palette, TheMisspeltWordsUnderlineShows) {
+  for (const Color_scheme scheme : {Color_scheme::Light, Color_scheme::Dark}) {
+    SCOPED_TRACE(scheme == Color_scheme::Dark ? "dark" : "light");
+    const Palette &p = palette(scheme);
+    EXPECT_GE(contrast_ratio(p.misspelt, p.background), 3);
+    EXPECT_GE(contrast_ratio(p.misspelt, p.highlight_fill), 2);
+  }
+}
+
 TEST(Palette, TheDarkSchemeIsADarkPageWithLightText) {
   const Palette &dark = palette(Color_scheme::Dark);
   const Color black{0, 0, 0, 1}, white{1, 1, 1, 1};

@@ -60,7 +60,7 @@ inline Selection range(Index anchor, Index extent) {
 inline const Text_field_record &field_of(const Root &r) { return text_field_val_exn(r.view); }
 inline const Scroll_record &scroll_of_root(const Root &r) { return scroll_val_exn(field_of(r).child); }
 inline const Stack_record &stack_of(const Root &r) { return stack_val_exn(scroll_of_root(r).child); }
-inline const View &paragraph(const Root &r, std::size_t i) { return stack_of(r).children.at(i).view; }
+inline View paragraph(const Root &r, std::size_t i) { return stack_of(r).children.at(i).view; }
 
 // Paragraph i as a walk would visit it.
 inline Visited_view visited_paragraph(const Root &r, std::size_t i) {

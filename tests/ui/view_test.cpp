@@ -134,10 +134,9 @@ TEST(Instantiate, FreshIncreasingIdsParentsFirst) {
   EXPECT_GT(id(w), ids[4]);
 }
 
-// A template handed over whole is used up: its paragraphs become the instance's own nodes. Any
-// part held elsewhere too (a copy of the template, or one paragraph kept aside) is copied and
-// left as it was. Either way the instance is the same.
-TEST(Instantiate, ATemplateHandedOverWholeGivesItsParagraphsAndNothingShared) {
+// An instance shares its template's texts (their very bytes, copying none) and changes nothing
+// the caller holds: a template kept, or one paragraph of it kept aside, is left as it was.
+TEST(Instantiate, AnInstanceSharesItsTemplatesTextsAndChangesNothingHeld) {
   auto paragraphs_of = [](const View &v) {
     std::vector<View> out;
     for (const Stack_child &c : stack_val_exn(scroll_val_exn(text_field_val_exn(v).child).child).children)
@@ -146,16 +145,14 @@ TEST(Instantiate, ATemplateHandedOverWholeGivesItsParagraphsAndNothingShared) {
   };
   struct Case {
     bool keep_template, keep_b;
-    std::vector<bool> in_place;  // per paragraph
   };
-  for (const Case &c : {Case{false, false, {true, true, true}}, Case{false, true, {true, false, true}},
-                        Case{true, false, {false, false, false}}}) {
+  for (const Case &c : {Case{false, false}, Case{false, true}, Case{true, false}}) {
     View b = paragraph("b");
     const View aside = c.keep_b ? b : nullptr;
     View t = field_of(scroll_of(stack_of({paragraph("a"), std::move(b), paragraph("c")})));
     const View kept = c.keep_template ? t : nullptr;
-    std::vector<const Node *> nodes_before;
-    for (const View &p : paragraphs_of(t)) nodes_before.push_back(p.get());
+    std::vector<Shared_text> texts_before;
+    for (const View &p : paragraphs_of(t)) texts_before.push_back(text_val_exn(p).text);
 
     auto [v, m] = instantiate_template(Parent_map::empty(), std::nullopt, std::move(t));
     const std::vector<Id> ids = ids_of(v);  // field, scroll, stack, a, b, c
@@ -166,7 +163,7 @@ TEST(Instantiate, ATemplateHandedOverWholeGivesItsParagraphsAndNothingShared) {
       EXPECT_EQ(text_val_exn(after[i]).text, std::string(1, static_cast<char>('a' + i)));
       EXPECT_EQ(id(after[i]), ids[3 + i]);
       EXPECT_EQ(m.parent(ids[3 + i]), ids[2]);
-      EXPECT_EQ(after[i].get() == nodes_before[i], c.in_place[i]) << c.keep_template << c.keep_b << i;
+      EXPECT_TRUE(text_val_exn(after[i]).text.same_bytes(texts_before[i])) << c.keep_template << c.keep_b << i;
     }
     // The stack's summaries know the new identifiers.
     EXPECT_EQ(stack_val_exn(scroll_val_exn(text_field_val_exn(v).child).child).children.index_of_id(ids[5].value), 2u);
@@ -183,12 +180,12 @@ TEST(Instantiate, ATemplateHandedOverWholeGivesItsParagraphsAndNothingShared) {
 // A document's template (paragraphs over several levels of the children's tree) handed over
 // whole: the instance keeps the template's tree and nodes, and every summary in it is made again
 // for the new identifiers.
-TEST(Instantiate, AHandedOverChildrenTreeIsKeptWithItsSummariesMadeAgain) {
+TEST(Instantiate, AChildrenTreeIsInstantiatedWithItsSummariesMadeAgain) {
   std::vector<View> paragraphs;
   for (int i = 0; i < 1000; ++i) paragraphs.push_back(paragraph(std::string(static_cast<std::size_t>(i % 7), 'x')));
   View t = field_of(scroll_of(stack_of(paragraphs)));
-  std::vector<const Node *> nodes;
-  for (const View &p : paragraphs) nodes.push_back(p.get());
+  std::vector<Shared_text> texts;
+  for (const View &p : paragraphs) texts.push_back(text_val_exn(p).text);
   paragraphs.clear();
   const Metrics metrics_before = stack_val_exn(scroll_val_exn(text_field_val_exn(t).child).child).metrics;
 
@@ -196,10 +193,10 @@ TEST(Instantiate, AHandedOverChildrenTreeIsKeptWithItsSummariesMadeAgain) {
   const Stack_record &stack = stack_val_exn(scroll_val_exn(text_field_val_exn(v).child).child);
   EXPECT_EQ(stack.children.check(), "");
   EXPECT_EQ(stack.metrics, metrics_before);
-  ASSERT_EQ(stack.children.size(), nodes.size());
-  for (std::size_t i = 0; i < nodes.size(); ++i) {
+  ASSERT_EQ(stack.children.size(), texts.size());
+  for (std::size_t i = 0; i < texts.size(); ++i) {
     const View &p = stack.children[i].view;
-    EXPECT_EQ(p.get(), nodes[i]) << i;
+    EXPECT_TRUE(text_val_exn(p).text.same_bytes(texts[i])) << i;
     EXPECT_EQ(stack.children.index_of_id(id(p).value), i);
     EXPECT_EQ(m.parent(id(p)), stack.common.id);
   }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 
+#include "os/line_fill.h"
 #include "window/gtk/shaping_cache.h"
 
 namespace penlark::gtk {
@@ -101,87 +102,89 @@ std::vector<Broken_line> break_lines(std::string_view text, const Word_table &wo
   return break_lines_from(text, words, width, 0, nullptr).lines;
 }
 
+namespace {
+
+// A paragraph's words as the greedy fill (os/line_fill.h) walks them, measured in Pango units of
+// the words as shaped (shaping_cache.h); a line's mark is the union of its glyphs' boxes.
+class Shaped_words {
+ public:
+  using Reach = os::Fill_reach<std::int64_t, std::uint16_t>;
+  using Part = os::Fill_part<std::int64_t, std::uint16_t>;
+
+  Shaped_words(std::string_view text, const Word_table &words, std::size_t first)
+      : text_(text), cursor_(words.from(first)) {
+    if (!cursor_.done()) word_ = cursor_.get();
+  }
+  bool done() const { return cursor_.done(); }
+  void next() {
+    cursor_.next();
+    if (!cursor_.done()) word_ = cursor_.get();
+  }
+  std::int64_t start() const { return word_.start; }
+  std::int64_t end() const { return word_.end; }
+
+  Reach reach(std::int64_t line_start, const Reach &line) const {
+    if (line_start <= word_.start)
+      return {line.full + word_.advance - word_.hang, line.full + word_.advance, box_union(line.mark, word_.box)};
+    // What is left of the word after a part of it went on a line of its own, shaped alone (as
+    // Pango shapes it again).
+    const auto from = static_cast<std::uint32_t>(line_start - word_.start);
+    const std::string_view w = word_text();
+    const Shaped_word &rest = shaped_word(w.substr(from), text_.substr(word_.end));
+    const std::int64_t hang = w.back() == ' ' ? rest.advance - rest.caret[w.size() - from - 1] : 0;
+    return {line.full + rest.advance - hang, line.full + rest.advance, box_union(line.mark, rest.box)};
+  }
+
+  // As many characters as fit, at least one, measured in the word as shaped whole; the part
+  // taken is then shaped alone. Shaped alone, the part may come out wider (a kerning pair lost at
+  // the cut): then it gives characters back while it has more than one.
+  Part part(std::int64_t line_start, std::int64_t width) const {
+    const std::string_view w = word_text();
+    const auto size = static_cast<std::uint32_t>(w.size());
+    const auto from = static_cast<std::uint32_t>(line_start - word_.start);
+    const Shaped_word &shaped = shaped_word(w, text_.substr(word_.end));
+    auto next_char = [&](std::uint32_t b) {
+      for (++b; b < size && (static_cast<unsigned char>(w[b]) & 0xC0) == 0x80;) ++b;
+      return b;
+    };
+    const std::uint32_t one = next_char(from);  // the end of the first character
+    std::uint32_t cut = one;
+    for (std::uint32_t b = next_char(cut); b < size && shaped.caret[b] - shaped.caret[from] <= width; b = next_char(b))
+      cut = b;
+    auto part = [&]() -> const Shaped_word & {
+      return shaped_word(w.substr(from, cut - from), text_.substr(word_.start + cut));
+    };
+    while (cut > one && part().advance > width)
+      cut = static_cast<std::uint32_t>(g_utf8_find_prev_char(w.data() + from, w.data() + cut) - w.data());
+    const Shaped_word &placed = part();
+    // The word's last character: the line holds it and goes on after it.
+    const std::int64_t at = cut >= size ? word_.end : word_.start + cut;
+    return {at, {placed.advance, placed.advance, placed.box}};
+  }
+
+ private:
+  std::string_view word_text() const { return text_.substr(word_.start, word_.end - word_.start); }
+
+  std::string_view text_;
+  Word_table::Cursor cursor_;
+  Word_span word_;
+};
+
+}  // namespace
+
 Broken_lines break_lines_from(std::string_view text, const Word_table &words, std::int64_t width, std::size_t first,
                               const std::function<bool(std::uint32_t)> &stop) {
-  std::vector<Broken_line> lines;
-  const bool bounded = width >= 0;
-  Broken_line line;
-  if (first < words.size()) line = Broken_line{words[first].start, words[first].start, 0, 0};
-  lines.reserve(stop ? 16 : words.size() / 8 + 1);
-  // Takes in the logical box of a word or part placed on the line.
-  auto hold = [&line](std::uint16_t box) { line.box = box_union(line.box, box); };
-  bool line_has = false;
-  std::int64_t line_hang = 0;  // the width of the space that ends the line, if any
-  for (auto cursor = words.from(first); !cursor.done(); cursor.next()) {
-    const Word_span word = cursor.get();
-    const std::string_view w = text.substr(word.start, word.end - word.start), after = text.substr(word.end);
-    const Shaped_word *shaped = nullptr;  // the word shaped whole
-    std::uint32_t from = 0;               // the part of the word not yet placed, from here
-    const auto size = static_cast<std::uint32_t>(w.size());
-    while (true) {
-      // What is left of the word, shaped alone once broken (as Pango shapes it again).
-      std::int64_t piece = word.advance, hang = word.hang;
-      std::uint16_t box = word.box;
-      if (from > 0) {
-        const Shaped_word &rest = shaped_word(w.substr(from), after);
-        piece = rest.advance;
-        hang = w.back() == ' ' ? rest.advance - rest.caret[size - from - 1] : 0;
-        box = rest.box;
-      }
-      if (!bounded || line.width + piece - hang <= width) {
-        line.end = word.end;
-        line.width += piece;
-        hold(box);
-        line_hang = hang;
-        line_has = true;
-        break;
-      }
-      if (line_has) {  // the word starts the next line
-        line.width -= line_hang;
-        lines.push_back(line);
-        line = Broken_line{line.end, line.end, 0, 0};
-        line_has = false;
-        if (from == 0 && stop && stop(word.start)) return {lines, true};
-        continue;
-      }
-      // Too wide for a line of its own: as many characters as fit, at least one, measured
-      // in the word as shaped whole; the part taken is then shaped alone.
-      // Shaped alone, the part may come out wider (a kerning pair lost at the cut): then
-      // it gives characters back while it has more than one.
-      shaped = &shaped_word(w, after);
-      auto next_char = [&](std::uint32_t b) {
-        for (++b; b < size && (static_cast<unsigned char>(w[b]) & 0xC0) == 0x80;) ++b;
-        return b;
-      };
-      const std::uint32_t one = next_char(from);  // the end of the first character
-      std::uint32_t cut = one;
-      for (std::uint32_t b = next_char(cut); b < size && shaped->caret[b] - shaped->caret[from] <= width;
-           b = next_char(b))
-        cut = b;
-      auto part = [&]() -> const Shaped_word & {
-        return shaped_word(w.substr(from, cut - from), text.substr(word.start + cut));
-      };
-      std::int64_t taken = part().advance;
-      while (cut > one && taken > width) {
-        cut = static_cast<std::uint32_t>(g_utf8_find_prev_char(w.data() + from, w.data() + cut) - w.data());
-        taken = part().advance;
-      }
-      const Shaped_word &placed = part();
-      if (cut >= size) {  // the word's last character: the line goes on after it
-        line.end = word.end;
-        line.width = taken;
-        line.box = placed.box;
-        line_hang = 0;
-        line_has = true;
-        break;
-      }
-      lines.push_back({word.start + from, word.start + cut, taken, placed.box});
-      line = Broken_line{word.start + cut, word.start + cut, 0, 0};
-      from = cut;
-    }
-  }
-  if (line_has || lines.empty()) lines.push_back(line);
-  return {lines, false};
+  Broken_lines out;
+  out.lines.reserve(stop ? 16 : words.size() / 8 + 1);
+  Shaped_words walk(text, words, first);
+  out.stopped = os::fill_lines<std::int64_t, std::uint16_t>(
+      walk, width >= 0 ? std::optional<std::int64_t>(width) : std::nullopt, false,
+      [&](std::int64_t start) { return stop && stop(static_cast<std::uint32_t>(start)); },
+      [&](std::int64_t start, std::int64_t end, std::int64_t line_width, std::uint16_t box) {
+        out.lines.push_back(
+            Broken_line{static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(end), line_width, box});
+      });
+  return out;
 }
 
 }  // namespace penlark::gtk

@@ -54,8 +54,20 @@ GMenuItem *inert_item(const std::string &label) {
 GMenu *menu_model(pl_menu *menu, GtkApplication *app, std::vector<std::string> &actions,
                   const Platform_menus &platform);
 
+// A title as GTK's menus show it as it is: a single underscore there marks a mnemonic (the
+// "_" of a language's tag, "de_DE", would vanish), a doubled one shows as one.
+std::string shown_as_is(const std::string &title) {
+  std::string out;
+  for (const char c : title) {
+    out += c;
+    if (c == '_') out += '_';
+  }
+  return out;
+}
+
 GMenuItem *item_model(pl_menu_item *item, GtkApplication *app, std::vector<std::string> &actions,
-                      const std::string &label, const Platform_menus &platform) {
+                      const std::string &title, const Platform_menus &platform) {
+  const std::string label = shown_as_is(title);
   item->in_bar = true;
   // There are no services on this platform to fill the services menu: the item that would
   // open it stays, greyed.

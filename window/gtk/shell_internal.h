@@ -17,6 +17,9 @@
 // widget's frame, translated (and clipped) to the layer.
 struct pl_draw_context {
   cairo_t *cr;
+  // Pixels per unit of the context's device space (the widget's scale factor when it draws
+  // through a recording that is rendered at that scale).
+  double scale = 1;
 };
 
 namespace penlark::gtk {

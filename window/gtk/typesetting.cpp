@@ -1196,6 +1196,75 @@ extern "C" void draw_text(pl_draw_context *context, pl_point origin, pl_text *te
   cairo_restore(cr);
 }
 
+namespace {
+
+// Pango's error underline (its wave of the given height in pixels), drawn once along a strip
+// longer than any word, in that colour: each underline is a piece of it, copied. Drawing the
+// wave itself for every misspelt word costs the rasteriser tens of microseconds a word.
+cairo_pattern_t *error_wave(double height_pixels, pl_color color) {
+  struct Key {
+    long height, r, g, b, a;
+    auto operator<=>(const Key &) const = default;
+  };
+  static std::map<Key, cairo_pattern_t *> made;
+  auto q = [](double v) { return std::lround(v * 1024); };
+  const Key key{q(height_pixels), q(color.red), q(color.green), q(color.blue), q(color.alpha)};
+  if (auto found = made.find(key); found != made.end()) return found->second;
+  constexpr int length = 4096;
+  const int rows = static_cast<int>(std::ceil(height_pixels)) + 2;
+  cairo_surface_t *strip = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, length, rows);
+  cairo_t *cr = cairo_create(strip);
+  cairo_set_source_rgba(cr, color.red, color.green, color.blue, color.alpha);
+  pango_cairo_show_error_underline(cr, 0, 1, length, height_pixels);
+  cairo_destroy(cr);
+  cairo_pattern_t *pattern = cairo_pattern_create_for_surface(strip);
+  cairo_surface_destroy(strip);
+  cairo_pattern_set_filter(pattern, CAIRO_FILTER_FAST);
+  if (made.size() > 64) {
+    for (auto &[k, p] : made) cairo_pattern_destroy(p);
+    made.clear();
+  }
+  made.emplace(key, pattern);
+  return pattern;
+}
+
+}  // namespace
+
+extern "C" void draw_error_underline(pl_draw_context *context, pl_point origin, pl_line *line, pl_span span,
+                                     pl_color color) {
+  if (!context || !line || span.width <= 0) return;
+  const Typeset_line l = line->line();
+  // Where Pango puts an error underline of the embedded font at the text's size: its underline
+  // position below the baseline, three underline thicknesses high.
+  const penlark::gtk::Shaping_size size(line->text->size_units);
+  PangoFontMetrics *m = pango_font_get_metrics(embedded_pango_font(), nullptr);
+  const double below = units(-pango_font_metrics_get_underline_position(m));
+  const double thickness = units(pango_font_metrics_get_underline_thickness(m));
+  pango_font_metrics_unref(m);
+  cairo_t *cr = context->cr;
+  // In the device's space, on whole pixels: the wave's pixels are copied as they were drawn.
+  double x = origin.x + span.x, y = origin.y + l.frame.y + l.baseline + below, width = span.width, unused = 0;
+  cairo_user_to_device(cr, &x, &y);
+  cairo_user_to_device_distance(cr, &width, &unused);
+  const double per_unit = std::hypot(width, unused) / span.width;  // device units per point
+  const double scale = context->scale;                             // pixels per device unit
+  const double height_pixels = 3 * thickness * per_unit * scale;
+  x = std::round(x * scale) / scale;
+  y = std::round(y * scale) / scale;
+  width = std::max(std::round(width * scale), 1.0) / scale;
+  cairo_pattern_t *wave = error_wave(height_pixels, color);
+  cairo_matrix_t to_strip;
+  cairo_matrix_init_scale(&to_strip, scale, scale);
+  cairo_matrix_translate(&to_strip, -x, -(y - 1 / scale));
+  cairo_pattern_set_matrix(wave, &to_strip);
+  cairo_save(cr);
+  cairo_identity_matrix(cr);
+  cairo_set_source(cr, wave);
+  cairo_rectangle(cr, x, y - 1 / scale, width, (std::ceil(height_pixels) + 2) / scale);
+  cairo_fill(cr);
+  cairo_restore(cr);
+}
+
 pl_text::~pl_text() {
   for (Chunk &c : chunks)
     if (c.kept) drop_layout(c);

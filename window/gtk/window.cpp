@@ -148,7 +148,7 @@ void call_update(pl_window *w, double target) {
 
 // ---- Drawing --------------------------------------------------------------------------------
 
-void draw_layers(GtkDrawingArea *, cairo_t *cr, int, int, gpointer data) {
+void draw_layers(GtkDrawingArea *area, cairo_t *cr, int, int, gpointer data) {
   auto *w = static_cast<pl_window *>(data);
   std::vector<Ref<pl_layer>> layers = w->layers;  // a callback may install other layers
   for (const Ref<pl_layer> &layer : layers) {
@@ -157,7 +157,7 @@ void draw_layers(GtkDrawingArea *, cairo_t *cr, int, int, gpointer data) {
     cairo_translate(cr, layer->frame.x, layer->frame.y);
     cairo_rectangle(cr, 0, 0, layer->frame.width, layer->frame.height);
     cairo_clip(cr);
-    pl_draw_context context{cr};
+    pl_draw_context context{cr, static_cast<double>(gtk_widget_get_scale_factor(GTK_WIDGET(area)))};
     pl_draw_closure c = layer->callback.get();
     ++layer->drawing;
     c.fn(c.data, &context);

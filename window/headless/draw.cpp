@@ -20,6 +20,10 @@ Sexp to_sexp(const Draw_op &op) {
     return sexp::list({Sexp::atom("outline"), field("origin", of_point(o->origin)), field("size", to_sexp(o->size)),
                        field("color", to_sexp(o->color)), field("line_width", of_double(o->line_width))});
   }
+  if (const auto *u = std::get_if<Underline_op>(&op)) {
+    return sexp::list({Sexp::atom("underline"), field("origin", of_point(u->origin)),
+                       field("width", of_double(u->width)), field("color", to_sexp(u->color))});
+  }
   const auto &t = std::get<Text_op>(op);
   return sexp::list({Sexp::atom("text"), field("origin", of_point(t.origin)), field("text", Sexp::atom(t.text)),
                      field("frame", to_sexp(t.frame)), field("color", to_sexp(t.color))});
@@ -91,6 +95,15 @@ void draw_text(pl_draw_context *context, pl_point origin, pl_text *text, pl_colo
                                                     layout.text,
                                                     {layout.left, 0, layout.width, layout.height},
                                                     {color.red, color.green, color.blue, color.alpha}});
+}
+
+void draw_error_underline(pl_draw_context *context, pl_point origin, pl_line *line, pl_span span, pl_color color) {
+  const pl_rect frame = typesetting_line_layout_frame(line);
+  context->ops.push_back(penlark::headless::Underline_op{
+      {origin.x + span.x,
+       origin.y + frame.y + frame.height * penlark::headless::baseline / penlark::headless::line_box_height},
+      span.width,
+      {color.red, color.green, color.blue, color.alpha}});
 }
 
 }  // extern "C"

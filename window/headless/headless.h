@@ -161,6 +161,9 @@ inline constexpr double tab_width = PL_TAB_WIDTH;
 inline constexpr double line_box_height = 18.0;
 // The size those metrics are for; see "Font size" above.
 inline constexpr double default_font_size = 15.0;
+// A line's baseline, from its top, at the default size (it scales with the line's height):
+// where draw_error_underline draws.
+inline constexpr double baseline = 14.0;
 
 // ---- Drawing records --------------------------------------------------------------------------
 
@@ -187,9 +190,19 @@ struct Text_op {
   friend bool operator==(const Text_op &, const Text_op &) = default;
 };
 
-using Draw_op = std::variant<Rect_op, Outline_op, Text_op>;
+// draw_error_underline: from `origin` (the left end on the line's baseline, in the layer)
+// `width` to the right.
+struct Underline_op {
+  Point origin;
+  double width = 0;
+  Color color;
+  friend bool operator==(const Underline_op &, const Underline_op &) = default;
+};
 
-// (rect (origin ...) (size ...) (color ...)), (outline ... (line_width w)), (text (origin ...) (text s) (frame ...)).
+using Draw_op = std::variant<Rect_op, Outline_op, Text_op, Underline_op>;
+
+// (rect (origin ...) (size ...) (color ...)), (outline ... (line_width w)), (text (origin ...) (text s) (frame ...)),
+// (underline (origin ...) (width w) (color ...)).
 Sexp to_sexp(const Draw_op &op);
 Sexp to_sexp(const std::vector<Draw_op> &ops);
 
@@ -464,6 +477,25 @@ void find_bar_set_options(pl_window *window, std::uint32_t options);
 void find_bar_set_replacement(pl_window *window, std::string_view replacement);
 // A request with the replacement entry's text; PL_FIND_CLOSE hides the bar first.
 void find_bar_request(pl_window *window, int request);
+
+// ---- Spell checking ---------------------------------------------------------------------------
+
+// Two dictionaries, "en_US" and "de_DE", each a small fixed list of words (spelling_words):
+// a word is correct when the list holds it, or holds it with its first letter in lower case,
+// or it was added (spelling_add_word: kept until reset, for every checker of the language, as
+// a user's dictionary is) or ignored (by that checker). Words are asked about as
+// std/spell_words gives them, a typographic apostrophe read as "'". Suggestions are the list's
+// words one or two edits away (insertions, deletions, substitutions of code points), the
+// nearer first, then in the list's order. The locale has no language ("", as the C locale) until set.
+const std::vector<std::string> &spelling_words(std::string_view language);
+void set_locale_language(std::string language);
+// Whether spelling_languages lists the dictionaries (true until set): without them no
+// language has a checker.
+void set_dictionaries_installed(bool installed);
+// Every text spelling_check was given since the reset, in order.
+std::vector<std::string> spelling_checked_texts();
+// The words added to the user's dictionary since the reset.
+std::vector<std::string> spelling_added_words();
 
 // ---- Frames, layers, cursor -------------------------------------------------------------------
 

@@ -12,6 +12,9 @@
 
 namespace penlark::headless {
 
+// The spell checkers' state back to its defaults (reset() does it).
+void reset_spelling();
+
 // Every handle type derives from Object (first and only base, so a handle pointer and its
 // Object pointer are the same address). The last pl_release deletes it.
 struct Object {

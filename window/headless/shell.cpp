@@ -131,6 +131,7 @@ void reset() {
     set_menu(*m, nullptr);
   s.record = App_record{};
   reset_clipboards();
+  reset_spelling();
   pl_release(s.app);
   s.app = new pl_app;
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "os/line_fill.h"
 #include "os/nearest_line.h"
 #include "std/utf8.h"
 #include "window/headless/internal.h"
@@ -136,6 +137,9 @@ std::size_t whole_clusters(const std::string &s, const std::vector<std::int64_t>
   return taken;
 }
 
+// What a headless line knows of its words as a whole: nothing.
+struct Nothing {};
+
 struct Segment {
   std::size_t begin;    // first code point
   std::size_t ink_end;  // one past the last code point that counts in the width
@@ -203,49 +207,45 @@ std::shared_ptr<Layout> typeset(pl_text_style style, pl_size max_size, int line_
     double width;
   };
   std::vector<Built> built;
-  std::size_t line_first = 0;
-  double line_width = 0;
-  bool line_has = false;
-  auto close_line = [&](std::size_t end) {
-    built.push_back({line_first, end, line_width});
-    line_first = end;
-    line_width = 0;
-    line_has = false;
-  };
-  for (Segment seg : segments) {
-    while (true) {
-      double width = layout->span(line_first, seg.ink_end);
-      if (width <= max_width) {
-        line_width = width;
-        line_has = true;
-        break;
-      }
-      if (line_has) {  // the segment starts the next line
-        close_line(seg.begin);
-        continue;
-      }
-      // Too wide on a line of its own: break at grapheme cluster boundaries, as many code points
-      // as fit (a tab reaching to its stop).
-      const std::size_t ink = seg.ink_end - seg.begin;
+  // The segments as the greedy fill (os/line_fill.h) walks them, in code points: a line measures
+  // from its first code point (a tab reaches to its stop), and a segment too wide for a line of
+  // its own is broken at grapheme cluster boundaries, as many code points as fit.
+  struct Segments {
+    using Reach = os::Fill_reach<double, Nothing>;
+    const Layout &layout;
+    const std::vector<Segment> &all;
+    std::size_t at = 0;
+    bool done() const { return at == all.size(); }
+    void next() { ++at; }
+    std::int64_t start() const { return static_cast<std::int64_t>(all[at].begin); }
+    std::int64_t end() const { return static_cast<std::int64_t>(all[at].end); }
+    Reach reach(std::int64_t line_start, const Reach &) const {
+      const auto first = static_cast<std::size_t>(line_start);
+      return {layout.span(first, all[at].ink_end), layout.span(first, all[at].end), {}};
+    }
+    os::Fill_part<double, Nothing> part(std::int64_t line_start, double room) const {
+      const Segment &seg = all[at];
+      const auto from = static_cast<std::size_t>(line_start);
+      const std::size_t ink = seg.ink_end - from;
       std::size_t most = 0;
-      if (!layout->has_tabs) {
-        const double fit = std::floor(max_width / layout->advance);
+      if (!layout.has_tabs) {
+        const double fit = std::floor(room / layout.advance);
         most = fit >= 1 ? static_cast<std::size_t>(std::min(fit, 1e15)) : 0;
       } else {
-        while (most < ink && layout->span(seg.begin, seg.begin + most + 1) <= max_width) ++most;
+        while (most < ink && layout.span(from, from + most + 1) <= room) ++most;
       }
-      const std::size_t take = whole_clusters(s, cps, seg.begin, seg.ink_end, most);
-      if (take >= ink) {
-        line_width = layout->span(seg.begin, seg.ink_end);
-        line_has = true;
-        break;
-      }
-      line_width = layout->span(seg.begin, seg.begin + take);
-      close_line(seg.begin + take);
-      seg.begin += take;
+      const std::size_t take = whole_clusters(layout.text, layout.cps, from, seg.ink_end, most);
+      if (take >= ink) return {end(), {layout.span(from, seg.ink_end), layout.span(from, seg.end), {}}};
+      const double width = layout.span(from, from + take);
+      return {static_cast<std::int64_t>(from + take), {width, width, {}}};
     }
-  }
-  if (line_first < n || built.empty()) built.push_back({line_first, n, line_width});
+  };
+  Segments walk{*layout, segments};
+  os::fill_lines<double, Nothing>(
+      walk, max_width, true, [](std::int64_t) { return false; },
+      [&](std::int64_t first, std::int64_t end, double width, Nothing) {
+        built.push_back({static_cast<std::size_t>(first), static_cast<std::size_t>(end), width});
+      });
 
   double top = 0;
   for (const Built &b : built) {
@@ -457,8 +457,7 @@ size_t typesetting_line_spans(pl_line *line, int64_t start, int64_t end, pl_span
     }
     boxes[n++] = boxes[k];
   }
-  for (std::size_t k = 0; k < n && k < capacity; ++k)
-    spans[k] = {boxes[k].first, boxes[k].second - boxes[k].first};
+  for (std::size_t k = 0; k < n && k < capacity; ++k) spans[k] = {boxes[k].first, boxes[k].second - boxes[k].first};
   return n;
 }
 
