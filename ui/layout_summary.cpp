@@ -50,7 +50,7 @@ Layout_summary Layout_summary::of(const Stack_child &c) {
   const Common &own = common(c.view);
   Layout_summary s =
       of_one(c.stack_override == Stack_override::default_(), is<Text_record>(c.view) || is<Empty_record>(c.view),
-             c.view->keepable, own.size_constraint, own.origin, own.size);
+             c.view->settled, own.size_constraint, own.origin, own.size);
   if (const Text_record *text = text_val(c.view); text && ui::estimated(*text)) {
     s.estimate_ink();
   } else if (text && text->layout_data) {

@@ -105,7 +105,7 @@ Stack_child Paragraph_run::made(std::size_t k, const Common &own, const Estimate
     rec.metrics.softwrap_lines = e->lines;
   }
   auto node = std::make_shared<Node>(std::in_place_type<Text_record>, std::move(rec));
-  node->keepable = e != nullptr;
+  node->settled = e != nullptr;
   return {std::move(node), Child_override{}};
 }
 

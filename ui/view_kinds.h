@@ -187,17 +187,15 @@ struct Node {
   template <class Record, class From>
   Node(std::in_place_type_t<Record> record_type, From &&record) : kind(record_type, std::forward<From>(record)) {}
 
-  // With no_unique_address, `keepable` takes a byte of the variant's tail padding (after its
+  // With no_unique_address, `settled` takes a byte of the variant's tail padding (after its
   // index) instead of a word of its own.
   [[no_unique_address]] Kind kind;
-  // What the layout pass learnt about this very node; not part of its value: that a pass
-  // returned it under the constraint its record holds (`common.size_constraint`), with no
+  // What the layout pass knew of this very node when it made it; not part of its value: that the
+  // pass returned it under the constraint its record holds (`common.size_constraint`), with no
   // responsive or overlay view inside, whose callbacks run again on every pass. Layout is
   // idempotent, so laying such a node out again under that constraint gives it back unchanged.
-  // Only the UI thread sets it, on nodes a pass has just made (before any tree holds them); the
-  // saver thread reads records, never this. The children's summaries (ui/children) read it when
-  // a node joins a tree.
-  mutable bool keepable = false;
+  // The children's summaries (ui/layout_summary) read it when a node joins a tree.
+  bool settled = false;
 };
 
 // Every paragraph of a document is a node (a 100 MB document has over half a million), so the

@@ -176,12 +176,12 @@ Stack_child placed(double y, double height, std::optional<Size_constraint> under
   c.origin = {x, y};
   c.size = {100, height};
   if (under) c.size_constraint = *under;
-  View v = make_view(Empty_record{c, Metrics{1, 1}});
-  v->keepable = under.has_value();
-  return {v, Stack_override::default_()};
+  auto node = std::make_shared<Node>(std::in_place_type<Empty_record>, Empty_record{c, Metrics{1, 1}});
+  node->settled = under.has_value();
+  return {std::move(node), Stack_override::default_()};
 }
 
-TEST(Children, LayoutSummaryKnowsChainsSumsAndKeptConstraints) {
+TEST(Children, LayoutSummaryKnowsChainsSumsAndSettledConstraints) {
   const Size_constraint under{{0, 0}, {1e9, 300}};
   // 3000 children of heights 20, 40, 60, ... placed one after another with a gap of 8.
   std::vector<Stack_child> v;

@@ -119,7 +119,7 @@ TEST(Paragraph_run, ASequenceOfRunsAnswersAsItsNodes) {
       ASSERT_EQ(first.common.size, estimate_paragraph(static_cast<std::int64_t>(utf8::character_starts(paragraphs[0])),
                                                       e.constraint, e.one_line_height, e.style)
                                        .size);
-      ASSERT_TRUE(made.view->keepable);
+      ASSERT_TRUE(made.view->settled);
     }
   }
 }
