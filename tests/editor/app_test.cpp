@@ -315,7 +315,9 @@ TEST_F(Editor_test, StartedAgainAfterAClosePutsBackTheDocumentAsItWas) {
         type(e);
     headless::close_window(window());
     ASSERT_TRUE(headless::quit_requested());
-    if (round.edits.empty()) { EXPECT_EQ(read_file(dir_.file()), before); }
+    if (round.edits.empty()) {
+      EXPECT_EQ(read_file(dir_.file()), before);
+    }
     stop();
     start();
     EXPECT_EQ(shown(), round.shown);
