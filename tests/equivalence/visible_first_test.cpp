@@ -423,7 +423,9 @@ TEST_F(Visible_first, TheThumbFollowsADragThroughALongDocument) {
     EXPECT_NEAR(at * 400, dragged / first.extent * 400, 0.5) << "step " << i;
     EXPECT_GE(at, thumb) << "step " << i;
     thumb = at;
-    if (i < steps) EXPECT_EQ(now.extent, first.extent) << "step " << i;
+    if (i < steps) {
+      EXPECT_EQ(now.extent, first.extent) << "step " << i;
+    }
   }
 }
 

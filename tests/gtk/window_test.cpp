@@ -1380,7 +1380,9 @@ TEST(Gtk_window, TheFindBarTellsHowFarDownItCoversTheContent) {
     ASSERT_GE(rec->covers.size(), 2u) << "no step between its whole height and nothing";
     for (std::size_t i = 0; i < rec->covers.size(); ++i) {
       EXPECT_LT(rec->covers[i], both_rows);
-      if (i > 0) EXPECT_LT(rec->covers[i], rec->covers[i - 1]);
+      if (i > 0) {
+        EXPECT_LT(rec->covers[i], rec->covers[i - 1]);
+      }
     }
     g_object_set(settings, "gtk-enable-animations", animations, nullptr);
   });

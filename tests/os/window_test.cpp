@@ -207,14 +207,15 @@ TEST(Window_guards, EveryCallbackIsGuardedUnderItsName) {
     auto r = testing::run_in_child([&] {
       headless::reset();
       auto fail = [](auto &&...) -> Key_result { throw Error("handler failed", {{"key", sexp::of_int(3)}}); };
-      Window_handlers<int> h{c.trigger ? std::function<void(int &)>{} : std::function<void(int &)>(fail),
-                             fail,
-                             fail,
-                             fail,
-                             fail,
-                             fail,
-                             fail,
-                             fail};
+      Window_handlers<int> h;
+      if (!c.trigger) h.opened = fail;
+      h.resized = fail;
+      h.draw = fail;
+      h.mouse = fail;
+      h.scroll = fail;
+      h.close = fail;
+      h.middle_click = fail;
+      h.key_down = fail;
       Window w = Window::create(h, App(Handle<pl_app>::retain(headless::app())), [](Window) { return 0; });
       if (c.trigger) c.trigger(w.raw());
     });
