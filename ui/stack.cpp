@@ -19,6 +19,7 @@ View of_children(Children children, Create_args args) {
   with.children = std::move(children);
   return make_view(With::stack(Default::stack(), std::move(with)));
 }
+
 Stack_record shell(const Stack_record &r) {
   Stack_record s;
   s.common = r.common;
