@@ -88,7 +88,7 @@ void apply(Carried &c, const step::Splice_in &i) {
   if (c.in_flight)
     c.selection = map_indices(c.selection, [&](Index x) { return x + i.at; });
   else
-    c.selection = splice_in_kept(c.selection, c.overlap, c.spliced_length, i.at);
+    c.selection = splice_in_remaining(c.selection, c.overlap, c.spliced_length, i.at);
   c.in_flight = false;
   c.overlap.reset();
 }

@@ -61,7 +61,7 @@ Accessible_piece piece(const Paragraph &p, std::int64_t from, std::int64_t to) {
   return {p.id, from, to, p.size(),
           whole ? p.text
                 : Shared_text(std::string_view(p.text).substr(static_cast<std::size_t>(from),
-                                                             static_cast<std::size_t>(to - from)))};
+                                                              static_cast<std::size_t>(to - from)))};
 }
 
 Accessible_piece whole(const Paragraph &p) { return piece(p, 0, p.size()); }
@@ -113,8 +113,7 @@ std::optional<Accessible_window> accessible_window(const Root &root, Id field_id
   std::optional<Accessible_piece> centre;
   if (previous)
     for (const Accessible_piece &p : previous->pieces)
-      if (p.paragraph == home->id && p.cut())
-        centre = kept(*home, at, p, limits.piece_bytes);
+      if (p.paragraph == home->id && p.cut()) centre = kept(*home, at, p, limits.piece_bytes);
   if (!centre) centre = around(*home, at, limits.piece_bytes);
 
   std::vector<Accessible_piece> before, after;
@@ -179,8 +178,7 @@ class Splices {
   void add(std::int64_t at, std::int64_t removed, std::string inserted, Kind kind = Kind::Change) {
     std::string gone = text_.substr(static_cast<std::size_t>(at), static_cast<std::size_t>(removed));
     text_.replace(static_cast<std::size_t>(at), static_cast<std::size_t>(removed), inserted);
-    const bool joins = !out_.empty() &&
-                       at == out_.back().at + static_cast<std::int64_t>(out_.back().inserted.size()) &&
+    const bool joins = !out_.empty() && at == out_.back().at + static_cast<std::int64_t>(out_.back().inserted.size()) &&
                        (kinds_.back() == kind || kinds_.back() == Kind::Change || kind == Kind::Change);
     if (joins) {
       out_.back().removed += removed;
@@ -239,23 +237,22 @@ std::vector<Accessible_splice> accessible_splices(const Accessible_window *from,
     return at;
   };
   // A piece goes with the break before it, or with the one after it when it is the first.
-  using Kind = Splices::Kind;
   auto remove = [&](std::size_t k) {
     if (lengths.size() == 1)
-      splices.add(0, lengths[0], "", Kind::Removal);
+      splices.add(0, lengths[0], "", Splices::Kind::Removal);
     else if (k == 0)
-      splices.add(0, lengths[0] + 1, "", Kind::Removal);
+      splices.add(0, lengths[0] + 1, "", Splices::Kind::Removal);
     else
-      splices.add(offset(k) - 1, lengths[k] + 1, "", Kind::Removal);
+      splices.add(offset(k) - 1, lengths[k] + 1, "", Splices::Kind::Removal);
     lengths.erase(lengths.begin() + static_cast<std::ptrdiff_t>(k));
   };
   auto insert = [&](std::size_t k, std::string_view bytes) {
     if (lengths.empty())
-      splices.add(0, 0, std::string(bytes), Kind::Insertion);
+      splices.add(0, 0, std::string(bytes), Splices::Kind::Insertion);
     else if (k == 0)
-      splices.add(0, 0, std::string(bytes) + "\n", Kind::Insertion);
+      splices.add(0, 0, std::string(bytes) + "\n", Splices::Kind::Insertion);
     else
-      splices.add(offset(k) - 1, 0, "\n" + std::string(bytes), Kind::Insertion);
+      splices.add(offset(k) - 1, 0, "\n" + std::string(bytes), Splices::Kind::Insertion);
     lengths.insert(lengths.begin() + static_cast<std::ptrdiff_t>(k), static_cast<std::int64_t>(bytes.size()));
   };
 

@@ -173,7 +173,7 @@ std::optional<std::size_t> Children::index_of_id(std::int64_t id) const {
 namespace {
 
 // The tree with children [start, stop) replaced by `middle`: the items the range covers go, and
-// a run that either end cuts keeps its part outside the range.
+// a run that either end cuts is split, its part outside the range staying.
 Tree spliced(const Tree &tree, std::size_t start, std::size_t stop, std::vector<Child_item> middle,
              const Tree *middle_tree) {
   const Spot a = spot_of(tree, start);

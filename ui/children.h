@@ -99,7 +99,7 @@ class Children {
     const Layout_summary &layout;
   };
   // Each child's view replaced by f(index, child), in order; subtrees in which f returned every
-  // view unchanged are shared. With `pass_over`, a group for which it returns true is kept as it
+  // view unchanged are shared. With `pass_over`, a group for which it returns true is left as it
   // is and f is not called for its children. With `lay_out_run`, a run not passed over is offered
   // to it first (with the index of its first child): a run it returns takes its place, and f is
   // not called for its paragraphs. The paragraphs of a run that f changes become nodes; the rest

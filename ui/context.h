@@ -36,7 +36,7 @@ struct Text_selection {
   // With Ctrl the field's other selections stay and this one is added to them; a click (no
   // drag) on one of them, the one `pressed_on`, takes that one away instead.
   bool add = false;
-  std::optional<Selection::Id> pressed_on;
+  std::optional<Selection::Id> pressed_on = {};
   friend bool operator==(const Text_selection &, const Text_selection &) = default;
 };
 // A press inside a selection, which may become a drag of its text [lo, hi). Until the pointer
@@ -50,7 +50,7 @@ struct Text_drag {
   Position press;
   Point press_point;
   bool started = false;
-  std::optional<Position> drop;
+  std::optional<Position> drop = {};
   friend bool operator==(const Text_drag &, const Text_drag &) = default;
 };
 // Another program's drag of text over a field: where the text would land.
@@ -73,7 +73,7 @@ struct Root_context {
   Text_style text_style = Text_style::default_();
   // What the tree's view was last laid out with; none before its first pass. A pass that finds
   // it unlike `text_style` lays out every paragraph anew.
-  std::optional<Text_style> laid_out_style;
+  std::optional<Text_style> laid_out_style = {};
   friend bool operator==(const Root_context &, const Root_context &) = default;
 };
 

@@ -39,7 +39,7 @@ std::optional<Caret> caret_of(const Visited_view &top, Id field_id, Which which)
   const Visited_view &paragraph = path->back();
   const auto *text = text_val(paragraph.view);
   if (!text) return std::nullopt;
-  const std::optional<os::Text> layout = Visited::layout_data(*text);
+  const std::optional<os::Text> layout = Visited::typeset_layout_data(*text);
   if (!layout) return std::nullopt;
   const auto line_index = static_cast<std::size_t>(Visited::text_line_index(paragraph, at));
   os::Line line = value_exn(layout->line(line_index));

@@ -130,7 +130,10 @@ Root handle(const Root &root_in, Point point, os::Mouse_kind kind, mouse_action:
     if (pos && unit == mouse_action::Unit::Character && !extend && !add) {
       if (const auto span = selected_span_at(root, field_id, pos->index)) {
         root = update_selections(root, field_id, [](const Selection_map &m) { return m; });
-        return with_mouse_action(root, mouse_action::Text_drag{field_id, span->first, span->second, *pos, point});
+        return with_mouse_action(
+            root,
+            mouse_action::Text_drag{
+                .text_field = field_id, .lo = span->first, .hi = span->second, .press = *pos, .press_point = point});
       }
     }
     const Selection_map &before = text_field_val_exn(field->view).selections;
@@ -141,7 +144,8 @@ Root handle(const Root &root_in, Point point, os::Mouse_kind kind, mouse_action:
     const std::optional<Selection::Id> under = add && pos ? selection_under(before, pos->index) : std::nullopt;
     root = update_selections(root, field_id, [add](const Selection_map &m) { return add ? m : Selection_map{}; });
     if (!pos) return root;
-    mouse_action::Text_selection drag{field_id, Selection{*pos, *pos, inset::From_left{0.0}}};
+    mouse_action::Text_selection drag{.text_field = field_id,
+                                      .selection = Selection{*pos, *pos, inset::From_left{0.0}}};
     if (anchor) {
       drag.selection.anchor = *anchor;
     } else if (unit != mouse_action::Unit::Character) {

@@ -101,7 +101,7 @@ std::vector<Stack_length> Pass::calc_gaps(const Stack_record &s) {
     else
       gaps.push_back(s.spacing());
   };
-  // The children are made for the walk when runs hold them: their overrides are kept here.
+  // The children are made for the walk when runs hold them: their overrides are copied here.
   std::vector<Child_override> overrides;
   overrides.reserve(n);
   for (const Stack_child &child : s.children) overrides.push_back(child.stack_override);

@@ -72,7 +72,7 @@ Position line_edge(const Visited_view &field, const Position &p, bool end) {
   const Index n = field_positions(field);
   const Position at{std::clamp<Index>(p.index, 0, std::max<Index>(n - 1, 0)), p.affinity};
   auto para = paragraph_at(field, at.index);
-  const auto &layout = Visited::layout_data(text_val_exn(para.view.view));
+  const auto &layout = Visited::typeset_layout_data(text_val_exn(para.view.view));
   if (!layout) raise_value_exn_none();
   const auto line_no = static_cast<std::size_t>(Visited::text_line_index(para.view, at));
   const auto [start, stop] = value_exn(layout->line(line_no)).character_range();
@@ -113,7 +113,7 @@ Position page_movement(const Visited_view &field, const Position &p, int d, std:
   const Index n = Text_field::text_positions(record);
   const Position at{std::clamp<Index>(p.index, 0, std::max<Index>(n - 1, 0)), p.affinity};
   auto para = paragraph_at(field, at.index);
-  const auto &layout = Visited::layout_data(text_val_exn(para.view.view));
+  const auto &layout = Visited::typeset_layout_data(text_val_exn(para.view.view));
   if (!layout) raise_value_exn_none();
   const Rect line =
       value_exn(layout->line(static_cast<std::size_t>(Visited::text_line_index(para.view, at)))).layout_frame();
@@ -183,7 +183,7 @@ std::optional<Position> line_beyond(const Visited_view &field, const Position &p
   const auto para = paragraph_at(field, p.index);
   // The paragraph's own lines, typeset for the question when it holds an estimate: the target
   // line is found from them and its neighbour's, never from estimated line counts.
-  const std::optional<os::Text> own = Visited::layout_data(text_val_exn(para.view.view));
+  const std::optional<os::Text> own = Visited::typeset_layout_data(text_val_exn(para.view.view));
   if (!own) raise_value_exn_none();
   const std::int64_t k = Visited::text_line_index(para.view, p);
   const auto lines = static_cast<std::int64_t>(own->line_count());
@@ -210,7 +210,7 @@ std::optional<Position> line_beyond(const Visited_view &field, const Position &p
     line_no = 0;
   }
   const Text_record &q_text = text_val_exn(target->view.view);
-  const std::optional<os::Text> layout = Visited::layout_data(q_text);
+  const std::optional<os::Text> layout = Visited::typeset_layout_data(q_text);
   if (!layout) raise_value_exn_none();
   if (line_no < 0) line_no = static_cast<std::int64_t>(layout->line_count()) - 1;
   const os::Line line = value_exn(layout->line(static_cast<std::size_t>(line_no)));

@@ -161,7 +161,7 @@ void paint_text(const Visited_view &v, const Text_record &rec, const os::Draw_co
                 const std::optional<Band> &visible = std::nullopt) {
   // A paragraph with an estimated size is typeset for the frame (layout typesets what the window
   // shows, so this is rare).
-  const std::optional<os::Text> layout = Visited::layout_data(rec);
+  const std::optional<os::Text> layout = Visited::typeset_layout_data(rec);
   if (!layout) throw Error("paint was missing text layout data");
   const os::Text &typeset = *layout;
   const Point origin = Visited::origin_from_root(v);

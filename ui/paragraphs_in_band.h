@@ -1,7 +1,7 @@
 // The paragraphs a band of the window reaches: what is worth checking for spelling, the window
 // and a margin around it. Only typeset paragraphs are given (layout typesets what the window
 // shows and around it); runs of paragraphs that cannot reach the band are passed over whole,
-// and paragraphs kept as bytes are not made into nodes.
+// and the paragraphs of runs not yet made into nodes stay so.
 #pragma once
 
 #include <cstdint>

@@ -107,13 +107,13 @@ Parent_map Parent_map::remove_parent_range(Id first, std::int64_t count) const {
   if (!k0 || ranges_[*k0].first.value > end) return *this;
   const auto k1 = ranges_.seek(whole, [end](const Parent_ranges_summary &s) { return s.last_first > end; });
   const std::size_t stop = k1 ? k1->index : ranges_.size();
-  // What the ranges at either end of the span keep outside it.
-  std::vector<Parent_range> kept;
+  // What the ranges at either end of the span hold outside it.
+  std::vector<Parent_range> outside;
   const Parent_range &low = ranges_[*k0];
-  if (low.first.value < first.value) kept.push_back({low.first, first.value - low.first.value, low.parent});
+  if (low.first.value < first.value) outside.push_back({low.first, first.value - low.first.value, low.parent});
   const Parent_range &high = ranges_[stop - 1];
-  if (last(high) > end) kept.push_back({Id{end + 1}, last(high) - end, high.parent});
-  return Parent_map(ranges_.splice(*k0, stop, std::move(kept)));
+  if (last(high) > end) outside.push_back({Id{end + 1}, last(high) - end, high.parent});
+  return Parent_map(ranges_.splice(*k0, stop, std::move(outside)));
 }
 
 std::optional<Id> Parent_map::parent(Id child) const {

@@ -159,7 +159,7 @@ Spliced_out splice_out_one(const Selection &s, Index a, Index b, bool track_over
   return {map_indices_for_replace(s, a, b, 0), false, overlap};
 }
 
-Selection splice_in_kept(const Selection &s, const std::optional<std::pair<Index, Splice::End>> &overlap, Index length,
+Selection splice_in_remaining(const Selection &s, const std::optional<std::pair<Index, Splice::End>> &overlap, Index length,
                          Index p) {
   auto [lo, hi] = to_range(s);
   if (overlap && overlap->second == Splice::End::Stop && p <= hi) {
@@ -187,7 +187,7 @@ Selection splice_in_kept(const Selection &s, const std::optional<std::pair<Index
 std::pair<Text_selections, Splice> splice_out(Index a, Index b, bool track_overlaps, const Text_selections &t) {
   Splice sp;
   sp.length = b - a;
-  Selection_map kept;
+  Selection_map remaining;
   for (const auto &[id, s] : t.selections) {
     Spliced_out one = splice_out_one(s, a, b, track_overlaps);
     if (one.contained) {
@@ -195,9 +195,9 @@ std::pair<Text_selections, Splice> splice_out(Index a, Index b, bool track_overl
       continue;
     }
     if (one.overlap) sp.overlaps.emplace_hint(sp.overlaps.end(), id, *one.overlap);
-    kept.emplace_hint(kept.end(), id, one.selection);
+    remaining.emplace_hint(remaining.end(), id, one.selection);
   }
-  return {Text_selections{std::move(kept), true}, std::move(sp)};
+  return {Text_selections{std::move(remaining), true}, std::move(sp)};
 }
 
 Text_selections splice_in(const Splice &sp, Index p, const Text_selections &t) {
@@ -206,7 +206,7 @@ Text_selections splice_in(const Splice &sp, Index p, const Text_selections &t) {
     auto entry = sp.overlaps.find(id);
     std::optional<std::pair<Index, Splice::End>> overlap;
     if (entry != sp.overlaps.end()) overlap = entry->second;
-    out.emplace_hint(out.end(), id, splice_in_kept(s, overlap, sp.length, p));
+    out.emplace_hint(out.end(), id, splice_in_remaining(s, overlap, sp.length, p));
   }
   for (const auto &[id, s] : sp.contained) {
     auto [it, inserted] = out.emplace(id, map_indices(s, [p](Index i) { return i + p; }));

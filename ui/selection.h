@@ -187,15 +187,15 @@ Selection map_indices(Selection s, F f) {
 Selection map_indices_for_replace(const Selection &s, Index a, Index b, Index inserted);
 
 // One selection through splice_out of [a, b]: taken with the text (`contained`, its indices
-// then relative to a) or kept, with where an end of it lies inside the text when tracked.
+// then relative to a) or left in the text, with where an end of it lies inside the text when tracked.
 struct Spliced_out {
   Selection selection;
   bool contained = false;
   std::optional<std::pair<Index, Splice::End>> overlap;
 };
 Spliced_out splice_out_one(const Selection &s, Index a, Index b, bool track_overlaps);
-// A selection kept by splice_out, when that text (`length` indices) is put back at p.
-Selection splice_in_kept(const Selection &s, const std::optional<std::pair<Index, Splice::End>> &overlap, Index length,
+// A selection splice_out left in the text, when that text (`length` indices) is put back at p.
+Selection splice_in_remaining(const Selection &s, const std::optional<std::pair<Index, Splice::End>> &overlap, Index length,
                          Index p);
 
 Text_selections replace(Index start, Index stop, Index inserted, const Text_selections &t);

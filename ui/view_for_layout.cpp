@@ -76,4 +76,20 @@ Visited_view overlay_apply_callback(const Visited_view &overlay) {
   return Overlay::update_observer(overlay, [&](Visited_view observer) { return (*callback)(observer, main); });
 }
 
+Visited_view update_inset_if_needed(const Visited_view &field) {
+  const Text_field_record &rec = text_field_val_exn(field.view);
+  if (!rec.needs_inset_update) return field;
+  Selection_map updated;
+  for (const auto &[sid, s] : rec.selections) {
+    Selection n = s;
+    // A caret in a paragraph holding an estimate would have it typeset for the question alone.
+    n.inset = Visited::inset_if_typeset(field, s.extent);
+    updated.emplace_hint(updated.end(), sid, std::move(n));
+  }
+  With::Text_field_args args;
+  args.selections = std::move(updated);
+  args.needs_inset_update = false;
+  return {make_view(With::text_field(rec, std::move(args))), field.ctx};
+}
+
 }  // namespace penlark::ui::For_layout

@@ -56,7 +56,7 @@ struct Edit {
   Content content;
   // When not empty, one replacement per range, in the ranges' order, instead of `content` (a
   // replacement of every match, each with its own text).
-  std::vector<std::string> contents;
+  std::vector<std::string> contents = {};
 };
 
 enum class Button_event { Pressed, Canceled, Clicked };

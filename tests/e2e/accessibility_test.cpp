@@ -138,6 +138,19 @@ class Accessibility_e2e : public E2e_test {
     return f;
   }
 
+  // Role and name of every object of the editor's windows.
+  std::vector<std::pair<std::string, std::string>> objects() {
+    std::vector<std::pair<std::string, std::string>> out;
+    std::istringstream lines(client("objects"));
+    std::string line;
+    while (std::getline(lines, line)) {
+      std::istringstream words(line);
+      std::string key, role, name;
+      if (words >> key >> role >> name && key == "object") out.emplace_back(role, unhex(name));
+    }
+    return out;
+  }
+
   // The events since the last call.
   std::vector<Event> events() {
     std::vector<Event> out;
@@ -332,6 +345,46 @@ TEST_F(Accessibility_e2e, ATenMegabyteParagraphGivesAPieceAroundTheCaret) {
   EXPECT_EQ(f.caret, chars(f.text));
   ASSERT_GT(f.text.size(), 100u);
   EXPECT_EQ(para.substr(para.size() - f.text.size()), f.text);
+}
+
+// The find bar is there for a reader only while it shows, and every control in it says what it
+// is (an icon or a sign alone says nothing).
+TEST_F(Accessibility_e2e, TheFindBarIsReadWhileItShowsAndItsControlsHaveNames) {
+  ASSERT_NE(start_reading(Persist::Document{"alpha beta alpha", {{0, 0}}}), nullptr);
+  const std::vector<std::pair<std::string, std::string>> named = {
+      {"entry", "Find"},
+      {"push-button", "Previous match"},
+      {"push-button", "Next match"},
+      {"push-button", "Case sensitive"},
+      {"push-button", "Whole words"},
+      {"push-button", "Regular expression"},
+      {"push-button", "Close"},
+      {"text", "Replace with"},
+      {"push-button", "Replace"},
+      {"push-button", "Replace All"},
+  };
+  auto held = [](const std::vector<std::pair<std::string, std::string>> &all, const std::pair<std::string, std::string> &o) {
+    return std::find(all.begin(), all.end(), o) != all.end();
+  };
+  auto bar_objects = [&] {
+    std::vector<std::pair<std::string, std::string>> in;
+    for (const auto &o : objects()) {
+      if (o.first == "entry" || o.first == "push-button" || (o.first == "text" && o.second != "Document"))
+        in.push_back(o);
+    }
+    return in;
+  };
+  EXPECT_EQ(bar_objects(), (std::vector<std::pair<std::string, std::string>>{})) << "before the bar shows";
+
+  ASSERT_TRUE(keys("ctrl+h"));
+  ASSERT_TRUE(poll_until([&] { return focused().name == "Find"; }, Millis(10000)));
+  const std::vector<std::pair<std::string, std::string>> shown = bar_objects();
+  for (const auto &o : named) EXPECT_TRUE(held(shown, o)) << o.first << " " << o.second;
+  EXPECT_EQ(shown.size(), named.size());
+
+  ASSERT_TRUE(keys("Escape"));
+  ASSERT_TRUE(poll_until([&] { return focused().name == "Document"; }, Millis(10000)));
+  EXPECT_TRUE(poll_until([&] { return bar_objects().empty(); }, Millis(10000))) << "after the bar went";
 }
 
 }  // namespace

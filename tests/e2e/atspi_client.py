@@ -12,6 +12,8 @@ empty), so that every answer is one line of words.
   insert OFFSET HEX    EditableText.InsertText of the text HEX encodes on the focused object;
                        "ok" or "failed"
   delete START END     EditableText.DeleteText likewise
+  objects              every object of the editor's windows, depth first: lines
+                       "object ROLE NAME"
 """
 
 import sys
@@ -67,6 +69,19 @@ def describe():
             print("selection", start, end)
 
 
+def objects():
+    def walk(obj):
+        print("object", obj.getRoleName().replace(" ", "-"), hexed(obj.name))
+        for i in range(obj.childCount):
+            child = obj.getChildAtIndex(i)
+            if child is not None:
+                walk(child)
+
+    app = application()
+    for i in range(app.childCount):
+        walk(app.getChildAtIndex(i))
+
+
 def listen():
     def on_event(event):
         try:
@@ -99,6 +114,8 @@ def main():
         describe()
     elif command == "listen":
         listen()
+    elif command == "objects":
+        objects()
     elif command in ("insert", "delete"):
         edit(sys.argv[1:])
     else:

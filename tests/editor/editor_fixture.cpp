@@ -99,7 +99,7 @@ Point Editor_test::point_of(std::int64_t index) const {
   const ui::Visited_view para = value_exn(ui::Visited::descendant(field, pid));
   const ui::Position pos{index, Affinity::Downstream};
   const auto line_no = ui::Visited::text_line_index(para, pos);
-  const auto lines = ui::Visited::layout_data(ui::text_val_exn(para.view))->lines();
+  const auto lines = ui::Visited::typeset_layout_data(ui::text_val_exn(para.view))->lines();
   const os::Line &line = lines.at(static_cast<std::size_t>(line_no));
   const Point origin = ui::Visited::origin_from_root(para);
   const Point at = line.point(index - ui::Visited::prefix(para).text_positions);

@@ -164,13 +164,13 @@ TEST(Selection, MoveTable) {
     Text_selections t;
     std::int64_t id = 1;
     for (const Row &r : rows) t.selections[{id++}] = sel(r.anchor, r.extent);
-    auto [kept, splice] = splice_out(5, 8, track, t);
-    EXPECT_TRUE(kept.needs_inset_update);
+    auto [remaining, splice] = splice_out(5, 8, track, t);
+    EXPECT_TRUE(remaining.needs_inset_update);
     EXPECT_EQ(splice.length, 3);
     if (!track) {
       EXPECT_TRUE(splice.overlaps.empty());
     }
-    const Text_selections moved = splice_in(splice, 2, kept);
+    const Text_selections moved = splice_in(splice, 2, remaining);
     ASSERT_EQ(moved.selections.size(), std::size(rows));
     id = 1;
     for (const Row &r : rows) {
@@ -188,15 +188,15 @@ TEST(Selection, SpliceOutRecordsContainedAndOverlaps) {
   t.selections[{2}] = sel(8, 5);  // exactly the span, reversed: inside
   t.selections[{3}] = sel(1, 6);  // ends inside
   t.selections[{4}] = sel(9, 7);  // starts inside
-  auto [kept, sp] = splice_out(5, 8, true, t);
+  auto [remaining, sp] = splice_out(5, 8, true, t);
   EXPECT_EQ(sp.contained.size(), 2u);
   EXPECT_EQ(sp.contained.at({1}), sel(1, 2));
   EXPECT_EQ(sp.contained.at({2}), sel(3, 0));
   EXPECT_EQ(sp.overlaps.at({3}), (std::pair<Index, Splice::End>{1, Splice::End::Start}));
   EXPECT_EQ(sp.overlaps.at({4}), (std::pair<Index, Splice::End>{2, Splice::End::Stop}));
-  EXPECT_EQ(kept.selections.size(), 2u);
-  EXPECT_EQ(kept.selections.at({3}), sel(1, 5));
-  EXPECT_EQ(kept.selections.at({4}), sel(6, 5));
+  EXPECT_EQ(remaining.selections.size(), 2u);
+  EXPECT_EQ(remaining.selections.at({3}), sel(1, 5));
+  EXPECT_EQ(remaining.selections.at({4}), sel(6, 5));
 }
 
 TEST(Selection, SplicingTextBackWhereItWasRestoresEverySelection) {
@@ -206,8 +206,8 @@ TEST(Selection, SplicingTextBackWhereItWasRestoresEverySelection) {
     for (std::int64_t e = 3; e <= 10; ++e) {
       Text_selections t;
       t.selections[{1}] = sel(a, e);
-      auto [kept, sp] = splice_out(5, 8, true, t);
-      const Text_selections back = splice_in(sp, 5, kept);
+      auto [remaining, sp] = splice_out(5, 8, true, t);
+      const Text_selections back = splice_in(sp, 5, remaining);
       EXPECT_EQ(back.selections.at({1}), sel(a, e)) << "(" << a << ", " << e << ")";
     }
   }
@@ -216,8 +216,8 @@ TEST(Selection, SplicingTextBackWhereItWasRestoresEverySelection) {
 TEST(Selection, ZeroLengthMove) {
   Text_selections t;
   t.selections[{1}] = sel(5, 6);
-  auto [kept, sp] = splice_out(6, 6, true, t);
-  const Text_selections moved = splice_in(sp, 5, kept);
+  auto [remaining, sp] = splice_out(6, 6, true, t);
+  const Text_selections moved = splice_in(sp, 5, remaining);
   EXPECT_EQ(moved.selections.at({1}), sel(5, 5));
 }
 

@@ -1,6 +1,7 @@
 // Small builders for the layout, text and paint tests: the editor's tree and its parts.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,28 @@ inline View paragraph(const Root &r, std::size_t i) { return stack_of(r).childre
 // Paragraph i as a walk would visit it.
 inline Visited_view visited_paragraph(const Root &r, std::size_t i) {
   return value_exn(Visited::descendant(Visited::of_root(r), id(paragraph(r, i))));
+}
+
+// Runs f on paragraph i of a live editor tree under apply_root.
+inline Root on_paragraph(const Root &r, std::size_t i, const Visit_fn &f) {
+  const Id target = id(paragraph(r, i));
+  return apply_root([&](Visited_view v) { return value_exn(update_descendant(v, target, f)); }, r);
+}
+
+inline std::vector<Selection> selections_of(const Root &r) {
+  std::vector<Selection> out;
+  for (const auto &[sid, s] : field_of(r).selections) out.push_back(s);
+  return out;
+}
+
+// The message of the error f raises, or "(no error)".
+inline std::string error_of(const std::function<void()> &f) {
+  try {
+    f();
+  } catch (const Error &e) {
+    return e.what();
+  }
+  return "(no error)";
 }
 
 }  // namespace penlark::ui::testing

@@ -73,6 +73,7 @@ gboolean follow_sliding_out(GtkWidget *revealer, GdkFrameClock *, gpointer data)
   report_covers(b, height > 0 ? height + gtk_widget_get_margin_top(revealer) : 0);
   if (height > 0) return G_SOURCE_CONTINUE;
   b->sliding_out = 0;
+  gtk_widget_set_visible(revealer, FALSE);
   return G_SOURCE_REMOVE;
 }
 
@@ -80,9 +81,10 @@ void hide(Bar *b) {
   gtk_revealer_set_reveal_child(GTK_REVEALER(b->revealer), FALSE);
   gtk_widget_set_can_target(b->revealer, FALSE);
   if (GtkWidget *content = window_content_widget(b->window)) gtk_widget_grab_focus(content);
-  if (!gtk_widget_get_mapped(b->revealer))
+  if (!gtk_widget_get_mapped(b->revealer)) {
+    gtk_widget_set_visible(b->revealer, FALSE);
     report_covers(b, 0);  // no frames come to follow it
-  else if (!b->sliding_out)
+  } else if (!b->sliding_out)
     b->sliding_out = gtk_widget_add_tick_callback(b->revealer, follow_sliding_out, b, nullptr);
 }
 
@@ -171,9 +173,15 @@ gboolean end_wrapped_hint(gpointer data) {
 
 void delete_bar(gpointer data) { delete static_cast<Bar *>(data); }
 
+// What a screen reader calls the widget (an icon or a sign says nothing to it).
+void name_for_readers(GtkWidget *widget, const char *name) {
+  gtk_accessible_update_property(GTK_ACCESSIBLE(widget), GTK_ACCESSIBLE_PROPERTY_LABEL, name, -1);
+}
+
 GtkWidget *icon_button(const char *icon, const char *tooltip, GCallback clicked, Bar *b) {
   GtkWidget *button = gtk_button_new_from_icon_name(icon);
   gtk_widget_set_tooltip_text(button, tooltip);
+  name_for_readers(button, tooltip);
   gtk_widget_add_css_class(button, "flat");
   // Enter, Shift+Enter and Escape do what these do: Tab goes from entry to entry.
   gtk_widget_set_focusable(button, FALSE);
@@ -181,9 +189,10 @@ GtkWidget *icon_button(const char *icon, const char *tooltip, GCallback clicked,
   return button;
 }
 
-GtkWidget *toggle(const char *label, const char *tooltip, Bar *b) {
+GtkWidget *toggle(const char *label, const char *name, const char *tooltip, Bar *b) {
   GtkWidget *t = gtk_toggle_button_new_with_label(label);
   gtk_widget_set_tooltip_text(t, tooltip);
+  name_for_readers(t, name);
   gtk_widget_add_css_class(t, "flat");
   gtk_widget_set_focusable(t, FALSE);
   g_signal_connect(t, "toggled", G_CALLBACK(on_toggled), b);
@@ -215,6 +224,7 @@ Bar *ensure_bar(pl_window *window) {
   b->entry = gtk_search_entry_new();
   gtk_editable_set_width_chars(GTK_EDITABLE(b->entry), 16);
   g_object_set(b->entry, "placeholder-text", "Find", nullptr);
+  name_for_readers(b->entry, "Find");
   // Paragraphs hold no line break, so neither does a query pasted into the entry.
   if (GtkEditable *text = gtk_editable_get_delegate(GTK_EDITABLE(b->entry)); text && GTK_IS_TEXT(text))
     gtk_text_set_truncate_multiline(GTK_TEXT(text), TRUE);
@@ -236,9 +246,9 @@ Bar *ensure_bar(pl_window *window) {
   gtk_stack_add_named(GTK_STACK(b->count_or_hint), hint, "wrapped");
   gtk_stack_set_visible_child_name(GTK_STACK(b->count_or_hint), "count");
 
-  b->case_toggle = toggle("Aa", "Case sensitive (Alt+C)", b);
-  b->word_toggle = toggle("W", "Whole words (Alt+W)", b);
-  b->regex_toggle = toggle(".*", "Regular expression (Alt+R)", b);
+  b->case_toggle = toggle("Aa", "Case sensitive", "Case sensitive (Alt+C)", b);
+  b->word_toggle = toggle("W", "Whole words", "Whole words (Alt+W)", b);
+  b->regex_toggle = toggle(".*", "Regular expression", "Regular expression (Alt+R)", b);
 
   GtkWidget *row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 2);
   gtk_box_append(GTK_BOX(row), b->entry);
@@ -252,6 +262,7 @@ Bar *ensure_bar(pl_window *window) {
 
   b->replacement = gtk_entry_new();
   gtk_entry_set_placeholder_text(GTK_ENTRY(b->replacement), "Replace");
+  name_for_readers(b->replacement, "Replace with");
   gtk_widget_set_hexpand(b->replacement, TRUE);
   g_signal_connect(b->replacement, "activate", G_CALLBACK(on_replace), b);
   GtkWidget *replace = gtk_button_new_with_label("Replace");
@@ -282,6 +293,7 @@ Bar *ensure_bar(pl_window *window) {
   gtk_widget_set_valign(b->revealer, GTK_ALIGN_START);
   gtk_widget_set_margin_end(b->revealer, 12);
   gtk_widget_set_can_target(b->revealer, FALSE);  // hidden: clicks go to the page
+  gtk_widget_set_visible(b->revealer, FALSE);      // and screen readers find nothing of it
   gtk_overlay_add_overlay(overlay, b->revealer);
   if (GtkRoot *root = gtk_widget_get_root(GTK_WIDGET(overlay))) {
     GtkEventController *window_keys = gtk_event_controller_key_new();
@@ -312,6 +324,7 @@ extern "C" void find_bar_show(pl_window *window, bool replace, const char *query
   Bar *b = ensure_bar(window);
   if (!b) return;
   gtk_widget_set_visible(b->replace_row, replace);
+  gtk_widget_set_visible(b->revealer, TRUE);
   gtk_widget_set_can_target(b->revealer, TRUE);
   gtk_revealer_set_reveal_child(GTK_REVEALER(b->revealer), TRUE);
   // What the bar covers once it is in, told before the query's first search.

@@ -29,7 +29,7 @@
 namespace {
 
 // One visual line as the queries need it. The line's frame is relative to the paragraph. Its
-// Pango line is its chunk's (pango_line, below), not kept here: a copy would outlive it.
+// Pango line is its chunk's (pango_line, below), not held here: a copy would outlive it.
 struct Typeset_line {
   int start = 0;
   int length = 0;
@@ -50,19 +50,19 @@ struct Kept_layout {
   std::size_t chunk;
 };
 
-// One chunk of a paragraph set by Pango: bytes [start, end) of it, laid out on their own. It
-// keeps the lines from the one that starts at `first`; the lines before that (a few the chunk
-// before keeps, laid out again for the shaping of the text that follows them) and, but for the
-// last chunk, its last line (which the next chunk keeps) are laid out and not kept.
+// One chunk of a paragraph set by Pango: bytes [start, end) of it, laid out on their own. Its
+// own lines are those from the one that starts at `first`; the lines before that (a few of the
+// chunk before's, laid out again for the shaping of the text that follows them) and, but for
+// the last chunk, its last line (the next chunk's first) are laid out and not its own.
 struct Chunk {
   int start = 0, end = 0;
-  int first = 0;            // the first byte of the first line it keeps
+  int first = 0;            // the first byte of its first own line
   int seen = 0;             // the end of the bytes the choice of `end` read (chunk_cut)
   std::size_t rest = 0;     // and the length the rest of the text from `first` was known to pass
   int next_start = 0;       // where the next chunk's layout starts
-  int next_first = 0;       // where its lines start (the line this one does not keep, or `end`)
+  int next_first = 0;       // where its lines start (the line this one leaves to it, or `end`)
   double next_top = 0;      // and that line's top in the paragraph
-  std::size_t skipped = 0;  // layout lines before the kept ones
+  std::size_t skipped = 0;  // layout lines before its own
   std::size_t first_line = 0, line_count = 0;            // the paragraph's lines it holds
   PangoLayout *layout = nullptr;                         // null while dropped
   std::vector<PangoLayoutLine *> lines;                  // those lines in `layout`, while it is kept
@@ -133,7 +133,7 @@ std::pair<size_t, size_t> unshared_characters(std::string_view known, std::strin
 // size (a block below) is several times slower on long texts.
 [[gnu::noipa]] void append_bytes(std::string &s, const char *bytes, size_t n) { s.append(bytes, n); }
 
-// The caller's text as the paragraph keeps it: every byte that is not part of valid UTF-8
+// The caller's text as the paragraph holds it: every byte that is not part of valid UTF-8
 // (and every NUL) replaced by '?', one byte for one byte, so byte offsets stay those of the
 // caller's text. What it shares at its start and end with `known`, a text already valid (the
 // previous version of a long paragraph), is not checked again; `ends` is set to that. The
@@ -312,7 +312,7 @@ PangoLayout *make_layout(const pl_text &t, int start, int end) {
   return layout;
 }
 
-// The Pango lines of a chunk's layout that the chunk keeps.
+// The Pango lines of a chunk's layout that are the chunk's own.
 void list_lines(Chunk &c) {
   c.lines.clear();
   PangoLayoutIter *it = pango_layout_get_iter(c.layout);
@@ -536,8 +536,8 @@ namespace {
 // clusters an eighth of a chunk on, or it is the rest of the text when that is at most twice
 // as long.
 //
-// The lines are Pango's wherever the cut falls, as a chunk keeps only the lines before its last
-// one and the next chunk keeps its lines from that one on (see lay_out_chunk). Only a chunk that
+// The lines are Pango's wherever the cut falls, as a chunk's own lines are those before its last
+// one and the next chunk's are those from that one on (see lay_out_chunk). Only a chunk that
 // fits on one line (at a width of many thousands of points) ends a line where it ends.
 //
 // The choice reads text[first, seen) and whether the rest of the text from `first` is longer
@@ -601,15 +601,15 @@ Cut chunk_cut(std::string_view text, int first) {
   return {b.opportunity ? *b.opportunity : boundary(b, from), piece_end(from), 2 * chunk_bytes};
 }
 
-// Lines the layout of a chunk lays out again before the first one it keeps: a letter at the
+// Lines the layout of a chunk lays out again before its first own line: a letter at the
 // start of a line shaped alone may take another form than after the line before it (Arabic's
 // letters join across a line broken inside a word).
 constexpr std::size_t lines_again = 2;
 
-// Lays out t's chunk of bytes [start, cut.end), keeping its lines from the one that starts at
+// Lays out t's chunk of bytes [start, cut.end), its own lines those from the one that starts at
 // `first` (its top at `top` in the paragraph): all but its last, unless it ends the paragraph
 // or has no other. False when no line of the layout starts at `first` (the lines before it
-// broke elsewhere): nothing is kept then.
+// broke elsewhere): no chunk is made then.
 bool lay_out_chunk(pl_text &t, int start, int first, Cut cut, double top) {
   Chunk c;
   c.start = start;
@@ -657,20 +657,20 @@ bool lay_out_chunk(pl_text &t, int start, int first, Cut cut, double top) {
     g_object_unref(c.layout);
     return false;
   }
-  const std::size_t keep = last || lines.size() < 2 ? lines.size() : lines.size() - 1;
-  for (std::size_t i = 0; i < keep; ++i) {
+  const std::size_t own = last || lines.size() < 2 ? lines.size() : lines.size() - 1;
+  for (std::size_t i = 0; i < own; ++i) {
     c.logical = i == 0 ? lines[i].frame : rect_union(c.logical, lines[i].frame);
     if (inks[i].width > 0 && inks[i].height > 0)
       c.ink = std::exchange(c.inked, true) ? rect_union(c.ink, inks[i]) : inks[i];
     t.lines.push_back(lines[i]);
   }
-  c.line_count = keep;
-  if (keep == lines.size()) {
+  c.line_count = own;
+  if (own == lines.size()) {
     c.next_start = c.next_first = cut.end;
     c.next_top = lines.back().frame.y + lines.back().frame.height + units(t.spacing_units);
   } else {
     c.next_first = lines.back().start;
-    c.next_start = lines[keep > lines_again ? keep - lines_again : 0].start;
+    c.next_start = lines[own > lines_again ? own - lines_again : 0].start;
     c.next_top = lines.back().frame.y;
   }
   list_lines(c);
@@ -734,8 +734,8 @@ bool same_chunk(const pl_text &t, const pl_text &old, std::size_t k, int start, 
          std::memcmp(t.text.data() + start, old.text.data() + c.start, static_cast<std::size_t>(c.seen - c.start)) == 0;
 }
 
-// Lays out t with Pango, a long wrapped paragraph in chunks (chunk_cut) that each keep their
-// lines but the last, which the next chunk keeps (after laying out again a few lines before it,
+// Lays out t with Pango, a long wrapped paragraph in chunks (chunk_cut) that each own their
+// lines but the last, which is the next chunk's (after laying out again a few lines before it,
 // for their shaping). From an earlier version `old` typeset alike (`ends`: what their texts
 // share at their ends), a chunk whose bytes (as far as its choice of an end read) are the same
 // as one of old's at the place the previous chunk leads to is taken from old as it is, moved by
