@@ -10,7 +10,7 @@
 
 #include "bin/penlark.h"
 #include "bin/window_life.h"
-#include "tests/editor/editor_fixture.h"
+#include "tests/support/editor_fixture.h"
 
 namespace penlark::editor::testing {
 namespace {
@@ -316,7 +316,9 @@ TEST_F(Editor_test, StartedAgainAfterAClosePutsBackTheDocumentAsItWas) {
         type(e);
     headless::close_window(window());
     ASSERT_TRUE(headless::quit_requested());
-    if (round.edits.empty()) EXPECT_EQ(read_file(dir_.file()), before);
+    if (round.edits.empty()) {
+      EXPECT_EQ(read_file(dir_.file()), before);
+    }
     stop();
     start();
     EXPECT_EQ(shown(), round.shown);

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "bin/clipboard_text.h"
-#include "tests/editor/editor_fixture.h"
+#include "tests/support/editor_fixture.h"
 
 namespace penlark::editor::testing {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "tests/editor/editor_fixture.h"
+#include "tests/support/editor_fixture.h"
 #include "ui/palette.h"
 
 namespace penlark::editor::testing {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "os/platform.h"
-#include "tests/editor/editor_fixture.h"
+#include "tests/support/editor_fixture.h"
 
 namespace penlark::editor::testing {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "bin/document.h"
 #include "bin/document_change.h"
-#include "tests/editor/editor_fixture.h"
+#include "tests/support/editor_fixture.h"
 
 namespace penlark::editor::testing {
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "std/error.h"
-#include "tests/editor/editor_fixture.h"
+#include "tests/support/editor_fixture.h"
 #include "ui/view_for_tree.h"
 
 namespace penlark::editor::testing {

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "tests/editor/editor_fixture.h"
+#include "tests/support/editor_fixture.h"
 #include "ui/view.h"
 
 namespace penlark::editor::testing {

@@ -7,7 +7,7 @@
 #include <chrono>
 #include <thread>
 
-#include "tests/editor/editor_fixture.h"
+#include "tests/support/editor_fixture.h"
 #include "ui/follow_caret.h"
 #include "ui/scroll_position.h"
 
@@ -314,7 +314,9 @@ TEST_F(Find_bar_test, WhatTheBarFindsShowsBelowIt) {
     const double line = at.height;
     EXPECT_GE(at.y, inset + (c.first_line ? 0 : line)) << "under the bar";
     EXPECT_LE(at.y + at.height, position().page - line);
-    if (c.first_line) EXPECT_EQ(position().offset, -inset) << "the page's margin shows below the bar";
+    if (c.first_line) {
+      EXPECT_EQ(position().offset, -inset) << "the page's margin shows below the bar";
+    }
     stop();
   }
 }

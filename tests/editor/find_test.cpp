@@ -16,7 +16,7 @@
 #include "bin/document.h"
 #include "bin/find.h"
 #include "std/utf8.h"
-#include "tests/editor/editor_fixture.h"
+#include "tests/support/editor_fixture.h"
 #include "ui/view_for_tree.h"
 
 namespace penlark::editor::testing {

@@ -7,7 +7,7 @@
 
 #include "bin/document.h"
 #include "bin/go_to_line.h"
-#include "tests/editor/editor_fixture.h"
+#include "tests/support/editor_fixture.h"
 
 namespace penlark::editor::testing {
 namespace {
@@ -127,7 +127,9 @@ TEST_F(Go_to_line_test, TheWindowShowsTheLine) {
     EXPECT_LE(caret->y + caret->height, 400);
     EXPECT_EQ(scroll_offset() > 0, c.moves);
     // Brought from afar, the line is near the window's middle (the last line can only go so far).
-    if (c.moves && std::string_view(c.line) != "20000") EXPECT_NEAR(caret->y + caret->height / 2, 200, 30);
+    if (c.moves && std::string_view(c.line) != "20000") {
+      EXPECT_NEAR(caret->y + caret->height / 2, 200, 30);
+    }
   }
 }
 

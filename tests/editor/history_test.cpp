@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "bin/history.h"
-#include "tests/editor/editor_fixture.h"
+#include "tests/support/editor_fixture.h"
 
 namespace penlark::editor::testing {
 namespace {
@@ -32,9 +32,7 @@ TEST(History, GroupingRules) {
   };
   auto entry = [&](h::Kind kind, std::string text = "x", std::chrono::milliseconds after = 300ms,
                    std::uint64_t action = 2) {
-    h::Entry e{kind, t0 + after, action, at1, at2};
-    e.text = std::move(text);
-    return e;
+    return h::Entry{kind, t0 + after, action, at1, at2, std::move(text), false};
   };
   h::Group typed_space{h::Kind::Insert, t0, 1, at1};
   typed_space.ends_in_space = true;

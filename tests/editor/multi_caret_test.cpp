@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "bin/document.h"
-#include "tests/editor/editor_fixture.h"
+#include "tests/support/editor_fixture.h"
 #include "ui/layout.h"
 #include "ui/view_for_tree.h"
 

@@ -14,7 +14,7 @@
 #include "bin/document.h"
 #include "bin/saver.h"
 #include "std/error.h"
-#include "tests/editor/editor_fixture.h"
+#include "tests/support/editor_fixture.h"
 #include "ui/view_for_tree.h"
 
 namespace penlark::editor::testing {

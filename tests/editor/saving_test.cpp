@@ -7,7 +7,7 @@
 #include <string>
 
 #include "bin/document.h"
-#include "tests/editor/editor_fixture.h"
+#include "tests/support/editor_fixture.h"
 
 namespace penlark::editor::testing {
 namespace {

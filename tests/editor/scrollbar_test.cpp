@@ -6,7 +6,7 @@
 #include <string>
 
 #include "bin/document.h"
-#include "tests/editor/editor_fixture.h"
+#include "tests/support/editor_fixture.h"
 
 namespace penlark::headless {
 inline void PrintTo(const Vertical_scroll &s, std::ostream *os) {

@@ -49,8 +49,12 @@ TEST(Spelling_pieces, ALongParagraphsPiecesCoverTheRangeAndEndAfterSpaces) {
     for (std::size_t i = 0; i < p.size(); ++i) {
       EXPECT_LT(p[i].first, p[i].second);
       EXPECT_LE(p[i].second - p[i].first, longest_piece);
-      if (i > 0) EXPECT_EQ(p[i].first, p[i - 1].second);
-      if (p[i].first > 0) EXPECT_EQ(text[p[i].first - 1], ' ');
+      if (i > 0) {
+        EXPECT_EQ(p[i].first, p[i - 1].second);
+      }
+      if (p[i].first > 0) {
+        EXPECT_EQ(text[p[i].first - 1], ' ');
+      }
     }
     // A window's worth, not the paragraph.
     EXPECT_LT(p.back().second - p.front().first, 5 * longest_piece);

@@ -10,7 +10,7 @@
 #include "bin/history.h"
 #include "os/menu.h"
 #include "std/utf8.h"
-#include "tests/editor/editor_fixture.h"
+#include "tests/support/editor_fixture.h"
 
 namespace penlark::editor::testing {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "bin/document.h"
 #include "bin/zoom.h"
-#include "tests/editor/editor_fixture.h"
+#include "tests/support/editor_fixture.h"
 
 namespace penlark::editor::testing {
 namespace {

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/editor/editor_fixture.h"
 #include "tests/equivalence/describe.h"
+#include "tests/support/editor_fixture.h"
 #include "ui/layout.h"
 
 namespace penlark::editor::testing {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "bin/document.h"
-#include "tests/editor/editor_fixture.h"
+#include "tests/support/editor_fixture.h"
 #include "tests/equivalence/describe.h"
 #include "ui/layout.h"
 #include "ui/text_field_handler.h"

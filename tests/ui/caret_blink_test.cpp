@@ -31,7 +31,9 @@ TEST(Caret_blink, ShownForAPeriodThenOffAThirdAndOnTwoThirdsUntilTheTimeout) {
     const Caret_phase got = caret_phase(blink, 100, c.now);
     EXPECT_EQ(got.shown, c.phase.shown) << c.now;
     ASSERT_EQ(got.next_change.has_value(), c.phase.next_change.has_value()) << c.now;
-    if (got.next_change) EXPECT_NEAR(*got.next_change, *c.phase.next_change, 1e-9) << c.now;
+    if (got.next_change) {
+      EXPECT_NEAR(*got.next_change, *c.phase.next_change, 1e-9) << c.now;
+    }
   }
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,10 +32,10 @@ inline Stack::Create_args editor_stack_args() {
 
 // Text_field -> Scroll -> vertical Stack of paragraphs, as the editor builds it.
 inline View editor_template(const std::vector<std::string> &paragraphs, const std::vector<Selection> &selections = {},
-                            double offset = 0) {
+                            double offset = 0, std::shared_ptr<const Edit_handler> edit_handler = nullptr) {
   std::vector<Stack_child> children;
   for (const std::string &p : paragraphs) children.push_back({Text::create(p), Stack_override::default_()});
-  return Text_field::create(selections, nullptr,
+  return Text_field::create(selections, std::move(edit_handler),
                             scroll_of(Stack::create(std::move(children), editor_stack_args()), offset));
 }
 

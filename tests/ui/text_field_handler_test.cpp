@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "bin/document.h"
 #include "std/diag.h"
 #include "std/error.h"
+#include "tests/ui/tree_util.h"
 #include "ui/layout.h"
 #include "ui/movement.h"
 #include "ui/view_for_tree.h"
@@ -25,30 +25,23 @@ Selection sel(Index anchor, Index extent, Inset inset = inset::From_left{0}) {
   return {{anchor, Affinity::Upstream}, {extent, Affinity::Upstream}, inset};
 }
 
-Root laid_out(const View &t) {
-  Root r = For_tree::update_root_context(For_tree::create_root(t), [](Root_context c) {
-    c.size = {600, 400};
-    return c;
-  });
-  return Layout::apply_root(r);
-}
-
 // The editor's tree with a handler state whose update applies to `root` as the root tree
-// does. The edit handler records every edit; it applies them only when asked to.
+// does. The edit handler records every edit and leaves the tree as it was.
 struct Harness {
   Root root;
   std::vector<Edit> edits;
   H::State state;
 
-  Harness(const std::vector<std::string> &paragraphs, const std::vector<Selection> &selections, bool apply = false,
+  Harness(const std::vector<std::string> &paragraphs, const std::vector<Selection> &selections,
           bool with_handler = true) {
     std::shared_ptr<const Edit_handler> handler;
-    if (with_handler)
-      handler = std::make_shared<const Edit_handler>([this, apply](const Edit &e, const Root &r) {
+    if (with_handler) {
+      handler = std::make_shared<const Edit_handler>([this](const Edit &e, const Root &r) {
         edits.push_back(e);
-        return apply ? editor::apply_edit(e, r) : r;
+        return r;
       });
-    root = laid_out(editor::make_template(paragraphs, selections, handler));
+    }
+    root = testing::laid_out(testing::editor_template(paragraphs, selections, 0, handler), {600, 400});
     state =
         H::create([this](const std::function<Root(Root)> &f) { root = Layout::apply_root(f(root)); }, id(root.view));
   }
@@ -156,7 +149,7 @@ TEST(Text_field_handler, TheRangesOfARequestApplyOneAfterTheOther) {
 }
 
 TEST(Text_field_handler, WithoutAnEditHandlerNothingIsEdited) {
-  Harness h({"abc"}, {sel(1, 1)}, false, false);
+  Harness h({"abc"}, {sel(1, 1)}, false);
   H::replace(h.state, "x", std::nullopt);
   H::action(h.state, del(back));
   EXPECT_EQ(

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "os/platform.h"
-#include "tests/editor/editor_fixture.h"
+#include "tests/support/editor_fixture.h"
 #include "ui/view.h"
 
 namespace penlark::editor::testing {
@@ -162,6 +162,8 @@ TEST_F(Clicks_test, CtrlClickAndCtrlDragAddSelectionsOrTakeOneAway) {
     std::optional<Point> to;  // a drag to there
     int clicks = 1;
   };
+  const auto click = [](Point at, int clicks = 1) { return Step{at, std::nullopt, clicks}; };
+  const auto drag = [](Point from, Point to) { return Step{from, to, 1}; };
   struct Case {
     const char *what;
     std::vector<Pair> before;
@@ -169,14 +171,14 @@ TEST_F(Clicks_test, CtrlClickAndCtrlDragAddSelectionsOrTakeOneAway) {
     std::vector<Pair> after;
   };
   const std::vector<Case> cases = {
-      {"a caret added", {{1, 1}}, {{at_char(14)}}, {{1, 1}, {14, 14}}},
-      {"a caret clicked goes", {{1, 1}, {14, 14}}, {{at_char(14)}}, {{1, 1}}},
-      {"a selection clicked inside goes, no drag of its text", {{5, 12}, {1, 1}}, {{at_char(7)}}, {{1, 1}}},
-      {"the last one stays", {{14, 14}}, {{at_char(14)}}, {{14, 14}}},
-      {"a drag adds a selection", {{1, 1}}, {{at_char(5), at_char(8)}}, {{1, 1}, {5, 8}}},
-      {"in place of those it covers", {{1, 1}, {6, 6}, {9, 12}}, {{at_char(5), at_char(10)}}, {{1, 1}, {5, 10}}},
-      {"a double click adds a word", {{1, 1}}, {{at_char(15), std::nullopt, 2}}, {{1, 1}, {14, 17}}},
-      {"carets one after another", {{0, 0}}, {{at_char(3)}, {at_char(6, 1)}}, {{0, 0}, {3, 3}, {26, 26}}},
+      {"a caret added", {{1, 1}}, {click(at_char(14))}, {{1, 1}, {14, 14}}},
+      {"a caret clicked goes", {{1, 1}, {14, 14}}, {click(at_char(14))}, {{1, 1}}},
+      {"a selection clicked inside goes, no drag of its text", {{5, 12}, {1, 1}}, {click(at_char(7))}, {{1, 1}}},
+      {"the last one stays", {{14, 14}}, {click(at_char(14))}, {{14, 14}}},
+      {"a drag adds a selection", {{1, 1}}, {drag(at_char(5), at_char(8))}, {{1, 1}, {5, 8}}},
+      {"in place of those it covers", {{1, 1}, {6, 6}, {9, 12}}, {drag(at_char(5), at_char(10))}, {{1, 1}, {5, 10}}},
+      {"a double click adds a word", {{1, 1}}, {click(at_char(15), 2)}, {{1, 1}, {14, 17}}},
+      {"carets one after another", {{0, 0}}, {click(at_char(3)), click(at_char(6, 1))}, {{0, 0}, {3, 3}, {26, 26}}},
   };
   for (const Case &c : cases) {
     stop();

@@ -1,4 +1,4 @@
-#include "tests/editor/editor_fixture.h"
+#include "tests/support/editor_fixture.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -38,6 +38,17 @@ Persist::Document doc(std::string contents, std::vector<Pair> selections) {
   d.contents = std::move(contents);
   for (auto [a, e] : selections) d.selections.push_back({a, e});
   return d;
+}
+
+std::string numbered(int count) {
+  std::string s;
+  for (int i = 0; i < count; ++i) {
+    if (i) s += "\n";
+    s += "p";
+    s += static_cast<char>('0' + i / 10);
+    s += static_cast<char>('0' + i % 10);
+  }
+  return s;
 }
 
 std::vector<Pair> pairs_of(const std::vector<ui::Selection> &ss) {

@@ -1,12 +1,12 @@
 // Moves by word, visual line, paragraph and page, driven through the headless shell as the
-// keys' selectors; and the view following the caret after keyboard edits and moves.
+// keys' selectors.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "tests/editor/editor_fixture.h"
+#include "tests/support/editor_fixture.h"
 #include "ui/view.h"
 
 namespace penlark::editor::testing {
@@ -125,19 +125,6 @@ TEST_F(Moves_test, ParagraphMovesGoToTheEndsThenOnToTheNextParagraph) {
                   });
 }
 
-// Forty one-line paragraphs "p00" to "p39" (paragraph i starts at 4 i): 30 points apart from
-// 30 down, 1248 points in all, 848 more than the window's 400.
-std::string numbered(int count) {
-  std::string s;
-  for (int i = 0; i < count; ++i) {
-    if (i) s += "\n";
-    s += "p";
-    s += static_cast<char>('0' + i / 10);
-    s += static_cast<char>('0' + i % 10);
-  }
-  return s;
-}
-
 TEST_F(Moves_test, PageMovesCarryTheCaretAndTheViewByTheWindowsHeight) {
   // The stored caret's sticky place is the field's left edge: pages aim at each paragraph's start.
   store(doc(numbered(40), {{1, 1}}));
@@ -180,81 +167,6 @@ TEST_F(Moves_test, PageMovesInAShortDocumentGoToItsEnds) {
                     {{4, 4}, {"pageUp:"}, {0, 0}},
                     {{1, 1}, {"pageDownAndModifySelection:"}, {1, 5}},
                 });
-}
-
-// ---- The view follows the caret ------------------------------------------------------------------
-
-// Whether the caret's line and a line's margin above and below it are inside the window.
-bool caret_shown_with_margin(const Point &caret) { return caret.y - 5 - 18 >= 0 && caret.y - 5 + 2 * 18 <= 400; }
-
-TEST_F(Moves_test, TypingPastTheBottomScrollsTheLeastThatShowsTheCaret) {
-  start();
-  for (int i = 0; i < 30; ++i) {
-    type("line");
-    press("insertNewline:");
-  }
-  type("end");
-  ASSERT_EQ(selections().size(), 1u);
-  const Point caret = point_of(selections()[0].extent.index);
-  EXPECT_TRUE(caret_shown_with_margin(caret)) << caret.y;
-  // The least scroll that shows the document's last line with the page's bottom margin under it.
-  EXPECT_DOUBLE_EQ(caret.y - 5 + 18 + 30, 400);
-  EXPECT_GT(scroll_offset(), 0);
-}
-
-TEST_F(Moves_test, TheWheelScrollsFreelyAndTheNextKeyBringsTheCaretBack) {
-  // The caret in the second paragraph, whose line starts at 30 + 18 + 12 = 60.
-  store(doc(numbered(40), {{5, 5}}));
-  start();
-  headless::scroll_at(window(), {300, 200}, 0, -10, false);  // ten lines down: the caret is off
-  EXPECT_DOUBLE_EQ(scroll_offset(), 200);
-  draw();
-  EXPECT_DOUBLE_EQ(scroll_offset(), 200);
-  press("moveRight:");
-  // Back up just enough: the caret's line one line below the window's top.
-  EXPECT_DOUBLE_EQ(scroll_offset(), 60 - 18);
-  EXPECT_TRUE(caret_shown_with_margin(point_of(6)));
-  // A move that keeps the caret in sight does not scroll.
-  press("moveDown:");
-  EXPECT_DOUBLE_EQ(scroll_offset(), 60 - 18);
-}
-
-// On the document's first and last lines the view shows the page's margin as well, as at start:
-// the first line 30 points below the window's top, the last one 30 above its bottom. Elsewhere a
-// line's height is the margin kept. 40 paragraphs make a page 1248 high, 848 more than the window.
-TEST_F(Moves_test, FollowingTheCaretToTheDocumentsEndsShowsThePagesMargins) {
-  struct Case {
-    const char *name;
-    Pair from;
-    double scrolled;  // by the wheel first, in points down
-    std::vector<std::string> selectors;
-    double offset;
-  };
-  const std::vector<Case> cases = {
-      {"start from the middle", {80, 80}, 500, {"moveToBeginningOfDocument:"}, 0},
-      {"start selecting", {80, 80}, 500, {"moveToBeginningOfDocumentAndModifySelection:"}, 0},
-      {"up onto the first line", {9, 9}, 40, {"moveUp:", "moveUp:"}, 0},
-      {"up onto the second line", {9, 9}, 80, {"moveUp:"}, 60 - 18},
-      {"end from the middle", {80, 80}, 100, {"moveToEndOfDocument:"}, 848},
-      {"end selecting", {80, 80}, 100, {"moveToEndOfDocumentAndModifySelection:"}, 848},
-      {"down onto the last line", {151, 151}, 700, {"moveDown:", "moveDown:"}, 848},
-      {"down onto the line before it", {151, 151}, 700, {"moveDown:"}, 1170 + 2 * 18 - 400},
-      {"typing on the last line", {159, 159}, 0, {"insertText:"}, 848},
-  };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.name);
-    stop();
-    store(doc(numbered(40), {c.from}));
-    start();
-    if (c.scrolled > 0) headless::scroll_at(window(), {300, 200}, 0, -c.scrolled);
-    draw();
-    for (const std::string &s : c.selectors)
-      if (s == "insertText:")
-        type("x");
-      else
-        press(s);
-    EXPECT_DOUBLE_EQ(scroll_offset(), c.offset);
-  }
 }
 
 }  // namespace

@@ -42,6 +42,9 @@ bool valid_utf8(std::string_view s);
 using Pair = std::pair<std::int64_t, std::int64_t>;
 // A stored document with these contents and selections.
 Persist::Document doc(std::string contents, std::vector<Pair> selections);
+// One-line paragraphs "p00", "p01", ... (paragraph i starts at 4 i): in the 400-point window,
+// 30 points apart from 30 down; forty of them are 1248 points in all, 848 more than the window.
+std::string numbered(int count);
 // (anchor, extent) index pairs of a text field's selections, in their order.
 std::vector<Pair> pairs_of(const std::vector<ui::Selection> &ss);
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "tests/editor/editor_fixture.h"
+#include "tests/support/editor_fixture.h"
 
 namespace penlark::editor::testing {
 namespace {
