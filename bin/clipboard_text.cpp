@@ -74,12 +74,13 @@ os::Text_source text_source_of_spans(const Root &root, std::vector<std::pair<Ind
     size += static_cast<std::size_t>(hi - lo);
   }
   return {size, [held](std::size_t offset, char *out, std::size_t len) {
-            const auto &spans = held->spans;
+            const auto &held_spans = held->spans;
             const auto &starts = held->starts;
             std::size_t k =
                 static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), offset) - starts.begin()) - 1;
             while (len > 0) {
-              const std::size_t span_end = starts[k] + static_cast<std::size_t>(spans[k].second - spans[k].first);
+              const std::size_t span_end =
+                  starts[k] + static_cast<std::size_t>(held_spans[k].second - held_spans[k].first);
               if (offset >= span_end) {
                 // The break between span k and the next.
                 *out++ = '\n';
@@ -87,7 +88,7 @@ os::Text_source text_source_of_spans(const Root &root, std::vector<std::pair<Ind
                 continue;
               }
               const std::size_t n = std::min(len, span_end - offset);
-              const Index from = spans[k].first + static_cast<Index>(offset - starts[k]);
+              const Index from = held_spans[k].first + static_cast<Index>(offset - starts[k]);
               write_positions(held->paragraphs, from, from + static_cast<Index>(n), out);
               out += n, offset += n, len -= n;
             }

@@ -3,6 +3,8 @@
 #include <utility>
 
 #include "bin/clipboard_text.h"
+#include "bin/commands.h"
+#include "bin/session.h"
 #include "os/clipboard.h"
 #include "ui/follow_caret.h"
 

@@ -7,10 +7,13 @@
 #include <optional>
 #include <string>
 
-#include "bin/penlark.h"
+#include "os/menu.h"
 #include "os/window.h"
+#include "ui/tree.h"
 
 namespace penlark::editor {
+
+struct Session;
 
 // Whether a key opens the context menu: the Menu key, or Shift+F10.
 bool opens_context_menu(os::Code code, os::Modifiers modifiers);

@@ -3,6 +3,8 @@
 #include <utility>
 
 #include "bin/clipboard_text.h"
+#include "bin/save_hand_over.h"
+#include "bin/session.h"
 #include "ui/gesture.h"
 
 namespace penlark::editor {

@@ -5,10 +5,12 @@
 // window the caret stands after the dropped text, as in GTK's text views.
 #pragma once
 
-#include "bin/penlark.h"
 #include "os/window.h"
+#include "ui/tree.h"
 
 namespace penlark::editor {
+
+struct Session;
 
 // The tree's drag start: offers the text of [lo, hi) as the window's own drag; false when the
 // platform started none.

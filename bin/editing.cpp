@@ -290,7 +290,7 @@ ui::Root with_drop(const ui::Root &root, ui::Index at, const std::string &text,
   const auto handler = ui::text_field_val_exn(root.view).edit_handler;
   if (!handler) return root;
   auto edit = [&](ui::Index lo, ui::Index hi, const std::string &with, const ui::Root &r) {
-    return (*handler)(ui::Edit{{{{lo, Affinity::Upstream}, {hi, Affinity::Upstream}}}, with}, r);
+    return (*handler)(ui::Edit{{{{lo, Affinity::Upstream}, {hi, Affinity::Upstream}}}, with, {}}, r);
   };
   // The later of the two places first, so that the earlier one's index still holds.
   ui::Index caret = at + static_cast<ui::Index>(text.size());

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "bin/document.h"
+#include "bin/session.h"
 #include "ui/scroll_position.h"
 
 namespace penlark::editor::zoom {
@@ -88,3 +89,24 @@ void apply(const ui::Tree &tree, const Text_style &style) {
 }
 
 }  // namespace penlark::editor::zoom
+
+namespace penlark::editor {
+
+void zoom_to(Session &session, const ui::Tree &tree, int level) {
+  if (level == session.zoom_level) return;
+  session.zoom_level = level;
+  zoom::apply(tree, zoom::style(level));
+}
+
+void zoom_by(Session &session, double steps) {
+  if (!session.window_open || !std::isfinite(steps)) return;
+  session.zoom_steps += steps;
+  // Whole steps are taken; what is left adds to the gesture's next steps.
+  const double whole = std::trunc(session.zoom_steps);
+  if (whole == 0) return;
+  session.zoom_steps -= whole;
+  if (std::optional<ui::Tree> tree = session.tree.lock())
+    zoom_to(session, *tree, zoom::stepped(session.zoom_level, static_cast<int>(std::clamp(whole, -100.0, 100.0))));
+}
+
+}  // namespace penlark::editor

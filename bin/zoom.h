@@ -31,3 +31,14 @@ void apply(const Update &update, const Text_style &style);
 void apply(const ui::Tree &tree, const Text_style &style);
 
 }  // namespace penlark::editor::zoom
+
+namespace penlark::editor {
+
+struct Session;
+
+// The session's text goes to that zoom level.
+void zoom_to(Session &session, const ui::Tree &tree, int level);
+// The zoom gesture: whole steps of it (accumulated from fractions) change the zoom level.
+void zoom_by(Session &session, double steps);
+
+}  // namespace penlark::editor

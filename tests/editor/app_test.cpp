@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bin/penlark.h"
+#include "bin/window_life.h"
 #include "tests/support/editor_fixture.h"
 
 namespace penlark::editor::testing {

@@ -14,6 +14,7 @@
 #include "bin/document.h"
 #include "bin/history.h"
 #include "bin/penlark.h"
+#include "bin/save_hand_over.h"
 #include "os/app.h"
 #include "os/platform.h"
 #include "std/diag.h"

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "bin/document.h"
+#include "bin/save_hand_over.h"
 #include "os/app.h"
 #include "std/error.h"
 #include "tests/support/files.h"
