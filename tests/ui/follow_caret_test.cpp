@@ -1,11 +1,80 @@
-// Input methods are told where the main caret is after every layout that moved it, in the
-// window's content coordinates, so their candidate window appears beside it; and the view
+// The view follows the newest caret, on a small tree: the least scroll that shows its line with a
+// line's margin, the page's margin at the document's ends; the main caret's box. Through the
+// window: input methods are told where the main caret is after every layout that moved it, in
+// the window's content coordinates, so their candidate window appears beside it; and the view
 // follows the caret after keyboard edits and moves.
+#include "ui/follow_caret.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "tests/support/editor_fixture.h"
+#include "tests/ui/tree_util.h"
+#include "ui/scroll_position.h"
+
+namespace penlark::ui {
+namespace {
+
+using testing::caret;
+using testing::editor_template;
+using testing::laid_out;
+
+// Forty one-line paragraphs of three bytes: paragraph i starts at index 4 i, its line 18 high at
+// 30 + 30 i in the page, which is 1248 high; a 400-point window scrolls down to 848.
+std::vector<std::string> forty() { return std::vector<std::string>(40, "pqr"); }
+
+double followed(const std::vector<Selection> &selections, double offset, double inset = 0, double height = 400) {
+  const Root r = laid_out(editor_template(forty(), selections, offset), {600, height});
+  const Root covered = Layout::apply_root(scrolled_to(with_top_inset(r, inset), offset));
+  return main_scroll(Layout::apply_root(follow_caret(covered, id(covered.view))))->offset;
+}
+
+TEST(Follow_caret, TheLeastScrollThatShowsTheCaretsLineWithALinesMargin) {
+  struct Case {
+    const char *what;
+    Index caret;
+    double offset;
+    double inset;
+    double height;
+    double followed;
+  };
+  // Paragraph 20's line is [630, 648]: it shows with its margins from offset 266 (666 at the
+  // window's bottom) to 612.
+  const std::vector<Case> cases = {
+      {"from above", 80, 0, 0, 400, 266},
+      {"from below", 80, 800, 0, 400, 612},
+      {"shown already", 80, 400, 0, 400, 400},
+      {"under what covers the top", 80, 800, 40, 400, 572},
+      {"a window too short for the margins: the line's top", 80, 0, 0, 30, 630},
+      {"the first line: the page's top margin too", 0, 500, 0, 400, 0},
+      {"with something over it", 1, 500, 40, 400, -40},
+      {"the second line: a line's margin", 4, 500, 0, 400, 60 - 18},
+      {"the last line: the page's bottom margin too", 156, 0, 0, 400, 848},
+  };
+  for (const Case &c : cases) {
+    EXPECT_DOUBLE_EQ(followed({caret(c.caret)}, c.offset, c.inset, c.height), c.followed) << c.what;
+  }
+}
+
+TEST(Follow_caret, TheNewestCaretIsFollowedAndTheMainOnesBoxTold) {
+  // The first selection made is the main one; the last the newest.
+  const std::vector<Selection> two = {caret(5), caret(80)};
+  EXPECT_DOUBLE_EQ(followed(two, 0), 266);
+  const Root r = laid_out(editor_template(forty(), two, 100), {600, 400});
+  // Index 5 is one character into paragraph 1, whose line is at 60 in the page: 100 above it
+  // in the scrolled window.
+  EXPECT_EQ(main_caret_rect(r, id(r.view)), (std::optional<Rect>{{40, -40, 2, 18}}));
+  // With no selection there is nothing to follow or tell.
+  const Root none = laid_out(editor_template(forty(), {}, 100), {600, 400});
+  EXPECT_EQ(follow_caret(none, id(none.view)).view, none.view);
+  EXPECT_EQ(main_caret_rect(none, id(none.view)), std::nullopt);
+}
+
+}  // namespace
+}  // namespace penlark::ui
 
 namespace penlark::editor::testing {
 namespace {

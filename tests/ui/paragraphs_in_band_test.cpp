@@ -28,8 +28,10 @@ void PrintTo(const Given &g, std::ostream *os) {
 
 std::vector<Given> in_band(const Root &r, double top, double bottom, std::int64_t whole) {
   std::vector<Given> out;
-  for_each_paragraph_in_band(r, top, bottom, whole, [&](std::string_view text, std::int64_t from, std::int64_t to,
-                                                        double at) { out.push_back({std::string(text), from, to, at}); });
+  for_each_paragraph_in_band(r, top, bottom, whole,
+                             [&](std::string_view text, std::int64_t from, std::int64_t to, double at) {
+                               out.push_back({std::string(text), from, to, at});
+                             });
   return out;
 }
 

@@ -36,9 +36,13 @@ TEST(Scroll_position, LayoutHoldsTheOffsetSetBetweenTheLeastAndTheOverflow) {
     double held;
   };
   const std::vector<Case> cases = {
-      {0, 500, 500}, {0, 5000, 848}, {0, -100, 0},
+      {0, 500, 500},
+      {0, 5000, 848},
+      {0, -100, 0},
       // Something covering the page's top lets the content's top show below it.
-      {40, -100, -40}, {40, -20, -20}, {40, 5000, 848},
+      {40, -100, -40},
+      {40, -20, -20},
+      {40, 5000, 848},
   };
   const Root start = laid_out(editor_template(forty()), {600, 400});
   for (const Case &c : cases) {
@@ -72,7 +76,8 @@ View button_around(View child) {
 TEST(Scroll_position, TheMainScrollViewIsBelowViewsOfOneChild) {
   const View scroll = testing::scroll_of(Stack::create({{Text::create("a"), Stack_override::default_()}}), 0);
   const Root in_button = laid_out(Text_field::create({}, nullptr, button_around(scroll)), {600, 400});
-  EXPECT_EQ(main_scroll_view(in_button), &scroll_val_exn(button_val_exn(text_field_val_exn(in_button.view).child).child));
+  EXPECT_EQ(main_scroll_view(in_button),
+            &scroll_val_exn(button_val_exn(text_field_val_exn(in_button.view).child).child));
 
   const Root in_stack =
       laid_out(Text_field::create({}, nullptr, Stack::create({{scroll, Stack_override::default_()}})), {600, 400});

@@ -53,8 +53,7 @@ TEST(Selection_index, ASpanTouchesWhatItMeetsOrEndsAt) {
       {0, 100, {1, 2, 3, 4}},
       {21, 10, {}},
   };
-  for (const Case &c : cases)
-    EXPECT_EQ(ids_touching(m, index, c.start, c.length), c.ids) << c.start << " " << c.length;
+  for (const Case &c : cases) EXPECT_EQ(ids_touching(m, index, c.start, c.length), c.ids) << c.start << " " << c.length;
 }
 
 // Thousands of selections over many blocks: short ones and a few long ones, so that a block's
