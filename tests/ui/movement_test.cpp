@@ -1,13 +1,96 @@
-// Moves by word, visual line, paragraph and page, driven through the headless shell as the
-// keys' selectors.
+// Where the caret goes, on a small tree: the paragraph an index is in, visual lines up and down
+// aiming at the caret's horizontal place, how far a page goes. Through the window: moves by
+// word, visual line, paragraph and page, driven as the keys' selectors.
+#include "ui/movement.h"
+
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "tests/support/editor_fixture.h"
+#include "tests/ui/tree_util.h"
 #include "ui/view.h"
+
+namespace penlark::ui {
+namespace {
+
+using testing::editor_template;
+using testing::laid_out;
+
+TEST(Movements, AnIndexIsInTheParagraphWhoseBytesOrEndHoldIt) {
+  // "ab" 0..2, "" 3, "cde" 4..7: eight positions.
+  const Root r = laid_out(editor_template({"ab", "", "cde"}), {600, 400});
+  const Visited_view field = Visited::of_root(r);
+  EXPECT_EQ(Movements::field_positions(field), 8);
+  const std::vector<std::pair<Index, Index>> firsts = {{0, 0}, {2, 0}, {3, 3}, {4, 4}, {7, 4}};
+  for (const auto &[index, first] : firsts) {
+    const Movements::Paragraph_at p = Movements::paragraph_at(field, index);
+    EXPECT_EQ(p.first, first) << index;
+    EXPECT_EQ(p.text(), first == 0 ? "ab" : first == 3 ? "" : "cde") << index;
+  }
+}
+
+// Fifteen words of four letters wrap into the lines [0, 55) and [55, 74); "xy" follows at 75.
+// Text starts 30 points in, ten points a character.
+std::string wrapped() {
+  std::string s;
+  for (int i = 0; i < 15; ++i) s += i ? " abcd" : "abcd";
+  return s;
+}
+
+TEST(Movements, VisualLinesUpAndDownAimAtTheInset) {
+  const Root r = laid_out(editor_template({wrapped(), "xy"}), {600, 400});
+  const Visited_view field = Visited::of_root(r);
+  struct Case {
+    Index from;
+    int d;
+    double x;                 // the inset from the field's left
+    std::optional<Index> to;  // line_beyond
+    Index vertical;           // vertical_line_movement
+  };
+  const std::vector<Case> cases = {
+      {10, +1, 130, 65, 65},  // ten characters into the second visual line
+      {10, +1, 500, 74, 74},  // past the short line's end: its end
+      {65, +1, 130, 77, 77},  // into the next paragraph, held to its end
+      {65, -1, 60, 3, 3},
+      {76, -1, 40, 56, 56},
+      {76, +1, 40, std::nullopt, 77},  // from the last line: the document's end
+      {10, -1, 130, std::nullopt, 0},  // from the first: its start
+  };
+  for (const Case &c : cases) {
+    const Position from{c.from, Affinity::Downstream};
+    const Inset aim = inset::From_left{c.x};
+    const auto beyond = Movements::line_beyond(field, from, c.d, aim);
+    EXPECT_EQ(beyond ? std::optional<Index>(beyond->index) : std::nullopt, c.to) << c.from << " " << c.d;
+    EXPECT_EQ(Movements::vertical_line_movement(field, from, c.d, aim).index, c.vertical) << c.from << " " << c.d;
+  }
+  // No place known (or none given): the caret's own.
+  EXPECT_EQ(Movements::vertical_line_movement(field, {12, Affinity::Downstream}, +1, inset::unknown()).index, 67);
+  EXPECT_EQ(Movements::vertical_line_movement(field, {12, Affinity::Downstream}, +1, std::nullopt).index, 67);
+}
+
+TEST(Movements, APageIsTheScrollViewsHeightOrTheFields) {
+  const auto paragraphs = [] {
+    return Stack::create(
+        {{Text::create("a"), Stack_override::default_()}, {Text::create("b"), Stack_override::default_()}});
+  };
+  // A scroll view 150 high in a field as high as the window.
+  Stack_override fixed;
+  fixed.size = fit::Fit_none{Stack_length::dp(150), Stack_length::dp(500)};
+  const Root scrolled =
+      laid_out(Text_field::create({}, nullptr, Stack::create({{testing::scroll_of(paragraphs()), fixed}})), {600, 300});
+  EXPECT_DOUBLE_EQ(Visited::size(Visited::of_root(scrolled)).height, 300);
+  EXPECT_DOUBLE_EQ(Movements::page_height(Visited::of_root(scrolled), 2), 150);
+  // No scroll view: the field's own height.
+  const Root unscrolled = laid_out(Text_field::create({}, nullptr, paragraphs()), {600, 300});
+  EXPECT_DOUBLE_EQ(Movements::page_height(Visited::of_root(unscrolled), 2), 300);
+}
+
+}  // namespace
+}  // namespace penlark::ui
 
 namespace penlark::editor::testing {
 namespace {
