@@ -707,12 +707,15 @@ std::optional<Failure> Session::Impl::check_gesture(const ui::Root &root, const 
                                                  : "the window has a press in a selection, the model none"};
   if (press) {
     const Reference::Text_press &t = *m.text_press;
-    const std::optional<Pos> drop = press->drop ? std::optional<Pos>(pos_of(*press->drop)) : std::nullopt;
+    // Compared without an optional of the window's drop place, which the compiler takes for
+    // uninitialised.
+    const bool same_drop = press->drop ? t.drop && pos_of(*press->drop) == *t.drop : !t.drop;
+    const std::string drop = press->drop ? pos_text(pos_of(*press->drop)) : std::string("none");
     if (press->lo != t.lo || press->hi != t.hi || !(pos_of(press->press) == t.press) || press->started != t.started ||
-        !(drop == t.drop))
+        !same_drop)
       return Failure{"press in a selection differs",
                      "window " + std::to_string(press->lo) + ".." + std::to_string(press->hi) + " at " +
-                         pos_text(pos_of(press->press)) + (press->started ? " dragged" : "") + " drop " + place(drop) +
+                         pos_text(pos_of(press->press)) + (press->started ? " dragged" : "") + " drop " + drop +
                          ", model " + std::to_string(t.lo) + ".." + std::to_string(t.hi) + " at " + pos_text(t.press) +
                          (t.started ? " dragged" : "") + " drop " + place(t.drop)};
   }
