@@ -1,15 +1,22 @@
-// The document as a tree of paragraphs: the edits the text field hands to the application, and
-// the conversions between the tree and the stored document.
+// The document as a tree of paragraphs: the edits the text field hands to the application (an
+// edit of many ranges at once against the same ranges one after another among them), and the
+// conversions between the tree and the stored document.
 #include "bin/document.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+#include <optional>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "std/error.h"
 #include "tests/support/editor_fixture.h"
+#include "ui/layout.h"
+#include "ui/text_field_handler.h"
 #include "ui/view_for_tree.h"
 
 namespace penlark::editor::testing {
@@ -151,6 +158,198 @@ TEST(Document_edits, EveryEditMarksTheDocumentChangedEvenOneThatChangesNothing) 
   const Root next = (*handler)(edit({{2, 2}}, Edit::Newline{}), same);
   EXPECT_TRUE(editing->changed);
   EXPECT_EQ(root_to_document(next), doc("ab\n", {{3, 3}}));
+}
+
+
+// An edit of many ranges at once (a keystroke with several carets) against the same ranges
+// applied one after another by the tree's own operations, each moving every selection: the
+// text, the paragraphs and every selection (ends, affinities, insets) must come out the same.
+
+// Everything the two ways of editing must agree on.
+void expect_same(const Root &fast, const Root &plain) {
+  EXPECT_EQ(paragraphs_of(fast), paragraphs_of(plain));
+  const auto &f = text_field_val_exn(fast.view);
+  const auto &p = text_field_val_exn(plain.view);
+  // In id order; the ids themselves may differ between two trees made from one template.
+  auto listed = [](const Selection_map &m) {
+    std::string out;
+    for (const auto &[sid, s] : m) out += to_sexp(s).to_string() + "\n";
+    return out;
+  };
+  EXPECT_EQ(listed(f.selections), listed(p.selections));
+  EXPECT_EQ(f.needs_inset_update, p.needs_inset_update);
+  EXPECT_EQ(fast.ctx.parent_map.size(), plain.ctx.parent_map.size());
+}
+
+struct Random {
+  std::mt19937 rng;
+  explicit Random(unsigned seed) : rng(seed) {}
+  int below(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); }
+  Index between(Index lo, Index hi) { return std::uniform_int_distribution<Index>(lo, hi)(rng); }
+
+  // A few short paragraphs, empty ones included, so that ends meet often.
+  std::vector<std::string> paragraphs() {
+    std::vector<std::string> out(static_cast<std::size_t>(1 + below(4)));
+    for (auto &p : out) p = std::string("abcdef").substr(0, static_cast<std::size_t>(below(6)));
+    return out;
+  }
+  // Carets and selections of either direction anywhere in `positions` indices, so that they
+  // overlap, touch and coincide.
+  std::vector<Selection> selections(Index positions) {
+    std::vector<Selection> out(static_cast<std::size_t>(below(7)));
+    for (auto &s : out) {
+      s.anchor = {between(0, positions - 1), below(2) ? Affinity::Upstream : Affinity::Downstream};
+      s.extent = below(3) == 0 ? Position{s.anchor.index, Affinity::Downstream}
+                               : Position{between(0, positions - 1), Affinity::Upstream};
+      s.inset = below(2) ? Inset{inset::From_left{static_cast<double>(below(50))}}
+                         : Inset{inset::From_right{static_cast<double>(below(50))}};
+    }
+    return out;
+  }
+  Edit::Content content() {
+    switch (below(9)) {
+      case 8: {
+        // A paste of many lines, short and empty ones, some runs ending in a break: the
+        // paragraphs after the first are made into runs of paragraphs not made into nodes.
+        std::string many;
+        for (int line = 0, lines = 63 + below(40); line < lines; ++line)
+          many += std::string("ab").substr(0, static_cast<std::size_t>(below(3))) + "\n";
+        if (below(2)) many += "c";
+        return many;
+      }
+      case 0:
+        return std::string();
+      case 1:
+        return std::string("x");
+      case 2:
+        return std::string("yz");
+      case 3:
+        return std::string("\n");
+      case 4:
+        return Edit::Newline{};
+      case 5:
+        return std::string("p\nq");
+      case 6:
+        return std::string("\n\n");
+      default:
+        return std::string("r\n");
+    }
+  }
+};
+
+Index positions_of(const std::vector<std::string> &paragraphs) {
+  Index n = 0;
+  for (const auto &p : paragraphs) n += index::of_paragraph(p);
+  return n;
+}
+
+Index added_by(const Edit::Content &c) {
+  if (const auto *s = std::get_if<std::string>(&c)) return static_cast<Index>(s->size());
+  return 1;
+}
+
+TEST(Multi_range_edit, AllRangesAtOnceMatchOneRangeAfterAnother) {
+  Random r(20261215);
+  for (int trial = 0; trial < 3000; ++trial) {
+    const auto paragraphs = r.paragraphs();
+    Index positions = positions_of(paragraphs);
+    const Root before = For_tree::create_root(make_template(paragraphs, r.selections(positions), nullptr));
+    // Ranges in the order they are applied, each in the text the ones before it left:
+    // overlapping, touching and covering the text already inserted.
+    Edit edit;
+    edit.content = r.content();
+    // Now and then every range has a text of its own (as a replacement of every match does).
+    const bool own = r.below(3) == 0;
+    const int n = 1 + r.below(5);
+    for (int k = 0; k < n; ++k) {
+      const Index a = r.between(0, positions - 1);
+      const Index b = r.below(3) == 0 ? a : r.between(a, positions - 1);
+      edit.ranges.insert(edit.ranges.begin(), {{a, Affinity::Upstream}, {b, Affinity::Downstream}});
+      Edit::Content content = edit.content;
+      if (own) {
+        content = r.content();
+        const auto *text = std::get_if<std::string>(&content);
+        edit.contents.insert(edit.contents.begin(), text ? *text : std::string("\n"));
+        content = edit.contents.front();
+      }
+      positions += added_by(content) - (b - a);
+    }
+    SCOPED_TRACE(::testing::Message() << "trial " << trial << ": " << to_sexp(root_to_document(before)).to_string());
+    expect_same(apply_edit(edit, before), apply_edit_per_range(edit, before));
+    if (::testing::Test::HasFailure()) break;
+  }
+}
+
+// Ranges in document order, each within one paragraph, with texts holding no break (every
+// match of a search replaced): the pass that rewrites each paragraph once for all its ranges
+// gives what one range after another gives.
+TEST(Multi_range_edit, RangesWithinParagraphsInDocumentOrderMatchOneRangeAfterAnother) {
+  Random r(31);
+  for (int trial = 0; trial < 2000; ++trial) {
+    const auto paragraphs = r.paragraphs();
+    const Root before =
+        For_tree::create_root(make_template(paragraphs, r.selections(positions_of(paragraphs)), nullptr));
+    Edit edit;
+    const bool own = r.below(2) == 0;
+    edit.content = std::string(own ? "" : "xy").substr(0, static_cast<std::size_t>(r.below(3)));
+    Index p = 0;
+    for (const std::string &para : paragraphs) {
+      Index at = p;
+      const Index end = p + static_cast<Index>(para.size());
+      while (at <= end && r.below(3) != 0) {
+        const Index a = r.between(at, end);
+        const Index b = r.between(a, end);
+        edit.ranges.push_back({{a, Affinity::Upstream}, {b, Affinity::Downstream}});
+        if (own) edit.contents.push_back(std::string("pqr").substr(0, static_cast<std::size_t>(r.below(4))));
+        at = b;
+      }
+      p = end + 1;
+    }
+    if (edit.ranges.empty()) continue;
+    SCOPED_TRACE(::testing::Message() << "trial " << trial << ": " << to_sexp(root_to_document(before)).to_string());
+    expect_same(apply_edit(edit, before), apply_edit_per_range(edit, before));
+    if (::testing::Test::HasFailure()) break;
+  }
+}
+
+// The text field handler turns a keystroke into one edit whose ranges are the selections'
+// spans, overlapping ones merged or carried over each other; applied at once or range by
+// range, it gives the same document.
+TEST(Multi_range_edit, KeystrokesWithManySelectionsMatchOneRangeAfterAnother) {
+  namespace H = Text_field_handler;
+  Random r(7);
+  const std::vector<std::function<void(const H::State &)>> keys = {
+      [](const H::State &s) { H::replace(s, "x", std::nullopt); },
+      [](const H::State &s) { H::replace(s, "a\nb", std::nullopt); },
+      [](const H::State &s) {
+        H::action(s, command::Insert_new_line{true, '\n'});
+      },
+      [](const H::State &s) { H::action(s, command::Insert_tab{}); },
+      [](const H::State &s) { H::action(s, command::Delete{Movement{movement::Grapheme{Direction::Upstream}}}); },
+      [](const H::State &s) { H::action(s, command::Delete{Movement{movement::Grapheme{Direction::Downstream}}}); },
+      [](const H::State &s) { H::action(s, command::Delete{Movement{movement::Word{Direction::Upstream}}}); },
+  };
+  for (int trial = 0; trial < 300; ++trial) {
+    const auto paragraphs = r.paragraphs();
+    const auto selections = r.selections(positions_of(paragraphs));
+    const auto &key = keys[static_cast<std::size_t>(r.below(static_cast<int>(keys.size())))];
+    auto run = [&](Root (*apply)(const Edit &, const Root &)) {
+      Root root = For_tree::update_root_context(
+          For_tree::create_root(make_template(paragraphs, selections, std::make_shared<const Edit_handler>(apply))),
+          [](Root_context c) {
+            c.size = {600, 400};
+            return c;
+          });
+      root = Layout::apply_root(root);
+      const H::State state =
+          H::create([&](const std::function<Root(Root)> &f) { root = Layout::apply_root(f(root)); }, id(root.view));
+      key(state);
+      return root;
+    };
+    SCOPED_TRACE(::testing::Message() << "trial " << trial);
+    expect_same(run(&apply_edit), run(&apply_edit_per_range));
+    if (::testing::Test::HasFailure()) break;
+  }
 }
 
 }  // namespace
