@@ -1,15 +1,231 @@
-// A click lands between whole characters, where the text is drawn (right-to-left lines too);
-// double and triple clicks select words and paragraphs (and their drags extend by them);
-// Shift+click extends the selection to the click; Ctrl+click and Ctrl+drag add selections.
+// Mouse gestures on a small tree: buttons pressed and released as the pointer follows, text
+// selections started, dragged and committed. Through the window: a click lands between whole
+// characters, where the text is drawn (right-to-left lines too); double and triple clicks select
+// words and paragraphs (and their drags extend by them); Shift+click extends the selection to
+// the click; Ctrl+click and Ctrl+drag add selections.
+#include "ui/gesture.h"
+
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "os/platform.h"
+#include "std/error.h"
 #include "tests/support/editor_fixture.h"
+#include "ui/layout.h"
 #include "ui/view.h"
+#include "ui/view_for_tree.h"
+
+namespace penlark::ui {
+namespace {
+
+using os::Mouse_kind;
+
+Root laid_out(const View &t, Size size = {600, 400}) {
+  Root r = For_tree::update_root_context(For_tree::create_root(t), [&](Root_context c) {
+    c.size = size;
+    return c;
+  });
+  return Layout::apply_root(r);
+}
+
+Stack_child fixed(View v, double width, double height) {
+  Stack_override o;
+  o.size = fit::Fit_none{Stack_length::dp(height), Stack_length::dp(width)};
+  return {std::move(v), o};
+}
+
+View button_of(View child, std::vector<Button_event> *events) {
+  With::Button_args args;
+  args.child = std::move(child);
+  if (events)
+    args.callback = std::make_shared<const Button_callback>([events](Button_event e, const Root &r) {
+      events->push_back(e);
+      return r;
+    });
+  return make_view(With::button(Default::button(), std::move(args)));
+}
+
+View empty() { return make_view(Default::empty()); }
+
+// A text field holding a stack: a 100 x 50 button at the top left, then the paragraph "abc"
+// at y = 50 (characters 10 points wide).
+struct Button_tree {
+  std::vector<Button_event> events;
+  Root root;
+  explicit Button_tree(bool with_callback = true) {
+    View stack = Stack::create({fixed(button_of(empty(), with_callback ? &events : nullptr), 100, 50),
+                                {Text::create("abc"), Stack_override::default_()}});
+    root = laid_out(Text_field::create({}, nullptr, stack));
+  }
+  Button_tree(const Button_tree &) = delete;
+  Id field_id() const { return id(root.view); }
+  const Text_field_record &field() const { return text_field_val_exn(root.view); }
+  void step(Mouse_kind kind, Point p) { root = Layout::apply_root(Gesture::handle(root, p, kind)); }
+};
+
+const Point on_button{20, 20};
+const Point off_button{300, 300};
+Point on_text(int k) { return {10.0 * k + 1, 55}; }
+
+TEST(Gesture, ButtonPressesFollowThePointer) {
+  using E = Button_event;
+  struct Case {
+    std::string name;
+    std::vector<std::pair<Mouse_kind, Point>> steps;
+    std::vector<E> events;
+  };
+  const std::vector<Case> cases = {
+      {"press and release inside",
+       {{Mouse_kind::Down, on_button}, {Mouse_kind::Up, on_button}},
+       {E::Pressed, E::Clicked}},
+      {"drag out and release outside",
+       {{Mouse_kind::Down, on_button}, {Mouse_kind::Drag, off_button}, {Mouse_kind::Up, off_button}},
+       {E::Pressed, E::Canceled}},
+      {"drag out and back in",
+       {{Mouse_kind::Down, on_button},
+        {Mouse_kind::Drag, off_button},
+        {Mouse_kind::Drag, off_button},
+        {Mouse_kind::Drag, on_button},
+        {Mouse_kind::Up, on_button}},
+       {E::Pressed, E::Canceled, E::Pressed, E::Clicked}},
+      {"release inside after leaving",
+       {{Mouse_kind::Down, on_button}, {Mouse_kind::Drag, off_button}, {Mouse_kind::Up, on_button}},
+       {E::Pressed, E::Canceled, E::Clicked}},
+      {"a press elsewhere cancels",
+       {{Mouse_kind::Down, on_button}, {Mouse_kind::Down, {-5, -5}}},
+       {E::Pressed, E::Canceled}},
+      {"drag and release with nothing pressed", {{Mouse_kind::Drag, on_button}, {Mouse_kind::Up, on_button}}, {}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    Button_tree t;
+    for (const auto &[kind, p] : c.steps) t.step(kind, p);
+    EXPECT_EQ(t.events, c.events);
+    if (c.steps.back().first != Mouse_kind::Drag) {
+      EXPECT_TRUE(std::holds_alternative<mouse_action::Empty>(t.root.ctx.mouse_action));
+    }
+    // A press on a button inside a text field is a button press, not a selection.
+    EXPECT_TRUE(t.field().selections.empty());
+    EXPECT_EQ(t.root.ctx.focus, std::nullopt);
+  }
+}
+
+TEST(Gesture, AButtonWithoutACallbackCanBePressedAndReleased) {
+  Button_tree t(false);
+  t.step(Mouse_kind::Down, on_button);
+  EXPECT_TRUE(std::holds_alternative<mouse_action::Button_press>(t.root.ctx.mouse_action));
+  t.step(Mouse_kind::Drag, off_button);
+  t.step(Mouse_kind::Up, on_button);
+  EXPECT_TRUE(std::holds_alternative<mouse_action::Empty>(t.root.ctx.mouse_action));
+}
+
+TEST(Gesture, AGestureWhoseButtonLeftTheTreeEndsQuietly) {
+  for (Mouse_kind kind : {Mouse_kind::Drag, Mouse_kind::Up}) {
+    Button_tree t;
+    t.root = For_tree::update_root_context(t.root, [](Root_context c) {
+      c.mouse_action = mouse_action::Button_press{Id::make(), true};
+      return c;
+    });
+    t.step(kind, on_button);
+    EXPECT_TRUE(std::holds_alternative<mouse_action::Empty>(t.root.ctx.mouse_action));
+    EXPECT_TRUE(t.events.empty());
+  }
+}
+
+TEST(Gesture, APressOnTextStartsASelectionThatAnotherPressCommits) {
+  Button_tree t;
+  t.step(Mouse_kind::Down, on_text(1));
+  EXPECT_EQ(t.root.ctx.focus, t.field_id());
+  t.step(Mouse_kind::Drag, on_text(3));
+  EXPECT_TRUE(t.field().selections.empty());
+  // Pressing the button ends the drag: the selection is committed as it stood.
+  t.step(Mouse_kind::Down, on_button);
+  ASSERT_EQ(t.field().selections.size(), 1u);
+  const Selection &s = t.field().selections.begin()->second;
+  EXPECT_EQ(s.anchor.index, 1);
+  EXPECT_EQ(s.extent.index, 3);
+  EXPECT_EQ(t.events, (std::vector<Button_event>{Button_event::Pressed}));
+}
+
+TEST(Gesture, APressOutsideEveryViewCommitsTheDraggedSelection) {
+  Button_tree t;
+  t.step(Mouse_kind::Down, on_text(0));
+  t.step(Mouse_kind::Drag, on_text(2));
+  t.step(Mouse_kind::Down, {-10, -10});
+  ASSERT_EQ(t.field().selections.size(), 1u);
+  EXPECT_EQ(t.field().selections.begin()->second.extent.index, 2);
+  EXPECT_TRUE(std::holds_alternative<mouse_action::Empty>(t.root.ctx.mouse_action));
+}
+
+TEST(Gesture, AReleaseWithNoTextUnderItKeepsTheExtentAndTakesItsPlace) {
+  // A field with nothing in it gives no text position anywhere.
+  Root root = laid_out(Text_field::create({}, nullptr, empty()));
+  const Id field = id(root.view);
+  const Selection dragged{{1, Affinity::Upstream}, {2, Affinity::Upstream}, inset::From_left{0}};
+  root = For_tree::update_root_context(root, [&](Root_context c) {
+    c.mouse_action = mouse_action::Text_selection{field, dragged};
+    return c;
+  });
+  const Selection::Id before = Selection::Id::create();
+  root = Gesture::handle(root, {42, 7}, Mouse_kind::Up);
+  const auto &selections = text_field_val_exn(root.view).selections;
+  ASSERT_EQ(selections.size(), 1u);
+  EXPECT_GT(selections.begin()->first, before);
+  EXPECT_EQ(selections.begin()->second,
+            (Selection{{1, Affinity::Upstream}, {2, Affinity::Upstream}, inset::From_left{42}}));
+  EXPECT_EQ(root.ctx.focus, field);
+
+  // A press there focuses the field, empties it and starts nothing.
+  root = Gesture::handle(root, {5, 5}, Mouse_kind::Down);
+  EXPECT_TRUE(text_field_val_exn(root.view).selections.empty());
+  EXPECT_TRUE(std::holds_alternative<mouse_action::Empty>(root.ctx.mouse_action));
+  EXPECT_EQ(root.ctx.focus, field);
+}
+
+TEST(Gesture, ADraggedSelectionWhoseFieldLeftTheTreeIsDropped) {
+  Button_tree t;
+  t.root = For_tree::update_root_context(t.root, [](Root_context c) {
+    c.mouse_action = mouse_action::Text_selection{Id::make(), Selection{}};
+    return c;
+  });
+  const Root after = Gesture::cancel(t.root);
+  EXPECT_TRUE(std::holds_alternative<mouse_action::Empty>(after.ctx.mouse_action));
+  EXPECT_TRUE(text_field_val_exn(after.view).selections.empty());
+  // A drag or release of it ends the same way.
+  EXPECT_TRUE(std::holds_alternative<mouse_action::Empty>(
+      Gesture::handle(t.root, on_text(1), Mouse_kind::Up).ctx.mouse_action));
+}
+
+TEST(Gesture, UpdatingTheSelectionsOfAMissingFieldIsAnError) {
+  Button_tree t;
+  try {
+    Gesture::update_selections(t.root, Id::make(), [](const Selection_map &m) { return m; });
+    FAIL() << "no error";
+  } catch (const Error &e) {
+    EXPECT_EQ(e.message(), "Option.value_exn None");
+  }
+}
+
+TEST(Gesture, APressOnEmptySpaceLeavesTheFocusWhereItWas) {
+  // A stack holding a 200 x 100 text field; the rest of the window is the stack itself.
+  View field = Text_field::create({}, nullptr, Stack::create({{Text::create("abc"), Stack_override::default_()}}));
+  Root root = laid_out(Stack::create({fixed(field, 200, 100)}));
+  root = Layout::apply_root(Gesture::handle(root, {5, 5}, Mouse_kind::Down));
+  root = Layout::apply_root(Gesture::handle(root, {5, 5}, Mouse_kind::Up));
+  const std::optional<Id> focused = root.ctx.focus;
+  ASSERT_TRUE(focused.has_value());
+  root = Layout::apply_root(Gesture::handle(root, {400, 300}, Mouse_kind::Down));
+  EXPECT_EQ(root.ctx.focus, focused);
+  EXPECT_TRUE(std::holds_alternative<mouse_action::Empty>(root.ctx.mouse_action));
+}
+
+}  // namespace
+}  // namespace penlark::ui
 
 namespace penlark::editor::testing {
 namespace {
