@@ -64,7 +64,7 @@ for kind in "${kinds[@]}"; do
       build="$root/build-tsan"
       echo "== ThreadSanitizer ($build)"
       configure "$build" thread ON
-      cmake --build "$build" -j"$jobs" --target test_editor test_ui test_model penlark test_e2e
+      cmake --build "$build" -j"$jobs" --target test_bin test_ui test_model penlark test_e2e
       echo "-- built in $((SECONDS - started)) s"
       # GLib, GTK, Pango, fontconfig, cairo and X11 are not instrumented: their threads hand
       # memory over through GLib's futex-based locks and inline atomics, which ThreadSanitizer
@@ -74,7 +74,7 @@ for kind in "${kinds[@]}"; do
       # themselves (their calls to malloc, memcpy, locks); every access by the program's own
       # code, on any thread, is still checked.
       export TSAN_OPTIONS="ignore_noninstrumented_modules=1 second_deadlock_stack=1"
-      for dir in editor ui model; do
+      for dir in bin ui model; do
         ctest --test-dir "$build/tests/$dir" -j"$jobs" --output-on-failure || status=1
       done
       # The program's reports go to files, so that they reach this log (the tests keep only
