@@ -1,5 +1,9 @@
 // The layout pass against the headless typesetter (every code point 10 wide, lines 18 high and
-// 23 apart).
+// 23 apart). The pass is one pass split by concern over ui/layout*.cpp: what each kind and a
+// stack's literal steps make (layout_kinds, layout_stack, layout_text) is tested here; the
+// passes that keep what did not change, lay out the visible band first and lay stacks out from
+// their summaries (layout_reuse, layout_band, layout_summarised) are tested against the full
+// pass in tests/equivalence; the summaries themselves in layout_summary_test.
 #include <gtest/gtest.h>
 
 #include <limits>
