@@ -1,5 +1,6 @@
 // Mouse gestures on a small tree: buttons pressed and released as the pointer follows, text
-// selections started, dragged and committed. Through the window: a click lands between whole
+// selections started, dragged and committed, where a press lands and the secondary button's
+// press. Through the window: a click lands between whole
 // characters, where the text is drawn (right-to-left lines too); double and triple clicks select
 // words and paragraphs (and their drags extend by them); Shift+click extends the selection to
 // the click; Ctrl+click and Ctrl+drag add selections.
@@ -16,6 +17,7 @@
 #include "os/platform.h"
 #include "std/error.h"
 #include "tests/support/editor_fixture.h"
+#include "tests/ui/tree_util.h"
 #include "ui/layout.h"
 #include "ui/view.h"
 #include "ui/view_for_tree.h"
@@ -222,6 +224,59 @@ TEST(Gesture, APressOnEmptySpaceLeavesTheFocusWhereItWas) {
   root = Layout::apply_root(Gesture::handle(root, {400, 300}, Mouse_kind::Down));
   EXPECT_EQ(root.ctx.focus, focused);
   EXPECT_TRUE(std::holds_alternative<mouse_action::Empty>(root.ctx.mouse_action));
+}
+
+// ---- Where a press lands, and the secondary button ----------------------------------------------
+
+// The editor's tree: "abcdefgh" and "ijkl", text 30 points in, paragraph 0's line at 30..48 and
+// paragraph 1's at 60..78; characters 10 points wide.
+Root editor_tree(const std::vector<Selection> &selections) {
+  return laid_out(ui::testing::editor_template({"abcdefgh", "ijkl"}, selections));
+}
+Point before_char(int k, int paragraph = 0) { return {30 + 10.0 * k + 2, 35 + 30.0 * paragraph}; }
+
+std::vector<Selection> selections_of(const Root &r) {
+  std::vector<Selection> out;
+  for (const auto &[sid, s] : text_field_val_exn(r.view).selections) out.push_back(s);
+  return out;
+}
+
+TEST(Gesture, APressLandsInTheFieldAndTheSelectedSpanIsHalfOpen) {
+  const Root r = editor_tree({ui::testing::range(6, 2), ui::testing::caret(10)});
+  const Id field = id(r.view);
+  EXPECT_EQ(Gesture::position_at(r, before_char(3)),
+            (std::optional<std::pair<Id, Position>>{{field, {3, Affinity::Downstream}}}));
+  EXPECT_EQ(Gesture::position_at(r, before_char(1, 1))->second.index, 10);
+  struct Case {
+    Index index;
+    std::optional<std::pair<Index, Index>> span;
+  };
+  // The reversed selection spans [2, 6); a caret spans nothing.
+  const std::vector<Case> cases = {
+      {1, std::nullopt}, {2, {{2, 6}}}, {5, {{2, 6}}}, {6, std::nullopt}, {10, std::nullopt}};
+  for (const Case &c : cases) EXPECT_EQ(Gesture::selected_span_at(r, field, c.index), c.span) << c.index;
+  EXPECT_EQ(Gesture::selected_span_at(r, Id::make(), 3), std::nullopt);
+}
+
+TEST(Gesture, ASecondaryPressOutsideTheSelectionsMovesTheCaretThereInsideKeepsThem) {
+  const std::vector<Selection> before = {ui::testing::range(2, 6), ui::testing::caret(10)};
+  const Root inside = Layout::apply_root(Gesture::secondary_press(editor_tree(before), before_char(4)));
+  EXPECT_EQ(selections_of(inside), before);
+  EXPECT_EQ(inside.ctx.focus, id(inside.view));
+
+  const Root outside = Layout::apply_root(Gesture::secondary_press(editor_tree(before), before_char(7)));
+  ASSERT_EQ(selections_of(outside).size(), 1u);
+  EXPECT_EQ(selections_of(outside)[0].extent.index, 7);
+  EXPECT_TRUE(selections_of(outside)[0].collapsed());
+  EXPECT_EQ(outside.ctx.focus, id(outside.view));
+
+  // A drag in progress ends first, its selection committed as it stands.
+  Root dragging = Layout::apply_root(Gesture::handle(editor_tree({}), before_char(1), Mouse_kind::Down));
+  dragging = Layout::apply_root(Gesture::handle(dragging, before_char(5), Mouse_kind::Drag));
+  const Root pressed = Layout::apply_root(Gesture::secondary_press(dragging, before_char(3)));
+  EXPECT_TRUE(std::holds_alternative<mouse_action::Empty>(pressed.ctx.mouse_action));
+  ASSERT_EQ(selections_of(pressed).size(), 1u);
+  EXPECT_EQ(to_range(selections_of(pressed)[0]), (std::pair<Index, Index>{1, 5}));
 }
 
 }  // namespace
