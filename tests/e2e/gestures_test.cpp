@@ -25,14 +25,6 @@ Document doc(std::string contents, std::int64_t caret) { return Document{std::mo
                                        << (last ? Persist::to_sexp(*last).to_string() : "(none)");
 }
 
-::testing::AssertionResult stored_text_becomes(const std::string &path, const std::string &text) {
-  auto last = wait_for_document(
-      path, [&](const Document &d) { return d.contents == text; }, Millis(8000));
-  if (last && last->contents == text) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "expected \"" << text << "\", stored \"" << (last ? last->contents : "")
-                                       << "\"";
-}
-
 // The words of the first line as the window shows them, and the row through their middle.
 struct Line {
   std::vector<std::pair<int, int>> words;

@@ -149,7 +149,7 @@ TEST_P(Kill_e2e, SigkillWhileTypingNeverLosesAFinishedSave) {
   const int chunk = 60;         // keys handed to xdotool per run
   const int key_delay_ms = 10;  // between keys
   std::string all_keys = "space Return";
-  for (char c = 'a'; c <= 'z'; ++c) all_keys += std::string(" ") + c;
+  for (char letter = 'a'; letter <= 'z'; ++letter) all_keys += std::string(" ") + letter;
   const auto started = std::chrono::steady_clock::now();
 
   // Whether `held` is the base and a prefix of the typed text: how much of it, or why not.

@@ -182,8 +182,8 @@ TEST_F(Look_e2e, AnInactiveWindowHidesItsCaretAndGreysItsSelection) {
             bounding_box(*active, content_top(*active), content_top(*active) + 400, dark).width);
 
   ASSERT_TRUE(xdotool("windowfocus " + p->window()));
-  auto again = shot_when(*p, "active-again", [&](const Image &img, int top) {
-    return has(img, top, highlight_fill, 6) && has(img, top, caret_colour, 12);
+  auto again = shot_when(*p, "active-again", [&](const Image &img, int shot_top) {
+    return has(img, shot_top, highlight_fill, 6) && has(img, shot_top, caret_colour, 12);
   });
   EXPECT_TRUE(again) << "the caret and the highlight did not come back";
 }
@@ -206,7 +206,8 @@ long cpu_ticks(pid_t pid) {
 TEST_F(Look_e2e, TheCaretBlinksAsGtkSaysThenStaysAndTheProgramIdles) {
   Program *p = start(Program_options{.gtk_settings = "gtk-cursor-blink = true\n"
                                                      "gtk-cursor-blink-time = 600\n"
-                                                     "gtk-cursor-blink-timeout = 3\n"});
+                                                     "gtk-cursor-blink-timeout = 3\n",
+                                    .environment = {}});
   ASSERT_NE(p, nullptr);
   ASSERT_TRUE(type_text("x"));
   const auto typed = std::chrono::steady_clock::now();

@@ -623,7 +623,7 @@ void Reference::press(Point p, int clicks, bool shift, bool ctrl) {
   if (clicks == 1 && !shift && !adds) {
     for (const auto &[id, s] : selections) {
       if (s.lo() <= at.index && at.index < s.hi()) {
-        text_press = Text_press{s.lo(), s.hi(), at, p};
+        text_press = Text_press{s.lo(), s.hi(), at, p, false, std::nullopt};
         return;
       }
     }
