@@ -63,6 +63,16 @@ struct Band {
 // (highlights reach 2.5 points past a line and their shadow 2.5 more, carets 1 point).
 constexpr double reach = 8.0;
 
+// The lines of a paragraph at `origin` (of `count` > 0 lines) nearest the edges of the band
+// `visible`, widened by what a line may draw past its box, as line indices [first, last]: all of
+// them without a band.
+std::pair<std::size_t, std::size_t> lines_in_band(const os::Text &typeset, std::size_t count, Point origin,
+                                                  const std::optional<Band> &visible) {
+  if (!visible) return {0, count - 1};
+  return {typeset.line_nearest({0, visible->top - reach - origin.y}),
+          typeset.line_nearest({0, visible->bottom + reach - origin.y})};
+}
+
 // The lines of the paragraph that a selection touches: those whose [start, end] meets the
 // intersection's [start, stop] (all of them when an end lies outside the paragraph), as
 // ranges of line indices [first, last], cut to the lines that can show in `visible`.
@@ -72,13 +82,11 @@ std::vector<std::pair<std::size_t, std::size_t>> touched_lines(const os::Text &t
   const std::size_t count = typeset.line_count();
   std::vector<std::pair<std::size_t, std::size_t>> out;
   if (count == 0) return out;
-  std::size_t lo = 0, hi = count - 1;
+  auto [lo, hi] = lines_in_band(typeset, count, origin, visible);
   if (visible) {
-    // The lines nearest the band's edges, and one more either side for ink past a line's box.
-    const std::size_t top = typeset.line_nearest({0, visible->top - reach - origin.y});
-    const std::size_t bottom = typeset.line_nearest({0, visible->bottom + reach - origin.y});
-    lo = top > 0 ? top - 1 : 0;
-    hi = std::min(bottom + 1, count - 1);
+    // One more line either side for ink past a line's box.
+    lo = lo > 0 ? lo - 1 : 0;
+    hi = std::min(hi + 1, count - 1);
   }
   for (const Intersection &s : intersections) {
     std::size_t first = lo, last = hi;
@@ -98,11 +106,7 @@ std::vector<Rect> match_boxes(const os::Text &typeset, std::string_view text, Po
   std::vector<Rect> boxes;
   const std::size_t count = typeset.line_count();
   if (count == 0 || text.empty()) return boxes;
-  std::size_t lo = 0, hi = count - 1;
-  if (visible) {
-    lo = typeset.line_nearest({0, visible->top - reach - origin.y});
-    hi = typeset.line_nearest({0, visible->bottom + reach - origin.y});
-  }
+  const auto [lo, hi] = lines_in_band(typeset, count, origin, visible);
   const std::int64_t from = value_exn(typeset.line(lo)).character_range().first;
   const std::int64_t to = value_exn(typeset.line(hi)).character_range().second;
   const auto spans = matches(text, from, to);
@@ -129,11 +133,7 @@ void underline_misspelt(const os::Text &typeset, std::string_view text, Point or
                         const std::vector<Intersection> &intersections, const os::Draw_context &context) {
   const std::size_t count = typeset.line_count();
   if (count == 0 || text.empty()) return;
-  std::size_t lo = 0, hi = count - 1;
-  if (visible) {
-    lo = typeset.line_nearest({0, visible->top - reach - origin.y});
-    hi = typeset.line_nearest({0, visible->bottom + reach - origin.y});
-  }
+  const auto [lo, hi] = lines_in_band(typeset, count, origin, visible);
   const std::int64_t from = value_exn(typeset.line(lo)).character_range().first;
   const std::int64_t to = value_exn(typeset.line(hi)).character_range().second;
   auto words = (*look.misspelt)(text, from, to);

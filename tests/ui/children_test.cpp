@@ -297,21 +297,21 @@ TEST(Children, RunsSplitWhereEditsCutThemAndAnswerAsTheirNodes) {
     return Stack_child{std::move(node), Child_override{}};
   };
   using Model = std::vector<std::pair<std::string, std::int64_t>>;
-  auto expect_model = [&](const Children &got, const Model &v, int step) {
+  auto expect_model = [&](const Children &got, const Model &want, int step) {
     ASSERT_EQ(got.check(), "") << step;
-    ASSERT_EQ(got.size(), v.size()) << step;
+    ASSERT_EQ(got.size(), want.size()) << step;
     std::size_t k = 0;
     got.for_each_text(0, [&](std::string_view t) {
-      EXPECT_EQ(t, v[k].first) << step << " paragraph " << k;
+      EXPECT_EQ(t, want[k].first) << step << " paragraph " << k;
       ++k;
       return true;
     });
     Metrics before;
-    for (std::size_t i = 0; i < v.size(); ++i) {
-      ASSERT_EQ(got.id_at(i), v[i].second) << step << " paragraph " << i;
-      ASSERT_EQ(got.index_of_id(v[i].second), i) << step;
+    for (std::size_t i = 0; i < want.size(); ++i) {
+      ASSERT_EQ(got.id_at(i), want[i].second) << step << " paragraph " << i;
+      ASSERT_EQ(got.index_of_id(want[i].second), i) << step;
       const Stack_child child = got[i];
-      ASSERT_EQ(text_val_exn(child.view).text, v[i].first) << step;
+      ASSERT_EQ(text_val_exn(child.view).text, want[i].first) << step;
       ASSERT_EQ(got.prefix(i), before) << step;
       const auto found = got.find_text_position(before.text_positions);
       ASSERT_TRUE(found && found->index == i) << step;

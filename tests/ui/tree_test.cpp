@@ -166,7 +166,9 @@ TEST_F(Tree_window, TheCaretBlinksByTheSettingsAndStopsAfterTheTimeout) {
     EXPECT_EQ(has_colour(f, caret_blue), s.shown) << s.what << " at " << s.time;
     const std::optional<double> next = headless::requested_frame_at(window);
     ASSERT_EQ(next.has_value(), s.next.has_value()) << s.what << " at " << s.time;
-    if (next) EXPECT_NEAR(*next, *s.next, 1e-9) << s.what << " at " << s.time;
+    if (next) {
+      EXPECT_NEAR(*next, *s.next, 1e-9) << s.what << " at " << s.time;
+    }
   }
   // Idle: a frame draws nothing and asks for none.
   const headless::Frame idle = headless::frame(window, 130);
