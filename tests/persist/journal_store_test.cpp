@@ -167,7 +167,7 @@ TEST_F(Journal_store, AHugeJournalOfAnotherFileIsNotRead) {
       ::setrlimit(RLIMIT_AS, &limit);
       bool ok = false;
       try {
-        Lines quiet;
+        Lines silenced;
         ok = get(create(path)) == first;
       } catch (...) {
       }

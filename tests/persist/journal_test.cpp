@@ -217,11 +217,11 @@ TEST(Journal, ManyRandomRecordsReplayAsAppliedOneByOne) {
     const int splices = 1 + static_cast<int>(rng() % 4);
     for (int s = 0; s < splices && at <= expected.contents.size(); ++s) {
       const std::uint64_t left = expected.contents.size() - at;
-      const std::uint64_t start = at + rng() % (left / 2 + 1);
-      const std::uint64_t end = start + rng() % std::min<std::uint64_t>(expected.contents.size() - start + 1, 40);
+      const std::uint64_t from = at + rng() % (left / 2 + 1);
+      const std::uint64_t end = from + rng() % std::min<std::uint64_t>(expected.contents.size() - from + 1, 40);
       std::string text(rng() % 30, 'x');
       for (char &c : text) c = static_cast<char>('A' + rng() % 26);
-      r.splices.push_back({start, end, text});
+      r.splices.push_back({from, end, text});
       at = end;
     }
     Document next = applied(expected, r);
