@@ -12,7 +12,7 @@
 namespace penlark::editor::testing {
 namespace {
 
-constexpr std::uint16_t key_a = 30, key_x = 45, key_c = 46, key_v = 47, key_z = 44, key_insert = 110, key_delete = 111;
+constexpr std::uint16_t key_x = 45, key_c = 46, key_v = 47, key_z = 44, key_insert = 110, key_delete = 111;
 constexpr std::uint32_t ctrl = PL_MOD_CONTROL, shift = PL_MOD_SHIFT;
 
 const char *const fffd = "\xEF\xBF\xBD";

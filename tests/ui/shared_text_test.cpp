@@ -28,7 +28,8 @@ TEST(Shared_text, CopiesShareTheBytesAndOutliveTheOriginal) {
   EXPECT_TRUE(assigned.same_bytes(*original));
   original.reset();
   EXPECT_EQ(copy, "paragraph");
-  assigned = assigned;  // self-assignment keeps the bytes
+  const Shared_text &itself = assigned;
+  assigned = itself;  // self-assignment keeps the bytes
   EXPECT_EQ(assigned, "paragraph");
   Shared_text moved = std::move(copy);
   EXPECT_EQ(moved, "paragraph");

@@ -131,7 +131,12 @@ std::pair<size_t, size_t> unshared_characters(std::string_view known, std::strin
 
 // Appends n bytes with the library's copy: the compiler's own expansion of a copy of a known
 // size (a block below) is several times slower on long texts.
-[[gnu::noipa]] void append_bytes(std::string &s, const char *bytes, size_t n) { s.append(bytes, n); }
+#if defined(__clang__)
+[[gnu::noinline]]
+#else
+[[gnu::noipa]]
+#endif
+void append_bytes(std::string &s, const char *bytes, size_t n) { s.append(bytes, n); }
 
 // The caller's text as the paragraph holds it: every byte that is not part of valid UTF-8
 // (and every NUL) replaced by '?', one byte for one byte, so byte offsets stay those of the
