@@ -257,13 +257,21 @@ Mirror *mirror_new(pl_window *window, GtkWidget *content) {
   // handles no event itself (no keys, clicks, drops or focus changes of its own): the content
   // does.
   g_signal_handlers_block_matched(m->buffer, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, m->view);
+  // The controllers taken off stay alive as long as the view: it keeps pointers to some of them
+  // (its gestures) and asks them whether they are active, up to its end.
   GListModel *controllers = gtk_widget_observe_controllers(m->view);
+  auto *removed = new std::vector<GtkEventController *>;
   while (g_list_model_get_n_items(controllers) > 0) {
     auto *c = static_cast<GtkEventController *>(g_list_model_get_item(controllers, 0));
     gtk_widget_remove_controller(m->view, c);
-    g_object_unref(c);
+    removed->push_back(c);
   }
   g_object_unref(controllers);
+  g_object_set_data_full(G_OBJECT(m->view), "penlark-removed-controllers", removed, [](gpointer data) {
+    auto *held = static_cast<std::vector<GtkEventController *> *>(data);
+    for (GtkEventController *c : *held) g_object_unref(c);
+    delete held;
+  });
   gtk_widget_set_can_target(m->view, FALSE);
   gtk_text_view_set_cursor_visible(GTK_TEXT_VIEW(m->view), FALSE);
   gtk_text_view_set_wrap_mode(GTK_TEXT_VIEW(m->view), GTK_WRAP_NONE);
