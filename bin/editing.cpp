@@ -141,17 +141,27 @@ ui::Root restore(const ui::Root &stored, const ui::Root &current) {
 
 namespace {
 
+// While it lives, what is edited is one action of its own, undone as one step.
+class Own_step {
+ public:
+  explicit Own_step(Editing &editing) : editing_(editing) {
+    ++editing_.action;
+    editing_.kind_override = history::Kind::Other;
+  }
+  ~Own_step() { editing_.kind_override.reset(); }
+  Own_step(const Own_step &) = delete;
+  Own_step &operator=(const Own_step &) = delete;
+
+ private:
+  Editing &editing_;
+};
+
 // Applies one edit over these spans through the field's edit handler, recorded as one step of
 // its own: every span replaced by `text`, or each by its own of `texts` when there are any.
 void edit_spans(Editing &editing, const ui::Tree &tree, std::vector<std::pair<ui::Position, ui::Position>> ranges,
                 std::string text, std::vector<std::string> texts = {}) {
   if (ranges.empty()) return;
-  ++editing.action;
-  editing.kind_override = history::Kind::Other;
-  struct Reset {
-    Editing &e;
-    ~Reset() { e.kind_override.reset(); }
-  } reset{editing};
+  const Own_step step(editing);
   // The texts move into the edit: a long paste is not copied again.
   const ui::Edit edit{std::move(ranges), std::move(text), std::move(texts)};
   tree.update([&](ui::Root root) {
@@ -313,12 +323,7 @@ bool drop_text(Editing &editing, const ui::Tree &tree, ui::Index at, const std::
                std::optional<std::pair<ui::Index, ui::Index>> moved_from) {
   if (moved_from && moved_from->first <= at && at <= moved_from->second) return false;
   if (text.empty()) return false;
-  ++editing.action;
-  editing.kind_override = history::Kind::Other;
-  struct Reset {
-    Editing &e;
-    ~Reset() { e.kind_override.reset(); }
-  } reset{editing};
+  const Own_step step(editing);
   // The edits of one action are one step.
   tree.update([&](const ui::Root &root) { return with_drop(root, at, text, moved_from); });
   follow(tree);

@@ -6,11 +6,11 @@
 
 #include <algorithm>
 #include <limits>
-#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "os/handle.h"
 #include "std/utf8.h"
 #include "window/gtk/shell_internal.h"
 
@@ -19,11 +19,8 @@ namespace {
 constexpr double inf = std::numeric_limits<double>::infinity();
 constexpr pl_text_style style{15.0, 20.0};
 
-struct Release {
-  void operator()(void *h) const { pl_release(h); }
-};
-using Text = std::unique_ptr<pl_text, Release>;
-using Line = std::unique_ptr<pl_line, Release>;
+using Text = penlark::os::Handle<pl_text>;
+using Line = penlark::os::Handle<pl_line>;
 
 // Chunks of this many bytes while it lives (a few kilobytes: many chunks in a short text).
 struct Chunk_bytes {
@@ -34,7 +31,7 @@ struct Chunk_bytes {
 // Pango sets every paragraph here (the fast path would set a long Latin word).
 Text typeset(const std::string &s, double width) {
   penlark::gtk::typesetting_set_fast_path(false);
-  Text t(typesetting_create(style, {width, inf}, 0, s.data(), s.size()));
+  Text t = Text::adopt(typesetting_create(style, {width, inf}, 0, s.data(), s.size()));
   penlark::gtk::typesetting_set_fast_path(true);
   return t;
 }
@@ -44,7 +41,7 @@ Text typeset_after(const std::string &s, double width, pl_text_change change) {
   auto *copy = new std::string(s);
   pl_lent_bytes bytes{copy, [](void *data) { delete static_cast<std::string *>(data); }};
   penlark::gtk::typesetting_set_fast_path(false);
-  Text t(typesetting_create_lent(style, {width, inf}, 0, copy->data(), copy->size(), bytes, change));
+  Text t = Text::adopt(typesetting_create_lent(style, {width, inf}, 0, copy->data(), copy->size(), bytes, change));
   penlark::gtk::typesetting_set_fast_path(true);
   return t;
 }
@@ -59,7 +56,7 @@ std::vector<Line> lines_of(const Text &t) {
   std::vector<pl_line *> raw(typesetting_lines(t.get(), nullptr, 0));
   typesetting_lines(t.get(), raw.data(), raw.size());
   std::vector<Line> out;
-  for (pl_line *l : raw) out.emplace_back(l);
+  for (pl_line *l : raw) out.push_back(Line::adopt(l));
   return out;
 }
 

@@ -51,6 +51,32 @@ GMenuItem *inert_item(const std::string &label) {
   return g_menu_item_new(label.c_str(), (std::string("app.") + inert_action).c_str());
 }
 
+// The model of a menu's items, each made by `item_of` (a new item), in sections: a separator
+// ends one, and a section with no item is left out.
+template <class Item_of>
+GMenu *sectioned_model(pl_menu *menu, Item_of item_of) {
+  GMenu *model = g_menu_new();
+  GMenu *section = g_menu_new();
+  auto close_section = [&] {
+    if (g_menu_model_get_n_items(G_MENU_MODEL(section)) > 0)
+      g_menu_append_section(model, nullptr, G_MENU_MODEL(section));
+    g_object_unref(section);
+    section = g_menu_new();
+  };
+  for (const Ref<pl_menu_item> &entry : menu->entries) {
+    if (!entry) {
+      close_section();
+      continue;
+    }
+    GMenuItem *mi = item_of(entry.get());
+    g_menu_append_item(section, mi);
+    g_object_unref(mi);
+  }
+  close_section();
+  g_object_unref(section);
+  return model;
+}
+
 GMenu *menu_model(pl_menu *menu, GtkApplication *app, std::vector<std::string> &actions,
                   const Platform_menus &platform);
 
@@ -120,25 +146,8 @@ void append_section(GMenu *model, std::initializer_list<std::pair<const char *, 
 GMenu *menu_model(pl_menu *menu, GtkApplication *app, std::vector<std::string> &actions,
                   const Platform_menus &platform) {
   menu->in_bar = true;
-  GMenu *model = g_menu_new();
-  GMenu *section = g_menu_new();
-  auto close_section = [&] {
-    if (g_menu_model_get_n_items(G_MENU_MODEL(section)) > 0)
-      g_menu_append_section(model, nullptr, G_MENU_MODEL(section));
-    g_object_unref(section);
-    section = g_menu_new();
-  };
-  for (const Ref<pl_menu_item> &entry : menu->entries) {
-    if (!entry) {
-      close_section();
-      continue;
-    }
-    GMenuItem *mi = item_model(entry.get(), app, actions, entry->title, platform);
-    g_menu_append_item(section, mi);
-    g_object_unref(mi);
-  }
-  close_section();
-  g_object_unref(section);
+  GMenu *model = sectioned_model(
+      menu, [&](pl_menu_item *item) { return item_model(item, app, actions, item->title, platform); });
   // What the platform adds to its windows and help menus.
   if (menu == platform.windows) {
     append_section(model, {{"Minimise", minimise_action}});
@@ -193,21 +202,8 @@ std::vector<Shortcut_group> menu_shortcut_groups(pl_menu *main_menu) {
 }
 
 GMenu *detached_menu_model(pl_menu *menu, GActionMap *actions, std::string_view prefix) {
-  GMenu *model = g_menu_new();
-  GMenu *section = g_menu_new();
-  auto close_section = [&] {
-    if (g_menu_model_get_n_items(G_MENU_MODEL(section)) > 0)
-      g_menu_append_section(model, nullptr, G_MENU_MODEL(section));
-    g_object_unref(section);
-    section = g_menu_new();
-  };
   int n = 0;
-  for (const Ref<pl_menu_item> &entry : menu->entries) {
-    if (!entry) {
-      close_section();
-      continue;
-    }
-    pl_menu_item *item = entry.get();
+  return sectioned_model(menu, [&](pl_menu_item *item) {
     const std::string name = "item-" + std::to_string(++n);
     GSimpleAction *action = g_simple_action_new(name.c_str(), nullptr);
     if (item->callback.has()) {
@@ -222,12 +218,8 @@ GMenu *detached_menu_model(pl_menu *menu, GActionMap *actions, std::string_view 
     GMenuItem *mi = g_menu_item_new(item->title.c_str(), detailed.c_str());
     const std::string accel = accelerator_of_key(item->key);
     if (!accel.empty()) g_menu_item_set_attribute(mi, "accel", "s", accel.c_str());
-    g_menu_append_item(section, mi);
-    g_object_unref(mi);
-  }
-  close_section();
-  g_object_unref(section);
-  return model;
+    return mi;
+  });
 }
 
 }  // namespace penlark::gtk
